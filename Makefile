@@ -1,0 +1,38 @@
+# make run  — install what is missing, build, start Brindlecote.
+# make test — the same set-up, then every test (web checks, CTest, sanitizers, browser, window).
+.PHONY: setup web build run test test-web test-cpp test-asan clean
+
+JOBS ?= $(shell nproc)
+
+setup:
+	tools/setup.sh
+
+web: setup
+	cd web && npm run build
+
+build: web
+	cmake --preset default
+	cmake --build --preset default -j $(JOBS)
+
+run: build
+	./build/brindlecote
+
+test-web: setup
+	cd web && npm run typecheck && npm run lint && npm run format:check && npx vitest run
+	cd web && npm run build
+
+test-cpp: test-web
+	cmake --preset ci
+	cmake --build --preset ci -j $(JOBS)
+	ctest --preset ci -j $(JOBS)
+
+test-asan: test-web
+	cmake --preset sanitize
+	cmake --build --preset sanitize -j $(JOBS)
+	ctest --preset sanitize -j $(JOBS)
+
+test: test-web test-cpp test-asan
+	@echo "all tests passed"
+
+clean:
+	rm -rf build build-ci build-asan web/dist

@@ -1,0 +1,15 @@
+// Process entry: picks the MCP role or the desktop role from the command line.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace brindlecote {
+
+// True when any argument, the program path included, is exactly "--mcp".
+[[nodiscard]] bool pede_mcp(std::span<char *const> argumentos);
+
+// Runs the program; returns the process exit code.
+int run(int argc, char **argv);
+
+} // namespace brindlecote

@@ -1,0 +1,3 @@
+#include "lib/modo.hpp"
+
+int main(int argc, char **argv) { return brindlecote::run(argc, argv); }

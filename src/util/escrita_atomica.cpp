@@ -1,0 +1,73 @@
+#include "util/escrita_atomica.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <string>
+#include <unistd.h>
+
+namespace brindlecote {
+
+namespace {
+
+Resultado<void> erro_sistema(const char *passo) {
+    return falha("failed", std::string(passo) + ": " + std::strerror(errno));
+}
+
+bool escrever_tudo(int fd, std::string_view dados) {
+    while (!dados.empty()) {
+        const ssize_t n = ::write(fd, dados.data(), dados.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        dados.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+} // namespace
+
+Resultado<void> escrever_atomico(const std::filesystem::path &destino, std::string_view dados,
+                                 mode_t modo) {
+    const auto pasta = destino.parent_path().empty() ? std::filesystem::path(".")
+                                                     : destino.parent_path();
+    // mkstemp gives a name no other writer can hold, so concurrent writers never share a file.
+    std::string modelo = (pasta / ("." + destino.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(modelo.data());
+    if (fd < 0)
+        return erro_sistema("create temporary file");
+    auto desistir = [&](const char *passo) {
+        auto r = erro_sistema(passo);
+        ::close(fd);
+        ::unlink(modelo.c_str());
+        return r;
+    };
+    if (::fchmod(fd, modo) != 0)
+        return desistir("chmod");
+    if (!escrever_tudo(fd, dados))
+        return desistir("write");
+    if (::fsync(fd) != 0)
+        return desistir("fsync");
+    if (::close(fd) != 0) {
+        auto r = erro_sistema("close");
+        ::unlink(modelo.c_str());
+        return r;
+    }
+    if (::rename(modelo.c_str(), destino.c_str()) != 0) {
+        auto r = erro_sistema("rename");
+        ::unlink(modelo.c_str());
+        return r;
+    }
+    // The rename itself must reach the disk before the write counts as done.
+    const int dfd = ::open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return {};
+}
+
+} // namespace brindlecote

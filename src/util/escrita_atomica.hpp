@@ -1,0 +1,18 @@
+// The one way to replace a file that must never be left half-written: a uniquely named
+// temporary file in the same folder, fsync, rename over the target, fsync of the folder.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+#include <sys/types.h>
+
+#include "util/resultado.hpp"
+
+namespace brindlecote {
+
+// Writes `dados` to `destino` atomically with permission bits `modo`. On failure the target
+// keeps its old contents and no temporary file is left behind. Safe to call from any thread.
+[[nodiscard]] Resultado<void> escrever_atomico(const std::filesystem::path &destino,
+                                               std::string_view dados, mode_t modo = 0644);
+
+} // namespace brindlecote

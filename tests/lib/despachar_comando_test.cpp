@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <boost/asio/io_context.hpp>
+
+#include "lib/despachar_comando.hpp"
+#include "lib/idioma.hpp"
+
+namespace brindlecote {
+namespace {
+
+struct Resposta_capturada {
+    bool respondida = false;
+    bool ok = false;
+    json valor;
+};
+
+Chamada chamada(std::string nome, std::variant<json, Bytes> carga, App &app,
+                Resposta_capturada &saida) {
+    return Chamada{Pedido{std::move(nome), std::move(carga), {}},
+                   Resposta([&saida](bool ok, std::string corpo) {
+                       EXPECT_FALSE(saida.respondida) << "answered twice";
+                       saida = {true, ok, json::parse(corpo)};
+                   }),
+                   &app};
+}
+
+TEST(Despacho, NomesDesconhecidosSaoRespondidosPeloShell) {
+    App app;
+    for (const char *nome : {"Token_save", "token_save ", "token", "", "app_idioma\n"}) {
+        SCOPED_TRACE(nome);
+        Resposta_capturada r;
+        atender_pedido(chamada(nome, json::object(), app, r));
+        ASSERT_TRUE(r.respondida);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.valor, std::string("Command ") + nome + " not found");
+    }
+}
+
+TEST(Despacho, AppIdiomaGuardaPtOuEn) {
+    Idioma idioma;
+    App app;
+    app.idioma = &idioma;
+    const std::pair<const char *, const char *> casos[] = {
+        {"pt", "pt"}, {"en", "en"}, {"", "en"}, {"pt-BR", "en"}, {"PT", "en"}};
+    for (auto [entrada, guardado] : casos) {
+        SCOPED_TRACE(entrada);
+        Resposta_capturada r;
+        atender_pedido(chamada("app_idioma", json{{"lang", entrada}}, app, r));
+        ASSERT_TRUE(r.respondida);
+        EXPECT_TRUE(r.ok);
+        EXPECT_TRUE(r.valor.is_null());
+        EXPECT_EQ(idioma.atual(), guardado);
+    }
+}
+
+TEST(Despacho, AppIdiomaRecusaArgumentoRuim) {
+    Idioma idioma;
+    App app;
+    app.idioma = &idioma;
+    const std::pair<std::variant<json, Bytes>, const char *> casos[] = {
+        {json::object(), "invalid args `lang` for command `app_idioma`: command app_idioma "
+                         "missing required key lang"},
+        {json{{"lang", nullptr}},
+         "invalid args `lang` for command `app_idioma`: invalid type: null, expected a string"},
+        {json{{"lang", 5}},
+         "invalid args `lang` for command `app_idioma`: invalid type: integer `5`, expected a "
+         "string"},
+        {json::array({"pt"}), "invalid args `lang` for command `app_idioma`: command app_idioma "
+                              "missing required key lang"},
+        {Bytes{"pt"}, "invalid args `lang` for command `app_idioma`: command app_idioma expected "
+                      "a value for key lang but the IPC call used a bytes payload"},
+    };
+    for (const auto &[carga, texto] : casos) {
+        SCOPED_TRACE(texto);
+        Resposta_capturada r;
+        atender_pedido(chamada("app_idioma", carga, app, r));
+        ASSERT_TRUE(r.respondida);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.valor, texto);
+        EXPECT_EQ(idioma.atual(), std::nullopt);
+    }
+}
+
+// The argument kinds against the serde-style texts the page matches on.
+TEST(Argumentos, TiposEFaixas) {
+    auto pedido = [](json carga) { return Pedido{"cmd", std::move(carga), {}}; };
+    auto erro = [](const auto &ou) {
+        return ou ? std::string("<ok>") : ou.error();
+    };
+    const std::string p = "invalid args `k` for command `cmd`: ";
+    {
+        auto pd = pedido({{"k", -1}});
+        EXPECT_EQ(erro(Argumentos(pd).indice("k")),
+                  p + "invalid value: integer `-1`, expected usize");
+    }
+    {
+        auto pd = pedido({{"k", 70000}});
+        EXPECT_EQ(erro(Argumentos(pd).u16_ou_nulo("k")),
+                  p + "invalid value: integer `70000`, expected u16");
+    }
+    {
+        auto pd = pedido({{"k", 4294967296LL}});
+        EXPECT_EQ(erro(Argumentos(pd).u32_ou_nulo("k")),
+                  p + "invalid value: integer `4294967296`, expected u32");
+    }
+    {
+        auto pd = pedido(json::parse(R"({"k": 1.5})"));
+        EXPECT_EQ(erro(Argumentos(pd).u64("k")),
+                  p + "invalid type: floating point `1.5`, expected u64");
+    }
+    {
+        auto pd = pedido(json::parse(R"({"k": 5e2})"));
+        EXPECT_EQ(erro(Argumentos(pd).indice("k")),
+                  p + "invalid type: floating point `500.0`, expected usize");
+    }
+    {
+        auto pd = pedido({{"k", 5}});
+        EXPECT_EQ(erro(Argumentos(pd).booleano("k")),
+                  p + "invalid type: integer `5`, expected a boolean");
+    }
+    {
+        auto pd = pedido({{"k", "x"}});
+        EXPECT_EQ(erro(Argumentos(pd).u64("k")), p + "invalid type: string \"x\", expected u64");
+    }
+    {
+        auto pd = pedido(json::parse(R"({"k": 18446744073709551615})"));
+        auto r = Argumentos(pd).u64("k");
+        ASSERT_EQ(erro(r), "<ok>");
+        EXPECT_EQ(*r, UINT64_MAX);
+    }
+    {
+        // Null and absence are the same for optional kinds.
+        auto nulo = pedido({{"k", nullptr}});
+        auto ausente = pedido(json::object());
+        EXPECT_EQ(*Argumentos(nulo).u16_ou_nulo("k"), std::nullopt);
+        EXPECT_EQ(*Argumentos(ausente).u16_ou_nulo("k"), std::nullopt);
+        EXPECT_EQ(*Argumentos(nulo).texto_ou_nulo("k"), std::nullopt);
+        EXPECT_EQ(*Argumentos(ausente).qualquer_ou_nulo("k"), std::nullopt);
+    }
+    {
+        auto pd = pedido({{"k", {"admin", "chefe"}}});
+        EXPECT_NE(erro(Argumentos(pd).lista_papeis("k")), "<ok>");
+        auto bom = pedido({{"k", {"admin", "vendedor"}}});
+        EXPECT_EQ(erro(Argumentos(bom).lista_papeis("k")), "<ok>");
+    }
+}
+
+TEST(Resposta, UmaSoVezEPerdidaViraFalha) {
+    int entregas = 0;
+    std::string ultimo;
+    {
+        Resposta r([&](bool, std::string corpo) {
+            ++entregas;
+            ultimo = std::move(corpo);
+        });
+        r.resolver(1);
+        r.rejeitar("x");
+    }
+    EXPECT_EQ(entregas, 1);
+    EXPECT_EQ(ultimo, "1");
+    {
+        Resposta perdida([&](bool ok, std::string corpo) {
+            ++entregas;
+            EXPECT_FALSE(ok);
+            ultimo = std::move(corpo);
+        });
+    }
+    EXPECT_EQ(entregas, 2);
+    EXPECT_EQ(ultimo, "\"failed\"");
+}
+
+} // namespace
+} // namespace brindlecote

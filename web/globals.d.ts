@@ -1,0 +1,4 @@
+declare const __BRINDLECOTE_VERSION__: string;
+declare const __BRINDLECOTE_GITHUB_WEB__: string;
+declare const __BRINDLECOTE_GITHUB_API__: string;
+declare const __BRINDLECOTE_SCHEMA_URL__: string;

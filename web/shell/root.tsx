@@ -1,0 +1,5 @@
+import { texts } from './texts';
+
+export function Root() {
+  return <main>{texts.productName}</main>;
+}

@@ -1,0 +1,1 @@
+export const texts = { productName: 'Brindlecote' } as const;

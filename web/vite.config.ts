@@ -1,0 +1,31 @@
+import { defineConfig } from 'vitest/config';
+import react from '@vitejs/plugin-react';
+
+// Build-time settings reach the page as defines, so tests can point them at fakes.
+const setting = (name: string, fallback: string) => JSON.stringify(process.env[name] ?? fallback);
+
+export default defineConfig({
+  plugins: [react()],
+  root: '.',
+  base: '/',
+  define: {
+    __BRINDLECOTE_VERSION__: setting('BRINDLECOTE_VERSION', '0.4.2'),
+    __BRINDLECOTE_GITHUB_WEB__: setting('BRINDLECOTE_GITHUB_WEB', 'https://github.com'),
+    __BRINDLECOTE_GITHUB_API__: setting('BRINDLECOTE_GITHUB_API', 'https://api.github.com'),
+    __BRINDLECOTE_SCHEMA_URL__: setting(
+      'BRINDLECOTE_SCHEMA_URL',
+      'https://brindlecote.tarvokine.dev/schema/brindlecote-1.json',
+    ),
+  },
+  build: {
+    outDir: 'dist',
+    emptyOutDir: true,
+    assetsDir: 'assets',
+    sourcemap: false,
+  },
+  test: {
+    include: ['**/*.test.ts', '**/*.test.tsx'],
+    exclude: ['node_modules/**', 'dist/**', 'e2e/**'],
+    environment: 'node',
+  },
+});
