@@ -1,0 +1,73 @@
+#include "lib/aplicacao.hpp"
+
+#include <algorithm>
+#include <pthread.h>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/thread_pool.hpp>
+
+#include "lib/despachar_comando.hpp"
+#include "lib/idioma.hpp"
+#include "platform/pastas.hpp"
+
+namespace brindlecote {
+
+namespace asio = boost::asio;
+
+struct Aplicacao::Estado {
+    asio::io_context runtime;
+    asio::executor_work_guard<asio::io_context::executor_type> guarda_runtime{
+        runtime.get_executor()};
+    asio::io_context fila_ipc;
+    asio::executor_work_guard<asio::io_context::executor_type> guarda_ipc{fila_ipc.get_executor()};
+    asio::thread_pool bloqueante{8};
+    std::vector<std::thread> trabalhadores;
+    std::thread ipc;
+    Idioma idioma;
+    App app;
+};
+
+Aplicacao::Aplicacao(Plataforma *plataforma) : m_estado(std::make_unique<Estado>()) {
+    auto &e = *m_estado;
+    e.app.pasta_dados = pasta_dados_app().value_or(std::filesystem::path{});
+    e.app.idioma = &e.idioma;
+    e.app.plataforma = plataforma;
+    e.app.runtime = &e.runtime;
+    e.app.bloqueante = &e.bloqueante;
+    const unsigned n = std::max(2u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < n; ++i)
+        e.trabalhadores.emplace_back([&e] { e.runtime.run(); });
+    e.ipc = std::thread([&e] {
+        pthread_setname_np(pthread_self(), "ipc");
+        e.fila_ipc.run();
+    });
+}
+
+Aplicacao::~Aplicacao() {
+    auto &e = *m_estado;
+    e.guarda_ipc.reset();
+    e.fila_ipc.stop();
+    if (e.ipc.joinable())
+        e.ipc.join();
+    e.guarda_runtime.reset();
+    e.runtime.stop();
+    for (auto &t : e.trabalhadores)
+        t.join();
+    e.bloqueante.stop();
+    e.bloqueante.join();
+}
+
+App &Aplicacao::app() { return m_estado->app; }
+
+void Aplicacao::atender(Pedido pedido, Resposta::Entrega entrega) {
+    auto &e = *m_estado;
+    asio::post(e.fila_ipc, [&e, p = std::move(pedido), en = std::move(entrega)]() mutable {
+        atender_pedido(Chamada{std::move(p), Resposta(std::move(en)), &e.app});
+    });
+}
+
+} // namespace brindlecote
