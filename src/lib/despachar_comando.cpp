@@ -4,6 +4,7 @@
 #include <boost/asio/post.hpp>
 
 #include "lib/comandos_app.hpp"
+#include "lib/comandos_shell.hpp"
 
 namespace brindlecote {
 
@@ -14,18 +15,22 @@ constexpr Comando tabela[] = {
     {"app_idioma", Modo::agora, &comando_app_idioma},
 };
 
-} // namespace
-
-const Comando *achar_comando(std::string_view nome) {
-    for (const auto &c : tabela) {
+const Comando *achar_em(std::span<const Comando> lista, std::string_view nome) {
+    for (const auto &c : lista) {
         if (c.nome.size() == nome.size() && c.nome == nome)
             return &c;
     }
     return nullptr;
 }
 
-bool despachar_comando(Chamada &chamada) {
-    const Comando *comando = achar_comando(chamada.pedido.comando);
+} // namespace
+
+const Comando *achar_comando(std::string_view nome) { return achar_em(tabela, nome); }
+
+bool despachar_comando(Chamada &chamada) { return despachar_com_tabela(tabela, chamada); }
+
+bool despachar_com_tabela(std::span<const Comando> lista, Chamada &chamada) {
+    const Comando *comando = achar_em(lista, chamada.pedido.comando);
     if (comando == nullptr)
         return false;
     if (comando->modo == Modo::agora) {
@@ -39,7 +44,7 @@ bool despachar_comando(Chamada &chamada) {
 }
 
 void atender_pedido(Chamada chamada) {
-    if (despachar_comando(chamada))
+    if (atender_comando_shell(chamada) || despachar_comando(chamada))
         return;
     chamada.resposta.rejeitar("Command " + chamada.pedido.comando + " not found");
 }

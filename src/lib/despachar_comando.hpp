@@ -2,6 +2,7 @@
 // runs it at once (on the calling "ipc" thread) or as a task on the runtime, answers once.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 #include "lib/chamada.hpp"
@@ -24,8 +25,12 @@ struct Comando {
 // other name and leaves `chamada` untouched (unanswered). Must not run on the GTK main thread.
 [[nodiscard]] bool despachar_comando(Chamada &chamada);
 
-// The shell's side of a request: dispatch, and answer "Command <name> not found" for names the
-// dispatcher does not know.
+// The same rules over another table; `despachar_comando` is this over the real one. Lets tests
+// run the real dispatch (at-once versus task, answering once) against commands of their own.
+[[nodiscard]] bool despachar_com_tabela(std::span<const Comando> tabela, Chamada &chamada);
+
+// The shell's side of a request: its own "plugin:" commands first, then the dispatcher, and
+// "Command <name> not found" for names neither knows.
 void atender_pedido(Chamada chamada);
 
 } // namespace brindlecote

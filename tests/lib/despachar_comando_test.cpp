@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 
 #include "lib/despachar_comando.hpp"
@@ -143,6 +148,95 @@ TEST(Argumentos, TiposEFaixas) {
         auto bom = pedido({{"k", {"admin", "vendedor"}}});
         EXPECT_EQ(erro(Argumentos(bom).lista_papeis("k")), "<ok>");
     }
+}
+
+// Task commands run on the runtime and answer as they finish: a slow task sent first answers
+// after a quick one sent second. At-once commands answer inside the dispatcher's call.
+std::promise<void> *rapido_terminou = nullptr;
+
+void corpo_lento(Chamada &c) {
+    rapido_terminou->get_future().wait();
+    c.resposta.resolver("lento");
+}
+void corpo_rapido(Chamada &c) {
+    BRINDLECOTE_ARG(n, Argumentos(c.pedido).u16_ou_nulo("n"), c);
+    c.resposta.resolver(n ? json(*n) : json("rapido"));
+    rapido_terminou->set_value();
+}
+void corpo_agora(Chamada &c) { c.resposta.resolver("agora"); }
+
+TEST(Despacho, TarefasRespondemForaDeOrdem) {
+    constexpr Comando tabela_teste[] = {
+        {"lento", Modo::tarefa, &corpo_lento},
+        {"rapido", Modo::tarefa, &corpo_rapido},
+        {"agora", Modo::agora, &corpo_agora},
+    };
+    boost::asio::io_context runtime;
+    auto guarda = boost::asio::make_work_guard(runtime);
+    std::thread t1([&] { runtime.run(); });
+    std::thread t2([&] { runtime.run(); });
+    App app;
+    app.runtime = &runtime;
+
+    std::promise<void> sinal;
+    rapido_terminou = &sinal;
+    std::mutex m;
+    std::vector<json> ordem;
+    std::promise<void> ambos;
+    auto chamada_de = [&](std::string nome, json carga) {
+        return Chamada{Pedido{std::move(nome), std::move(carga), {}},
+                       Resposta([&](bool, std::string corpo) {
+                           std::lock_guard l(m);
+                           ordem.push_back(json::parse(corpo));
+                           if (ordem.size() == 2)
+                               ambos.set_value();
+                       }),
+                       &app};
+    };
+    auto lento = chamada_de("lento", json::object());
+    auto rapido = chamada_de("rapido", json::object());
+    EXPECT_TRUE(despachar_com_tabela(tabela_teste, lento));
+    EXPECT_TRUE(despachar_com_tabela(tabela_teste, rapido));
+    ASSERT_EQ(ambos.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(ordem, (std::vector<json>{"rapido", "lento"}));
+
+    // At once: answered before the call returns; unknown names are left unanswered.
+    bool respondida = false;
+    Chamada agora{Pedido{"agora", json::object(), {}},
+                  Resposta([&](bool ok, std::string corpo) {
+                      respondida = ok && json::parse(corpo) == "agora";
+                  }),
+                  &app};
+    EXPECT_TRUE(despachar_com_tabela(tabela_teste, agora));
+    EXPECT_TRUE(respondida);
+    Chamada outra{Pedido{"Agora", json::object(), {}}, Resposta([](bool, std::string) {}), &app};
+    EXPECT_FALSE(despachar_com_tabela(tabela_teste, outra));
+    EXPECT_FALSE(outra.resposta.respondida());
+
+    guarda.reset();
+    t1.join();
+    t2.join();
+    rapido_terminou = nullptr;
+}
+
+// A task's arguments are taken inside the task, with the same refusal texts.
+TEST(Despacho, TarefaRecusaArgumentoRuim) {
+    constexpr Comando tabela_teste[] = {{"rapido", Modo::tarefa, &corpo_rapido}};
+    boost::asio::io_context runtime;
+    App app;
+    app.runtime = &runtime;
+    std::string recebido;
+    Chamada c{Pedido{"rapido", json{{"n", 70000}}, {}},
+              Resposta([&](bool ok, std::string corpo) {
+                  EXPECT_FALSE(ok);
+                  recebido = json::parse(corpo).get<std::string>();
+              }),
+              &app};
+    EXPECT_TRUE(despachar_com_tabela(tabela_teste, c));
+    EXPECT_TRUE(recebido.empty()) << "a task must not run inside the dispatcher's call";
+    runtime.run();
+    EXPECT_EQ(recebido,
+              "invalid args `n` for command `rapido`: invalid value: integer `70000`, expected u16");
 }
 
 TEST(Resposta, UmaSoVezEPerdidaViraFalha) {
