@@ -55,10 +55,6 @@ ArquivoServido servir_de(const TabelaArquivos &tabela, std::string_view caminho)
     return {};
 }
 
-ArquivoServido servir_arquivo(std::string_view caminho) {
-    return servir_de(tabela_pagina(), caminho);
-}
-
 std::string_view tipo_mime(std::string_view caminho) {
     static constexpr std::pair<std::string_view, std::string_view> tipos[] = {
         {".html", "text/html; charset=utf-8"},
