@@ -1,0 +1,182 @@
+import { describe, expect, it } from 'vitest';
+import {
+  baseName,
+  componentOf,
+  dirOf,
+  firstSentence,
+  guideFromFeature,
+  joinList,
+  languageOf,
+  lineIndex,
+  plural,
+  shorten,
+  slugify,
+  stripComments,
+  titleCase,
+} from './text';
+
+const comp = (path: string, direct: boolean) => ({
+  id: direct ? `${path}#direct` : path,
+  path,
+  direct,
+});
+
+describe('paths', () => {
+  it.each([
+    ['a/b/c.ts', 'a/b', 'c.ts'],
+    ['x.ts', '', 'x.ts'],
+  ])('%s', (path, dir, base) => {
+    expect(dirOf(path)).toBe(dir);
+    expect(baseName(path)).toBe(base);
+  });
+
+  it.each([
+    ['a/b/c.ts', [comp('a', false), comp('a/b', true)], 'a/b#direct'],
+    ['a/b/c.ts', [comp('a/b', false), comp('a/b', true)], 'a/b#direct'],
+    ['a/b/c/d.ts', [comp('a/b', true), comp('a', false)], 'a'],
+    ['ab/c.ts', [comp('a', false)], null],
+    ['x.ts', [comp('a', false)], null],
+    ['x.ts', [comp('a', false), comp('', true)], '#direct'],
+    ['x/y.ts', [comp('', false), comp('', false)], ''],
+  ])('componentOf(%s)', (path, components, id) => {
+    expect(componentOf(path, components)?.id ?? null).toBe(id);
+  });
+
+  it.each([
+    ['a/App.TSX', 'js'],
+    ['a.vue', 'js'],
+    ['m.py', 'py'],
+    ['A.kt', 'jvm'],
+    ['x.cs', 'cs'],
+    ['Makefile', null],
+    ['a.d/readme', null],
+    ['x.rs', null],
+  ])('languageOf(%s)', (path, kind) => expect(languageOf(path)).toBe(kind));
+});
+
+describe('stripComments', () => {
+  it.each([
+    ['slash', 'a // note\nb', 'a        \nb'],
+    ['slash', 'a /* x\ny */ b', 'a     \n     b'],
+    ['slash', 'a /* open', 'a        '],
+    ['slash', 'u = "http://x" // c', 'u = "http://x"     '],
+    ['slash', "s = 'it\\'s // no'", "s = 'it\\'s // no'"],
+    ['slash', 't = `a\n// in`', 't = `a\n// in`'],
+    ['slash', "q = 'open\n// yes", "q = 'open\n      "],
+    ['hash', "x = '#x'  # note", "x = '#x'        "],
+    ['hash', 'd = """\n# in\n""" # c', 'd = """\n# in\n"""    '],
+    ['hash', 'a // b', 'a // b'],
+  ] as const)('%s: %j', (style, input, expected) => {
+    const out = stripComments(input, style);
+    expect(out).toBe(expected);
+    expect(out.length).toBe(input.length);
+  });
+
+  it('keeps line numbers of what follows a block comment', () => {
+    const text = '/* one\ntwo\n*/ route("/x")';
+    const out = stripComments(text, 'slash');
+    expect(lineIndex(out)(out.indexOf('route'))).toBe(3);
+  });
+});
+
+describe('lineIndex', () => {
+  it('maps offsets to 1-based lines', () => {
+    const line = lineIndex('a\nbc\n\nd');
+    expect([0, 1, 2, 4, 5, 6, 7].map(line)).toEqual([1, 1, 2, 2, 3, 4, 4]);
+  });
+});
+
+describe('text shapers', () => {
+  it.each([
+    [['a', '', 'b', 'c'], 'pt', 'a, b e c'],
+    [['a', 'b'], 'en', 'a and b'],
+    [['a'], 'en', 'a'],
+    [[], 'pt', ''],
+  ] as const)('joinList(%j, %s)', (words, lang, out) => expect(joinList(words, lang)).toBe(out));
+
+  it.each([
+    ['one two three four', 10, 'one two…'],
+    ['abcdefghij', 10, 'abcdefghij'],
+    ['  a   b  ', 10, 'a b'],
+    ['abcdefghijklmnop', 6, 'abcde…'],
+    ['one two, three', 9, 'one two…'],
+  ])('shorten(%j, %i)', (text, max, out) => {
+    expect(shorten(text, max)).toBe(out);
+    expect(shorten(text, max).length).toBeLessThanOrEqual(max);
+  });
+
+  it.each([
+    ['Hello there. And more.', 100, 'Hello there.'],
+    ['v1.2 is out! Yes', 100, 'v1.2 is out!'],
+    ['no end at all', 100, 'no end at all'],
+    ['First sentence is long. Second', 10, 'First sen…'],
+  ])('firstSentence(%j)', (text, max, out) => expect(firstSentence(text, max)).toBe(out));
+
+  it.each([
+    ['user_profile-page', 'User Profile Page'],
+    ['  a  b ', 'A B'],
+  ])('titleCase(%j)', (t, out) => expect(titleCase(t)).toBe(out));
+
+  it.each([
+    ['Mercado Pago', 'mercado-pago'],
+    ['Pagar.me', 'pagar-me'],
+    ['São Paulo!', 'sao-paulo'],
+    ['--x--', 'x'],
+  ])('slugify(%j)', (t, out) => expect(slugify(t)).toBe(out));
+
+  it.each([
+    [0, '0 partes'],
+    [1, '1 parte'],
+    [2, '2 partes'],
+  ])('plural(%i)', (n, out) => expect(plural(n, 'parte', 'partes')).toBe(out));
+});
+
+describe('guideFromFeature', () => {
+  it('drops a detail equal to the name', () => {
+    expect(
+      guideFromFeature({ label: 'Agenda', detail: 'Agenda', via: 'readme', ref: null }),
+    ).toEqual({
+      name: { pt: 'Agenda', en: 'Agenda' },
+      does: null,
+      why: null,
+      use: [],
+      via: 'readme',
+      ref: null,
+      scene: null,
+    });
+  });
+
+  it('prefers the bilingual texts of a script feature and takes the scene', () => {
+    const g = guideFromFeature(
+      {
+        label: 'Agenda',
+        detail: null,
+        via: 'button',
+        ref: { file: 'a.tsx', line: 3 },
+        text: { label: { pt: 'Agenda', en: 'Calendar' }, detail: { pt: 'Marca', en: 'Books' } },
+        why: { pt: 'p', en: 'w' },
+        use: [{ pt: 'u', en: 'u' }],
+      },
+      'features',
+    );
+    expect(g).toEqual({
+      name: { pt: 'Agenda', en: 'Calendar' },
+      does: { pt: 'Marca', en: 'Books' },
+      why: { pt: 'p', en: 'w' },
+      use: [{ pt: 'u', en: 'u' }],
+      via: 'button',
+      ref: { file: 'a.tsx', line: 3 },
+      scene: 'features',
+    });
+  });
+
+  it('uses the detail as name when there is no label, and gives null without either', () => {
+    expect(
+      guideFromFeature({ label: null, detail: 'Faz x', via: 'readme', ref: null })?.name,
+    ).toEqual({
+      pt: 'Faz x',
+      en: 'Faz x',
+    });
+    expect(guideFromFeature({ label: null, detail: null, via: 'readme', ref: null })).toBeNull();
+  });
+});

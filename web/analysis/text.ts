@@ -1,0 +1,298 @@
+// Small pure helpers on repository paths and generated texts that every reader of the analyser,
+// the story writer and the script reader share. Paths are repository paths: relative,
+// "/"-separated, no leading "/". Everything here runs in linear time on hostile text.
+
+import type { BilingualText, Guide, Layer, ModelComponent } from './model';
+
+export const layers: readonly Layer[] = [
+  'interface',
+  'api',
+  'security',
+  'logic',
+  'ai',
+  'jobs',
+  'data',
+  'shared',
+  'infra',
+  'tests',
+];
+
+/** Requirement-document settings used when an author's script gives none. */
+export const requirementDefaults = {
+  paths: ['docs/**/*.md', 'requisitos*.md', 'REQUIREMENTS*.md', 'README.md'],
+  prefixes: ['RF', 'REQ', 'US'],
+  required: ['actor', 'main', 'acceptance'],
+} as const;
+
+export type FeatureVia = 'readme' | 'button' | 'command';
+
+export interface FileRef {
+  file: string;
+  line: number;
+}
+
+/** A feature as the README, button and command readers find it. */
+export interface FoundFeature {
+  label: string | null;
+  detail: string | null;
+  via: FeatureVia;
+  ref: FileRef | null;
+}
+
+/** A feature of an author's script: the found shape plus its two-language texts. */
+export interface ScriptFeature extends FoundFeature {
+  text: { label: BilingualText | null; detail: BilingualText | null };
+  why: BilingualText | null;
+  use: BilingualText[];
+  scene?: string | null;
+}
+
+export type Lang = 'pt' | 'en';
+
+export function dirOf(path: string): string {
+  const i = path.lastIndexOf('/');
+  return i < 0 ? '' : path.slice(0, i);
+}
+
+export function baseName(path: string): string {
+  return path.slice(path.lastIndexOf('/') + 1);
+}
+
+/**
+ * The component that holds a file: the longest candidate path wins, a direct component beats a
+ * subtree one of the same path, otherwise the earlier one in the list. Null when none holds it.
+ */
+export function componentOf<C extends Pick<ModelComponent, 'path' | 'direct'>>(
+  path: string,
+  components: readonly C[],
+): C | null {
+  const d = dirOf(path);
+  let best: C | null = null;
+  for (const c of components) {
+    const holds = c.direct
+      ? c.path === d
+      : c.path === '' || c.path === d || (d.startsWith(c.path) && d[c.path.length] === '/');
+    if (!holds) continue;
+    if (
+      best === null ||
+      c.path.length > best.path.length ||
+      (c.path.length === best.path.length && c.direct && !best.direct)
+    ) {
+      best = c;
+    }
+  }
+  return best;
+}
+
+export type SourceKind = 'js' | 'py' | 'go' | 'jvm' | 'rb' | 'php' | 'cs';
+
+const sourceKinds = new Map<string, SourceKind>([
+  ['ts', 'js'],
+  ['tsx', 'js'],
+  ['js', 'js'],
+  ['jsx', 'js'],
+  ['mjs', 'js'],
+  ['cjs', 'js'],
+  ['vue', 'js'],
+  ['svelte', 'js'],
+  ['py', 'py'],
+  ['go', 'go'],
+  ['java', 'jvm'],
+  ['kt', 'jvm'],
+  ['rb', 'rb'],
+  ['php', 'php'],
+  ['cs', 'cs'],
+]);
+
+/** The lower-cased extension after the last "." when it is letters and digits only, else "". */
+export function extensionOf(path: string): string {
+  const i = path.lastIndexOf('.');
+  if (i < 0) return '';
+  const ext = path.slice(i + 1).toLowerCase();
+  return /^[a-z0-9]+$/.test(ext) ? ext : '';
+}
+
+export function languageOf(path: string): SourceKind | null {
+  return sourceKinds.get(extensionOf(path)) ?? null;
+}
+
+export type CommentStyle = 'slash' | 'hash';
+
+/**
+ * Blanks comments (each character becomes a space, line breaks stay) and copies string
+ * literals unchanged, in one pass, so every offset and line number of the result holds for
+ * the input.
+ */
+export function stripComments(text: string, style: CommentStyle): string {
+  const n = text.length;
+  const out: string[] = [];
+  let i = 0;
+  let copyFrom = 0;
+  const blank = (from: number, to: number) => {
+    out.push(text.slice(copyFrom, from));
+    let run = '';
+    for (let k = from; k < to; k++) run += text[k] === '\n' ? '\n' : ' ';
+    out.push(run);
+    copyFrom = to;
+  };
+  while (i < n) {
+    const ch = text[i];
+    if (style === 'slash' && ch === '/' && text[i + 1] === '/') {
+      let end = text.indexOf('\n', i);
+      if (end < 0) end = n;
+      blank(i, end);
+      i = end;
+    } else if (style === 'slash' && ch === '/' && text[i + 1] === '*') {
+      const close = text.indexOf('*/', i + 2);
+      const end = close < 0 ? n : close + 2;
+      blank(i, end);
+      i = end;
+    } else if (style === 'hash' && ch === '#') {
+      let end = text.indexOf('\n', i);
+      if (end < 0) end = n;
+      blank(i, end);
+      i = end;
+    } else if (
+      style === 'hash' &&
+      (ch === '"' || ch === "'") &&
+      text[i + 1] === ch &&
+      text[i + 2] === ch
+    ) {
+      const close = text.indexOf(ch + ch + ch, i + 3);
+      i = close < 0 ? n : close + 3;
+    } else if (ch === '"' || ch === "'" || (style === 'slash' && ch === '`')) {
+      i++;
+      while (i < n) {
+        const c = text[i];
+        if (c === '\\') {
+          i += 2;
+          continue;
+        }
+        if (c === ch) {
+          i++;
+          break;
+        }
+        if (c === '\n' && ch !== '`') break;
+        i++;
+      }
+    } else {
+      i++;
+    }
+  }
+  if (copyFrom === 0) return text;
+  out.push(text.slice(copyFrom));
+  return out.join('');
+}
+
+/** A function from a character offset to its 1-based line number. */
+export function lineIndex(text: string): (offset: number) => number {
+  const breaks: number[] = [];
+  for (let i = text.indexOf('\n'); i >= 0; i = text.indexOf('\n', i + 1)) breaks.push(i);
+  return (offset: number) => {
+    let lo = 0;
+    let hi = breaks.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >>> 1;
+      if ((breaks[mid] as number) < offset) lo = mid + 1;
+      else hi = mid;
+    }
+    return lo + 1;
+  };
+}
+
+export function joinList(words: readonly string[], language: Lang): string {
+  const kept = words.filter((w) => w !== '');
+  if (kept.length === 0) return '';
+  if (kept.length === 1) return kept[0] as string;
+  const last = kept[kept.length - 1] as string;
+  return kept.slice(0, -1).join(', ') + (language === 'pt' ? ' e ' : ' and ') + last;
+}
+
+export function collapseSpace(text: string): string {
+  return text.replace(/\s+/g, ' ').trim();
+}
+
+const trailingCut = new Set([' ', '\t', '\n', '\r', ',', ';', ':', '.']);
+
+/** White space collapsed, then cut at a word boundary with "…" so it fits the maximum. */
+export function shorten(text: string, maximum: number): string {
+  const t = collapseSpace(text);
+  if (t.length <= maximum) return t;
+  let cut = t.slice(0, Math.max(0, maximum - 1));
+  const space = cut.lastIndexOf(' ');
+  if (space > maximum / 2) cut = cut.slice(0, space);
+  let end = cut.length;
+  while (end > 0 && trailingCut.has(cut[end - 1] as string)) end--;
+  return cut.slice(0, end) + '…';
+}
+
+export function firstSentence(text: string, maximum: number): string {
+  const t = collapseSpace(text);
+  for (let i = 0; i < t.length; i++) {
+    const c = t[i];
+    if ((c === '.' || c === '!' || c === '?') && (i + 1 === t.length || t[i + 1] === ' ')) {
+      return shorten(t.slice(0, i + 1), maximum);
+    }
+  }
+  return shorten(t, maximum);
+}
+
+export function capitalize(text: string): string {
+  return text.length === 0 ? text : (text[0] as string).toUpperCase() + text.slice(1);
+}
+
+export function titleCase(text: string): string {
+  return text
+    .split(/[-_\s]+/)
+    .filter((w) => w !== '')
+    .map(capitalize)
+    .join(' ');
+}
+
+export function stripAccents(text: string): string {
+  return text.normalize('NFD').replace(/[\u0300-\u036f]/g, '');
+}
+
+export function slugify(text: string): string {
+  return stripAccents(text)
+    .toLowerCase()
+    .replace(/[^a-z0-9]+/g, '-')
+    .replace(/^-/, '')
+    .replace(/-$/, '');
+}
+
+export function plural(count: number, singular: string, pluralWord: string): string {
+  return `${count} ${count === 1 ? singular : pluralWord}`;
+}
+
+/** A feature as a guide; null when it has no name at all. */
+export function guideFromFeature(
+  feature: FoundFeature & Partial<Omit<ScriptFeature, keyof FoundFeature>>,
+  scene: string | null = null,
+): Guide | null {
+  const both = (s: string | null | undefined): BilingualText | null =>
+    s === null || s === undefined ? null : { pt: s, en: s };
+  const name =
+    feature.text?.label ?? both(feature.label) ?? feature.text?.detail ?? both(feature.detail);
+  if (name === null) return null;
+  let does = feature.text?.detail ?? both(feature.detail);
+  if (does !== null && does.pt === name.pt && does.en === name.en) does = null;
+  return {
+    name,
+    does,
+    why: feature.why ?? null,
+    use: feature.use ?? [],
+    via: feature.via,
+    ref: feature.ref,
+    scene,
+  };
+}
+
+export function isBilingual(v: unknown): v is BilingualText {
+  return (
+    typeof v === 'object' &&
+    v !== null &&
+    typeof (v as BilingualText).pt === 'string' &&
+    typeof (v as BilingualText).en === 'string'
+  );
+}
