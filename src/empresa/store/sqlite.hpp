@@ -1,0 +1,100 @@
+// A thin owner of SQLite handles for the company store: the connection, prepared statements
+// with bound parameters only, and a write transaction that rolls back unless committed.
+// A connection is used by one thread at a time; its owner guards it with its own lock.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace brindlecote::empresa {
+
+// Store operations return a value or a failure text (a sentence of ours, or SQLite's message).
+template <class T> using Ou = std::expected<T, std::string>;
+
+inline std::unexpected<std::string> erro(std::string texto) {
+    return std::unexpected(std::move(texto));
+}
+
+class Conexao {
+  public:
+    Conexao() = default;
+    explicit Conexao(sqlite3 *db) : m_db(db) {}
+    Conexao(Conexao &&o) noexcept : m_db(o.m_db) { o.m_db = nullptr; }
+    Conexao &operator=(Conexao &&o) noexcept;
+    Conexao(const Conexao &) = delete;
+    Conexao &operator=(const Conexao &) = delete;
+    ~Conexao();
+
+    [[nodiscard]] sqlite3 *db() const { return m_db; }
+    explicit operator bool() const { return m_db != nullptr; }
+
+  private:
+    sqlite3 *m_db = nullptr;
+};
+
+// The connection's last error message: every store failure reaches callers as this text.
+[[nodiscard]] std::string erro_banco_texto(const Conexao &c);
+
+// Rows changed by the connection's last INSERT, UPDATE or DELETE.
+[[nodiscard]] std::int64_t linhas_alteradas(const Conexao &c);
+
+// Runs a batch of statements without parameters (pragmas, schema, BEGIN/COMMIT).
+[[nodiscard]] Ou<void> executar(Conexao &c, const char *sql);
+
+class Consulta {
+  public:
+    // Prepares one statement; fails with the database text.
+    [[nodiscard]] static Ou<Consulta> preparar(Conexao &c, std::string_view sql);
+
+    Consulta(Consulta &&o) noexcept : m_c(o.m_c), m_st(o.m_st) { o.m_st = nullptr; }
+    Consulta &operator=(Consulta &&) = delete;
+    Consulta(const Consulta &) = delete;
+    ~Consulta();
+
+    // Parameters are numbered from 1, as in SQLite.
+    Consulta &texto(int i, std::string_view v);
+    Consulta &inteiro(int i, std::int64_t v);
+    Consulta &blob(int i, std::span<const unsigned char> v);
+    Consulta &nulo(int i);
+
+    // Steps once: true when a row is ready, false when done, or the database text. A bind
+    // that failed earlier is reported here.
+    [[nodiscard]] Ou<bool> passo();
+    // Steps to the end of a statement that returns no rows.
+    [[nodiscard]] Ou<void> executar();
+
+    [[nodiscard]] std::string col_texto(int i) const;
+    [[nodiscard]] std::int64_t col_inteiro(int i) const;
+    [[nodiscard]] bool col_nula(int i) const;
+
+  private:
+    Consulta(Conexao &c, sqlite3_stmt *st) : m_c(&c), m_st(st) {}
+    void checar(int rc);
+    Conexao *m_c;
+    sqlite3_stmt *m_st;
+    std::optional<std::string> m_erro_ligacao;
+};
+
+// BEGIN IMMEDIATE now; ROLLBACK in the destructor unless `confirmar` succeeded.
+class Transacao {
+  public:
+    [[nodiscard]] static Ou<Transacao> iniciar(Conexao &c);
+    Transacao(Transacao &&o) noexcept : m_c(o.m_c) { o.m_c = nullptr; }
+    Transacao &operator=(Transacao &&) = delete;
+    Transacao(const Transacao &) = delete;
+    ~Transacao();
+    [[nodiscard]] Ou<void> confirmar();
+
+  private:
+    explicit Transacao(Conexao &c) : m_c(&c) {}
+    Conexao *m_c;
+};
+
+} // namespace brindlecote::empresa

@@ -1,0 +1,104 @@
+#include "util/texto_utf8.hpp"
+
+#include <cstdint>
+
+namespace brindlecote {
+
+namespace {
+
+bool continuacao(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// Decodes the character at `i` of valid UTF-8 and moves `i` past it.
+char32_t decodificar(std::string_view t, std::size_t &i) {
+    const auto c = static_cast<unsigned char>(t[i]);
+    std::size_t tamanho = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    char32_t cp = tamanho == 1 ? c : tamanho == 2 ? (c & 0x1F) : tamanho == 3 ? (c & 0x0F) : (c & 0x07);
+    for (std::size_t k = 1; k < tamanho && i + k < t.size(); ++k)
+        cp = (cp << 6) | (static_cast<unsigned char>(t[i + k]) & 0x3F);
+    i += tamanho;
+    return cp;
+}
+
+bool espaco(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+           c == 0x205F || c == 0x3000;
+}
+
+} // namespace
+
+void primeiros_caracteres(std::string &saida, std::string_view entrada, std::size_t n) {
+    std::size_t fim = 0;
+    for (std::size_t contados = 0; fim < entrada.size() && contados < n; ++contados) {
+        ++fim;
+        while (fim < entrada.size() && continuacao(static_cast<unsigned char>(entrada[fim])))
+            ++fim;
+    }
+    saida.append(entrada.substr(0, fim));
+}
+
+std::size_t contar_caracteres(std::string_view texto) {
+    std::size_t n = 0;
+    for (const char c : texto)
+        if (!continuacao(static_cast<unsigned char>(c)))
+            ++n;
+    return n;
+}
+
+bool utf8_valido(std::string_view b) {
+    std::size_t i = 0;
+    while (i < b.size()) {
+        const auto c = static_cast<unsigned char>(b[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t tamanho;
+        char32_t minimo;
+        char32_t cp;
+        if (c >= 0xC2 && c <= 0xDF) {
+            tamanho = 2, minimo = 0x80, cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            tamanho = 3, minimo = 0x800, cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            tamanho = 4, minimo = 0x10000, cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + tamanho > b.size())
+            return false;
+        for (std::size_t k = 1; k < tamanho; ++k) {
+            const auto d = static_cast<unsigned char>(b[i + k]);
+            if (!continuacao(d))
+                return false;
+            cp = (cp << 6) | (d & 0x3F);
+        }
+        if (cp < minimo || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += tamanho;
+    }
+    return true;
+}
+
+std::string_view aparar_espacos(std::string_view texto) {
+    std::size_t inicio = 0;
+    while (inicio < texto.size()) {
+        std::size_t i = inicio;
+        if (!espaco(decodificar(texto, i)))
+            break;
+        inicio = i;
+    }
+    std::size_t fim = texto.size();
+    while (fim > inicio) {
+        std::size_t comeco = fim - 1;
+        while (comeco > inicio && continuacao(static_cast<unsigned char>(texto[comeco])))
+            --comeco;
+        std::size_t i = comeco;
+        if (!espaco(decodificar(texto, i)))
+            break;
+        fim = comeco;
+    }
+    return texto.substr(inicio, fim - inicio);
+}
+
+} // namespace brindlecote

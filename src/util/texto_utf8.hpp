@@ -1,0 +1,24 @@
+// UTF-8 text helpers: cutting by Unicode characters, counting them, checking and trimming.
+// Inputs are UTF-8; functions that take unchecked bytes say so.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace brindlecote {
+
+// Appends to `saida` at most `n` Unicode characters (code points, not bytes) of `entrada`.
+// `entrada` must be valid UTF-8; a cut never splits a character.
+void primeiros_caracteres(std::string &saida, std::string_view entrada, std::size_t n);
+
+// Number of Unicode characters of valid UTF-8 text.
+[[nodiscard]] std::size_t contar_caracteres(std::string_view texto);
+
+// True when `bytes` are well-formed UTF-8 (no overlong forms, no surrogates, at most U+10FFFF).
+[[nodiscard]] bool utf8_valido(std::string_view bytes);
+
+// `texto` without the Unicode white space (the White_Space property) at both ends.
+[[nodiscard]] std::string_view aparar_espacos(std::string_view texto);
+
+} // namespace brindlecote

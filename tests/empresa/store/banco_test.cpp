@@ -1,0 +1,120 @@
+#include <fstream>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "empresa/store/banco.hpp"
+#include "pasta_temporaria.hpp"
+
+using namespace brindlecote::empresa;
+using brindlecote::teste::PastaTemporaria;
+
+namespace {
+
+std::string texto_de(Conexao &c, const char *sql) {
+    auto q = Consulta::preparar(c, sql);
+    EXPECT_TRUE(q) << q.error();
+    auto t = primeira_coluna_texto(*q);
+    EXPECT_TRUE(t) << t.error();
+    return t.value_or("");
+}
+
+bool hex_minusculo(const std::string &s) {
+    return s.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+} // namespace
+
+TEST(Banco, UsesTheBundledSqlite) {
+    EXPECT_STREQ(sqlite3_libversion(), "3.53.2");
+    EXPECT_EQ(sqlite3_threadsafe(), 1);
+    // JSON functions are compiled in; extension loading is not.
+    PastaTemporaria pasta;
+    auto c = abrir_banco(pasta.caminho());
+    ASSERT_TRUE(c) << c.error();
+    EXPECT_EQ(texto_de(*c, "SELECT json_array(1, 'a')"), "[1,\"a\"]");
+    EXPECT_EQ(sqlite3_compileoption_used("OMIT_LOAD_EXTENSION"), 1);
+    EXPECT_FALSE(executar(*c, "SELECT load_extension('x')"));
+}
+
+TEST(Banco, FirstOpenMakesSchemaAndOneCompanyIdThatLaterOpensKeep) {
+    PastaTemporaria pasta;
+    const auto sub = pasta.caminho() / "a" / "b";
+    std::string id;
+    {
+        auto c = abrir_banco(sub);
+        ASSERT_TRUE(c) << c.error();
+        EXPECT_EQ(texto_de(*c, "PRAGMA journal_mode"), "wal");
+        EXPECT_EQ(texto_de(*c, "PRAGMA synchronous"), "2"); // FULL
+        EXPECT_EQ(texto_de(*c, "PRAGMA foreign_keys"), "1");
+        EXPECT_EQ(texto_de(*c, "SELECT group_concat(name, ',') FROM (SELECT name FROM "
+                               "sqlite_master WHERE type = 'table' ORDER BY name)"),
+                  "convites,empresa,membros,projetos,sessoes,versoes");
+        id = texto_de(*c, "SELECT id FROM empresa");
+        EXPECT_EQ(id.size(), 32u);
+        EXPECT_TRUE(hex_minusculo(id));
+        ASSERT_TRUE(executar(*c, "INSERT INTO projetos VALUES ('p', 'n', 1)"));
+    }
+    EXPECT_TRUE(std::filesystem::exists(sub / "empresa.db"));
+    auto c = abrir_banco(sub);
+    ASSERT_TRUE(c) << c.error();
+    EXPECT_EQ(texto_de(*c, "SELECT id FROM empresa"), id);
+    EXPECT_EQ(texto_de(*c, "SELECT count(*) FROM empresa"), "1");
+    EXPECT_EQ(texto_de(*c, "SELECT nome FROM projetos"), "n");
+}
+
+TEST(Banco, AFileInPlaceOfTheFolderFailsAndCreatesNothing) {
+    PastaTemporaria pasta;
+    const auto ocupado = pasta.caminho() / "ocupado";
+    std::ofstream(ocupado) << "x";
+    auto c = abrir_banco(ocupado / "empresa");
+    ASSERT_FALSE(c);
+    EXPECT_FALSE(c.error().empty());
+    EXPECT_FALSE(std::filesystem::exists(ocupado / "empresa"));
+}
+
+TEST(Banco, FirstColumnReaders) {
+    PastaTemporaria pasta;
+    auto c = abrir_banco(pasta.caminho());
+    ASSERT_TRUE(c);
+    struct Caso {
+        const char *sql;
+        bool ok;
+        std::uint32_t valor;
+    };
+    for (const Caso &k : {Caso{"SELECT count(*) FROM membros", true, 0},
+                          Caso{"SELECT 4294967295", true, 4294967295u},
+                          Caso{"SELECT 4294967296", false, 0}, Caso{"SELECT -1", false, 0},
+                          Caso{"SELECT id FROM empresa WHERE 0", false, 0}}) {
+        SCOPED_TRACE(k.sql);
+        auto q = Consulta::preparar(*c, k.sql);
+        ASSERT_TRUE(q);
+        auto n = primeira_coluna_numero(*q);
+        EXPECT_EQ(n.has_value(), k.ok);
+        if (n) {
+            EXPECT_EQ(*n, k.valor);
+        }
+    }
+    auto q = Consulta::preparar(*c, "SELECT id FROM empresa WHERE 0");
+    ASSERT_TRUE(q);
+    auto t = primeira_coluna_texto(*q);
+    ASSERT_FALSE(t);
+    EXPECT_EQ(t.error(), "no row");
+}
+
+TEST(Banco, Utilities) {
+    for (std::size_t n : {16u, 32u}) {
+        auto k = chave_aleatoria(n);
+        ASSERT_TRUE(k);
+        EXPECT_EQ(k->size(), 2 * n);
+        EXPECT_TRUE(hex_minusculo(*k));
+        EXPECT_NE(*k, *chave_aleatoria(n));
+    }
+    auto agora = agora_s();
+    ASSERT_TRUE(agora);
+    EXPECT_GT(*agora, 1'700'000'000); // seconds, not milliseconds
+    EXPECT_LT(*agora, 100'000'000'000);
+    const Resumo r = resumo_sha256("abc");
+    EXPECT_EQ(r[0], 0xba);
+    EXPECT_EQ(r[31], 0xad);
+}
