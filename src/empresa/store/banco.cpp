@@ -1,12 +1,13 @@
 #include "empresa/store/banco.hpp"
 
+#include "util/sha256.hpp"
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <limits>
 #include <system_error>
 
-#include <openssl/evp.h>
 #include <sqlite3.h>
 #include <sys/random.h>
 
@@ -148,11 +149,6 @@ Ou<std::string> chave_aleatoria(std::size_t n) {
     return saida;
 }
 
-Resumo resumo_sha256(std::string_view bytes) {
-    Resumo r{};
-    unsigned int n = 0;
-    EVP_Digest(bytes.data(), bytes.size(), r.data(), &n, EVP_sha256(), nullptr);
-    return r;
-}
+Resumo resumo_sha256(std::string_view bytes) { return sha256(bytes); }
 
 } // namespace brindlecote::empresa
