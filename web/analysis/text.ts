@@ -296,3 +296,23 @@ export function isBilingual(v: unknown): v is BilingualText {
     typeof (v as BilingualText).en === 'string'
   );
 }
+
+/** Compares two texts by Unicode code point (not UTF-16 unit), for deterministic orders. */
+export function compareCodePoints(a: string, b: string): number {
+  const n = Math.min(a.length, b.length);
+  for (let i = 0; i < n; i++) {
+    let x = a.charCodeAt(i);
+    let y = b.charCodeAt(i);
+    if (x === y) continue;
+    // Surrogates stand for code points above every other unit: move them past U+FFFF.
+    x += x >= 0xd800 && x <= 0xdfff ? 0x2000 : x >= 0xe000 ? -0x800 : 0;
+    y += y >= 0xd800 && y <= 0xdfff ? 0x2000 : y >= 0xe000 ? -0x800 : 0;
+    return x - y;
+  }
+  return a.length - b.length;
+}
+
+/** The text without a leading byte-order mark, as JSON manifests must be read. */
+export function stripBom(text: string): string {
+  return text.charCodeAt(0) === 0xfeff ? text.slice(1) : text;
+}

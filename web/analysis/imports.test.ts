@@ -1,0 +1,167 @@
+import { describe, expect, it } from 'vitest';
+import { makeResolver, readImports } from './imports';
+
+describe('readImports', () => {
+  it.each([
+    [
+      'src/a.ts',
+      "import x from './x';\nimport type { T } from \"./t\";\nimport './side.css';\nexport * as ns from './ns';\n" +
+        "export { a } from './e';\nconst r = require( 'lib' );\nconst l = import('./lazy');\n// import no from 'no';\n",
+      [
+        ['./x', 1],
+        ['./t', 2],
+        ['./side.css', 3],
+        ['./ns', 4],
+        ['./e', 5],
+        ['lib', 6],
+        ['./lazy', 7],
+      ],
+    ],
+    ['src/a.ts', 'reimport x from "no"; myrequire("no")', []],
+    ['src/a.ts', 'import {\n  a,\n  b as c,\n} from "multi"', [['multi', 1]]],
+    [
+      'shop/views.py',
+      'import os, requests as rq\nfrom .models import User, Order as O\nfrom . import a, b\nfrom x.y import (\n  p,\n  q)\n# import no',
+      [
+        ['os', 1],
+        ['requests', 1],
+        ['.models', 2],
+        ['.models.User', 2],
+        ['.models.Order', 2],
+        ['.a', 3],
+        ['.b', 3],
+        ['x.y', 4],
+        ['x.y.p', 4],
+        ['x.y.q', 4],
+      ],
+    ],
+    [
+      'main.go',
+      'import "fmt"\nimport (\n  "github.com/x/y"\n  st "example.com/m/internal/store"\n)\nimport alias "z.io/k"',
+      [
+        ['fmt', 1],
+        ['github.com/x/y', 3],
+        ['example.com/m/internal/store', 4],
+        ['z.io/k', 6],
+      ],
+    ],
+    [
+      'A.java',
+      'import java.util.List;\nimport static com.x.Util.helper;\nimport com.x.models.*;',
+      [
+        ['java.util.List', 1],
+        ['com.x.Util.helper', 2],
+        ['com.x.models', 3],
+      ],
+    ],
+    [
+      'app.rb',
+      "require 'json'\nrequire_relative 'lib/x'\nrequire_relative('../y')",
+      [
+        ['json', 1],
+        ['./lib/x', 2],
+        ['../y', 3],
+      ],
+    ],
+    [
+      'a.php',
+      "<?php\nrequire_once 'lib/db.php';\nuse App\\Models\\User as U;\ninclude('x.php');",
+      [
+        ['lib/db.php', 2],
+        ['x.php', 4],
+        ['App/Models/User', 3],
+      ],
+    ],
+    [
+      'P.cs',
+      'using System.Text;\nusing static Foo.Bar;',
+      [
+        ['System.Text', 1],
+        ['Foo.Bar', 2],
+      ],
+    ],
+    ['README.md', 'import x from "y"', []],
+  ])('%s %#', (path, text, expected) => {
+    expect(readImports(path, text).map((i) => [i.spec, i.line])).toEqual(expected);
+  });
+});
+
+describe('makeResolver', () => {
+  const paths = [
+    'src/lib/util.ts',
+    'src/app/main.ts',
+    'src/app/store/index.ts',
+    'web/src/components/Button.tsx',
+    'web/pages/home.tsx',
+    'shop/models.py',
+    'shop/views.py',
+    'shop/__init__.py',
+    'other/run.py',
+    'pkg/a/b.py',
+    'internal/store/b.go',
+    'internal/store/a.go',
+    'internal/store/a_test.go',
+    'cmd/main.go',
+    'src/main/java/com/x/A.java',
+    'src/main/java/com/x/App.java',
+    'lib/helpers/format.rb',
+    'app/models/user.rb',
+    'src/Models/User.php',
+    'web/index.php',
+  ];
+  const files = new Map([
+    [
+      'tsconfig.json',
+      '\ufeff{ // aliases\n "compilerOptions": { "baseUrl": ".", "paths": { "@app/*": ["src/app/*"], "bad": [1] }, },\n}',
+    ],
+    ['go.mod', 'module example.com/m\n\ngo 1.22\n'],
+  ]);
+  const resolve = makeResolver(paths, files);
+
+  it.each([
+    ['src/app/main.ts', '../lib/util.js', { file: 'src/lib/util.ts' }],
+    ['src/app/main.ts', './store', { file: 'src/app/store/index.ts' }],
+    ['src/app/main.ts', './missing', null],
+    ['src/lib/util.ts', '@app/store', { file: 'src/app/store/index.ts' }],
+    ['src/lib/util.ts', 'src/lib/util', { file: 'src/lib/util.ts' }],
+    ['web/pages/home.tsx', '@/components/Button', { file: 'web/src/components/Button.tsx' }],
+    ['web/pages/home.tsx', '~/nothing', null],
+    ['src/app/main.ts', 'react', { package: 'react' }],
+    ['src/app/main.ts', '@scope/pkg/sub', { package: '@scope/pkg' }],
+    ['src/app/main.ts', 'fs/promises', null],
+    ['src/app/main.ts', 'node:path', null],
+    ['src/app/main.ts', '', null],
+    ['shop/views.py', '.models', { file: 'shop/models.py' }],
+    ['shop/views.py', '.models.User', { file: 'shop/models.py' }],
+    ['shop/views.py', '.', { file: 'shop/__init__.py' }],
+    ['shop/views.py', '...too.far', null],
+    ['other/run.py', 'shop.models', { file: 'shop/models.py' }],
+    ['other/run.py', 'requests', { package: 'requests' }],
+    ['other/run.py', 'os', null],
+    ['other/run.py', 'pkg.missing', null],
+    ['cmd/main.go', 'example.com/m/internal/store', { file: 'internal/store/a.go' }],
+    ['cmd/main.go', 'example.com/m/nothing', null],
+    ['cmd/main.go', 'github.com/gin-gonic/gin', { package: 'github.com/gin-gonic/gin' }],
+    ['cmd/main.go', 'fmt', null],
+    ['src/main/java/com/x/App.java', 'com.x.A', { file: 'src/main/java/com/x/A.java' }],
+    ['src/main/java/com/x/App.java', 'com.x.A.inner', { file: 'src/main/java/com/x/A.java' }],
+    ['src/main/java/com/x/App.java', 'java.util.List', null],
+    ['src/main/java/com/x/App.java', 'src.main.Missing', null],
+    [
+      'src/main/java/com/x/App.java',
+      'org.springframework.web',
+      { package: 'org.springframework.web' },
+    ],
+    ['app/models/user.rb', 'helpers/format', { file: 'lib/helpers/format.rb' }],
+    ['app/models/user.rb', './user.rb', { file: 'app/models/user.rb' }],
+    ['web/index.php', 'models/user', { file: 'src/Models/User.php' }],
+    ['P.cs', 'System.Text', null],
+  ])('%s imports %j', (importer, spec, out) => expect(resolve(importer, spec)).toEqual(out));
+
+  it('treats prototype names as plain specifiers', () => {
+    const r = makeResolver(['a.py', 'b.ts'], {});
+    expect(r('a.py', 'constructor')).toEqual({ package: 'constructor' });
+    expect(r('a.py', '__proto__.x')).toEqual({ package: '__proto__' });
+    expect(r('b.ts', 'toString')).toEqual({ package: 'toString' });
+  });
+});

@@ -1,0 +1,574 @@
+// The imports of a source file in seven source kinds, and their resolution to a file of the
+// repository or to the name of an outside package, following each ecosystem's module rules
+// closely enough for ordinary repositories. Every scan is linear in the text: keywords are found
+// first and each statement is read in a bounded window.
+
+import { scan, wordStart } from './scan';
+import {
+  baseName,
+  compareCodePoints,
+  dirOf,
+  languageOf,
+  stripBom,
+  stripComments,
+  lineIndex,
+  type SourceKind,
+} from './text';
+
+export interface Import {
+  spec: string;
+  line: number;
+}
+
+export type Resolution = { file: string } | { package: string } | null;
+
+/** Files read: a Map or a plain record from path to text. */
+export type FilesMap = ReadonlyMap<string, string> | Readonly<Record<string, string>>;
+
+export function fileEntries(files: FilesMap): [string, string][] {
+  if (files instanceof Map) return [...(files as ReadonlyMap<string, string>)];
+  return Object.entries(files as Record<string, string>).filter(
+    (e): e is [string, string] => typeof e[1] === 'string',
+  );
+}
+
+export const scriptExtensions = ['.ts', '.tsx', '.js', '.jsx', '.mjs', '.cjs', '.vue', '.svelte'];
+
+export const nodeBuiltins: ReadonlySet<string> = new Set(
+  (
+    'assert buffer child_process cluster console constants crypto dgram dns domain events fs ' +
+    'http http2 https module net os path perf_hooks process punycode querystring readline repl ' +
+    'stream string_decoder sys timers tls tty url util v8 vm worker_threads zlib test'
+  ).split(' '),
+);
+
+export const pythonStandardModules: ReadonlySet<string> = new Set(
+  (
+    'os sys json re typing datetime logging asyncio time math random collections functools ' +
+    'itertools pathlib subprocess uuid enum dataclasses abc io csv hashlib hmac base64 urllib ' +
+    'http socket threading multiprocessing unittest string textwrap shutil tempfile glob copy ' +
+    'pickle sqlite3 traceback warnings inspect contextlib decimal fractions statistics secrets ' +
+    'argparse configparser email smtplib ssl zipfile tarfile gzip struct array queue heapq ' +
+    'bisect operator weakref types importlib platform signal select codecs locale getpass ' +
+    'pprint html xml unicodedata calendar numbers cmath timeit doctest ast dis __future__ builtins'
+  ).split(' '),
+);
+
+const commentStyle = (kind: SourceKind) => (kind === 'py' || kind === 'rb' ? 'hash' : 'slash');
+
+const isSpace = (c: string | undefined): boolean =>
+  c === ' ' || c === '\t' || c === '\n' || c === '\r' || c === '\f' || c === '\v';
+const clauseChar = /[\w$*{}\s,]/;
+const clauseWindow = 4000;
+
+/** The quoted specifier at `at` (either quote opens or closes), or null. */
+function quotedAt(text: string, at: number): { spec: string; end: number } | null {
+  const q = text[at];
+  if (q !== "'" && q !== '"') return null;
+  let i = at + 1;
+  while (i < text.length && i - at < clauseWindow) {
+    const c = text[i];
+    if (c === "'" || c === '"')
+      return i > at + 1 ? { spec: text.slice(at + 1, i), end: i + 1 } : null;
+    if (c === '\n') return null;
+    i++;
+  }
+  return null;
+}
+
+/**
+ * "import [type] [clause from] 'x'" read by hand: the clause is a run of word characters,
+ * braces, stars, commas and spaces that must end in " from " right before the quote.
+ */
+function staticImports(text: string): { spec: string; at: number }[] {
+  const out: { spec: string; at: number }[] = [];
+  for (let at = text.indexOf('import'); at >= 0; at = text.indexOf('import', at + 1)) {
+    if (!wordStart(at === 0 ? '' : (text[at - 1] as string))) continue;
+    let i = at + 6;
+    if (!isSpace(text[i])) continue;
+    while (isSpace(text[i])) i++;
+    const direct = quotedAt(text, i);
+    if (direct) {
+      out.push({ spec: direct.spec, at });
+      at = direct.end - 1;
+      continue;
+    }
+    const start = i;
+    let e = start;
+    while (e < text.length && e - start < clauseWindow && clauseChar.test(text[e] as string)) e++;
+    const quoted = quotedAt(text, e);
+    if (!quoted) continue;
+    let k = e;
+    if (!isSpace(text[k - 1])) continue;
+    while (k > start && isSpace(text[k - 1])) k--;
+    if (text.slice(k - 4, k) !== 'from' || !isSpace(text[k - 5]) || k - 5 <= start) continue;
+    out.push({ spec: quoted.spec, at });
+    at = quoted.end - 1;
+  }
+  return out;
+}
+
+const jsPatterns: [RegExp, RegExp][] = [
+  [/export/g, /export\s+(?:\*(?:\s+as\s+[\w$]+)?|\{[^}]*\})\s*from\s*['"]([^'"\n]+)['"]/],
+  [/require/g, /require\s*\(\s*['"]([^'"\n]+)['"]\s*\)/],
+  [/import/g, /import\s*\(\s*['"]([^'"\n]+)['"]\s*\)/],
+];
+
+function jsImports(text: string): { spec: string; at: number }[] {
+  const out = staticImports(text);
+  for (const [starts, pattern] of jsPatterns) {
+    for (const { index, m } of scan(text, starts, pattern, {
+      before: wordStart,
+      window: clauseWindow,
+    })) {
+      out.push({ spec: m[1] as string, at: index });
+    }
+  }
+  return out;
+}
+
+function linesOf(text: string): string[] {
+  return text.split('\n');
+}
+
+function pyImports(text: string): { spec: string; line: number }[] {
+  const out: { spec: string; line: number }[] = [];
+  const lines = linesOf(text);
+  for (let n = 0; n < lines.length; n++) {
+    const line = lines[n] as string;
+    const plain = /^\s*import\s+(.+)$/.exec(line);
+    if (plain) {
+      for (const part of (plain[1] as string).split(',')) {
+        const name =
+          part
+            .trim()
+            .split(/\s+as\s+/)[0]
+            ?.trim() ?? '';
+        if (/^[\w.]+$/.test(name)) out.push({ spec: name, line: n + 1 });
+      }
+      continue;
+    }
+    const from = /^\s*from\s+(\.*)([\w.]*)\s+import\s+(.*)$/.exec(line);
+    if (!from) continue;
+    const dots = from[1] as string;
+    const mod = from[2] as string;
+    if (dots === '' && mod === '') continue;
+    let names = from[3] as string;
+    if (names.trimStart().startsWith('(') && !names.includes(')')) {
+      for (let k = n + 1; k < lines.length && k <= n + 200; k++) {
+        names += ' ' + (lines[k] as string);
+        if ((lines[k] as string).includes(')')) break;
+      }
+    }
+    const idents = names
+      .replace(/[()]/g, ' ')
+      .split(',')
+      .map(
+        (p) =>
+          p
+            .trim()
+            .split(/\s+as\s+/)[0]
+            ?.trim() ?? '',
+      )
+      .filter((p) => /^[A-Za-z_]\w*$/.test(p));
+    if (mod === '') {
+      for (const id of idents) out.push({ spec: dots + id, line: n + 1 });
+      continue;
+    }
+    out.push({ spec: dots + mod, line: n + 1 });
+    for (const id of idents) out.push({ spec: `${dots}${mod}.${id}`, line: n + 1 });
+  }
+  return out;
+}
+
+function goImports(text: string): { spec: string; line: number }[] {
+  const out: { spec: string; line: number }[] = [];
+  const lines = linesOf(text);
+  let inBlock = false;
+  for (let n = 0; n < lines.length; n++) {
+    const line = lines[n] as string;
+    if (inBlock) {
+      if (/^\s*\)/.test(line)) {
+        inBlock = false;
+        continue;
+      }
+      const q = /"([^"\n]+)"/.exec(line);
+      if (q) out.push({ spec: q[1] as string, line: n + 1 });
+      continue;
+    }
+    if (/^\s*import\s*\(/.test(line)) {
+      inBlock = true;
+      const rest = line.slice(line.indexOf('(') + 1);
+      const q = /"([^"\n]+)"/.exec(rest);
+      if (q) out.push({ spec: q[1] as string, line: n + 1 });
+      if (rest.includes(')')) inBlock = false;
+      continue;
+    }
+    const single = /^\s*import\s+(?:[\w.]+\s+)?"([^"\n]+)"/.exec(line);
+    if (single) out.push({ spec: single[1] as string, line: n + 1 });
+  }
+  return out;
+}
+
+function perLine(text: string, pattern: RegExp, map: (m: RegExpExecArray) => string | null) {
+  const out: { spec: string; line: number }[] = [];
+  linesOf(text).forEach((line, n) => {
+    const m = pattern.exec(line);
+    const spec = m ? map(m) : null;
+    if (spec) out.push({ spec, line: n + 1 });
+  });
+  return out;
+}
+
+/** The imports of one file; nothing for a file without a source kind. */
+export function readImports(path: string, text: string): Import[] {
+  const kind = languageOf(path);
+  if (kind === null) return [];
+  const clean = stripComments(text, commentStyle(kind));
+  let found: { spec: string; line: number }[];
+  if (kind === 'js') {
+    const line = lineIndex(clean);
+    found = jsImports(clean).map(({ spec, at }) => ({ spec: spec.trim(), line: line(at) }));
+  } else if (kind === 'py') found = pyImports(clean);
+  else if (kind === 'go') found = goImports(clean);
+  else if (kind === 'jvm') {
+    found = perLine(clean, /^\s*import\s+(?:static\s+)?([\w.]+(?:\.\*)?)/, (m) =>
+      (m[1] as string).replace(/\.\*$/, '').replace(/\.$/, ''),
+    );
+  } else if (kind === 'cs') {
+    found = perLine(clean, /^\s*using\s+(?:static\s+)?([\w.]+)\s*;/, (m) => m[1] as string);
+  } else {
+    const line = lineIndex(clean);
+    const words =
+      kind === 'rb' ? /require(?:_relative)?/g : /require_once|require|include_once|include/g;
+    const pattern =
+      kind === 'rb'
+        ? /(require_relative|require)\s*\(?\s*['"]([^'"\n]+)['"]/
+        : /(require_once|require|include_once|include)\s*\(?\s*['"]([^'"\n]+)['"]/;
+    found = scan(clean, words, pattern, { before: wordStart, window: clauseWindow }).map(
+      ({ index, m }) => {
+        let spec = m[2] as string;
+        if (m[1] === 'require_relative' && !spec.startsWith('.')) spec = './' + spec;
+        return { spec, line: line(index) };
+      },
+    );
+    if (kind === 'php') {
+      found = found.concat(
+        perLine(clean, /^\s*use\s+\\?([\w\\]+)(?:\s+as\s+\w+)?\s*;/, (m) =>
+          (m[1] as string).split('\\').join('/'),
+        ),
+      );
+    }
+  }
+  const seen = new Set<string>();
+  const out: Import[] = [];
+  for (const f of found) {
+    const key = `${f.line}\n${f.spec}`;
+    if (f.spec === '' || seen.has(key)) continue;
+    seen.add(key);
+    out.push(f);
+  }
+  return out;
+}
+
+/** Empty and "." parts dropped, ".." removes the previous part. */
+export function normalizePath(path: string): string {
+  const out: string[] = [];
+  for (const part of path.split('/')) {
+    if (part === '' || part === '.') continue;
+    if (part === '..') out.pop();
+    else out.push(part);
+  }
+  return out.join('/');
+}
+
+const join = (...parts: string[]): string => normalizePath(parts.filter((p) => p !== '').join('/'));
+
+interface AliasConfig {
+  dir: string;
+  base: string | null;
+  aliases: { pattern: string; targets: string[] }[];
+}
+
+/** A tsconfig or jsconfig read leniently: comments and trailing commas allowed. */
+export function readAliasConfig(path: string, text: string): AliasConfig {
+  const dir = dirOf(path);
+  let options: Record<string, unknown> = {};
+  try {
+    const cleaned = stripComments(stripBom(text), 'slash').replace(/,(\s*[}\]])/g, '$1');
+    const parsed: unknown = JSON.parse(cleaned);
+    const co =
+      parsed !== null && typeof parsed === 'object'
+        ? (parsed as Record<string, unknown>).compilerOptions
+        : null;
+    if (co !== null && typeof co === 'object' && !Array.isArray(co))
+      options = co as Record<string, unknown>;
+  } catch {
+    options = {};
+  }
+  const base = typeof options.baseUrl === 'string' ? join(dir, options.baseUrl) : null;
+  const root = base ?? dir;
+  const aliases: AliasConfig['aliases'] = [];
+  const paths = options.paths;
+  if (paths !== null && typeof paths === 'object' && !Array.isArray(paths)) {
+    for (const [pattern, targets] of Object.entries(paths as Record<string, unknown>)) {
+      if (!Array.isArray(targets)) continue;
+      const texts = targets.filter((t): t is string => typeof t === 'string');
+      if (texts.length === 0) continue;
+      aliases.push({ pattern, targets: texts.map((t) => join(root, t)) });
+    }
+  }
+  aliases.sort((a, b) => b.pattern.length - a.pattern.length);
+  return { dir, base, aliases };
+}
+
+const contains = (dir: string, file: string): boolean => dir === '' || file.startsWith(dir + '/');
+
+export type Resolver = (importer: string, spec: string) => Resolution;
+
+/**
+ * A resolver over the repository's paths and the files read. `resolve` never throws: any
+ * failure gives null, as do an empty spec and source kinds without rules.
+ */
+export function makeResolver(allPaths: Iterable<string>, files: FilesMap): Resolver {
+  const paths = new Set(allPaths);
+  const entries = fileEntries(files).sort((a, b) => compareCodePoints(a[0], b[0]));
+  for (const [p] of entries) paths.add(p);
+  const sorted = [...paths].sort(compareCodePoints);
+
+  const configs = entries
+    .filter(([p]) => baseName(p) === 'tsconfig.json' || baseName(p) === 'jsconfig.json')
+    .map(([p, t]) => readAliasConfig(p, t));
+
+  const tryFile = (raw: string): string | null => {
+    const p = normalizePath(raw);
+    if (paths.has(p)) return p;
+    const m = /\.(js|mjs|cjs|jsx)$/.exec(p);
+    if (m) {
+      const stem = p.slice(0, m.index);
+      for (const e of ['.ts', '.tsx', '.js', '.jsx']) if (paths.has(stem + e)) return stem + e;
+    }
+    for (const e of scriptExtensions) if (paths.has(p + e)) return p + e;
+    for (const e of scriptExtensions) if (paths.has(`${p}/index${e}`)) return `${p}/index${e}`;
+    return null;
+  };
+
+  const resolveJs = (importer: string, spec: string): Resolution => {
+    if (/^[A-Za-z]+:/.test(spec)) return null;
+    if (spec === '.' || spec === '..' || spec.startsWith('./') || spec.startsWith('../')) {
+      const f = tryFile(join(dirOf(importer), spec));
+      return f ? { file: f } : null;
+    }
+    let config: AliasConfig | null = null;
+    for (const c of configs) {
+      if (contains(c.dir, importer) && (config === null || c.dir.length > config.dir.length))
+        config = c;
+    }
+    if (config) {
+      for (const a of config.aliases) {
+        let rest: string | null = null;
+        if (a.pattern.endsWith('*')) {
+          const prefix = a.pattern.slice(0, -1);
+          if (spec.startsWith(prefix)) rest = spec.slice(prefix.length);
+        } else if (spec === a.pattern) rest = '';
+        if (rest === null) continue;
+        for (const t of a.targets) {
+          const f = tryFile(t.replace('*', rest));
+          if (f) return { file: f };
+        }
+      }
+      if (config.base !== null) {
+        const f = tryFile(join(config.base, spec));
+        if (f) return { file: f };
+      }
+    }
+    if (spec.startsWith('@/') || spec.startsWith('~/')) {
+      const rest = spec.slice(2);
+      let folder = dirOf(importer);
+      for (;;) {
+        const f = tryFile(join(folder, 'src', rest));
+        if (f) return { file: f };
+        if (folder === '') return null;
+        folder = dirOf(folder);
+      }
+    }
+    const parts = spec.split('/');
+    if (nodeBuiltins.has(spec) || nodeBuiltins.has(parts[0] as string)) return null;
+    const name = spec.startsWith('@') ? parts.slice(0, 2).join('/') : (parts[0] as string);
+    return name === '' ? null : { package: name };
+  };
+
+  // Python: every dotted suffix of every module path to its files, and every folder and module name.
+  let py: { index: Map<string, string[]>; names: Set<string> } | null = null;
+  const pyIndex = () => {
+    if (py) return py;
+    const index = new Map<string, string[]>();
+    const names = new Set<string>();
+    for (const p of sorted) {
+      if (!p.endsWith('.py')) continue;
+      const parts = p.slice(0, -3).split('/');
+      for (const n of parts) names.add(n);
+      if (parts[parts.length - 1] === '__init__') parts.pop();
+      for (let i = 0; i < parts.length; i++) {
+        const key = parts.slice(i).join('.');
+        const list = index.get(key);
+        if (list) list.push(p);
+        else index.set(key, [p]);
+      }
+    }
+    py = { index, names };
+    return py;
+  };
+
+  const resolvePy = (importer: string, spec: string): Resolution => {
+    const dots = /^\.*/.exec(spec)?.[0].length ?? 0;
+    if (dots > 0) {
+      let start = dirOf(importer);
+      for (let i = 1; i < dots; i++) {
+        if (start === '') return null;
+        start = dirOf(start);
+      }
+      const rest = spec.slice(dots);
+      const parts = rest === '' ? [] : rest.split('.');
+      for (let k = parts.length; k >= 0; k--) {
+        const candidate = join(start, ...parts.slice(0, k));
+        if (candidate !== '' && paths.has(candidate + '.py')) return { file: candidate + '.py' };
+        const init = candidate === '' ? '__init__.py' : candidate + '/__init__.py';
+        if (paths.has(init)) return { file: init };
+      }
+      return null;
+    }
+    const { index, names } = pyIndex();
+    const parts = spec.split('.');
+    const home = dirOf(importer).split('/');
+    for (let k = parts.length; k >= 1; k--) {
+      const list = index.get(parts.slice(0, k).join('.'));
+      if (!list || list.length === 0) continue;
+      let best = list[0] as string;
+      let bestShared = -1;
+      for (const f of list) {
+        const folders = dirOf(f).split('/');
+        let shared = 0;
+        while (
+          shared < folders.length &&
+          shared < home.length &&
+          folders[shared] === home[shared] &&
+          folders[shared] !== ''
+        )
+          shared++;
+        if (shared > bestShared || (shared === bestShared && f.length < best.length)) {
+          best = f;
+          bestShared = shared;
+        }
+      }
+      return { file: best };
+    }
+    const first = parts[0] as string;
+    if (names.has(first) || pythonStandardModules.has(first)) return null;
+    return first === '' ? null : { package: first };
+  };
+
+  const goMods = entries
+    .filter(([p]) => baseName(p) === 'go.mod')
+    .map(([p, t]) => ({ dir: dirOf(p), module: /^\s*module\s+(\S+)/m.exec(t)?.[1] ?? null }))
+    .filter((g): g is { dir: string; module: string } => g.module !== null);
+
+  const resolveGo = (importer: string, spec: string): Resolution => {
+    let mod: { dir: string; module: string } | null = null;
+    for (const g of goMods) {
+      if (contains(g.dir, importer) && (mod === null || g.dir.length > mod.dir.length)) mod = g;
+    }
+    mod ??= goMods[0] ?? null;
+    if (mod && (spec === mod.module || spec.startsWith(mod.module + '/'))) {
+      const folder = join(mod.dir, spec.slice(mod.module.length));
+      for (const p of sorted) {
+        if (dirOf(p) === folder && p.endsWith('.go') && !p.endsWith('_test.go')) return { file: p };
+      }
+      return null;
+    }
+    return (spec.split('/')[0] as string).includes('.') ? { package: spec } : null;
+  };
+
+  let jvm: { suffixes: Map<string, string>; folders: Set<string> } | null = null;
+  const jvmIndex = () => {
+    if (jvm) return jvm;
+    const suffixes = new Map<string, string>();
+    const folders = new Set<string>();
+    for (const p of sorted) {
+      const m = /\.(java|kt|scala)$/.exec(p);
+      if (!m) continue;
+      const parts = p.slice(0, m.index).split('/');
+      for (let i = 0; i < parts.length; i++) {
+        const key = parts.slice(i).join('.');
+        if (!suffixes.has(key)) suffixes.set(key, p);
+      }
+      for (let i = 1; i < parts.length; i++) folders.add(parts.slice(0, i).join('.'));
+    }
+    jvm = { suffixes, folders };
+    return jvm;
+  };
+
+  const resolveJvm = (spec: string): Resolution => {
+    const { suffixes, folders } = jvmIndex();
+    const parts = spec.split('.');
+    for (let k = parts.length; k >= 1; k--) {
+      const f = suffixes.get(parts.slice(0, k).join('.'));
+      if (f) return { file: f };
+    }
+    if (/^(java|javax|kotlin|kotlinx|android|scala)\./.test(spec)) return null;
+    for (let k = parts.length; k >= 1; k--)
+      if (folders.has(parts.slice(0, k).join('.'))) return null;
+    return { package: spec };
+  };
+
+  const byName = new Map<string, string[]>();
+  for (const p of sorted) {
+    const key = baseName(p).toLowerCase();
+    const list = byName.get(key);
+    if (list) list.push(p);
+    else byName.set(key, [p]);
+  }
+
+  const resolveRequire = (
+    importer: string,
+    spec: string,
+    ext: string,
+    ignoreCase: boolean,
+  ): Resolution => {
+    const stem = spec.endsWith(ext) ? spec.slice(0, -ext.length) : spec;
+    if (stem.startsWith('./') || stem.startsWith('../')) {
+      const f = join(dirOf(importer), stem + ext);
+      return paths.has(f) ? { file: f } : null;
+    }
+    const want = normalizePath(stem + ext);
+    const fold = (s: string) => (ignoreCase ? s.toLowerCase() : s);
+    for (const p of byName.get(baseName(want).toLowerCase()) ?? []) {
+      if (fold(p) === fold(want) || fold(p).endsWith('/' + fold(want))) return { file: p };
+    }
+    return null;
+  };
+
+  return (importer: string, spec: string): Resolution => {
+    try {
+      if (typeof spec !== 'string' || spec === '') return null;
+      switch (languageOf(importer)) {
+        case 'js':
+          return resolveJs(importer, spec);
+        case 'py':
+          return resolvePy(importer, spec);
+        case 'go':
+          return resolveGo(importer, spec);
+        case 'jvm':
+          return resolveJvm(spec);
+        case 'rb':
+          return resolveRequire(importer, spec, '.rb', false);
+        case 'php':
+          return resolveRequire(importer, spec, '.php', true);
+        default:
+          return null;
+      }
+    } catch {
+      return null;
+    }
+  };
+}

@@ -1,0 +1,106 @@
+// Bounded pattern scanning for hostile repository text. A regular expression run over a whole
+// file can backtrack for seconds on a long run of spaces or quotes; here a cheap literal search
+// finds the places where a match may begin, and the full pattern is tried only on a bounded
+// window from there, so the cost stays linear in the length of the text.
+
+export interface ScanOptions {
+  /** Characters of text from a start the pattern may look at. */
+  window?: number;
+  /** Whether the character before a start (empty at the beginning) allows a match there. */
+  before?: (previous: string) => boolean;
+}
+
+export interface ScanMatch {
+  /** Offset of the match in the whole text. */
+  index: number;
+  /** The match and its groups, as exec gives them. */
+  m: RegExpExecArray;
+}
+
+const wordChar = /[\w$]/;
+/** A start that is not preceded by a word character (or "$"), like "\b" before a word. */
+export const wordStart = (previous: string): boolean => previous === '' || !wordChar.test(previous);
+
+const sticky = new WeakMap<RegExp, RegExp>();
+function stickyOf(pattern: RegExp): RegExp {
+  let s = sticky.get(pattern);
+  if (!s) {
+    s = new RegExp(pattern.source, pattern.flags.replace(/[gy]/g, '') + 'y');
+    sticky.set(pattern, s);
+  }
+  return s;
+}
+
+/**
+ * Every non-overlapping match of `pattern` that begins where `starts` (a global regular
+ * expression of literal shape) matches, tried on at most `window` characters from there.
+ */
+export function scan(
+  text: string,
+  starts: RegExp,
+  pattern: RegExp,
+  options: ScanOptions = {},
+): ScanMatch[] {
+  const window = options.window ?? 2000;
+  const re = stickyOf(pattern);
+  const finder = new RegExp(
+    starts.source,
+    starts.flags.includes('g') ? starts.flags : starts.flags + 'g',
+  );
+  const out: ScanMatch[] = [];
+  let from = 0;
+  while (from <= text.length) {
+    finder.lastIndex = from;
+    const s = finder.exec(text);
+    if (s === null) break;
+    const at = s.index;
+    if (options.before && !options.before(at === 0 ? '' : (text[at - 1] as string))) {
+      from = at + 1;
+      continue;
+    }
+    re.lastIndex = 0;
+    const m = re.exec(text.slice(at, at + window));
+    if (m === null) {
+      from = at + 1;
+      continue;
+    }
+    out.push({ index: at, m });
+    from = at + Math.max(1, m[0].length);
+  }
+  return out;
+}
+
+/** Offsets of every occurrence of a literal keyword that stands as a whole word. */
+export function keywordOffsets(text: string, keyword: string): number[] {
+  const out: number[] = [];
+  for (let i = text.indexOf(keyword); i >= 0; i = text.indexOf(keyword, i + 1)) {
+    const before = i === 0 ? '' : (text[i - 1] as string);
+    const after = text[i + keyword.length] ?? '';
+    if (wordStart(before) && !wordChar.test(after)) out.push(i);
+  }
+  return out;
+}
+
+/** Index of the bracket closing the one at `open`, skipping quoted strings; -1 when none. */
+export function matchingClose(text: string, open: number, limit = text.length): number {
+  const o = text[open];
+  const c = o === '{' ? '}' : o === '(' ? ')' : o === '[' ? ']' : '';
+  if (c === '') return -1;
+  let depth = 0;
+  const end = Math.min(text.length, limit);
+  for (let i = open; i < end; i++) {
+    const ch = text[i];
+    if (ch === '"' || ch === "'" || ch === '`') {
+      i++;
+      while (i < end && text[i] !== ch) {
+        if (text[i] === '\\') i++;
+        else if (text[i] === '\n' && ch !== '`') break;
+        i++;
+      }
+      continue;
+    }
+    if (ch === o) depth++;
+    else if (ch === c && --depth === 0) return i;
+  }
+  return -1;
+}
