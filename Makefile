@@ -1,6 +1,6 @@
 # make run  — install what is missing, build, start Brindlecote.
 # make test — the same set-up, then every test (web checks, CTest, sanitizers, browser, window).
-.PHONY: setup web build run test test-web test-cpp test-asan clean
+.PHONY: setup web build run test test-web test-cpp test-asan test-e2e clean
 
 JOBS ?= $(shell nproc)
 
@@ -31,7 +31,13 @@ test-asan: test-web
 	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize -j $(JOBS)
 
-test: test-web test-cpp test-asan
+# The browser suite: Debian's Chromium against the page served by the test-only host.
+test-e2e: test-web
+	cmake --preset ci
+	cmake --build --preset ci -j $(JOBS) --target brindlecote-test-host
+	cd web && BRINDLECOTE_TEST_HOST=$(CURDIR)/build-ci/tests/host/brindlecote-test-host npx playwright test
+
+test: test-web test-cpp test-asan test-e2e
 	@echo "all tests passed"
 
 clean:

@@ -26,6 +26,9 @@ if [ -n "$(echo "$missing" | tr -d ' ')" ]; then
   $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing
 fi
 
+# The browser suite drives Debian's Chromium; no package may download a browser of its own.
+export PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
+
 # npm ci only when the lock file changed since the last install.
 for dir in web $(ls -d deps/*/ 2>/dev/null || true); do
   dir=${dir%/}

@@ -27,4 +27,6 @@ export default tseslint.config(
     files: ['**/*.test.{ts,tsx}', 'e2e/**', 'tools/**'],
     rules: { 'no-restricted-syntax': 'off' },
   },
+  // Playwright fixtures receive a `use` callback that is not React's hook.
+  { files: ['e2e/**'], rules: { 'react-hooks/rules-of-hooks': 'off' } },
 );

@@ -1,21 +1,66 @@
-import { afterEach, describe, expect, it, vi } from 'vitest';
-import { invoke } from './bridge';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { encodeFileName, invoke, saveFile } from './bridge';
+
+interface Sent {
+  url: string;
+  headers: Record<string, string>;
+  body: unknown;
+}
+
+function recordFetch(status = 200, body = 'true') {
+  const sent: Sent[] = [];
+  vi.stubGlobal('fetch', async (url: string, init: RequestInit) => {
+    sent.push({ url, headers: init.headers as Record<string, string>, body: init.body });
+    return new Response(body, { status });
+  });
+  return sent;
+}
+
+beforeEach(() => vi.stubGlobal('window', {}));
+afterEach(() => vi.unstubAllGlobals());
 
 describe('invoke', () => {
-  afterEach(() => vi.unstubAllGlobals());
-
   it.each([
     [200, 'null', { ok: true, value: null }],
     [200, '{"a":1}', { ok: true, value: { a: 1 } }],
     [400, '"Command x not found"', { ok: false, value: 'Command x not found' }],
     [400, '{"codigo":"conflito"}', { ok: false, value: { codigo: 'conflito' } }],
   ])('status %i body %s', async (status, body, expected) => {
-    vi.stubGlobal('window', {});
-    vi.stubGlobal('fetch', async () => new Response(body, { status }));
+    recordFetch(status, body);
     const outcome = await invoke('x').then(
       (value) => ({ ok: true, value }),
       (value: unknown) => ({ ok: false, value }),
     );
     expect(outcome).toEqual(expected);
+  });
+});
+
+describe('saveFile', () => {
+  it.each([
+    ['relatório final.pptx', 'relat%C3%B3rio%20final.pptx'],
+    ['Deck-2.v1_a.pdf', 'Deck-2.v1_a.pdf'],
+    ["a!~*'()b", "a!~*'()b"],
+    ['a/b\\c?#&=+', 'a%2Fb%5Cc%3F%23%26%3D%2B'],
+    ['ação 😀', 'a%C3%A7%C3%A3o%20%F0%9F%98%80'],
+  ])('%s travels as %s', (name, encoded) => {
+    expect(encodeFileName(name)).toBe(encoded);
+  });
+
+  it('sends the raw bytes and the encoded name to file_save', async () => {
+    const sent = recordFetch(200, 'false');
+    const result = await saveFile('vídeo curto.webm', new Blob([new Uint8Array([0, 255, 10])]));
+    expect(result).toBe(false);
+    expect(sent).toHaveLength(1);
+    expect(sent[0]!.url).toBe('/ipc/file_save');
+    expect(sent[0]!.headers).toEqual({
+      'x-file-name': 'v%C3%ADdeo%20curto.webm',
+      'content-type': 'application/octet-stream',
+    });
+    expect(Array.from(sent[0]!.body as Uint8Array)).toEqual([0, 255, 10]);
+  });
+
+  it('passes a failure on', async () => {
+    recordFetch(400, '"failed"');
+    await expect(saveFile('a.txt', new Blob(['x']))).rejects.toBe('failed');
   });
 });

@@ -38,3 +38,56 @@ export async function invoke<T = unknown>(
   if (!response.ok) throw value as CommandError;
   return value as T;
 }
+
+/** The file name as the x-file-name header carries it: percent-encoded as a URI component. */
+export function encodeFileName(name: string): string {
+  return encodeURIComponent(name);
+}
+
+/**
+ * Saves `contents` through the back end's save dialog, sending the bytes as the raw body.
+ * Resolves true when written, false when the user closed the dialog; rejects on failure.
+ */
+export async function saveFile(name: string, contents: Blob): Promise<boolean> {
+  const bytes = new Uint8Array(await contents.arrayBuffer());
+  return invoke<boolean>('file_save', bytes, {
+    headers: { 'x-file-name': encodeFileName(name) },
+  });
+}
+
+/** Asks the shell's opener to show `url` in the system's default browser. */
+export async function openOutside(url: string): Promise<void> {
+  const { openUrl } = await import('./opener');
+  await openUrl(url);
+}
+
+/** The anchor whose address a click on `target` follows, if any. */
+function anchorOf(target: EventTarget | null): Element | null {
+  const node = target as Node | null;
+  if (!node || typeof node.nodeType !== 'number') return null;
+  const element = node.nodeType === 1 ? (node as Element) : node.parentElement;
+  return element?.closest('a[href]') ?? null;
+}
+
+/**
+ * Sends clicks on links to other http(s) origins to the system browser instead of navigating
+ * the window. Same-origin links and other schemes (mailto:) keep their usual handling.
+ */
+export function sendLinksOutside(doc: Document = document): void {
+  doc.addEventListener('click', (event) => {
+    const anchor = anchorOf(event.target);
+    const href = anchor?.getAttribute('href');
+    if (href == null) return;
+    let url: URL;
+    try {
+      url = new URL(href, doc.location.href);
+    } catch {
+      return;
+    }
+    if (url.origin === doc.location.origin) return;
+    if (url.protocol !== 'http:' && url.protocol !== 'https:') return;
+    event.preventDefault();
+    // Not awaited: a failure surfaces as the page's unhandled rejection, for the crash watcher.
+    void openOutside(url.href);
+  });
+}

@@ -1,5 +1,0 @@
-import { texts } from './texts';
-
-export function Root() {
-  return <main>{texts.productName}</main>;
-}
