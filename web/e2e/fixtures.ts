@@ -166,10 +166,15 @@ export const test = base.extend<{ desktopPage: Page; consoleErrors: string[] }, 
     page.on('pageerror', (e) => errors.push(e.message));
     await use(errors);
   },
-  /** The page booted as in the desktop window: bridge present, desktop shell mounted. */
+  /**
+   * The page booted as in the desktop window: bridge present, desktop shell mounted, its start-up
+   * command answered.
+   */
   desktopPage: async ({ page, host }, use) => {
     await page.goto(host.url);
     await expect(page.locator('[data-app="desktop"]')).toBeVisible();
+    // The boot's own command has answered, so it cannot land in a test's listing later.
+    await expect(page.locator('html')).toHaveAttribute('data-bridge', /^(ok|failed)$/);
     await use(page);
   },
 });
