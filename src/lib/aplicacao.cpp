@@ -12,6 +12,7 @@
 
 #include "lib/despachar_comando.hpp"
 #include "lib/idioma.hpp"
+#include "mcp/app.hpp"
 #include "platform/pastas.hpp"
 
 namespace brindlecote {
@@ -28,6 +29,7 @@ struct Aplicacao::Estado {
     std::vector<std::thread> trabalhadores;
     std::thread ipc;
     Idioma idioma;
+    mcp::MemoriaPedidos memoria_mcp;
     App app;
 };
 
@@ -35,6 +37,7 @@ Aplicacao::Aplicacao(Plataforma *plataforma) : m_estado(std::make_unique<Estado>
     auto &e = *m_estado;
     e.app.pasta_dados = pasta_dados_app().value_or(std::filesystem::path{});
     e.app.idioma = &e.idioma;
+    e.app.mcp = &e.memoria_mcp;
     e.app.plataforma = plataforma;
     e.app.runtime = &e.runtime;
     e.app.bloqueante = &e.bloqueante;

@@ -28,6 +28,9 @@ class Idioma;
 class Plataforma;
 class EmpresaHost;
 class EmpresaMembro;
+namespace mcp {
+class MemoriaPedidos;
+} // namespace mcp
 
 using json = nlohmann::json;
 
@@ -78,6 +81,7 @@ struct App {
     Idioma *idioma = nullptr;
     EmpresaHost *empresa_host = nullptr;
     EmpresaMembro *empresa_membro = nullptr;
+    mcp::MemoriaPedidos *mcp = nullptr; // what mcp_requests remembers between calls
     Plataforma *plataforma = nullptr;
     boost::asio::io_context *runtime = nullptr;
     boost::asio::thread_pool *bloqueante = nullptr;

@@ -5,6 +5,7 @@
 
 #include "lib/comandos_app.hpp"
 #include "lib/comandos_shell.hpp"
+#include "mcp/comandos.hpp"
 
 namespace brindlecote {
 
@@ -13,6 +14,13 @@ namespace {
 // Every command that is built. Names not listed here answer "Command <name> not found".
 constexpr Comando tabela[] = {
     {"app_idioma", Modo::agora, &comando_app_idioma},
+    {"mcp_status", Modo::agora, &comando_mcp_status},
+    {"mcp_set", Modo::agora, &comando_mcp_set},
+    {"mcp_publish", Modo::agora, &comando_mcp_publish},
+    {"mcp_requests", Modo::agora, &comando_mcp_requests},
+    {"mcp_request_set", Modo::agora, &comando_mcp_request_set},
+    {"mcp_proposals", Modo::agora, &comando_mcp_proposals},
+    {"mcp_proposal_set", Modo::agora, &comando_mcp_proposal_set},
 };
 
 const Comando *achar_em(std::span<const Comando> lista, std::string_view nome) {

@@ -1,0 +1,406 @@
+#include "mcp/troca.hpp"
+
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include <openssl/evp.h>
+
+#include "mcp/texto.hpp"
+#include "util/escrita_atomica.hpp"
+#include "util/json_seguro.hpp"
+
+namespace brindlecote::mcp {
+
+namespace {
+
+std::string erro_sistema(int e) { return std::strerror(e); }
+
+// A signed 64-bit decimal: optional sign, at least one digit, nothing else.
+std::optional<std::int64_t> inteiro_64(std::string_view t) {
+    if (!t.empty() && t.front() == '+') {
+        t.remove_prefix(1);
+        if (!t.empty() && t.front() == '-')
+            return std::nullopt;
+    }
+    if (t.empty())
+        return std::nullopt;
+    std::int64_t v = 0;
+    const auto [fim, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (ec != std::errc{} || fim != t.data() + t.size())
+        return std::nullopt;
+    return v;
+}
+
+std::vector<std::string_view> partir(std::string_view t, char sep) {
+    std::vector<std::string_view> partes;
+    for (;;) {
+        const auto p = t.find(sep);
+        partes.push_back(t.substr(0, p));
+        if (p == std::string_view::npos)
+            return partes;
+        t.remove_prefix(p + 1);
+    }
+}
+
+i128 dividir_para_baixo(i128 a, i128 b) {
+    i128 q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+        --q;
+    return q;
+}
+
+// Lines of a text file; "\n" or "\r\n" ends, a final end makes no empty last line.
+std::vector<std::string_view> linhas(std::string_view texto) {
+    std::vector<std::string_view> saida;
+    while (!texto.empty()) {
+        auto p = texto.find('\n');
+        auto linha = texto.substr(0, p);
+        if (!linha.empty() && linha.back() == '\r')
+            linha.remove_suffix(1);
+        saida.push_back(linha);
+        if (p == std::string_view::npos)
+            break;
+        texto.remove_prefix(p + 1);
+    }
+    return saida;
+}
+
+std::optional<std::string> ler_arquivo(const fs::path &caminho) {
+    // Non-blocking open: a FIFO planted in the folder must not hang the reader.
+    const int fd = ::open(caminho.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string dados;
+    dados.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t lidos = 0;
+    for (;;) {
+        if (lidos == dados.size())
+            dados.resize(dados.size() + 4096);
+        const ssize_t n = ::read(fd, dados.data() + lidos, dados.size() - lidos);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        lidos += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    dados.resize(lidos);
+    return dados;
+}
+
+// The audit log's own lock: a directory, like the request locks, but patient (a rewrite of the
+// log can take a disk flush) and able to break a lock that a crashed writer left behind.
+class TravaRegistro {
+  public:
+    explicit TravaRegistro(fs::path caminho) : m_caminho(std::move(caminho)) {
+        using namespace std::chrono;
+        const auto limite = steady_clock::now() + seconds(5);
+        for (;;) {
+            if (::mkdir(m_caminho.c_str(), 0700) == 0) {
+                m_tem = true;
+                return;
+            }
+            if (errno != EEXIST)
+                return;
+            struct stat st {};
+            const bool velha = ::stat(m_caminho.c_str(), &st) == 0 &&
+                               std::chrono::system_clock::now() -
+                                       system_clock::from_time_t(st.st_mtime) >
+                                   seconds(3);
+            if (velha || steady_clock::now() >= limite) {
+                ::rmdir(m_caminho.c_str());
+                if (steady_clock::now() >= limite) {
+                    m_tem = ::mkdir(m_caminho.c_str(), 0700) == 0;
+                    return;
+                }
+                continue;
+            }
+            std::this_thread::sleep_for(microseconds(500));
+        }
+    }
+    ~TravaRegistro() {
+        if (m_tem)
+            ::rmdir(m_caminho.c_str());
+    }
+    TravaRegistro(const TravaRegistro &) = delete;
+    TravaRegistro &operator=(const TravaRegistro &) = delete;
+    [[nodiscard]] bool tem() const { return m_tem; }
+
+  private:
+    fs::path m_caminho;
+    bool m_tem = false;
+};
+
+constexpr std::size_t linhas_registro = 500;
+
+} // namespace
+
+std::optional<fs::path> pasta_mcp(const fs::path &pasta_dados) {
+    if (pasta_dados.empty())
+        return std::nullopt;
+    return pasta_dados / "mcp";
+}
+
+std::uint64_t agora_ms() {
+    using namespace std::chrono;
+    const auto ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    return ms < 0 ? 0 : static_cast<std::uint64_t>(ms);
+}
+
+std::optional<u128> data_iso_para_ms(std::string_view texto) {
+    const auto t = texto.find('T');
+    if (t == std::string_view::npos)
+        return std::nullopt;
+    const auto data = partir(texto.substr(0, t), '-');
+    if (data.size() < 3)
+        return std::nullopt;
+    const auto ano = inteiro_64(data[0]);
+    const auto mes = inteiro_64(data[1]);
+    const auto dia = inteiro_64(data[2]);
+    if (!ano || !mes || !dia)
+        return std::nullopt;
+
+    auto hora_txt = texto.substr(t + 1);
+    while (!hora_txt.empty() && hora_txt.back() == 'Z')
+        hora_txt.remove_suffix(1);
+    const auto hora_partes = partir(hora_txt, ':');
+    if (hora_partes.size() < 2)
+        return std::nullopt;
+    const auto hora = inteiro_64(hora_partes[0]);
+    const auto minuto = inteiro_64(hora_partes[1]);
+    if (!hora || !minuto)
+        return std::nullopt;
+    std::int64_t segundo = 0;
+    if (hora_partes.size() >= 3) {
+        const auto s = hora_partes[2].substr(0, hora_partes[2].find('.'));
+        segundo = inteiro_64(s).value_or(0);
+    }
+
+    // Days from the civil date, in 400-year eras of March-based years.
+    const i128 m = *mes;
+    const i128 y = m < 3 ? static_cast<i128>(*ano) - 1 : static_cast<i128>(*ano);
+    const i128 era = dividir_para_baixo(y, 400);
+    const i128 yoe = y - 400 * era;
+    const i128 mp = m >= 3 ? m - 3 : m + 9;
+    const i128 dias = 146097 * era + 365 * yoe + dividir_para_baixo(yoe, 4) -
+                          dividir_para_baixo(yoe, 100) + (153 * mp + 2) / 5 + *dia;
+    const i128 segundos = 86400 * dias + 3600 * static_cast<i128>(*hora) +
+                              60 * static_cast<i128>(*minuto) + segundo - 62162121600;
+    if (segundos < 0)
+        return std::nullopt;
+    return static_cast<u128>(segundos) * 1000;
+}
+
+bool integracao_ligada(const fs::path &troca) {
+    const auto ligado = ler_json_arquivo(troca / "ligado.json");
+    if (!ligado || !ligado->is_object())
+        return false;
+    const auto ate = ligado->find("ate");
+    if (ate == ligado->end() || !ate->is_string())
+        return false;
+    const auto fim = data_iso_para_ms(ate->get_ref<const std::string &>());
+    return fim && static_cast<u128>(agora_ms()) < *fim;
+}
+
+std::optional<std::uint64_t> inteiro_nao_negativo(const json &valor) {
+    if (valor.is_number_unsigned())
+        return valor.get<std::uint64_t>();
+    if (valor.is_number_integer() && valor.get<std::int64_t>() >= 0)
+        return static_cast<std::uint64_t>(valor.get<std::int64_t>());
+    return std::nullopt;
+}
+
+bool pedido_valido(const json &pedido, std::uint64_t desde, std::uint64_t agora) {
+    if (!pedido.is_object())
+        return false;
+    const auto c = pedido.find("criadoEm");
+    const auto e = pedido.find("expiraEm");
+    if (c == pedido.end() || e == pedido.end())
+        return false;
+    const auto criado = inteiro_nao_negativo(*c);
+    const auto expira = inteiro_nao_negativo(*e);
+    if (!criado || !expira)
+        return false;
+    return *criado >= desde && *expira > *criado && *expira - *criado <= 60'000 &&
+           static_cast<u128>(*criado) <= static_cast<u128>(agora) + 2'000 && *expira > agora;
+}
+
+Resultado<fs::path> caminho_pedido(const fs::path &troca, std::string_view id) {
+    bool ok = id.size() == 32;
+    for (const char ch : id)
+        ok = ok && ((ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F'));
+    if (!ok)
+        return falha("invalid request id");
+    return troca / "pedidos" / (std::string(id) + ".json");
+}
+
+std::optional<json> ler_json_arquivo(const fs::path &caminho) {
+    const auto texto = ler_arquivo(caminho);
+    if (!texto || !utf8_valido(*texto))
+        return std::nullopt;
+    auto valor = ler_json(*texto);
+    if (!valor)
+        return std::nullopt;
+    return std::move(*valor);
+}
+
+std::string compacto(const json &valor) {
+    return valor.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+Resultado<void> criar_pastas(const fs::path &pasta) {
+    fs::path atual;
+    for (const auto &parte : pasta) {
+        atual /= parte;
+        if (atual == atual.root_path())
+            continue;
+        if (::mkdir(atual.c_str(), 0700) == 0)
+            continue;
+        const int e = errno;
+        struct stat st {};
+        if (e == EEXIST && ::stat(atual.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            continue;
+        return falha(erro_sistema(e));
+    }
+    return {};
+}
+
+Resultado<void> gravar_arquivo(const fs::path &caminho, std::string_view dados) {
+    auto r = escrever_atomico(caminho, dados, 0600);
+    if (!r) {
+        const auto &d = r.error().detalhe;
+        const auto p = d.find(": ");
+        return falha(p == std::string::npos ? d : d.substr(p + 2), d);
+    }
+    return {};
+}
+
+std::string nome_arquivo_projeto(std::string_view nome) {
+    std::string s;
+    for (std::size_t i = 0; i < nome.size(); ++i) {
+        const auto b = static_cast<unsigned char>(nome[i]);
+        if ((b & 0xC0) == 0x80)
+            continue; // rest of a multi-byte character, already mapped
+        if (b >= 'A' && b <= 'Z')
+            s += static_cast<char>(b - 'A' + 'a');
+        else if ((b >= 'a' && b <= 'z') || (b >= '0' && b <= '9'))
+            s += static_cast<char>(b);
+        else
+            s += '-';
+    }
+    const auto ini = s.find_first_not_of('-');
+    if (ini == std::string::npos)
+        return "projeto";
+    const auto fim = s.find_last_not_of('-');
+    s = s.substr(ini, fim - ini + 1);
+    if (s.size() > 80)
+        s.resize(80);
+    return s;
+}
+
+std::string arquivo_projeto(std::string_view nome) {
+    std::string dobrado(nome);
+    for (char &c : dobrado) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    unsigned char resumo[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    EVP_Digest(dobrado.data(), dobrado.size(), resumo, &n, EVP_sha256(), nullptr);
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string s = nome_arquivo_projeto(nome) + "-";
+    for (unsigned int i = 0; i < 16 && i < n; ++i) {
+        s += hex[resumo[i] >> 4];
+        s += hex[resumo[i] & 0xF];
+    }
+    return s;
+}
+
+bool mesmo_projeto(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<char>(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+fs::path caminho_proposta(const fs::path &troca, std::string_view nome) {
+    return troca / "propostas" / (arquivo_projeto(nome) + ".json");
+}
+
+std::optional<json> ler_proposta(const fs::path &troca, std::string_view nome) {
+    auto proposta = ler_json_arquivo(caminho_proposta(troca, nome));
+    if (!proposta || !proposta->is_object())
+        return std::nullopt;
+    const auto p = proposta->find("projeto");
+    if (p == proposta->end() || !p->is_string() ||
+        !mesmo_projeto(p->get_ref<const std::string &>(), nome))
+        return std::nullopt;
+    return proposta;
+}
+
+void registrar(const fs::path &troca, const json &entrada) {
+    const TravaRegistro trava(troca / "registro.lock");
+    if (!trava.tem())
+        return;
+    const auto caminho = troca / "registro.jsonl";
+    const std::string antigo = ler_arquivo(caminho).value_or(std::string{});
+    auto lista = linhas(antigo);
+    const std::string nova = compacto(entrada);
+    lista.push_back(nova);
+    const std::size_t ini = lista.size() > linhas_registro ? lista.size() - linhas_registro : 0;
+    std::string texto;
+    texto.reserve(antigo.size() + nova.size() + 1);
+    for (std::size_t i = ini; i < lista.size(); ++i) {
+        texto += lista[i];
+        texto += '\n';
+    }
+    (void)gravar_arquivo(caminho, texto);
+}
+
+Resultado<TravaPedido> TravaPedido::travar(const fs::path &caminho_pedido) {
+    auto trava = caminho_pedido;
+    trava.replace_extension(".lock");
+    for (int tentativa = 1;; ++tentativa) {
+        if (::mkdir(trava.c_str(), 0700) == 0)
+            return TravaPedido(std::move(trava));
+        const int e = errno;
+        if (e != EEXIST || tentativa >= 20)
+            return falha(erro_sistema(e));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+TravaPedido::TravaPedido(TravaPedido &&outra) noexcept : m_trava(std::move(outra.m_trava)) {
+    outra.m_trava.clear();
+}
+
+TravaPedido::~TravaPedido() {
+    if (!m_trava.empty())
+        ::rmdir(m_trava.c_str());
+}
+
+} // namespace brindlecote::mcp
