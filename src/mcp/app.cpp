@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include "mcp/texto.hpp"
-#include "util/json_seguro.hpp"
 
 namespace brindlecote::mcp {
 
@@ -84,7 +83,7 @@ json status(const std::optional<fs::path> &troca, const fs::path &pasta_dados) {
                 if (!linha.empty() && linha.back() == '\r')
                     linha.remove_suffix(1);
                 if (utf8_valido(linha)) {
-                    if (auto v = ler_json(linha))
+                    if (auto v = analisar_json(linha))
                         registro.push_back(std::move(*v));
                 }
                 if (p == std::string_view::npos)

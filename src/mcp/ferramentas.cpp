@@ -10,7 +10,6 @@
 #include <fmt/format.h>
 
 #include "mcp/servidor.hpp"
-#include "util/json_seguro.hpp"
 
 namespace brindlecote::mcp {
 
@@ -122,7 +121,7 @@ SaidaFerramenta propor_roteiro(const fs::path &troca, const json &s, const json 
         return std::unexpected("Falta o roteiro (o conteúdo do brindlecote.json).");
     if (roteiro->size() > limite_200kb)
         return std::unexpected("O roteiro passa de 200 KB: encurte os textos.");
-    if (!ler_json(*roteiro))
+    if (!analisar_json(*roteiro))
         return std::unexpected("O roteiro não é um JSON válido. Envie só o conteúdo do "
                                "brindlecote.json, sem texto em volta.");
     const std::string &projeto = *texto(s, "projeto");

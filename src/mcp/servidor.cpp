@@ -8,7 +8,6 @@
 #include "configuracao.hpp"
 #include "mcp/texto.hpp"
 #include "platform/pastas.hpp"
-#include "util/json_seguro.hpp"
 
 namespace brindlecote::mcp {
 
@@ -112,7 +111,7 @@ std::optional<std::string> responder_linha(std::string_view linha, const fs::pat
                                            const Esperas &esperas) {
     if (so_espacos(linha))
         return std::nullopt;
-    auto valor = ler_json(linha);
+    auto valor = analisar_json(linha);
     if (!valor)
         return compacto(erro_rpc(nullptr, -32700, "Parse error"));
     const json *id = membro(*valor, "id");

@@ -250,11 +250,17 @@ Resultado<fs::path> caminho_pedido(const fs::path &troca, std::string_view id) {
     return troca / "pedidos" / (std::string(id) + ".json");
 }
 
+Resultado<json> analisar_json(std::string_view texto) {
+    if (texto.starts_with("\xEF\xBB\xBF"))
+        return falha("invalid", "byte-order mark");
+    return ler_json(texto);
+}
+
 std::optional<json> ler_json_arquivo(const fs::path &caminho) {
     const auto texto = ler_arquivo(caminho);
     if (!texto || !utf8_valido(*texto))
         return std::nullopt;
-    auto valor = ler_json(*texto);
+    auto valor = analisar_json(*texto);
     if (!valor)
         return std::nullopt;
     return std::move(*valor);

@@ -46,6 +46,10 @@ __extension__ typedef unsigned __int128 u128;
 // <id>.json in `pedidos`; fails with "invalid request id" unless the id is 32 hex digits.
 [[nodiscard]] Resultado<fs::path> caminho_pedido(const fs::path &troca, std::string_view id);
 
+// Parses one JSON value with the depth cap of 256. Unlike the general reader, a leading
+// byte-order mark is refused: it is not JSON white space.
+[[nodiscard]] Resultado<json> analisar_json(std::string_view texto);
+
 // Reads a whole file and parses it with the depth cap; none when missing, unreadable, not
 // UTF-8, too deep or not JSON. Never throws.
 [[nodiscard]] std::optional<json> ler_json_arquivo(const fs::path &caminho);
