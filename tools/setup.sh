@@ -30,7 +30,7 @@ fi
 export PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
 
 # npm ci only when the lock file changed since the last install.
-for dir in web $(ls -d deps/*/ 2>/dev/null || true); do
+for dir in web tests/mcp/interop $(ls -d deps/*/ 2>/dev/null || true); do
   dir=${dir%/}
   [ -f "$dir/package-lock.json" ] || continue
   stamp="$dir/node_modules/.brindlecote-lock"

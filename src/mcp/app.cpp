@@ -4,7 +4,7 @@
 #include <climits>
 #include <unistd.h>
 
-#include "mcp/texto.hpp"
+#include "util/texto_utf8.hpp"
 
 namespace brindlecote::mcp {
 

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "configuracao.hpp"
-#include "mcp/texto.hpp"
+#include "util/texto_utf8.hpp"
 #include "platform/pastas.hpp"
 
 namespace brindlecote::mcp {
@@ -109,7 +109,7 @@ std::string json_indentado(const json &valor) {
 
 std::optional<std::string> responder_linha(std::string_view linha, const fs::path &troca,
                                            const Esperas &esperas) {
-    if (so_espacos(linha))
+    if (aparar_espacos(linha).empty())
         return std::nullopt;
     auto valor = analisar_json(linha);
     if (!valor)

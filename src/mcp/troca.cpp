@@ -10,10 +10,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include <openssl/evp.h>
-
-#include "mcp/texto.hpp"
+#include "util/texto_utf8.hpp"
 #include "util/escrita_atomica.hpp"
+#include "util/sha256.hpp"
 #include "util/json_seguro.hpp"
 
 namespace brindlecote::mcp {
@@ -326,12 +325,10 @@ std::string arquivo_projeto(std::string_view nome) {
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     }
-    unsigned char resumo[EVP_MAX_MD_SIZE];
-    unsigned int n = 0;
-    EVP_Digest(dobrado.data(), dobrado.size(), resumo, &n, EVP_sha256(), nullptr);
+    const auto resumo = sha256(dobrado);
     static constexpr char hex[] = "0123456789abcdef";
     std::string s = nome_arquivo_projeto(nome) + "-";
-    for (unsigned int i = 0; i < 16 && i < n; ++i) {
+    for (std::size_t i = 0; i < 16; ++i) {
         s += hex[resumo[i] >> 4];
         s += hex[resumo[i] & 0xF];
     }

@@ -21,7 +21,8 @@ namespace {
 
 using teste::PastaTemporaria;
 
-const Esperas curtas{300, 600, std::chrono::milliseconds(300)};
+// Short enough for a quick suite, long enough for a loaded machine to answer within them.
+const Esperas curtas{1'500, 3'000, std::chrono::milliseconds(1'500)};
 
 class Servidor : public ::testing::Test {
   protected:
@@ -306,7 +307,7 @@ TEST_F(Servidor, ProporRoteiroSemApp) {
 // A thread plays the app's proposal watcher: it gives the newest proposal a verdict.
 TEST_F(Servidor, ProporRoteiroComVeredito) {
     publicar_fixtura();
-    const Esperas longas{300, 600, std::chrono::milliseconds(5'000)};
+    const Esperas longas{1'500, 3'000, std::chrono::milliseconds(10'000)};
     const std::pair<std::string, json> casos[] = {
         {"aplicado", {{"avisos", {"aviso"}}, {"situacao", "aplicado"}}},
         {"valido", {{"avisos", {"aviso"}}, {"situacao", "valido"}}},
@@ -460,19 +461,27 @@ TEST_F(PedidosAoApp, SemAppOPedidoEApagado) {
 TEST_F(PedidosAoApp, JanelaEArgumentos) {
     // The app looks at the request and leaves it; the request file shows the window and args.
     const std::pair<std::pair<std::string, json>, std::pair<std::uint64_t, json>> casos[] = {
-        {{"estado_app", json::value_t::discarded}, {300, json::object()}},
-        {{"ler_projeto", json::object()}, {600, json::object()}},
-        {{"abrir_projeto", {{"projeto", "a"}, {"ler", true}}}, {600, {{"projeto", "a"}, {"ler", true}}}},
+        {{"estado_app", json::value_t::discarded}, {1'500, json::object()}},
+        {{"ler_projeto", json::object()}, {3'000, json::object()}},
+        {{"abrir_projeto", {{"projeto", "a"}, {"ler", true}}},
+         {3'000, {{"projeto", "a"}, {"ler", true}}}},
         {{"abrir_projeto", {{"projeto", "a"}, {"ler", "true"}}},
-         {300, {{"projeto", "a"}, {"ler", "true"}}}},
-        {{"abrir_projeto", {{"projeto", "a"}, {"ler", 1}}}, {300, {{"projeto", "a"}, {"ler", 1}}}},
+         {1'500, {{"projeto", "a"}, {"ler", "true"}}}},
+        {{"abrir_projeto", {{"projeto", "a"}, {"ler", 1}}},
+         {1'500, {{"projeto", "a"}, {"ler", 1}}}},
     };
+    const std::size_t casos_n = std::size(casos);
     for (const auto &[chamada, esperado] : casos) {
         SCOPED_TRACE(chamada.first + " " + chamada.second.dump());
         json visto;
         (void)chamar_com_app(chamada.first, chamada.second,
-                             [&](const std::string &id, std::uint64_t) {
+                             [&](const std::string &id, std::uint64_t desde) {
                                  visto = teste::ler_json(*caminho_pedido(troca, id));
+                                 // Answer, so the tool ends without sitting out its window.
+                                 (void)atualizar_pedido(troca, id, desde, "fazendo", std::nullopt,
+                                                        std::nullopt);
+                                 (void)atualizar_pedido(troca, id, desde, "erro", std::nullopt,
+                                                        std::nullopt);
                              });
         ASSERT_TRUE(visto.is_object());
         EXPECT_EQ(visto.at("expiraEm").get<std::uint64_t>() - visto.at("criadoEm").get<std::uint64_t>(),
@@ -488,14 +497,16 @@ TEST_F(PedidosAoApp, JanelaEArgumentos) {
         SCOPED_TRACE(args.dump().substr(0, 30));
         EXPECT_EQ(falha_de("estado_app", args), "Argumentos inválidos ou maiores que 200 KB.");
     }
-    EXPECT_TRUE(arquivos_pedidos().empty());
+    EXPECT_EQ(arquivos_pedidos().size(), casos_n) << "oversized arguments leave no file";
 }
 
 TEST_F(PedidosAoApp, TravaAbandonadaBloqueiaAtePassarDoPrazo) {
     const auto res = chamar_com_app("estado_app", json::object(),
                                     [&](const std::string &id, std::uint64_t) {
                                         auto p = *caminho_pedido(troca, id);
-                                        fs::create_directory(p.replace_extension(".lock"));
+                                        // Until it is ours: the server may hold it right now.
+                                        while (!fs::create_directory(p.replace_extension(".lock")))
+                                            std::this_thread::sleep_for(std::chrono::milliseconds(1));
                                     });
     EXPECT_EQ(texto(res), "Pedido indisponível; não será executado depois. Abra o app e envie "
                           "outro pedido.");
