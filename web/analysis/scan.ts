@@ -4,7 +4,10 @@
 // window from there, so the cost stays linear in the length of the text.
 
 export interface ScanOptions {
-  /** Characters of text from a start the pattern may look at. */
+  /**
+   * Characters of text from a start the pattern may look at; Infinity for patterns whose
+   * every attempt is already bounded (they then run in place, without a copy).
+   */
   window?: number;
   /** Whether the character before a start (empty at the beginning) allows a match there. */
   before?: (previous: string) => boolean;
@@ -58,8 +61,14 @@ export function scan(
       from = at + 1;
       continue;
     }
-    re.lastIndex = 0;
-    const m = re.exec(text.slice(at, at + window));
+    let m: RegExpExecArray | null;
+    if (window === Infinity) {
+      re.lastIndex = at;
+      m = re.exec(text);
+    } else {
+      re.lastIndex = 0;
+      m = re.exec(text.slice(at, at + window));
+    }
     if (m === null) {
       from = at + 1;
       continue;
@@ -81,6 +90,36 @@ export function keywordOffsets(text: string, keyword: string): number[] {
   return out;
 }
 
+/**
+ * For every opening brace, the offset of its closing brace (braces counted, strings not
+ * skipped), in one pass; unclosed braces are absent.
+ */
+export function braceSpans(text: string): Map<number, number> {
+  const spans = new Map<number, number>();
+  const open: number[] = [];
+  for (let i = 0; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    if (c === 123) open.push(i);
+    else if (c === 125 && open.length > 0) spans.set(open.pop() as number, i);
+  }
+  return spans;
+}
+
+/**
+ * Index of the quote that closes the string opened at `at` (a single- or double-quoted string
+ * also ends before a line break), or `end` when it runs out first.
+ */
+export function stringEnd(text: string, at: number, end = text.length): number {
+  const q = text[at];
+  let i = at + 1;
+  while (i < end && text[i] !== q) {
+    if (text[i] === '\\') i++;
+    else if (text[i] === '\n' && q !== '`') break;
+    i++;
+  }
+  return i;
+}
+
 /** Index of the bracket closing the one at `open`, skipping quoted strings; -1 when none. */
 export function matchingClose(text: string, open: number, limit = text.length): number {
   const o = text[open];
@@ -91,12 +130,7 @@ export function matchingClose(text: string, open: number, limit = text.length): 
   for (let i = open; i < end; i++) {
     const ch = text[i];
     if (ch === '"' || ch === "'" || ch === '`') {
-      i++;
-      while (i < end && text[i] !== ch) {
-        if (text[i] === '\\') i++;
-        else if (text[i] === '\n' && ch !== '`') break;
-        i++;
-      }
+      i = stringEnd(text, i, end);
       continue;
     }
     if (ch === o) depth++;

@@ -1,0 +1,793 @@
+// Details the request and journey scenes act out, read from source text: the HTTP calls of the
+// interface and the endpoints they reach, the data they send, the data models, the screens
+// with their title, buttons and fields, the buttons wired to requests, mail subjects and
+// background workers. Every reader is guarded by its caller; every scan is bounded.
+
+import { isTestPath } from './fileChoice';
+import { attributeValue, tagEnd } from './features';
+import { type FilesMap, fileEntries } from './imports';
+import type { Endpoint } from './model';
+import { matchingClose, scan, stringEnd } from './scan';
+import { collapseSpace, languageOf, lineIndex, stripComments } from './text';
+import { fieldLabel, splitIdentifier } from './words';
+
+export interface HttpCall {
+  method: string;
+  url: string;
+  line: number;
+}
+
+export interface DataModel {
+  name: string;
+  fields: string[];
+  line: number;
+}
+
+export interface ScreenInfo {
+  title: string | null;
+  buttons: string[];
+  fields: string[];
+}
+
+export interface UiAction {
+  button: string;
+  line: number;
+  method: string;
+  url: string;
+  confirm: boolean;
+}
+
+export interface CallRecord {
+  file: string;
+  sent: string[];
+}
+
+export interface ActionRecord {
+  file: string;
+  button: string;
+  method: string;
+  path: string;
+  confirm: boolean;
+}
+
+export interface PageRecord {
+  path: string;
+  name: string;
+  file: string | null;
+}
+
+export interface CodeDetails {
+  models: DataModel[];
+  calls: Map<string, CallRecord>;
+  screens: Map<string, ScreenInfo>;
+  subjects: Map<string, string[]>;
+  tasks: string[];
+  actions: ActionRecord[];
+  pages: Map<string, PageRecord>;
+}
+
+export const maxFields = 6;
+export const maxScreenItems = 6;
+export const maxLabel = 40;
+export const maxSubject = 80;
+
+const ignoredFields = new Set([
+  'id',
+  'createdat',
+  'updatedat',
+  'deletedat',
+  'website',
+  'honeypot',
+  'turnstile',
+  'captcha',
+  'recaptcha',
+  'hcaptcha',
+  'grecaptcharesponse',
+  'cftoken',
+  'csrf',
+  'csrftoken',
+  'csrfmiddlewaretoken',
+]);
+const sensitiveWords = new Set([
+  'password',
+  'passwd',
+  'hash',
+  'salt',
+  'token',
+  'secret',
+  'otp',
+  'cpf',
+  'ssn',
+  'card',
+]);
+
+export function fieldAllowed(identifier: string): boolean {
+  const words = splitIdentifier(identifier);
+  const joined = words.join('');
+  if (joined === '' || ignoredFields.has(joined)) return false;
+  if (words.some((w) => sensitiveWords.has(w))) return false;
+  return !joined.includes('apikey');
+}
+
+export function pickFields(names: Iterable<string>): string[] {
+  const out: string[] = [];
+  for (const n of names) {
+    if (out.length >= maxFields) break;
+    if (fieldAllowed(n) && !out.includes(n)) out.push(n);
+  }
+  return out;
+}
+
+export function cleanLabel(text: string): string | null {
+  const t = collapseSpace(text.replace(/<[^<>]*>/g, ' ').replace(/&nbsp;/g, ' '));
+  if (t === '' || t.length > maxLabel || /[{}<>]/.test(t)) return null;
+  return t;
+}
+
+/** Keys of the object literal whose "{" is at `offset`: quoted keys, "key:" and shorthand entries. */
+export function objectKeys(text: string, offset: number): string[] {
+  const close = matchingClose(text, offset, offset + 20_000);
+  const end = close < 0 ? Math.min(text.length, offset + 20_000) : close;
+  const entries: string[] = [];
+  let depth = 0;
+  let start = offset + 1;
+  for (let i = offset + 1; i < end; i++) {
+    const c = text[i];
+    if (c === '"' || c === "'" || c === '`') {
+      i = stringEnd(text, i, end);
+      continue;
+    }
+    if (c === '{' || c === '[' || c === '(') depth++;
+    else if (c === '}' || c === ']' || c === ')') depth--;
+    else if (c === ',' && depth === 0) {
+      entries.push(text.slice(start, i));
+      start = i + 1;
+    }
+  }
+  entries.push(text.slice(start, end));
+  const keys: string[] = [];
+  for (const e of entries) {
+    const t = e.trim();
+    const m = /^(?:"([^"]+)"|'([^']+)'|([A-Za-z_$][\w$]*))\s*(:|$)/.exec(t);
+    if (m) keys.push((m[1] ?? m[2] ?? m[3]) as string);
+  }
+  return keys;
+}
+
+const fetchNames =
+  /(fetch|\$fetch|useFetch|apiFetch|apiRequest|api|request|http|fetcher|callApi|fetchApi)\(\s*(?:'([^'\n]*)'|"([^"\n]*)"|`([^`]*)`)\s*(\+)?/;
+const methodCall =
+  /\.(get|post|put|patch|delete|del)\(\s*(?:'([^'\n]*)'|"([^"\n]*)"|`([^`]*)`)\s*(\+)?/;
+const clientReceiver =
+  /^(?:axios|api|http|apiClient|httpClient|client|request|requests|\w+Api|\w+Client|\w+Http|\w+Service)$/;
+
+/** A call's address as a path beginning with "/", or null when it is not one. */
+function callAddress(raw: string, plus: boolean, relative: boolean): string | null {
+  let s = raw.replace(/\$\{[^{}]*\}/g, '{param}').replace(/^https?:\/\/[^/]*/, '');
+  if (s.startsWith('{param}/')) s = s.slice('{param}'.length);
+  if (/^[A-Za-z]/.test(s)) {
+    if (!relative) return null;
+    s = '/' + s;
+  }
+  if (!s.startsWith('/')) return null;
+  if (plus) s += s.endsWith('/') ? '{param}' : '/{param}';
+  return s;
+}
+
+const isJsWord = (c: string | undefined): boolean => c !== undefined && /[\w$]/.test(c);
+
+export function readCalls(path: string, text: string): HttpCall[] {
+  if (languageOf(path) !== 'js') return [];
+  const clean = stripComments(text, 'slash');
+  const line = lineIndex(clean);
+  const out: { at: number; call: HttpCall }[] = [];
+  const starts =
+    /\$?fetch\(|useFetch\(|apiFetch\(|apiRequest\(|api\(|request\(|http\(|fetcher\(|callApi\(|fetchApi\(/g;
+  for (const { index, m } of scan(clean, starts, fetchNames, {
+    before: (p) => p === '' || !/[\w$.]/.test(p),
+    window: 4000,
+  })) {
+    const name = m[1] as string;
+    const url = callAddress(
+      (m[2] ?? m[3] ?? m[4]) as string,
+      m[5] !== undefined,
+      !name.toLowerCase().includes('fetch'),
+    );
+    if (url === null) continue;
+    const method = /method\s*:\s*['"`](\w+)['"`]/.exec(clean.slice(index, index + 300));
+    out.push({
+      at: index,
+      call: {
+        method: method ? (method[1] as string).toUpperCase() : 'GET',
+        url,
+        line: line(index),
+      },
+    });
+  }
+  for (const { index, m } of scan(clean, /\.(?:get|post|put|patch|delete|del)\(/g, methodCall, {
+    window: 4000,
+  })) {
+    let s = index;
+    while (s > 0 && isJsWord(clean[s - 1])) s--;
+    if (!clientReceiver.test(clean.slice(s, index))) continue;
+    const url = callAddress((m[2] ?? m[3] ?? m[4]) as string, m[5] !== undefined, true);
+    if (url === null) continue;
+    const verb = m[1] === 'del' ? 'DELETE' : (m[1] as string).toUpperCase();
+    out.push({ at: s, call: { method: verb, url, line: line(s) } });
+  }
+  return out.sort((a, b) => a.at - b.at).map((c) => c.call);
+}
+
+function normalizeEndpointPath(p: string): string {
+  let s = p.replace(/^https?:\/\/[^/]*/, '');
+  const cut = s.search(/[?#]/);
+  if (cut >= 0) s = s.slice(0, cut);
+  while (s.endsWith('/')) s = s.slice(0, -1);
+  s = s.replace(/^\/api(?=\/|$)/, '');
+  s = s
+    .replace(/\$\{[^{}]*\}/g, '{}')
+    .replace(/\{[^{}]*\}/g, '{}')
+    .replace(/<[^<>]*>/g, '{}')
+    .replace(/\[[^[\]]*\]/g, '{}')
+    .replace(/:\w+/g, '{}');
+  if (s === '') s = '/';
+  return s.toLowerCase();
+}
+
+export function matchEndpoint<E extends Pick<Endpoint, 'method' | 'path'>>(
+  url: string,
+  endpoints: readonly E[],
+  method: string,
+): E | null {
+  const want = normalizeEndpointPath(url);
+  const same = endpoints.filter((e) => normalizeEndpointPath(e.path) === want);
+  return (
+    same.find((e) => e.method === method) ?? same.find((e) => e.method === 'ANY') ?? same[0] ?? null
+  );
+}
+
+/** Field names sent by the call at `line`: the first object body within the next 14 lines. */
+export function sentFields(text: string, line: number): string[] {
+  const lines = text.split('\n');
+  let offset = 0;
+  for (let i = 0; i < line - 1 && i < lines.length; i++) offset += (lines[i] as string).length + 1;
+  let endOffset = offset;
+  for (let i = line - 1; i < line + 14 && i < lines.length; i++)
+    endOffset += (lines[i] as string).length + 1;
+  const region = text.slice(offset, endOffset);
+  const stringify = /JSON\.stringify\(\s*\{/.exec(region);
+  let best: number | null = stringify ? offset + stringify.index + stringify[0].length - 1 : null;
+  for (const { index, m } of scan(
+    region,
+    /(?:axios|api|http)\.(?:post|put|patch)\(/g,
+    /(?:axios|api|http)\.(?:post|put|patch)\(/,
+    {
+      before: (p) => p === '' || !/[\w$.]/.test(p),
+      window: Infinity,
+    },
+  )) {
+    const at = offset + index;
+    if (best !== null && at > best) break;
+    const open = at + m[0].length - 1;
+    const close = matchingClose(text, open, open + 20_000);
+    const args = text.slice(open + 1, close < 0 ? Math.min(text.length, open + 20_000) : close);
+    const comma = topLevelComma(args);
+    if (comma < 0) continue;
+    const second = /^\s*\{/.exec(args.slice(comma + 1));
+    if (second) {
+      best = open + 1 + comma + 1 + second[0].length - 1;
+      break;
+    }
+  }
+  return best === null ? [] : pickFields(objectKeys(text, best));
+}
+
+function topLevelComma(args: string): number {
+  let depth = 0;
+  for (let i = 0; i < args.length; i++) {
+    const c = args[i];
+    if (c === '"' || c === "'" || c === '`') {
+      const end = args.indexOf(c, i + 1);
+      if (end < 0) return -1;
+      i = end;
+    } else if (c === '{' || c === '[' || c === '(') depth++;
+    else if (c === '}' || c === ']' || c === ')') depth--;
+    else if (c === ',' && depth === 0) return i;
+  }
+  return -1;
+}
+
+const pythonBases = /\b(?:models\.Model|db\.Model|DeclarativeBase|Base|Model)\b/;
+const prismaTypes = /^\s*(\w+)\s+(String|Int|Float|Boolean|DateTime|Decimal|BigInt|Json|Bytes)\b/;
+
+function pythonModels(text: string): DataModel[] {
+  const out: DataModel[] = [];
+  const lines = text.split('\n');
+  for (let i = 0; i < lines.length; i++) {
+    const head = /^class\s+(\w+)\s*\(([^)]*)\)\s*:/.exec(lines[i] as string);
+    if (!head || !pythonBases.test(head[2] as string)) continue;
+    const fields: string[] = [];
+    for (let k = i + 1; k < lines.length; k++) {
+      const l = lines[k] as string;
+      if (l.trim() === '') continue;
+      if (!/^\s/.test(l)) break;
+      const django = /^\s+(\w+)\s*=\s*models\.(\w+)/.exec(l);
+      const alchemy =
+        /^\s+(\w+)\s*(?::[^=]*)?=\s*(?:(?:sa|sqlalchemy)\.)?(?:Column|mapped_column)\(/.exec(l);
+      const m = django ?? alchemy;
+      if (!m) continue;
+      if (django && /^(ForeignKey|OneToOneField|ManyToManyField)$/.test(django[2] as string))
+        continue;
+      fields.push(m[1] as string);
+    }
+    out.push({ name: head[1] as string, fields: pickFields(fields), line: i + 1 });
+  }
+  return out;
+}
+
+function otherModels(text: string): DataModel[] {
+  const out: { at: number; model: DataModel }[] = [];
+  const line = lineIndex(text);
+  for (const m of text.matchAll(/^model\s+(\w+)\s*\{/gm)) {
+    const open = m.index + m[0].length - 1;
+    const close = matchingClose(text, open, open + 50_000);
+    const body = text.slice(open + 1, close < 0 ? open + 1 : close);
+    const fields = body
+      .split('\n')
+      .map((l) => prismaTypes.exec(l)?.[1])
+      .filter((f): f is string => f !== undefined);
+    out.push({
+      at: m.index,
+      model: { name: m[1] as string, fields: pickFields(fields), line: line(m.index) },
+    });
+  }
+  const withObject = (index: number, length: number, name: string) => {
+    const open = index + length - 1;
+    out.push({
+      at: index,
+      model: { name, fields: pickFields(objectKeys(text, open)), line: line(index) },
+    });
+  };
+  for (const { index, m } of scan(
+    text,
+    /model\(/g,
+    /model\(\s*['"](\w+)['"]\s*,\s*new\s+(?:mongoose\.)?Schema\(\s*\{/,
+    {
+      window: 500,
+    },
+  )) {
+    withObject(index, m[0].length, m[1] as string);
+  }
+  for (const { index, m } of scan(
+    text,
+    /const|let|var/g,
+    /(?:const|let|var)\s+(\w+)Schema\s*=\s*new\s+(?:mongoose\.)?Schema\(\s*\{/,
+    { before: (p) => p === '' || !/[\w$]/.test(p), window: 500 },
+  )) {
+    const n = m[1] as string;
+    withObject(index, m[0].length, n.charAt(0).toUpperCase() + n.slice(1));
+  }
+  for (const { index, m } of scan(text, /\.define\(/g, /\.define\(\s*['"](\w+)['"]\s*,\s*\{/, {
+    window: 500,
+  })) {
+    withObject(index, m[0].length, m[1] as string);
+  }
+  for (const { index, m } of scan(
+    text,
+    /@Entity/g,
+    /@Entity\b(?:\([^)]*\))?\s*(?:export\s+)?(?:default\s+)?(?:abstract\s+)?class\s+(\w+)[^{]*\{/,
+    { window: 1000 },
+  )) {
+    const open = index + m[0].length - 1;
+    const close = matchingClose(text, open, open + 50_000);
+    const body = text.slice(open + 1, close < 0 ? open + 1 : close);
+    const fields: string[] = [];
+    for (const f of scan(
+      body,
+      /@(?:Column|PrimaryColumn|PrimaryGeneratedColumn)\b/g,
+      /@(?:Column|PrimaryColumn|PrimaryGeneratedColumn)\b(?:\([^)]*\))?\s*(?:@\w+(?:\([^)]*\))?\s*)*(?:readonly\s+|public\s+|private\s+)?(\w+)[?!]?\s*:/,
+      { window: 1000 },
+    )) {
+      fields.push(f.m[1] as string);
+    }
+    out.push({
+      at: index,
+      model: { name: m[1] as string, fields: pickFields(fields), line: line(index) },
+    });
+  }
+  return out.sort((a, b) => a.at - b.at).map((x) => x.model);
+}
+
+export function readModels(path: string, text: string): DataModel[] {
+  const kind = languageOf(path);
+  const found =
+    kind === 'py'
+      ? pythonModels(stripComments(text, 'hash'))
+      : otherModels(stripComments(text, 'slash'));
+  const seen = new Set<string>();
+  return found.filter((m) => {
+    if (seen.has(m.name)) return false;
+    seen.add(m.name);
+    return true;
+  });
+}
+
+export function isUiFile(path: string, text: string): boolean {
+  if (/\.(tsx|jsx|vue|svelte|html)$/i.test(path)) return true;
+  if (!/\.(js|mjs)$/i.test(path)) return false;
+  const react = /['"]react(?:-native)?['"]/.test(text) || text.includes('React.');
+  return react && /<[A-Za-z][\w.]*[\s>/]/.test(text);
+}
+
+interface Element {
+  name: string;
+  start: number;
+  attrs: string;
+  /** Offset after the opening tag. */
+  end: number;
+  /** Markup between the tag and its closing tag, or null when it closes itself or has none. */
+  inner: string | null;
+}
+
+/** Elements of the given tag names in text order, each with its markup up to the closing tag. */
+function elements(text: string, names: readonly string[]): Element[] {
+  const lower = text.replace(/[A-Z]/g, (c) => c.toLowerCase());
+  const closes = new Map<string, number[]>();
+  for (const n of names) {
+    const list: number[] = [];
+    for (let i = lower.indexOf(`</${n}`); i >= 0; i = lower.indexOf(`</${n}`, i + 1)) list.push(i);
+    closes.set(n, list);
+  }
+  const out: Element[] = [];
+  const pattern = new RegExp(`<(${names.join('|')})(?=[\\s>/])`, 'g');
+  for (const m of lower.matchAll(pattern)) {
+    const name = m[1] as string;
+    const end = tagEnd(text, m.index);
+    if (end < 0) continue;
+    const attrs = text.slice(m.index + 1 + name.length, end - 1);
+    let inner: string | null = null;
+    if (!attrs.trimEnd().endsWith('/')) {
+      const list = closes.get(name) as number[];
+      let lo = 0;
+      let hi = list.length;
+      while (lo < hi) {
+        const mid = (lo + hi) >>> 1;
+        if ((list[mid] as number) < end) lo = mid + 1;
+        else hi = mid;
+      }
+      const close = list[lo];
+      if (close !== undefined) inner = text.slice(end, close);
+    }
+    out.push({ name, start: m.index, attrs, end, inner });
+  }
+  return out;
+}
+
+const wordCount = (t: string): number => t.split(' ').filter((w) => w !== '').length;
+
+function headingLike(text: string): string | null {
+  const t = cleanLabel(text);
+  if (t === null || wordCount(t) > 5) return null;
+  if (/[.!?…:]$/.test(t) || /^\d+[.)]?\s/.test(t)) return null;
+  return t;
+}
+
+function addOnce(list: string[], value: string | null): void {
+  if (value !== null && value !== '' && list.length < maxScreenItems && !list.includes(value))
+    list.push(value);
+}
+
+const skippedInputTypes = new Set(['submit', 'button', 'reset', 'hidden', 'image']);
+
+export function readScreen(path: string, text: string): ScreenInfo {
+  const screen: ScreenInfo = { title: null, buttons: [], fields: [] };
+  if (!isUiFile(path, text)) return screen;
+  const clean = stripComments(text, 'slash');
+  const els = elements(clean, ['h1', 'h2', 'button', 'input', 'select', 'textarea', 'label']);
+  let stop = false;
+  for (const e of els) {
+    if (e.name !== 'h1' || e.inner === null) continue;
+    if (/[{}]/.test(e.inner)) {
+      stop = true;
+      break;
+    }
+    screen.title = headingLike(e.inner);
+    if (screen.title !== null) break;
+  }
+  if (screen.title === null && !stop) {
+    for (const e of els) {
+      if (e.name !== 'h2' || e.inner === null || /[{}]/.test(e.inner)) continue;
+      screen.title = headingLike(e.inner);
+      if (screen.title !== null) break;
+    }
+  }
+  if (screen.title === null) {
+    const assigned = /document\.title\s*=\s*(['"`])([^'"`\n]*)\1/.exec(clean);
+    if (assigned) screen.title = cleanLabel(assigned[2] as string);
+  }
+  for (const e of els)
+    if (e.name === 'button' && e.inner !== null) addOnce(screen.buttons, cleanLabel(e.inner));
+  for (const e of els) {
+    if (e.name === 'input' && (attributeValue(e.attrs, 'type') ?? '').toLowerCase() === 'submit') {
+      addOnce(screen.buttons, cleanLabel(attributeValue(e.attrs, 'value') ?? ''));
+    }
+  }
+  const fields = els.filter((e) => {
+    if (e.name !== 'input' && e.name !== 'select' && e.name !== 'textarea') return false;
+    if (skippedInputTypes.has((attributeValue(e.attrs, 'type') ?? '').toLowerCase())) return false;
+    const tab =
+      attributeValue(e.attrs, 'tabIndex') ?? /tabindex\s*=\s*\{\s*(-1)\s*\}/i.exec(e.attrs)?.[1];
+    return tab !== '-1';
+  });
+  for (const e of els) {
+    if (e.name !== 'label' || e.inner === null) continue;
+    const firstTag = e.inner.indexOf('<');
+    const before = firstTag > 0 ? e.inner.slice(0, firstTag) : '';
+    addOnce(screen.fields, cleanLabel(before.trim() !== '' ? before : e.inner));
+  }
+  for (const e of fields) {
+    addOnce(screen.fields, cleanLabel(attributeValue(e.attrs, 'placeholder') ?? ''));
+    addOnce(screen.fields, cleanLabel(attributeValue(e.attrs, 'aria-label') ?? ''));
+  }
+  if (screen.fields.length === 0) {
+    for (const e of fields) {
+      const name = attributeValue(e.attrs, 'name');
+      if (name !== null && fieldAllowed(name)) addOnce(screen.fields, fieldLabel(name, 'pt'));
+    }
+  }
+  return screen;
+}
+
+export function mergeScreens(list: readonly ScreenInfo[]): ScreenInfo {
+  const merged: ScreenInfo = { title: null, buttons: [], fields: [] };
+  for (const s of list) {
+    merged.title ??= s.title;
+    for (const b of s.buttons) addOnce(merged.buttons, b);
+    for (const f of s.fields) addOnce(merged.fields, f);
+  }
+  return merged;
+}
+
+interface Span {
+  name: string;
+  from: number;
+  to: number;
+  text: string;
+}
+
+const notFunctions = new Set(['if', 'for', 'while', 'switch', 'catch', 'return']);
+
+function functionSpans(text: string): Span[] {
+  const lines = text.split('\n');
+  const starts: number[] = [];
+  let offset = 0;
+  for (const l of lines) {
+    starts.push(offset);
+    offset += l.length + 1;
+  }
+  const line = lineIndex(text);
+  const spans: Span[] = [];
+  lines.forEach((l, i) => {
+    const m =
+      /(?:const|let|var)\s+([A-Za-z_$][\w$]*)\s*=/.exec(l) ??
+      /function\s+([A-Za-z_$][\w$]*)\s*\(/.exec(l) ??
+      /^\s*(?:async\s+)?([A-Za-z_$][\w$]*)\s*\([^)]*\)\s*\{/.exec(l);
+    if (!m || notFunctions.has(m[1] as string)) return;
+    const brace = l.indexOf('{', m.index + m[0].length - (m[0].endsWith('{') ? 1 : 0));
+    let to = i + 1;
+    if (brace >= 0) {
+      const close = matchingClose(text, (starts[i] as number) + brace);
+      if (close >= 0) to = line(close);
+    }
+    const from = i + 1;
+    spans.push({ name: m[1] as string, from, to, text: lines.slice(i, to).join('\n') });
+  });
+  return spans;
+}
+
+const confirmCall =
+  /(?:window\.)?confirm\(|Alert\.alert\(|confirmar\(|perguntar\(|askConfirm\(|confirmAction\(/;
+const mentions = (text: string, name: string): boolean =>
+  new RegExp(`(?<![\\w$])${name.replace(/\$/g, '\\$')}(?![\\w$])`).test(text);
+
+/** The expression of an onClick or onPress handler, or the quoted "@click" value; null without one. */
+function handlerOf(attrs: string): string | null {
+  const jsx = /(?:^|\s)(?:onClick|onPress)=\{/.exec(attrs);
+  if (jsx) {
+    const open = jsx.index + jsx[0].length - 1;
+    const close = matchingClose(attrs, open);
+    return attrs.slice(open + 1, close < 0 ? attrs.length : close);
+  }
+  const vue = /(?:^|\s)@click(?:\.\w+)*=["']([^"']*)["']/.exec(attrs);
+  return vue ? (vue[1] as string) : null;
+}
+
+export function readActions(path: string, text: string): UiAction[] {
+  if (!isUiFile(path, text)) return [];
+  const calls = readCalls(path, text);
+  if (calls.length === 0) return [];
+  const clean = stripComments(text, 'slash');
+  const line = lineIndex(clean);
+  const spans = functionSpans(clean);
+  const innermost = (n: number): Span | null => {
+    let best: Span | null = null;
+    for (const s of spans) {
+      if (s.from <= n && n <= s.to && (best === null || s.to - s.from < best.to - best.from))
+        best = s;
+    }
+    return best;
+  };
+  const submits: { at: number; handler: string }[] = [];
+  for (const { index, m } of scan(
+    clean,
+    /onSubmit|@submit/g,
+    /(?:onSubmit=\{([^{}]*)\}|@submit(?:\.\w+)*=["']([^"']*)["'])/,
+    {
+      window: 500,
+    },
+  )) {
+    submits.push({ at: index, handler: (m[1] ?? m[2]) as string });
+  }
+  const out: UiAction[] = [];
+  const opening = /<([A-Za-z][\w.]*)/g;
+  for (let m = opening.exec(clean); m !== null; m = opening.exec(clean)) {
+    const name = m[1] as string;
+    const end = tagEnd(clean, m.index);
+    if (end < 0) break;
+    const attrs = clean.slice(m.index + 1 + name.length, end - 1);
+    let handler = handlerOf(attrs);
+    const submit = (attributeValue(attrs, 'type') ?? '').toLowerCase() === 'submit';
+    if (handler === null && !submit) continue;
+    let label: string | null = null;
+    for (const a of [
+      'title',
+      'label',
+      'titulo',
+      'rotulo',
+      'texto',
+      'text',
+      'aria-label',
+      'accessibilityLabel',
+    ]) {
+      label = cleanLabel(attributeValue(attrs, a) ?? '');
+      if (label !== null) break;
+    }
+    if (label === null && !attrs.trimEnd().endsWith('/')) {
+      const close = clean.slice(end, end + 2000).indexOf(`</${name}`);
+      if (close >= 0) label = cleanLabel(clean.slice(end, end + close));
+    }
+    if (label === null || !/\p{L}/u.test(label)) continue;
+    if (handler === null) {
+      const before = submits.filter((s) => s.at < m.index);
+      handler = before[before.length - 1]?.handler ?? null;
+    }
+    if (handler === null) continue;
+    const h = handler;
+    for (const call of calls) {
+      const fn = innermost(call.line);
+      if (fn === null) continue;
+      let via: Span | null = null;
+      let belongs = mentions(h, fn.name);
+      if (!belongs) {
+        via =
+          spans.find((s) => s !== fn && mentions(h, s.name) && mentions(s.text, fn.name)) ?? null;
+        belongs = via !== null;
+      }
+      if (!belongs) continue;
+      const confirm =
+        confirmCall.test(h) ||
+        confirmCall.test(fn.text) ||
+        (via !== null && confirmCall.test(via.text));
+      out.push({ button: label, line: line(m.index), method: call.method, url: call.url, confirm });
+    }
+  }
+  return out;
+}
+
+export function mailSubjects(text: string): string[] {
+  const out: string[] = [];
+  for (const { m } of scan(
+    text,
+    /subject/g,
+    /subject\s*(?::|=)\s*(?:'([^'\n]*)'|"([^"\n]*)"|`([^`\n]*)`)/,
+    {
+      window: 500,
+    },
+  )) {
+    const s = collapseSpace((m[1] ?? m[2] ?? m[3]) as string);
+    if (s === '' || s.length > maxSubject || s.includes('${') || out.includes(s)) continue;
+    out.push(s);
+  }
+  return out;
+}
+
+export function workerNames(text: string): string[] {
+  const out: string[] = [];
+  const clean = stripComments(text, 'slash');
+  for (const { m } of scan(clean, /new\s+Worker\(/g, /new\s+Worker\(\s*(['"`])([^'"`\n]+)\1/, {
+    window: 500,
+  })) {
+    const name = m[2] as string;
+    if (!out.includes(name)) out.push(name);
+  }
+  return out;
+}
+
+export interface CodeDetailsInput {
+  files: FilesMap;
+  targetsOf: (file: string) => readonly string[];
+  compOf: (file: string) => string | null;
+  endpoints: readonly Endpoint[];
+}
+
+const guarded = <T>(fallback: T, read: () => T): T => {
+  try {
+    return read();
+  } catch {
+    return fallback;
+  }
+};
+
+export function readCodeDetails(input: CodeDetailsInput): Omit<CodeDetails, 'pages'> {
+  const entries = fileEntries(input.files);
+  const texts = new Map(entries);
+  const details: Omit<CodeDetails, 'pages'> = {
+    models: [],
+    calls: new Map(),
+    screens: new Map(),
+    subjects: new Map(),
+    tasks: [],
+    actions: [],
+  };
+  const screenCache = new Map<string, ScreenInfo>();
+  const screenOf = (file: string): ScreenInfo => {
+    let s = screenCache.get(file);
+    if (s === undefined) {
+      const text = texts.get(file);
+      s =
+        text === undefined
+          ? { title: null, buttons: [], fields: [] }
+          : guarded({ title: null, buttons: [], fields: [] }, () => readScreen(file, text));
+      screenCache.set(file, s);
+    }
+    return s;
+  };
+  for (const [file, text] of entries) {
+    details.models.push(...guarded([], () => readModels(file, text)));
+    for (const w of guarded([], () => workerNames(text)))
+      if (!details.tasks.includes(w)) details.tasks.push(w);
+    const test = isTestPath(file);
+    if (!test) {
+      const merged = mergeScreens([screenOf(file), ...input.targetsOf(file).map(screenOf)]);
+      if (merged.title !== null || merged.buttons.length > 0 || merged.fields.length > 0)
+        details.screens.set(file, merged);
+    }
+    if (test || languageOf(file) === null) continue;
+    const component = input.compOf(file);
+    if (component !== null) {
+      const list = details.subjects.get(component) ?? [];
+      for (const s of guarded([], () => mailSubjects(text))) if (!list.includes(s)) list.push(s);
+      if (list.length > 0) details.subjects.set(component, list);
+    }
+    for (const call of guarded([], () => readCalls(file, text))) {
+      const e = matchEndpoint(call.url, input.endpoints, call.method);
+      if (e === null) continue;
+      const method = e.method === 'ANY' ? call.method : e.method;
+      const key = `${method} ${e.path}`;
+      const sent =
+        call.method === 'GET'
+          ? []
+          : guarded([], () => sentFields(stripComments(text, 'slash'), call.line));
+      const known = details.calls.get(key);
+      if (known === undefined || (known.sent.length === 0 && sent.length > 0))
+        details.calls.set(key, { file, sent });
+    }
+    for (const a of guarded([], () => readActions(file, text))) {
+      const e = matchEndpoint(a.url, input.endpoints, a.method);
+      if (e === null) continue;
+      const method = e.method === 'ANY' ? a.method : e.method;
+      details.actions.push({ file, button: a.button, method, path: e.path, confirm: a.confirm });
+    }
+  }
+  return details;
+}

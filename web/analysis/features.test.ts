@@ -1,0 +1,196 @@
+import { describe, expect, it } from 'vitest';
+import {
+  buttonFeatures,
+  cleanFeatureName,
+  commandFeatures,
+  htmlTitle,
+  mergeFeatures,
+  normKey,
+  parseReadme,
+  readFeatures,
+  splitFeature,
+  stripMarkdown,
+  visibleText,
+} from './features';
+
+describe('text cleaners', () => {
+  it.each([
+    ['![logo](x.png) See [the docs](http://d) **now** and _here_.', 'See the docs now and here.'],
+    ['a <b>bold</b> `code` **x', 'a bold code **x'],
+    ['snake_case_word stays', 'snake_case_word stays'],
+  ])('stripMarkdown(%j)', (t, out) => expect(stripMarkdown(t)).toBe(out));
+
+  it.each([
+    ['🚀 **Agenda** —', 'Agenda'],
+    ['(Relatórios)', 'Relatórios'],
+    ['- /start:', '/start'],
+  ])('cleanFeatureName(%j)', (t, out) => expect(cleanFeatureName(t)).toBe(out));
+
+  it('normKey folds accents, case and punctuation', () =>
+    expect(normKey(' Relatórios (PDF)! ')).toBe('relatorios pdf'));
+
+  it('visibleText drops expressions, tags and entities', () => {
+    expect(visibleText('Salvar {{ n }} <b>pedido</b>&nbsp;&amp; {x} () sair &copy; .')).toBe(
+      'Salvar pedido & sair.',
+    );
+  });
+
+  it.each([
+    ['**Agenda** — marca consultas.', { label: 'Agenda', detail: 'marca consultas.' }],
+    ['**Relatórios (PDF)**: exporta', { label: 'Relatórios (PDF)', detail: 'exporta' }],
+    ['**Export** (CSV): baixa tudo', { label: 'Export (CSV)', detail: 'baixa tudo' }],
+    ['Login: entra com e-mail', { label: 'Login', detail: 'entra com e-mail' }],
+    ['See https://x.y for more', { label: null, detail: 'See https://x.y for more' }],
+  ])('splitFeature(%j)', (line, out) => expect(splitFeature(line)).toEqual(out));
+});
+
+describe('parseReadme', () => {
+  it('reads the about sentence and features under feature headings only', () => {
+    const text = [
+      '# Loja',
+      '',
+      'Badge line',
+      'A loja online que vende livros usados. Outra frase.',
+      '',
+      '## Funcionalidades',
+      '- **Agenda** — marca consultas.',
+      '- **Relatórios (PDF)**: exporta',
+      '  em várias páginas',
+      '- plain item',
+      '',
+      '| Nome | Faz |',
+      '|---|:---:|',
+      '| **Busca** | procura livros |',
+      '',
+      '```',
+      '- **Inside** fence',
+      '```',
+      '## Installation',
+      '- **npm** install',
+      '## Features and setup',
+      '- **Docker** compose',
+    ].join('\n');
+    expect(parseReadme(text)).toEqual({
+      about: 'Badge line A loja online que vende livros usados.',
+      features: [
+        { label: 'Agenda', detail: 'marca consultas.', via: 'readme', ref: null },
+        {
+          label: 'Relatórios (PDF)',
+          detail: 'exporta em várias páginas',
+          via: 'readme',
+          ref: null,
+        },
+        { label: 'Busca', detail: 'procura livros', via: 'readme', ref: null },
+      ],
+    });
+  });
+
+  it('takes bold items before the first subheading', () => {
+    expect(
+      parseReadme('# X\n- **Chat** fala\n- **Chat** again\n## Other\n- **Late** item').features,
+    ).toEqual([{ label: 'Chat', detail: 'fala', via: 'readme', ref: null }]);
+  });
+});
+
+describe('buttons and commands', () => {
+  it('keeps meaningful buttons and skips generic ones and containers', () => {
+    const text = [
+      '<button>Cancelar</button> <button>OK</button> <button className="x">Ver mais</button>',
+      '<button aria-label="Salvar pedido"><Icon/></button>',
+      '<div onClick={open}><form><input/></form></div>',
+      '<a role="button" title="Exportar">{icon}</a>',
+      '<input type="submit" value="Enviar pedido" />',
+    ].join('\n');
+    expect(buttonFeatures('src/Orders.tsx', text)).toEqual([
+      {
+        label: 'Salvar pedido',
+        detail: null,
+        via: 'button',
+        ref: { file: 'src/Orders.tsx', line: 2 },
+      },
+      { label: 'Exportar', detail: null, via: 'button', ref: { file: 'src/Orders.tsx', line: 4 } },
+      {
+        label: 'Enviar pedido',
+        detail: null,
+        via: 'button',
+        ref: { file: 'src/Orders.tsx', line: 5 },
+      },
+    ]);
+    expect(buttonFeatures('src/a.ts', '<button>Salvar</button>')).toEqual([]);
+  });
+
+  it.each([
+    [
+      "const { Telegraf } = require('telegraf');\nbot.command('start', 'Começa')",
+      [['/start', 'Começa', 2]],
+    ],
+    ["program.command('start', 'Começa')", [['start', 'Começa', 1]]],
+    [
+      "program.command('build <dir>').description('Builds it. Fast.')",
+      [['build', 'Builds it.', 1]],
+    ],
+    [
+      "app.add_handler(CommandHandler('help', h))\nsub.add_parser('init', help='Creates files')",
+      [
+        ['/help', null, 1],
+        ['init', 'Creates files', 2],
+      ],
+    ],
+    [
+      '@cli.command()\n@click.option("--n")\ndef sync_all(n):\n    """Syncs everything."""',
+      [['sync-all', 'Syncs everything.', 1]],
+    ],
+    [
+      '@bot.tree.command(name="ping", description="Pong back")\nasync def ping(i): ...',
+      [['/ping', 'Pong back', 1]],
+    ],
+  ])('commandFeatures %#', (text, expected) => {
+    expect(
+      commandFeatures('bot/main.py', text).map((f) => [f.label, f.detail, f.ref?.line]),
+    ).toEqual(expected);
+  });
+});
+
+describe('together', () => {
+  it.each([
+    ['<title>Vite + React</title>', null],
+    ['<title>React App</title>', null],
+    ['<title>My React App</title>', 'My React App'],
+    ['<TITLE>Loja &amp; Café</TITLE>', 'Loja & Café'],
+  ])('htmlTitle(%j)', (t, out) => expect(htmlTitle(t)).toBe(out));
+
+  it('puts README features that code shows first, with the code place', () => {
+    const merged = mergeFeatures(
+      [
+        { label: 'Agenda', detail: 'marca', via: 'readme', ref: null },
+        { label: 'Relatórios', detail: null, via: 'readme', ref: null },
+      ],
+      [
+        { label: 'Exportar', detail: null, via: 'button', ref: { file: 'b.tsx', line: 1 } },
+        { label: 'agenda', detail: null, via: 'button', ref: { file: 'src/Agenda.tsx', line: 12 } },
+        { label: '/start', detail: null, via: 'command', ref: { file: 'bot.py', line: 3 } },
+      ],
+    );
+    expect(merged).toEqual([
+      {
+        label: 'agenda',
+        detail: 'marca',
+        via: 'button',
+        ref: { file: 'src/Agenda.tsx', line: 12 },
+      },
+      { label: 'Relatórios', detail: null, via: 'readme', ref: null },
+      { label: '/start', detail: null, via: 'command', ref: { file: 'bot.py', line: 3 } },
+      { label: 'Exportar', detail: null, via: 'button', ref: { file: 'b.tsx', line: 1 } },
+    ]);
+  });
+
+  it('reads the shallowest README, the first index.html title and the description fallback', () => {
+    const files = new Map([
+      ['docs/README.md', '# Deep\n\nThis deeper readme should never be the one that is read.'],
+      ['web/index.html', '<title>Painel da loja</title>'],
+      ['README.md', '# Short\n'],
+    ]);
+    expect(readFeatures(files, null)).toEqual({ about: 'Painel da loja', features: [] });
+    expect(readFeatures(files, '  A shop.  ')).toEqual({ about: 'A shop.', features: [] });
+  });
+});

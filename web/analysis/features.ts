@@ -1,0 +1,550 @@
+// What a person can do with the system, read from three places: the README (an "about"
+// sentence and features under feature-like headings), the clickable buttons of interface
+// files, and the commands that chat bots and command-line tools register. The text cleaners
+// here are shared with the script reader. Reading never fails: a file that throws is skipped.
+
+import { readmePattern } from './fileChoice';
+import { type FilesMap, fileEntries } from './imports';
+import { scan } from './scan';
+import {
+  type FoundFeature,
+  baseName,
+  collapseSpace,
+  compareCodePoints,
+  firstSentence,
+  lineIndex,
+  shorten,
+  stripAccents,
+} from './text';
+
+export interface ReadmeResult {
+  about: string | null;
+  features: FoundFeature[];
+}
+
+export const maxFeatureLabel = 48;
+export const maxFeatureDetail = 110;
+export const maxAbout = 220;
+export const maxFeatures = 6;
+
+export const featureHeadingPattern =
+  /funcionalidade|recursos|features?\b|como usar|modo de usar|\busage\b|how to use|what it does|what'?s in it|o que (o site |o app |ele |a ferramenta )?(vai )?faz(er)?\b|o que d[áa] (pra|para) fazer|capabilit|destaques|highlights/i;
+export const excludedHeadingPattern =
+  /instala|install|rodar|run\b|running|setup|deploy|tecnologia|stack|estrutura|structure|licen|contrib|requisit|test/i;
+
+export const genericButtonLabels: ReadonlySet<string> = new Set([
+  'ok',
+  'cancel',
+  'cancelar',
+  'fechar',
+  'close',
+  'voltar',
+  'back',
+  'sair',
+  'exit',
+  'logout',
+  'menu',
+  'x',
+  'sim',
+  'nao',
+  'não',
+  'yes',
+  'no',
+  'anterior',
+  'proximo',
+  'próximo',
+  'previous',
+  'next',
+  'prev',
+  'mais',
+  'menos',
+  'more',
+  'less',
+  'ver',
+  'ver mais',
+  'see more',
+  'see',
+  'open',
+  'abrir',
+]);
+
+export function normKey(text: string): string {
+  return stripAccents(text)
+    .toLowerCase()
+    .replace(/[^a-z0-9/]+/g, ' ')
+    .trim();
+}
+
+export function hasWord(text: string): boolean {
+  return /\p{L}{2}/u.test(text);
+}
+
+/** Unwraps "**x**" (or "__x__") pairs, taken left to right, without a backtracking pattern. */
+function unwrapPairs(text: string, mark: string): string {
+  let out = '';
+  let from = 0;
+  for (;;) {
+    const open = text.indexOf(mark, from);
+    if (open < 0) break;
+    const close = text.indexOf(mark, open + mark.length + 1);
+    if (close < 0) break;
+    out += text.slice(from, open) + text.slice(open + mark.length, close);
+    from = close + mark.length;
+  }
+  return out + text.slice(from);
+}
+
+export function stripMarkdown(text: string): string {
+  let t = text.replace(/!\[[^\]]*\]\([^)]*\)/g, '');
+  t = t.replace(/\[([^\]]*)\]\([^)]*\)/g, '$1');
+  t = t.replace(/<[^<>]*>/g, '');
+  t = unwrapPairs(unwrapPairs(t, '**'), '__');
+  t = t.replace(/(^|[\s(])([*_])([^*_]+?)\2(?=[\s).,;:!?]|$)/g, '$1$3');
+  t = t.replace(/`([^`]*)`/g, '$1');
+  return collapseSpace(t);
+}
+
+const trailingName = new Set([' ', '\t', '\n', '\r', ':', ';', ',', '.', '!', '—', '–', '-']);
+
+export function cleanFeatureName(text: string): string {
+  let t = stripMarkdown(text).replace(/[\p{Extended_Pictographic}\uFE0F\u200D]/gu, '');
+  t = t.replace(/^[^\p{L}\p{N}/(]+/u, '');
+  let end = t.length;
+  while (end > 0 && trailingName.has(t[end - 1] as string)) end--;
+  t = collapseSpace(t.slice(0, end));
+  if (t.startsWith('(') && t.endsWith(')') && t.indexOf(')') === t.length - 1)
+    t = t.slice(1, -1).trim();
+  return t;
+}
+
+/** The offset just after the ">" that closes the tag opened at `from`, or -1. */
+export function tagEnd(text: string, from: number, limit = 10_000): number {
+  let depth = 0;
+  let quote = '';
+  const end = Math.min(text.length, from + limit);
+  for (let i = from + 1; i < end; i++) {
+    const c = text[i];
+    if (quote !== '') {
+      if (c === quote) quote = '';
+      continue;
+    }
+    if (c === '"' || c === "'" || c === '`') quote = c;
+    else if (c === '{') depth++;
+    else if (c === '}') depth = Math.max(0, depth - 1);
+    else if (c === '>' && depth === 0) return i + 1;
+  }
+  return -1;
+}
+
+/** The value of an attribute written name="x", name='x' or name={"x"}, trimmed; or null. */
+export function attributeValue(attrs: string, name: string): string | null {
+  const n = name.replace(/[^\w:@.-]/g, '').replace(/[.]/g, '\\.');
+  const re = new RegExp(
+    `(?:^|[\\s<])${n}\\s*=\\s*(?:"([^"]*)"|'([^']*)'|\\{\\s*(["'\`])([^"'\`]*)\\3\\s*\\})`,
+    'i',
+  );
+  const m = re.exec(attrs);
+  if (!m) return null;
+  return (m[1] ?? m[2] ?? m[4] ?? '').trim();
+}
+
+/** Text a person sees in a piece of markup: expressions, tags and entities removed. */
+export function visibleText(markup: string): string {
+  let t = markup.replace(/\{\{[^{}]*\}\}/g, ' ');
+  let out = '';
+  let depth = 0;
+  for (const c of t) {
+    if (c === '{') depth++;
+    else if (c === '}') depth = Math.max(0, depth - 1);
+    else if (depth === 0) out += c;
+  }
+  t = out
+    .replace(/<[^<>]*>/g, ' ')
+    .replace(/&nbsp;/g, ' ')
+    .replace(/&amp;/g, '&')
+    .replace(/&[a-z]+;/gi, '')
+    .replace(/\(\s*\)|\[\s*\]/g, '')
+    .replace(/ +([.,:;!?])/g, '$1');
+  return collapseSpace(t);
+}
+
+export function splitFeature(line: string): { label: string | null; detail: string | null } {
+  const bold = /^(\*\*|__)(.+?)\1\s*[:.—–-]?\s*(.*)$/.exec(line.trim());
+  if (bold) {
+    let label = cleanFeatureName(bold[2] as string);
+    let rest = stripMarkdown(bold[3] as string);
+    const part = /^\(([^)]{1,40})\)\s*[:—–-]\s*(.*)$/.exec(rest);
+    if (part) {
+      label = `${label} (${part[1] as string})`;
+      rest = part[2] as string;
+    }
+    if (label !== '' && label.length <= maxFeatureLabel) {
+      return { label, detail: hasWord(rest) ? firstSentence(rest, maxFeatureDetail) : null };
+    }
+  }
+  const plain = stripMarkdown(line);
+  const named = /^([^:]{2,40}):\s*(.*)$/.exec(plain);
+  if (named && !/https?$/i.test(named[1] as string)) {
+    const detail = firstSentence(named[2] as string, maxFeatureDetail);
+    return { label: cleanFeatureName(named[1] as string), detail: detail === '' ? null : detail };
+  }
+  const detail = firstSentence(plain, maxFeatureDetail);
+  return { label: null, detail: detail === '' ? null : detail };
+}
+
+interface Block {
+  kind: 'paragraph' | 'item' | 'row';
+  text: string;
+  heading: string | null;
+  afterSub: boolean;
+}
+
+function readmeBlocks(text: string): Block[] {
+  const blocks: Block[] = [];
+  let paragraph: string[] = [];
+  let heading: string | null = null;
+  let afterSub = false;
+  let fence = false;
+  let tableBody = false;
+  let lastItem: Block | null = null;
+  const endParagraph = () => {
+    if (paragraph.length > 0)
+      blocks.push({ kind: 'paragraph', text: paragraph.join(' '), heading, afterSub });
+    paragraph = [];
+  };
+  for (const line of text.replace(/\r\n?/g, '\n').split('\n')) {
+    const trimmed = line.trimStart();
+    if (trimmed.startsWith('```') || trimmed.startsWith('~~~')) {
+      endParagraph();
+      fence = !fence;
+      lastItem = null;
+      continue;
+    }
+    if (fence) continue;
+    const h = /^(#{1,6})\s(.*)$/.exec(line);
+    if (h) {
+      endParagraph();
+      let t = h[2] as string;
+      let end = t.length;
+      while (end > 0 && (t[end - 1] === '#' || t[end - 1] === ' ')) end--;
+      t = stripMarkdown(t.slice(0, end));
+      heading = t;
+      if ((h[1] as string).length >= 2) afterSub = true;
+      tableBody = false;
+      lastItem = null;
+      continue;
+    }
+    if (/^ ?[-*+]\s/.test(line)) {
+      endParagraph();
+      lastItem = { kind: 'item', text: line.replace(/^ ?[-*+]\s+/, '').trim(), heading, afterSub };
+      blocks.push(lastItem);
+      tableBody = false;
+      continue;
+    }
+    if (trimmed.startsWith('|')) {
+      endParagraph();
+      lastItem = null;
+      let inner = trimmed.trim();
+      if (inner.startsWith('|')) inner = inner.slice(1);
+      if (inner.endsWith('|')) inner = inner.slice(0, -1);
+      const cells = inner.split('|').map((c) => c.trim());
+      if (cells.every((c) => /^:?-{2,}:?$/.test(c))) tableBody = true;
+      else if (tableBody && cells.length >= 2) {
+        blocks.push({
+          kind: 'row',
+          text: `**${stripMarkdown(cells[0] as string)}** — ${cells[cells.length - 1] as string}`,
+          heading,
+          afterSub,
+        });
+      }
+      continue;
+    }
+    tableBody = false;
+    if (
+      trimmed === '' ||
+      ['>', '<', '![', '[![', '---', '___', '***'].some((p) => trimmed.startsWith(p)) ||
+      /^\s{2,}[-*+]\s/.test(line)
+    ) {
+      endParagraph();
+      lastItem = null;
+      continue;
+    }
+    if (/^\s{2,}\S/.test(line) && lastItem !== null && paragraph.length === 0) {
+      lastItem.text += ' ' + trimmed.trim();
+      continue;
+    }
+    lastItem = null;
+    paragraph.push(line.trim());
+  }
+  endParagraph();
+  return blocks;
+}
+
+const boldLead = /^(\*\*|__)([^*_]{2,48})\1/;
+
+export function parseReadme(text: string): ReadmeResult {
+  const blocks = readmeBlocks(text);
+  let about: string | null = null;
+  for (const b of blocks) {
+    if (b.kind !== 'paragraph' || b.afterSub) continue;
+    const plain = stripMarkdown(b.text);
+    if (plain.split(' ').filter((w) => w !== '').length >= 5 && hasWord(plain)) {
+      about = firstSentence(plain, maxAbout);
+      break;
+    }
+  }
+  const features: FoundFeature[] = [];
+  const seen = new Set<string>();
+  for (const b of blocks) {
+    if (features.length >= maxFeatures) break;
+    const featureHeading =
+      b.heading !== null &&
+      featureHeadingPattern.test(b.heading) &&
+      !excludedHeadingPattern.test(b.heading);
+    const counts = featureHeading
+      ? boldLead.test(b.text)
+      : b.kind === 'item' && !b.afterSub && (b.text.startsWith('**') || b.text.startsWith('__'));
+    if (!counts) continue;
+    const { label, detail } = splitFeature(b.text);
+    const name = label ?? detail;
+    if (name === null || !hasWord(name)) continue;
+    const key = normKey(name);
+    if (seen.has(key)) continue;
+    seen.add(key);
+    features.push({ label, detail, via: 'readme', ref: null });
+  }
+  return { about, features };
+}
+
+const buttonFile = /\.(jsx|tsx|vue|svelte|htm|html)$/i;
+const clickHandler = /(?:^|\s)(?:onClick|onclick|@click|v-on:click|\(click\)|on:click)=/;
+const containerTag = /<(form|button|input|select|textarea)\b/i;
+
+export function buttonFeatures(path: string, text: string): FoundFeature[] {
+  if (!buttonFile.test(path)) return [];
+  const line = lineIndex(text);
+  const out: FoundFeature[] = [];
+  const opening = /<([A-Za-z][\w.:-]*)/g;
+  for (let m = opening.exec(text); m !== null; m = opening.exec(text)) {
+    const name = m[1] as string;
+    const start = m.index;
+    const end = tagEnd(text, start);
+    if (end < 0) break;
+    const attrs = text.slice(start + 1 + name.length, end - 1);
+    const lower = name.toLowerCase();
+    const type = (attributeValue(attrs, 'type') ?? '').toLowerCase();
+    const isInput = lower === 'input';
+    const clickable =
+      lower === 'button' ||
+      (attributeValue(attrs, 'role') ?? '').toLowerCase() === 'button' ||
+      clickHandler.test(attrs) ||
+      (isInput && (type === 'button' || type === 'submit'));
+    if (!clickable) continue;
+    let label = '';
+    if (isInput) label = attributeValue(attrs, 'value') ?? '';
+    else if (!attrs.trimEnd().endsWith('/')) {
+      const close = text.slice(end, end + 2000).indexOf(`</${name}`);
+      if (close >= 0) {
+        const inner = text.slice(end, end + close);
+        if (lower !== 'button' && containerTag.test(inner)) continue;
+        label = visibleText(inner);
+      }
+    }
+    label = cleanFeatureName(label);
+    if (!hasWord(label))
+      label = attributeValue(attrs, 'aria-label') ?? attributeValue(attrs, 'title') ?? '';
+    if (
+      !hasWord(label) ||
+      label.length > maxFeatureLabel ||
+      genericButtonLabels.has(normKey(label))
+    )
+      continue;
+    out.push({ label, detail: null, via: 'button', ref: { file: path, line: line(start) } });
+  }
+  return out;
+}
+
+const commandFile = /\.(py|js|ts|mjs|cjs)$/i;
+const chatBot = /telegram|telegraf|aiogram|discord|grammy/i;
+
+interface CommandForm {
+  starts: RegExp;
+  pattern: RegExp;
+  slash: 'yes' | 'no' | 'bot';
+  detail: (m: RegExpExecArray) => string | undefined;
+  name?: (m: RegExpExecArray) => string;
+}
+
+const commandForms: CommandForm[] = [
+  {
+    starts: /CommandHandler\(/g,
+    pattern: /CommandHandler\(\s*["'](\w+)["']/,
+    slash: 'yes',
+    detail: () => undefined,
+  },
+  {
+    starts: /Command\(/g,
+    pattern: /Command\(\s*(?:commands\s*=\s*)?\[?\s*["'](\w+)["']/,
+    slash: 'yes',
+    detail: () => undefined,
+  },
+  {
+    starts: /message_handler\(/g,
+    pattern: /message_handler\(\s*commands\s*=\s*\[\s*["'](\w+)["']/,
+    slash: 'yes',
+    detail: () => undefined,
+  },
+  {
+    starts: /@/g,
+    pattern:
+      /@\w+(?:\.tree)?\.(?:command|slash_command|hybrid_command)\(\s*name\s*=\s*["']([\w-]+)["'](?:[^)]*?description\s*=\s*["']([^"']+)["'])?/,
+    slash: 'yes',
+    detail: (m) => m[2],
+  },
+  {
+    starts: /add_parser\(/g,
+    pattern: /add_parser\(\s*["']([\w-]+)["'](?:[^)]*?help\s*=\s*["']([^"']+)["'])?/,
+    slash: 'no',
+    detail: (m) => m[2],
+  },
+  {
+    starts: /\.command\(/g,
+    pattern:
+      /\.command\(\s*["'`]\/?([\w-]+)[^"'`]*["'`]\s*(?:,\s*["'`]([^"'`]+)["'`])?\s*\)(?:\s*\.description\(\s*["'`]([^"'`]+)["'`])?/,
+    slash: 'bot',
+    detail: (m) => m[2] ?? m[3],
+  },
+  {
+    starts: /@/g,
+    pattern:
+      /@\w+\.command\([^)]*\)\s*\n(?:\s*@[^\n]*\n)*\s*def\s+(\w+)\s*\([^)]*\)[^:]*:\s*\n\s*(?:"""|''')\s*([^\n]*)/,
+    slash: 'no',
+    detail: (m) => (m[2] as string).replace(/("""|''')\s*$/, ''),
+    name: (m) => (m[1] as string).replace(/_/g, '-'),
+  },
+];
+
+export function commandFeatures(path: string, text: string): FoundFeature[] {
+  if (!commandFile.test(path)) return [];
+  const bot = chatBot.test(text);
+  const line = lineIndex(text);
+  const seen = new Set<string>();
+  const out: FoundFeature[] = [];
+  for (const form of commandForms) {
+    for (const { index, m } of scan(text, form.starts, form.pattern, { window: 1500 })) {
+      const name = form.name ? form.name(m) : (m[1] as string);
+      const slash = form.slash === 'yes' || (form.slash === 'bot' && bot);
+      const label = slash ? `/${name.replace(/^\/+/, '')}` : name;
+      if (seen.has(label)) continue;
+      seen.add(label);
+      const raw = form.detail(m)?.trim();
+      const detail = raw ? firstSentence(raw, maxFeatureDetail) : null;
+      out.push({
+        label,
+        detail: detail === '' ? null : detail,
+        via: 'command',
+        ref: { file: path, line: line(index) },
+      });
+    }
+  }
+  return out;
+}
+
+const templateTitles = new Set([
+  'react app',
+  'vite app',
+  'document',
+  'home',
+  'index',
+  'untitled',
+  'my app',
+  'app',
+]);
+
+function isTemplateTitle(title: string): boolean {
+  const t = title.toLowerCase();
+  if (templateTitles.has(t) || /^vite \+ \S+$/.test(t)) return true;
+  return /^(?:vite|react|vue|svelte|angular|next|nuxt)\b.*\bapp\b/.test(t);
+}
+
+/** The text of the first title element, or null when it says nothing. */
+export function htmlTitle(text: string): string | null {
+  const lower = text.replace(/[A-Z]/g, (c) => c.toLowerCase());
+  const open = lower.indexOf('<title');
+  if (open < 0) return null;
+  const start = lower.indexOf('>', open);
+  if (start < 0) return null;
+  const close = lower.indexOf('</title', start);
+  if (close < 0) return null;
+  const title = collapseSpace(text.slice(start + 1, close).replace(/&amp;/g, '&'));
+  if (!hasWord(title) || isTemplateTitle(title)) return null;
+  return title;
+}
+
+/**
+ * README features that code also shows come first with the code's label and place, then the
+ * other README features, then code features not yet used (commands before buttons); six at most.
+ */
+export function mergeFeatures(
+  readme: readonly FoundFeature[],
+  code: readonly FoundFeature[],
+): FoundFeature[] {
+  const keyOf = (f: FoundFeature) => normKey(f.label ?? f.detail ?? '');
+  const index = new Map<string, FoundFeature>();
+  for (const f of code)
+    if (f.label !== null && !index.has(normKey(f.label))) index.set(normKey(f.label), f);
+  const used = new Set<string>();
+  const out: FoundFeature[] = [];
+  for (const f of readme) {
+    const c = index.get(keyOf(f));
+    if (c === undefined) continue;
+    used.add(keyOf(f));
+    out.push({ label: c.label, detail: f.detail, via: c.via, ref: c.ref });
+  }
+  for (const f of readme) if (!index.has(keyOf(f))) out.push(f);
+  for (const via of ['command', 'button'] as const) {
+    for (const f of code) {
+      if (f.via !== via) continue;
+      const key = keyOf(f);
+      if (used.has(key)) continue;
+      used.add(key);
+      out.push(f);
+    }
+  }
+  return out.slice(0, maxFeatures);
+}
+
+const depthOf = (p: string): number => p.split('/').length;
+const byDepth = (a: string, b: string): number =>
+  depthOf(a) - depthOf(b) || compareCodePoints(a, b);
+
+export function readFeatures(files: FilesMap, description: string | null): ReadmeResult {
+  const entries = fileEntries(files).sort((a, b) => byDepth(a[0], b[0]));
+  const readme = entries.find(([p]) => readmePattern.test(baseName(p)));
+  let parsed: ReadmeResult = { about: null, features: [] };
+  if (readme) {
+    try {
+      parsed = parseReadme(readme[1]);
+    } catch {
+      parsed = { about: null, features: [] };
+    }
+  }
+  let pageTitle: string | null = null;
+  let titleSeen = false;
+  const code: FoundFeature[] = [];
+  for (const [path, text] of entries) {
+    try {
+      if (!titleSeen && baseName(path).toLowerCase() === 'index.html') {
+        titleSeen = true;
+        pageTitle = htmlTitle(text);
+      }
+      const found = [...commandFeatures(path, text), ...buttonFeatures(path, text)];
+      code.push(...found);
+    } catch {
+      // A file that cannot be read for features adds nothing.
+    }
+  }
+  const described = description?.trim() ?? '';
+  const about = parsed.about ?? (described !== '' ? shorten(described, maxAbout) : pageTitle);
+  return { about, features: mergeFeatures(parsed.features, code) };
+}

@@ -1,0 +1,303 @@
+import { describe, expect, it } from 'vitest';
+import { makeResolver } from './imports';
+import {
+  goFunctionLines,
+  joinRoute,
+  mountPrefixes,
+  normRoutePath,
+  prefixRoutes,
+  readMounts,
+  readRoutes,
+  resolveMountFile,
+} from './routes';
+
+const routes = (path: string, text: string) =>
+  readRoutes(path, text).map((r) => `${r.method} ${r.path} @${r.line}`);
+
+describe('path shapes', () => {
+  it.each([
+    [' ^users/$ ', '/users/'],
+    ['/users/${id}', '/users/:id'],
+    ['//a///b', '/a/b'],
+    ['', '/'],
+  ])('normRoutePath(%j)', (t, out) => expect(normRoutePath(t)).toBe(out));
+
+  it.each([
+    ['/api/', '/users', '/api/users'],
+    ['/api', '', '/api'],
+    ['', '', '/'],
+    ['', 'x', '/x'],
+  ])('joinRoute(%j, %j)', (p, q, out) => expect(joinRoute(p, q)).toBe(out));
+});
+
+describe('readRoutes', () => {
+  it.each([
+    [
+      'FastAPI and Flask decorators',
+      'api/items.py',
+      [
+        '@app.route("/items", methods=["GET", "POST"])',
+        'def items():',
+        '    pass',
+        '# @app.get("/hidden")',
+        '# def hidden(): pass',
+        '@router.get("/users/{id}")',
+        '@requires_auth',
+        'async def user(id): ...',
+        '@app.post("/orphan")',
+        'x = 1',
+      ].join('\n'),
+      ['GET /items @1', 'POST /items @1', 'GET /users/{id} @6'],
+    ],
+    [
+      'Django urls',
+      'shop/urls.py',
+      [
+        'urlpatterns = [',
+        "    path('api/', include('shop.api.urls')),",
+        "    re_path(r'^orders/(?P<pk>[0-9]+)/?$', views.order),",
+        "    path('', views.home),",
+        ']',
+        "router.register(r'products', ProductViewSet)",
+      ].join('\n'),
+      ['ANY /orders/<pk>/ @3', 'ANY / @4', 'ANY /products/ @6'],
+    ],
+    [
+      'Rails resources',
+      'config/routes.rb',
+      [
+        'Rails.application.routes.draw do',
+        '  resources :posts do',
+        '    resources :comments, only: [:index]',
+        '    collection do',
+        '      get :search',
+        '    end',
+        '  end',
+        '  resource :profile, only: %i[show]',
+        '  namespace :admin do',
+        "    get 'stats', to: 'stats#index'",
+        '  end',
+        '  get :orphan',
+        'end',
+      ].join('\n'),
+      [
+        'GET /posts @2',
+        'POST /posts @2',
+        'GET /posts/new @2',
+        'GET /posts/:id @2',
+        'GET /posts/:id/edit @2',
+        'PATCH /posts/:id @2',
+        'PUT /posts/:id @2',
+        'DELETE /posts/:id @2',
+        'GET /posts/:post_id/comments @3',
+        'GET /posts/search @5',
+        'GET /profile @8',
+        'GET /admin/stats @10',
+      ],
+    ],
+    [
+      'Laravel',
+      'routes/api.php',
+      [
+        '<?php',
+        "Route::apiResource('photos', 'PhotoController');",
+        "Route::apiResource('things', ThingController::class);",
+        "Route::prefix('v1')->group(function () {",
+        "    Route::get('/users', [UserController::class, 'index']);",
+        "    Route::match(['get', 'post'], '/form', 'F@x');",
+        '});',
+        "Route::group(['prefix' => 'admin'], function () {",
+        "    Route::resource('tags', 'TagController', ['only' => ['index', 'show']]);",
+        '});',
+      ].join('\n'),
+      [
+        'GET /photos @2',
+        'POST /photos @2',
+        'GET /photos/{photo} @2',
+        'PUT /photos/{photo} @2',
+        'PATCH /photos/{photo} @2',
+        'DELETE /photos/{photo} @2',
+        'GET /v1/users @5',
+        'GET /v1/form @6',
+        'POST /v1/form @6',
+        'GET /admin/tags @9',
+        'GET /admin/tags/{tag} @9',
+      ],
+    ],
+    [
+      'Spring',
+      'src/main/java/com/x/UserController.java',
+      [
+        '@RestController',
+        '@RequestMapping("/api")',
+        'public class UserController {',
+        '  @GetMapping("/users")',
+        '  List<User> all() {}',
+        '  @RequestMapping(value = "/users/{id}", method = RequestMethod.DELETE)',
+        '  void drop() {}',
+        '  @PostMapping',
+        '  void add() {}',
+        '}',
+      ].join('\n'),
+      ['GET /api/users @4', 'DELETE /api/users/{id} @6', 'POST /api @8'],
+    ],
+    [
+      'Express',
+      'server/app.js',
+      [
+        'const app = express();',
+        'const usersRouter = express.Router();',
+        "app.get('/health', h);",
+        'usersRouter.post(`/users/${id}`, h);',
+        "api.delete('/x', h);",
+        "cache.get('/not-a-route');",
+        "app.all('/any', h);",
+        "// app.get('/commented', h);",
+      ].join('\n'),
+      ['GET /health @3', 'POST /users/:id @4', 'DELETE /x @5', 'ANY /any @7'],
+    ],
+    [
+      'Api receivers need a server file',
+      'client/calls.js',
+      "api.get('/x')\nrouter.get('/y')",
+      ['GET /y @2'],
+    ],
+    [
+      'NestJS',
+      'src/users.controller.ts',
+      "@Controller('users')\nexport class UsersController {\n  @Get(':id')\n  one() {}\n  @Post()\n  add() {}\n}",
+      ['GET /users/:id @3', 'POST /users @5'],
+    ],
+    [
+      'Next route handlers',
+      'web/app/(shop)/cart/route.ts',
+      'export async function GET() {}\nexport const POST = async () => {}',
+      ['GET /cart @1', 'POST /cart @2'],
+    ],
+    [
+      'Next pages api',
+      'pages/api/users/index.ts',
+      'export default function h() {}',
+      ['ANY /api/users @1'],
+    ],
+    ['root api folder', 'api/hello.js', 'export function GET() {}', ['GET /api/hello @1']],
+    ['interface files are never read', 'app/cart/route.tsx', 'export function GET() {}', []],
+    ['interface files are never read', 'pages/api/x.tsx', 'export default 1', []],
+    ['tests are never read', 'tests/test_api.py', '@app.get("/x")\ndef x(): pass', []],
+    [
+      'Gin groups',
+      'main.go',
+      [
+        'func main() {',
+        '  r := gin.Default()',
+        '  api := r.Group("/api")',
+        '  v1 := api.Group("/v1")',
+        '  api.GET("/ping", ping)',
+        '  v1.POST("/items", add)',
+        '  mux.HandleFunc("/h", h).Methods("GET", http.MethodPost)',
+        '}',
+        'func other() {',
+        '  api.GET("/lost", h)',
+        '}',
+      ].join('\n'),
+      ['GET /api/ping @5', 'POST /api/v1/items @6', 'GET /h @7', 'POST /h @7', 'GET /lost @10'],
+    ],
+  ])('%s', (_name, path, text, expected) => expect(routes(path, text)).toEqual(expected));
+});
+
+describe('mounts', () => {
+  it.each([
+    [
+      'api/main.py',
+      'from app.api import users\napp.include_router(users.router, prefix="/users")\napp.register_blueprint(bp, url_prefix="/bp/")',
+      [
+        { prefix: '/users', line: 2, name: 'users.router', spec: null, func: '' },
+        { prefix: '/bp', line: 3, name: 'bp', spec: null, func: '' },
+      ],
+    ],
+    [
+      'site/urls.py',
+      "urlpatterns = [path('api/', include('shop.urls')), re_path(r'^v2/', include(('x.urls', 'x')))]",
+      [
+        { prefix: '/api', line: 1, name: null, spec: 'shop.urls', func: '' },
+        { prefix: '/v2', line: 1, name: null, spec: 'x.urls', func: '' },
+      ],
+    ],
+    [
+      'server.js',
+      "app.use('/api/users', require('./routes/users'));\napp.use('/orders', ordersRouter);\napp.use(express.json());",
+      [
+        { prefix: '/api/users', line: 1, name: null, spec: './routes/users', func: '' },
+        { prefix: '/orders', line: 2, name: 'ordersRouter', spec: null, func: '' },
+      ],
+    ],
+    [
+      'cmd/main.go',
+      'import (\n  "example.com/m/handlers"\n)\nfunc main() {\n  api := r.Group("/api")\n  handlers.Register(api.Group("/users"))\n}',
+      [
+        {
+          prefix: '/api/users',
+          line: 6,
+          name: null,
+          spec: 'example.com/m/handlers',
+          func: 'Register',
+        },
+      ],
+    ],
+  ])('readMounts(%s)', (path, text, expected) => expect(readMounts(path, text)).toEqual(expected));
+
+  it('resolves mounted names through imports and drops a mount of the file itself', () => {
+    const paths = ['app/api/users.py', 'api/main.py', 'server.js', 'routes/orders.js'];
+    const resolver = makeResolver(paths, {});
+    const py = 'from app.api import users\napp.include_router(users.router, prefix="/users")';
+    const [mount] = readMounts('api/main.py', py);
+    expect(resolveMountFile('api/main.py', py, mount!, resolver)).toBe('app/api/users.py');
+    const js =
+      "import ordersRouter from './routes/orders';\napp.use('/orders', ordersRouter);\napp.use('/me', require('./server'))";
+    const [a, b] = readMounts('server.js', js);
+    expect(resolveMountFile('server.js', js, a!, resolver)).toBe('routes/orders.js');
+    expect(resolveMountFile('server.js', js, b!, resolver)).toBeNull();
+  });
+
+  it('gives each mounted file the prefixes of the first path that reaches it', () => {
+    const mounted = new Map([
+      [
+        'main.py',
+        [
+          { file: 'api.py', prefix: '/api' },
+          { file: 'users.py', prefix: '/direct' },
+        ],
+      ],
+      ['api.py', [{ file: 'users.py', prefix: '/users' }]],
+      [
+        'users.py',
+        [
+          { file: 'api.py', prefix: '/back' },
+          { file: 'deep.py', prefix: '/deep' },
+        ],
+      ],
+    ]);
+    // A file mounted somewhere is no root, and a cycle is never walked twice.
+    expect(Object.fromEntries(mountPrefixes(mounted))).toEqual({
+      'api.py': '/api',
+      'users.py': '/api/users',
+      'deep.py': '/api/users/deep',
+    });
+  });
+
+  it('prefixes routes, a "/" path adding nothing', () => {
+    expect(prefixRoutes('/api', [{ path: '/' }, { path: '/x' }])).toEqual([
+      { path: '/api' },
+      { path: '/api/x' },
+    ]);
+  });
+
+  it('finds the lines of a Go function', () => {
+    expect(
+      goFunctionLines(
+        'package h\n\nfunc Register(g *Group) {\n  g.GET("/", x)\n  if a { }\n}\n',
+        'Register',
+      ),
+    ).toEqual([3, 6]);
+  });
+});

@@ -1,0 +1,250 @@
+import { describe, expect, it } from 'vitest';
+import {
+  aiStack,
+  buildExternals,
+  catalogueEntry,
+  composeImages,
+  databaseLabel,
+  looksLikeCredential,
+  maskAddresses,
+  packageMatches,
+  readAgents,
+  type AgentSource,
+} from './services';
+
+describe('catalogue', () => {
+  it.each([
+    ['@langchain/openai', 'OpenAI'],
+    ['@langchain/core', 'LangChain'],
+    ['Django-Redis', 'Redis'],
+    ['pg', 'PostgreSQL'],
+    ['@stripe/stripe-js', 'Stripe'],
+    ['google.generativeai.types', 'Google'],
+    ['react-dom', null],
+    ['constructor', null],
+    ['__proto__', null],
+  ])('catalogueEntry(%s)', (pkg, name) => expect(catalogueEntry(pkg)?.name ?? null).toBe(name));
+
+  it('matches keys by prefix, separators and case', () => {
+    expect(packageMatches('react-dom', 'react')).toBe(false);
+    expect(packageMatches('firebase_admin', 'firebase-admin')).toBe(true);
+  });
+
+  it.each([
+    [['langchain', '@langchain/openai'], { provider: 'OpenAI', framework: 'LangChain' }],
+    [['langchain', 'langgraph'], { provider: 'LangGraph', framework: 'LangGraph' }],
+    [['ai'], { provider: 'Vercel AI SDK', framework: 'Vercel AI SDK' }],
+    [['express'], null],
+  ])('aiStack(%j)', (pkgs, out) => expect(aiStack(pkgs)).toEqual(out));
+});
+
+describe('externals', () => {
+  it('names the database from configuration and adds compose services to every service part', () => {
+    const files = new Map([
+      [
+        'docker-compose.yml',
+        'services:\n  db:\n    image: "postgres:16"\n  cache:\n    image: redis:7-alpine # cache\n',
+      ],
+      [
+        'prisma/schema.prisma',
+        'generator client { provider = "prisma-client-js" }\ndatasource db { provider = "mysql" }',
+      ],
+    ]);
+    const label = databaseLabel(files);
+    expect(label).toBe('PostgreSQL');
+    expect(composeImages(files.get('docker-compose.yml')!)).toEqual([
+      'postgres:16',
+      'redis:7-alpine',
+    ]);
+    expect(
+      buildExternals({
+        usages: [
+          { component: 'api', packages: ['@prisma/client', 'stripe', 'express'], text: '' },
+          { component: 'shop', packages: [], text: 'class Order(models.Model): pass' },
+        ],
+        images: composeImages(files.get('docker-compose.yml')!),
+        serviceIds: ['api', 'jobs'],
+        databaseLabel: label,
+      }),
+    ).toEqual([
+      {
+        id: 'ext:postgresql',
+        name: 'PostgreSQL',
+        kind: 'database',
+        usedBy: ['api', 'shop', 'jobs'],
+      },
+      { id: 'ext:redis', name: 'Redis', kind: 'cache', usedBy: ['api', 'jobs'] },
+      { id: 'ext:stripe', name: 'Stripe', kind: 'payment', usedBy: ['api'] },
+    ]);
+  });
+
+  it.each([
+    [[['schema.prisma', 'datasource db { provider = "postgresql" }']], 'PostgreSQL'],
+    [[['settings.py', "'ENGINE': 'django.db.backends.sqlite3'"]], 'SQLite'],
+    [[['.env.example', 'DATABASE_URL=mongodb+srv://u:p@h/db']], 'MongoDB'],
+    [[['a.ts', 'nothing here']], null],
+  ] as [string, string][][][])('databaseLabel %#', (entries, out) => {
+    expect(databaseLabel(entries as unknown as [string, string][])).toBe(out);
+  });
+
+  it('falls back to the plain database name', () => {
+    expect(
+      buildExternals({
+        usages: [{ component: 'a', packages: ['knex'], text: '' }],
+        images: [],
+        serviceIds: [],
+        databaseLabel: null,
+      }),
+    ).toEqual([
+      { id: 'ext:banco-de-dados', name: 'Banco de dados', kind: 'database', usedBy: ['a'] },
+    ]);
+  });
+});
+
+describe('secrets', () => {
+  it.each([
+    ['sk-proj-abcdefghijklmnopqrstuvwx', true],
+    ['ghp_abcdefghijklmnopqrstuvwxyz0123', true],
+    ['AKIAABCDEFGHIJKLMNOP', true],
+    ['postgres://admin:hunter2@db.internal/shop', true],
+    ['a9f3c1e0b7d4a5f6e8c9b0a1d2e3f4a5b6c7', true],
+    ['You are a helpful assistant that answers about orders.', false],
+    ['See https://example.com/docs/getting-started for more', false],
+  ])('looksLikeCredential(%j)', (t, out) => expect(looksLikeCredential(t)).toBe(out));
+
+  it('keeps only the scheme of database addresses', () => {
+    expect(maskAddresses('use postgres://db.internal:5432/shop and redis://cache')).toBe(
+      'use postgres:// and redis://',
+    );
+  });
+});
+
+const agent = (
+  path: string,
+  text: string,
+  packages: string[],
+  imports: string[] = [],
+): AgentSource => ({ path, text, packages, imports });
+
+describe('readAgents', () => {
+  it('reads a looping tool agent with a sketched graph', () => {
+    const text = [
+      'from openai import OpenAI',
+      'client = OpenAI()',
+      'tools = [{"name": "search_orders", "description": "Finds orders. More text."},',
+      '         {"name": "get_weather", "description": "Weather now"}]',
+      'SYSTEM_PROMPT = """You answer questions about orders.\\nBe brief."""',
+      'while True:',
+      '    r = client.chat.completions.create(model="gpt-4o-mini", tools=tools)',
+      '    if not r.choices[0].message.tool_calls: break',
+    ].join('\n');
+    const [a] = readAgents([agent('bot/support_bot.py', text, ['openai'])], () => 'bot');
+    expect(a).toMatchObject({
+      id: 'bot/support_bot.py',
+      name: 'Support Bot',
+      component: 'bot',
+      provider: 'OpenAI',
+      model: 'gpt-4o-mini',
+      framework: null,
+      instructions: 'You answer questions about orders. Be brief.',
+      loop: true,
+    });
+    expect(a!.tools).toEqual([
+      { name: 'search_orders', description: 'Finds orders.', file: 'bot/support_bot.py', line: 3 },
+      { name: 'get_weather', description: 'Weather now', file: 'bot/support_bot.py', line: 4 },
+    ]);
+    expect(a!.graph.explicit).toBe(false);
+    expect(a!.graph.nodes.map((n) => n.label)).toEqual([
+      'Mensagem',
+      'Instruções',
+      'gpt-4o-mini',
+      'Resposta',
+      'Precisa de ferramenta?',
+      'search_orders',
+      'get_weather',
+    ]);
+    expect(a!.graph.links).toContainEqual({
+      from: 'tool:search_orders',
+      to: 'model',
+      condition: null,
+    });
+    expect(a!.graph.links).toContainEqual({ from: 'tools', to: 'end', condition: 'não' });
+  });
+
+  it('reads an explicit LangGraph graph with a cycle', () => {
+    const text = [
+      'from langgraph.graph import StateGraph, END',
+      'g = StateGraph(State)',
+      'g.add_node("agent", call_model)',
+      'g.add_node("tools", tool_node)',
+      'g.set_entry_point("agent")',
+      'g.add_conditional_edges("agent", should_continue, {"continue": "tools", "end": END})',
+      'g.add_edge("tools", "agent")',
+    ].join('\n');
+    const [a] = readAgents(
+      [agent('graph/main.py', text, ['langgraph', 'langchain_openai'])],
+      () => 'graph',
+    );
+    expect(a!.framework).toBe('LangGraph');
+    expect(a!.provider).toBe('OpenAI');
+    expect(a!.loop).toBe(true);
+    expect(a!.graph).toEqual({
+      explicit: true,
+      nodes: [
+        { id: 'agent', label: 'agent', kind: 'llm', line: 3 },
+        { id: 'tools', label: 'tools', kind: 'tool', line: 4 },
+        { id: '__start__', label: 'Início', kind: 'start' },
+        { id: '__end__', label: 'Fim', kind: 'end' },
+      ],
+      links: [
+        { from: 'tools', to: 'agent', condition: null },
+        { from: '__start__', to: 'agent', condition: null },
+        { from: 'agent', to: 'tools', condition: 'continue' },
+        { from: 'agent', to: '__end__', condition: 'end' },
+      ],
+    });
+  });
+
+  it('never takes a secret as the instructions', () => {
+    const text = [
+      "import Anthropic from '@anthropic-ai/sdk';",
+      "const SYSTEM_API_KEY = 'sk-ant-abcdefghijklmnopqrstuvwxyz0123456789';",
+      "const promptToken = 'this is a long token-like prompt value text';",
+      "const systemPrompt = 'Connect to postgres://admin:pw@db/shop to read orders';",
+      "const instructionText = 'You help people find their orders quickly.';",
+    ].join('\n');
+    const [a] = readAgents([agent('ai/agent.ts', text, ['@anthropic-ai/sdk'])], () => 'ai');
+    expect(a!.instructions).toBe('You help people find their orders quickly.');
+    const masked = readAgents(
+      [
+        agent(
+          'ai/b.ts',
+          "import OpenAI from 'openai';\nconst systemPrompt = 'Read orders from postgres://db.internal/shop only';",
+          ['openai'],
+        ),
+      ],
+      () => 'ai',
+    );
+    expect(masked[0]!.instructions).toBe('Read orders from postgres:// only');
+  });
+
+  it('takes tools from related files and drops agents outside every part', () => {
+    const tools = agent(
+      'ai/tools.ts',
+      "export const search = tool({ name: 'search', description: 'Searches' })",
+      [],
+    );
+    const main = agent(
+      'ai/main.ts',
+      "import OpenAI from 'openai';\nconst supportAgent = createAgent({ model: 'gpt-4o' })",
+      ['openai'],
+      ['ai/tools.ts'],
+    );
+    const [a] = readAgents([tools, main], (f) => (f.startsWith('ai/') ? 'ai' : null));
+    expect(a!.tools).toEqual([
+      { name: 'search', description: 'Searches', file: 'ai/tools.ts', line: 1 },
+    ]);
+    expect(a!.name).toBe('Support Agent');
+    expect(readAgents([main], () => null)).toEqual([]);
+  });
+});
