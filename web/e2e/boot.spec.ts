@@ -16,6 +16,14 @@ test('boots as the desktop window and tells the back end its language', async ({
   await expect(page.locator('html')).toHaveAttribute('data-bridge', 'ok');
   expect((await host.commands()).slice(before.length)).toEqual(['app_idioma']);
   expect(await page.evaluate(() => window.__BRINDLECOTE__)).toEqual({ ipc: '/ipc/' });
+  // The boot installed the document's trusted-types default policy.
+  expect(
+    await page.evaluate(
+      () =>
+        (window as unknown as { trustedTypes?: { defaultPolicy?: { name: string } } }).trustedTypes
+          ?.defaultPolicy?.name,
+    ),
+  ).toBe('default');
   // The bridge marker cannot be replaced by page scripts.
   expect(
     await page.evaluate(() => {
@@ -43,7 +51,15 @@ test('every route of the page answers the entry document', async ({ desktopPage,
   }
 });
 
-test('the content policy refuses fetches to other origins', async ({ desktopPage }) => {
+test('the content policy allows only its own origins', async ({ desktopPage }) => {
+  // Stand-ins for the outside hosts: whatever the policy lets through is answered here.
+  const pixel = Buffer.from(
+    'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==',
+    'base64',
+  );
+  await desktopPage.route(/^https:\/\/(avatars\.githubusercontent\.com|example\.org)\//, (route) =>
+    route.fulfill({ contentType: 'image/png', body: pixel }),
+  );
   const outcome = await desktopPage.evaluate(async () => {
     const violations: string[] = [];
     document.addEventListener('securitypolicyviolation', (e) =>
@@ -58,6 +74,15 @@ test('the content policy refuses fetches to other origins', async ({ desktopPage
         ),
       );
     }
+    const picture = (src: string) =>
+      new Promise<string>((ok) => {
+        const img = new Image();
+        img.onload = () => ok('loaded');
+        img.onerror = () => ok('refused');
+        img.src = src;
+      });
+    results.push(await picture('https://avatars.githubusercontent.com/u/1?v=4'));
+    results.push(await picture('https://example.org/u/1.png'));
     const inline = document.createElement('script');
     inline.textContent = 'window.__inlineRan = true';
     document.head.append(inline);
@@ -68,10 +93,11 @@ test('the content policy refuses fetches to other origins', async ({ desktopPage
       inlineRan: (window as unknown as { __inlineRan?: boolean }).__inlineRan === true,
     };
   });
-  expect(outcome.results).toEqual(['refused', 'refused']);
+  expect(outcome.results).toEqual(['refused', 'refused', 'loaded', 'refused']);
   expect(outcome.violations).toEqual([
     'connect-src https://example.org/data.json',
     'connect-src http://127.0.0.1:9/x',
+    'img-src https://example.org/u/1.png',
     'script-src-elem inline',
   ]);
   expect(outcome.inlineRan).toBe(false);
