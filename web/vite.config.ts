@@ -16,6 +16,14 @@ export default defineConfig({
       'BRINDLECOTE_SCHEMA_URL',
       'https://brindlecote.tarvokine.dev/schema/brindlecote-1.json',
     ),
+    // Where the update falls back to when it cannot install in place; empty: nowhere.
+    __BRINDLECOTE_DOWNLOAD_PAGE__: setting('BRINDLECOTE_DOWNLOAD_PAGE', ''),
+    // The privacy page's data controller and the address for requests about personal data.
+    __BRINDLECOTE_PRIVACY_CONTROLLER__: setting('BRINDLECOTE_PRIVACY_CONTROLLER', 'Tarvokine'),
+    __BRINDLECOTE_PRIVACY_CONTACT__: setting(
+      'BRINDLECOTE_PRIVACY_CONTACT',
+      'mailto:privacidade@brindlecote.tarvokine.dev',
+    ),
   },
   build: {
     outDir: 'dist',

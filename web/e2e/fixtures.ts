@@ -175,6 +175,9 @@ export const test = base.extend<{ desktopPage: Page; consoleErrors: string[] }, 
     await expect(page.locator('[data-app="desktop"]')).toBeVisible();
     // The boot's own command has answered, so it cannot land in a test's listing later.
     await expect(page.locator('html')).toHaveAttribute('data-bridge', /^(ok|failed)$/);
+    // So have the shell's start-up loads (company state, then the bar's AI status).
+    await expect(page.locator('.bc-shellbar')).toBeVisible();
+    await page.waitForLoadState('networkidle');
     await use(page);
   },
 });

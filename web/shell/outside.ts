@@ -1,0 +1,35 @@
+// Opening addresses outside the application and the in-place update.
+import { invoke, openOutside } from './bridge';
+
+/** True for an absolute https address. */
+export function isHttpsAddress(address: string): boolean {
+  try {
+    return new URL(address).protocol === 'https:';
+  } catch {
+    return false;
+  }
+}
+
+/** Opens `address` in the system browser, only when it is https; anything else is refused. */
+export async function openHttps(address: string): Promise<boolean> {
+  if (!isHttpsAddress(address)) return false;
+  await openOutside(address);
+  return true;
+}
+
+/** The download page that the update falls back to; a build setting, empty when there is none. */
+export const downloadPage: string = __BRINDLECOTE_DOWNLOAD_PAGE__;
+
+/**
+ * Tries the in-place update; when the back end has nothing to install or fails, opens the
+ * download page (when one is given). Resolves without a value in every case.
+ */
+export async function runUpdate(address: string = downloadPage): Promise<void> {
+  const available = await invoke<unknown>('update_available').catch(() => false);
+  if (available === true) {
+    const installed = await invoke<unknown>('update_install').catch(() => false);
+    // true: the back end installs and restarts; nothing more to do here.
+    if (installed === true) return;
+  }
+  if (address !== '') await openHttps(address).catch(() => false);
+}
