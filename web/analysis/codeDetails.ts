@@ -218,7 +218,19 @@ export function readCalls(path: string, text: string): HttpCall[] {
   return out.sort((a, b) => a.at - b.at).map((c) => c.call);
 }
 
+// Endpoint paths are normalised again for every call matched against them.
+const normalised = new Map<string, string>();
+
 function normalizeEndpointPath(p: string): string {
+  const known = normalised.get(p);
+  if (known !== undefined) return known;
+  const s = normalizeEndpointPathOnce(p);
+  if (normalised.size > 10_000) normalised.clear();
+  normalised.set(p, s);
+  return s;
+}
+
+function normalizeEndpointPathOnce(p: string): string {
   let s = p.replace(/^https?:\/\/[^/]*/, '');
   const cut = s.search(/[?#]/);
   if (cut >= 0) s = s.slice(0, cut);

@@ -1,0 +1,143 @@
+import { describe, expect, it } from 'vitest';
+import {
+  buildComponents,
+  fileLayer,
+  groupLayer,
+  isEntryFile,
+  techOf,
+  type SourceFile,
+} from './components';
+
+const file = (path: string, text = '', packages: string[] = []): SourceFile => ({
+  path,
+  lines: 1,
+  text,
+  packages,
+  routes: [],
+});
+const many = (dir: string, n: number, ext = 'ts') =>
+  Array.from({ length: n }, (_, i) => file(`${dir}/f${i}.${ext}`));
+const shape = (files: SourceFile[], repoName = 'loja') =>
+  buildComponents({ files, repoName, entryFiles: [] }).map((c) => [c.id, c.name, c.files]);
+
+describe('grouping', () => {
+  it('splits a lone container at once and keeps a leaf folder whole', () => {
+    const files = [
+      ...many('src/components', 30, 'tsx'),
+      ...many('src/services', 10),
+      file('src/index.tsx'),
+    ];
+    expect(shape(files)).toEqual([
+      ['src/components', 'Components', 30],
+      ['src/services', 'Services', 10],
+      ['src#direct', 'Loja', 1],
+    ]);
+  });
+
+  it.each([
+    [
+      'a large folder with two children is split',
+      [...many('backend/api', 40), ...many('backend/models', 40), ...many('web', 20)],
+      ['backend/api', 'backend/models', 'web'],
+    ],
+    [
+      'a large folder with its files directly inside stays whole',
+      [...many('backend', 80), ...many('web', 20)],
+      ['backend', 'web'],
+    ],
+  ])('%s', (_name, files, ids) => {
+    expect(
+      buildComponents({ files, repoName: 'x', entryFiles: [] })
+        .map((c) => c.id)
+        .sort(),
+    ).toEqual([...ids].sort());
+  });
+
+  it('never makes more than 16 components and keeps a split that would pass 16 whole', () => {
+    const files = [
+      ...Array.from({ length: 15 }, (_, i) => many(`m${i}`, 2)).flat(),
+      ...many('big/a', 30),
+      ...many('big/b', 30),
+    ];
+    const ids = buildComponents({ files, repoName: 'x', entryFiles: [] }).map((c) => c.id);
+    expect(ids).toHaveLength(16);
+    expect(ids).toContain('big');
+    const container = Array.from({ length: 20 }, (_, i) => many(`packages/p${i}`, i + 1)).flat();
+    const kept = buildComponents({ files: container, repoName: 'x', entryFiles: [] });
+    expect(kept).toHaveLength(16);
+    expect(kept.map((c) => c.files)).toEqual(Array.from({ length: 16 }, (_, i) => 20 - i));
+  });
+
+  it('tells repeated names apart by the folder before, or by a number', () => {
+    const files = [
+      ...many('a/orders', 4),
+      ...many('a', 1),
+      ...many('b/orders', 4),
+      ...many('b', 1),
+      ...many('packages', 1),
+      ...many('packages/x', 1),
+    ];
+    expect(shape(files)).toEqual([
+      ['a/orders', 'Orders', 4],
+      ['a#direct', 'A', 1],
+      ['b/orders', 'B Orders', 4],
+      ['b#direct', 'B', 1],
+      ['packages/x', 'X', 1],
+      ['packages#direct', 'Loja', 1],
+    ]);
+  });
+});
+
+describe('layers', () => {
+  it.each([
+    ['src/api/users.py', '@router.get("/")', 'api', 4],
+    ['src/auth/middleware.ts', '', 'security', 4],
+    ['web/app/(shop)/page.tsx', '', 'interface', 6],
+    ['tests/test_api.py', '', 'tests', 1],
+    ['src/misc.ts', '', 'logic', 0],
+    ['proj/settings.py', '', 'infra', 4],
+    ['vite.config.ts', '', 'infra', 3],
+  ])('%s is %s', (path, text, layer, score) => {
+    expect(fileLayer(path, text, [])).toEqual({ layer, score });
+  });
+
+  it('gives a group of more tests than other files the tests layer', () => {
+    const tests = Array.from({ length: 10 }, (_, i) => ({
+      path: `t/${i}.test.ts`,
+      layer: 'tests' as const,
+      score: 1,
+    }));
+    const others = Array.from({ length: 9 }, (_, i) => ({
+      path: `t/${i}.ts`,
+      layer: 'logic' as const,
+      score: 0,
+    }));
+    expect(groupLayer([...tests, ...others])).toBe('tests');
+    expect(
+      groupLayer([...tests.slice(0, 9), ...others, { path: 'a.ts', layer: 'api', score: 10 }]),
+    ).toBe('api');
+  });
+});
+
+describe('technologies and entry files', () => {
+  it('names technologies once, in package order', () => {
+    expect(techOf(['react', 'react-dom', 'express', 'github.com/gin-gonic/gin', 'react'])).toEqual([
+      'React',
+      'Express',
+      'Gin',
+    ]);
+  });
+
+  it.each([
+    ['src/index.ts', '', true],
+    ['src/app/main.py', '', true],
+    ['src/deep/index.ts', '', false],
+    ['manage.py', '', true],
+    ['cmd/server.go', '', true],
+    ['bin/cli.js', '', true],
+    ['lib/x.py', "if __name__ == '__main__':", true],
+    ['lib/x.py', '', false],
+  ])('%s is an entry file: %s', (path, text, entry) => {
+    expect(isEntryFile({ path, text }, new Set(['bin/cli.js']))).toBe(entry);
+  });
+});

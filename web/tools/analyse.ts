@@ -1,0 +1,74 @@
+// Measuring tool: runs the page's analyser in Node on a folder on disk, with the same file
+// choice and the same reading rules as a local folder in the desktop program.
+//   npm run analyse -- <folder> [--quiet]
+// Prints the project model as JSON on standard output and one summary line on standard error
+// (--quiet leaves the JSON out).
+import { basename, resolve } from 'node:path';
+import { analyzeProject } from '../analysis/pipeline';
+import { readRepository } from '../analysis/readingPlan';
+import type { ProjectModel } from '../analysis/model';
+import { diskSource } from './diskSource';
+
+export interface Measured {
+  model: ProjectModel;
+  filesRead: number;
+  readMs: number;
+  analysisMs: number;
+}
+
+/** Reads and analyses a folder; times the reading and the analysis apart. */
+export async function analyseFolder(folder: string, generatedAt?: string): Promise<Measured> {
+  const root = resolve(folder);
+  const started = performance.now();
+  const reading = await readRepository(diskSource(root), () => {});
+  const read = performance.now();
+  const model = analyzeProject({
+    repo: {
+      owner: '~local',
+      name: basename(root),
+      branch: '',
+      sha: '',
+      private: true,
+      description: null,
+    },
+    tree: reading.tree,
+    files: reading.files,
+    truncated: reading.truncated,
+    ...(generatedAt ? { generatedAt } : {}),
+    ...(reading.requirementsSkipped ? { requirementsSkipped: reading.requirementsSkipped } : {}),
+  });
+  const done = performance.now();
+  return {
+    model,
+    filesRead: Object.keys(reading.files).length,
+    readMs: read - started,
+    analysisMs: done - read,
+  };
+}
+
+export function summaryLine(m: Measured): string {
+  const { model } = m;
+  return [
+    `files read ${m.filesRead}`,
+    `components ${model.components.length}`,
+    `endpoints ${model.endpoints.length}`,
+    `externals ${model.externals.length}`,
+    `agents ${model.agents.length}`,
+    `scenes ${model.flows.length}`,
+    `${Math.round(m.readMs + m.analysisMs)} ms (analysis ${Math.round(m.analysisMs)} ms)`,
+  ].join(' · ');
+}
+
+export async function main(argv: string[]): Promise<number> {
+  const args = argv.filter((a) => a !== '--');
+  const quiet = args.includes('--quiet');
+  const folder = args.find((a) => !a.startsWith('--'));
+  if (!folder) {
+    process.stderr.write('usage: npm run analyse -- <folder> [--quiet]\n');
+    return 2;
+  }
+  const measured = await analyseFolder(folder);
+  if (!quiet) process.stdout.write(JSON.stringify(measured.model, null, 2) + '\n');
+  process.stderr.write(summaryLine(measured) + '\n');
+  return 0;
+}

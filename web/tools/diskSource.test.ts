@@ -1,0 +1,129 @@
+import { mkdirSync, mkdtempSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { isSensitiveFile, readFolderFiles, walkFolder } from './diskSource';
+
+let base: string;
+let root: string;
+
+function put(path: string, content: string | Buffer) {
+  mkdirSync(join(path, '..'), { recursive: true });
+  writeFileSync(path, content);
+}
+
+beforeAll(() => {
+  base = mkdtempSync(join(tmpdir(), 'brindlecote-disk-'));
+  root = join(base, 'repo');
+  put(join(base, '.gitignore'), 'from-parent.txt\n');
+  put(join(root, '.gitignore'), 'build/\n*.log\n!keep.log\n');
+  put(join(root, 'src/a.ts'), 'export const a = 1;\n');
+  put(join(root, 'src/.gitignore'), 'secret-*.ts\n');
+  put(join(root, 'src/secret-x.ts'), 'x');
+  put(join(root, 'build/out.js'), 'x');
+  put(join(root, 'debug.log'), 'x');
+  put(join(root, 'keep.log'), 'x');
+  put(join(root, 'from-parent.txt'), 'x');
+  put(join(root, '.git/HEAD'), 'ref');
+  put(join(root, 'sub/.git'), 'gitdir: elsewhere');
+  put(join(root, '.GIT/x.txt'), 'x');
+  put(join(root, '.env'), 'TOKEN=1');
+  put(join(root, '.env.example'), 'TOKEN=');
+  put(join(root, 'big.txt'), 'x'.repeat(204_801));
+  put(join(root, 'limit.txt'), 'x'.repeat(204_800));
+  put(join(root, 'utf16.txt'), Buffer.from('\ufeffhi', 'utf16le'));
+  put(join(root, 'nul.txt'), 'a\u0000b');
+  put(join(root, 'bom.txt'), '\ufeffhello');
+  put(join(base, 'outside.txt'), 'outside');
+  symlinkSync(join(base, 'outside.txt'), join(root, 'out-link.txt'));
+  symlinkSync(join(root, 'src'), join(root, 'src-link'));
+  symlinkSync(join(root, 'src/a.ts'), join(root, 'a-link.ts'));
+});
+
+afterAll(() => rmSync(base, { recursive: true, force: true }));
+
+describe('walkFolder', () => {
+  it('honours ignore files at, below and above the root and leaves out .git entries', () => {
+    const { entries, truncated } = walkFolder(root);
+    const paths = entries.map((e) => e.path).sort();
+    expect(truncated).toBe(false);
+    expect(paths).toEqual(
+      [
+        '.GIT',
+        '.GIT/x.txt',
+        '.env',
+        '.env.example',
+        '.gitignore',
+        'a-link.ts',
+        'big.txt',
+        'bom.txt',
+        'keep.log',
+        'limit.txt',
+        'nul.txt',
+        'out-link.txt',
+        'src',
+        'src-link',
+        'src/.gitignore',
+        'src/a.ts',
+        'sub',
+        'utf16.txt',
+      ].sort(),
+    );
+    expect(entries.find((e) => e.path === 'src-link')).toMatchObject({ type: 'blob' });
+    expect(entries.find((e) => e.path === 'src')).toEqual({ path: 'src', type: 'tree', size: 0 });
+    const src = entries.findIndex((e) => e.path === 'src');
+    expect(entries.findIndex((e) => e.path === 'src/a.ts')).toBeGreaterThan(src);
+  });
+});
+
+describe('readFolderFiles', () => {
+  it('answers only small text files inside the folder that are not sensitive', () => {
+    const asked = [
+      'src/a.ts',
+      'a-link.ts',
+      'out-link.txt',
+      '.env',
+      '.env.example',
+      'big.txt',
+      'limit.txt',
+      'utf16.txt',
+      'nul.txt',
+      'bom.txt',
+      'src',
+      '../repo/src/a.ts',
+      './src/a.ts',
+      '/etc/hostname',
+      'src\\a.ts',
+      'src/a.ts',
+      '',
+    ];
+    const got = readFolderFiles(root, asked);
+    expect(Object.keys(got).sort()).toEqual([
+      '.env.example',
+      'a-link.ts',
+      'bom.txt',
+      'limit.txt',
+      'src/a.ts',
+    ]);
+    expect(got['bom.txt']).toBe('\ufeffhello');
+  });
+
+  it('looks at the first 1,000 paths only', () => {
+    const paths = [...Array.from({ length: 1000 }, () => ''), 'src/a.ts'];
+    expect(readFolderFiles(root, paths)).toEqual({});
+  });
+
+  it.each([
+    ['.ENV', true],
+    ['config/.env.local', true],
+    ['.env.Example', false],
+    ['Id_Rsa.pub', true],
+    ['SERVER.PEM', true],
+    ['cert.crt.txt', false],
+    ['dir.pem/readme.md', false],
+    ['.envrc', false],
+    ['a/', false],
+  ])('%s is sensitive: %s', (path, sensitive) => {
+    expect(isSensitiveFile(path)).toBe(sensitive);
+  });
+});

@@ -1,0 +1,214 @@
+// A folder on disk as a source for the reading plan, for the measuring tool: lists it the way
+// the desktop back end's folder tree does (ignore files honoured, ".git" left out, links not
+// followed, at most 60,000 entries) and reads files under the back end's folder-reader rules
+// (confined to the folder, no sensitive files, at most 204,800 bytes, strict UTF-8, no NUL,
+// at most 1,000 paths per read).
+import { lstatSync, readFileSync, readdirSync, realpathSync, statSync, type Dirent } from 'node:fs';
+import { homedir } from 'node:os';
+import { dirname, join, relative, sep } from 'node:path';
+import ignore, { type Ignore } from 'ignore';
+import type { RepoSource } from '../analysis/readingPlan';
+
+export const treeLimit = 60_000;
+export const readLimit = 1_000;
+export const fileLimit = 204_800;
+
+export interface TreeEntry {
+  path: string;
+  type: 'tree' | 'blob';
+  size: number;
+}
+
+/** Names that typically hold credentials; never read. */
+export function isSensitiveFile(path: string): boolean {
+  const name = path.slice(path.lastIndexOf('/') + 1).replace(/[A-Z]/g, (c) => c.toLowerCase());
+  if (name === '.env') return true;
+  if (name.startsWith('.env.') && name !== '.env.sample' && name !== '.env.example') return true;
+  if (name.startsWith('id_rsa') || name.startsWith('id_ed25519')) return true;
+  if (name === '.pypirc' || name === '.npmrc' || name === '.netrc') return true;
+  return ['.pem', '.key', '.p12', '.pfx', '.keystore', '.jks', '.crt', '.cer'].some((e) =>
+    name.endsWith(e),
+  );
+}
+
+function readText(path: string): string | null {
+  try {
+    return readFileSync(path, 'utf8');
+  } catch {
+    return null;
+  }
+}
+
+/** The user's global excludes file: core.excludesfile of ~/.gitconfig, else git/ignore. */
+function globalExcludes(): string | null {
+  const home = homedir();
+  const config = readText(join(home, '.gitconfig'));
+  if (config) {
+    let section = '';
+    for (const raw of config.split('\n')) {
+      const line = raw.trim();
+      const head = /^\[([^\]]+)\]$/.exec(line);
+      if (head) section = head[1]!.trim().toLowerCase();
+      const kv = /^excludesfile\s*=\s*(.+)$/i.exec(line);
+      if (section === 'core' && kv) {
+        const value = kv[1]!.trim().replace(/^"|"$/g, '');
+        return value.startsWith('~/') ? join(home, value.slice(2)) : value;
+      }
+    }
+  }
+  const base = process.env.XDG_CONFIG_HOME || join(home, '.config');
+  return join(base, 'git', 'ignore');
+}
+
+interface Level {
+  /** Folder the rules are relative to, as a path relative to the walked root ('' = root); null above it. */
+  prefix: string | null;
+  /** Absolute folder of the rules, for levels above the root. */
+  abs: string;
+  rules: Ignore[];
+}
+
+function rulesOf(folder: string, names?: ReadonlySet<string>): Ignore[] {
+  const out: Ignore[] = [];
+  for (const name of ['.gitignore', '.ignore']) {
+    if (names && !names.has(name)) continue;
+    const text = readText(join(folder, name));
+    if (text !== null) out.push(ignore({ allowRelativePaths: true }).add(text));
+  }
+  return out;
+}
+
+/** Whether `rel` (relative to the root, "/" separated) is left out by the levels in force. */
+function ignored(levels: Level[], root: string, rel: string, isDir: boolean): boolean {
+  let state = false;
+  for (const level of levels) {
+    let sub: string;
+    if (level.prefix === null) sub = relative(level.abs, join(root, rel)).split(sep).join('/');
+    else if (level.prefix === '') sub = rel;
+    else if (rel.startsWith(level.prefix + '/')) sub = rel.slice(level.prefix.length + 1);
+    else continue;
+    if (sub === '' || sub.startsWith('..')) continue;
+    const probe = isDir ? sub + '/' : sub;
+    for (const r of level.rules) {
+      const t = r.test(probe);
+      if (t.ignored) state = true;
+      else if (t.unignored) state = false;
+    }
+  }
+  return state;
+}
+
+/** The ignore levels in force at the root: global excludes, the exclude file, folders above. */
+function rootLevels(root: string): Level[] {
+  const levels: Level[] = [];
+  // Lowest precedence first: global excludes, the repository's exclude file, then the ignore
+  // files of the folders above the root (outermost first); the root and below come later.
+  const global = globalExcludes();
+  const globalText = global ? readText(global) : null;
+  if (globalText)
+    levels.push({
+      prefix: '',
+      abs: root,
+      rules: [ignore({ allowRelativePaths: true }).add(globalText)],
+    });
+  const exclude = readText(join(root, '.git', 'info', 'exclude'));
+  if (exclude)
+    levels.push({
+      prefix: '',
+      abs: root,
+      rules: [ignore({ allowRelativePaths: true }).add(exclude)],
+    });
+  const above: Level[] = [];
+  for (let dir = dirname(root); ; dir = dirname(dir)) {
+    const rules = rulesOf(dir);
+    if (rules.length > 0) above.unshift({ prefix: null, abs: dir, rules });
+    if (dirname(dir) === dir) break;
+  }
+  levels.push(...above);
+  return levels;
+}
+
+/** Lists a folder like the back end's folder tree, in its walk order: [entries, truncated]. */
+export function walkFolder(root: string): { entries: TreeEntry[]; truncated: boolean } {
+  const entries: TreeEntry[] = [];
+  let truncated = false;
+  // Depth-first, each folder right before its contents; stops at the first entry past the cap.
+  const walk = (rel: string, active: Level[]): boolean => {
+    const abs = rel === '' ? root : join(root, rel);
+    let list: Dirent[];
+    try {
+      list = readdirSync(abs, { withFileTypes: true });
+    } catch {
+      return true;
+    }
+    const own = rulesOf(abs, new Set(list.map((d) => d.name)));
+    const here = own.length > 0 ? [...active, { prefix: rel, abs, rules: own }] : active;
+    for (const d of list) {
+      if (d.name === '.git') continue;
+      const path = rel === '' ? d.name : `${rel}/${d.name}`;
+      const isDir = d.isDirectory();
+      if (here.length > 0 && ignored(here, root, path, isDir)) continue;
+      if (entries.length >= treeLimit) {
+        truncated = true;
+        return false;
+      }
+      if (isDir) {
+        entries.push({ path, type: 'tree', size: 0 });
+        if (!walk(path, here)) return false;
+        continue;
+      }
+      let size: number;
+      try {
+        size = lstatSync(join(abs, d.name)).size;
+      } catch {
+        size = 0;
+      }
+      entries.push({ path, type: 'blob', size });
+    }
+    return true;
+  };
+  walk('', rootLevels(root));
+  return { entries, truncated };
+}
+
+const strictUtf8 = new TextDecoder('utf-8', { fatal: true, ignoreBOM: true });
+
+/** Reads files like the back end's folder reader: {path: text} for the paths that pass. */
+export function readFolderFiles(root: string, paths: string[]): Record<string, string> {
+  let realRoot: string;
+  try {
+    realRoot = realpathSync(root);
+  } catch {
+    return {};
+  }
+  const out: Record<string, string> = {};
+  for (const p of paths.slice(0, readLimit)) {
+    if (typeof p !== 'string' || isSensitiveFile(p) || p === '' || p.includes('\\')) continue;
+    const parts = p.split('/');
+    if (p.startsWith('/') || /^[A-Za-z]:/.test(p) || parts[0] === '.' || parts.includes('..'))
+      continue;
+    try {
+      const real = realpathSync(join(realRoot, p));
+      if (real !== realRoot && !real.startsWith(realRoot + sep)) continue;
+      const st = statSync(real);
+      if (!st.isFile() || st.size > fileLimit) continue;
+      const text = strictUtf8.decode(readFileSync(real));
+      if (!text.includes('\u0000')) out[p] = text;
+    } catch {
+      continue;
+    }
+  }
+  return out;
+}
+
+/** The folder as a source for the reading plan. */
+export function diskSource(root: string): RepoSource {
+  return {
+    tree: async () => walkFolder(root),
+    read: async (paths, progress) => {
+      const answer = readFolderFiles(root, paths);
+      progress?.(paths.length);
+      return answer;
+    },
+  };
+}
