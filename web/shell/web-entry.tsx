@@ -1,4 +1,5 @@
-// Placeholder of the web entry for ordinary browsers until the real one lands.
+// Placeholder of the web entry for ordinary browsers until the real one lands. The browser
+// suite finds it by data-app="web" on its outermost element.
 import { browserLang, texts } from './texts';
 
 export function App() {
