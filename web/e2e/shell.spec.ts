@@ -68,6 +68,43 @@ for (const lang of ['pt', 'en'] as const) {
       await expect(page.getByRole('dialog')).toHaveCount(0);
     });
 
+    test('after an update the release notes open by themselves over the tour', async ({
+      context,
+      host,
+      page,
+    }) => {
+      await context.addInitScript(() => {
+        if (!sessionStorage.getItem('started')) {
+          sessionStorage.setItem('started', '1');
+          localStorage.setItem('novidades-versao-vista', '0.4.1');
+        }
+      });
+      await page.goto(host.url);
+      const notes = page.getByRole('dialog', { name: w.news });
+      await expect(notes).toBeVisible();
+      await expect(notes.getByText(lang === 'pt' ? 'Novo' : 'New', { exact: true })).toBeVisible();
+      await expect(page.getByRole('dialog')).toHaveCount(1); // the tour stepped aside
+      await page.keyboard.press('Escape');
+      await expect(notes).toBeHidden();
+      // not marked seen: the tour comes back at the next start, the notes do not
+      await page.reload();
+      await expect(page.getByRole('dialog', { name: w.tour })).toBeVisible();
+      await expect(page.getByRole('dialog')).toHaveCount(1);
+    });
+
+    test('a narrow window shows dialogs as a sheet along the bottom', async ({
+      desktopPage: page,
+    }) => {
+      await page.setViewportSize({ width: 420, height: 760 });
+      const tour = page.getByRole('dialog', { name: w.tour });
+      await expect(tour).toBeVisible();
+      // once it has risen into place: full width, resting on the bottom edge
+      await expect.poll(async () => (await tour.boundingBox())?.width).toBe(420);
+      const box = await tour.boundingBox();
+      expect(Math.round((box?.y ?? 0) + (box?.height ?? 0))).toBe(760);
+      await shot(page, `sheet-${lang}`);
+    });
+
     test.describe('after the tour', () => {
       test.beforeEach(async ({ context }) => {
         await context.addInitScript(() => localStorage.setItem('tour-visto', '1'));

@@ -1,7 +1,7 @@
 // What the user sees when something in the page goes wrong: a card with a short, path-free
 // report. The boundary stops the studio's area; the watcher reports window errors and unhandled
 // rejections, each distinct text once, at most three per page life.
-import { Component, useEffect, useState, type ReactNode } from 'react';
+import { Component, useEffect, useId, useState, type ReactNode } from 'react';
 import { acceptError, reduceError, shownErrors } from './errors';
 import { shellTexts as t } from './shell-texts';
 import type { Lang } from './texts';
@@ -17,9 +17,10 @@ export function CrashCard({
   onDismiss?: () => void;
   stopped?: boolean;
 }) {
+  const titleId = useId();
   return (
-    <div className="bc-crash" role="alertdialog" aria-labelledby="bc-crash-title">
-      <h2 id="bc-crash-title">{t.crashTitle[lang]}</h2>
+    <div className="bc-crash" role="alertdialog" aria-labelledby={titleId}>
+      <h2 id={titleId}>{t.crashTitle[lang]}</h2>
       {stopped ? <p>{t.crashStopped[lang]}</p> : null}
       <pre className="bc-crash-report">
         <code>{report}</code>

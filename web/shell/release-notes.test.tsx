@@ -1,0 +1,66 @@
+// @vitest-environment jsdom
+import { act, cleanup, render, screen } from '@testing-library/react';
+import { StrictMode } from 'react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+
+vi.mock('./neighbours', () => ({
+  mcpStatus: () => Promise.reject(new Error('none')),
+  AiPanel: () => null,
+}));
+
+/** A fresh page life: the release step runs again. */
+async function freshBar() {
+  vi.resetModules();
+  const { ShellBar } = await import('./shell-bar');
+  return (
+    <StrictMode>
+      <ShellBar lang="en" company={null} inCompany={false} name={null} onLeave={() => {}} />
+    </StrictMode>
+  );
+}
+
+const flush = () => act(async () => {});
+
+describe('release notes at start', { timeout: 30_000 }, () => {
+  beforeEach(() => localStorage.clear());
+  afterEach(cleanup);
+
+  it('open by themselves after an update, once, hiding the tour without marking it seen', async () => {
+    localStorage.setItem('novidades-versao-vista', '0.4.1');
+    render(await freshBar());
+    await flush();
+    expect(screen.getAllByRole('dialog')).toHaveLength(1);
+    expect(screen.getByRole('dialog', { name: 'What’s new' })).toBeTruthy();
+    expect(screen.getByText('New')).toBeTruthy();
+    expect(localStorage.getItem('tour-visto')).toBeNull();
+    expect(localStorage.getItem('novidades-versao-vista')).toBe('0.4.2');
+  });
+
+  it.each<[string | null, string]>([
+    [null, 'a fresh profile'],
+    ['0.10.0', 'a later version seen'],
+    ['0.4.2', 'the same version'],
+  ])('stay closed with %s (%s)', async (previous) => {
+    localStorage.setItem('tour-visto', '1');
+    if (previous) localStorage.setItem('novidades-versao-vista', previous);
+    render(await freshBar());
+    await flush();
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(localStorage.getItem('novidades-versao-vista')).toBe('0.4.2');
+  });
+
+  it('mark unread only when the stored mark is this version, until shown', async () => {
+    localStorage.setItem('tour-visto', '1');
+    localStorage.setItem('novidades-versao-vista', '0.4.2');
+    localStorage.setItem('novidades-nao-lidas', '0.4.2');
+    render(await freshBar());
+    await flush();
+    expect(screen.getByText('Unread updates')).toBeTruthy();
+    act(() => screen.getByRole('button', { name: 'My account' }).click());
+    await flush();
+    act(() => screen.getByRole('menuitem', { name: /What’s new/ }).click());
+    await flush();
+    expect(screen.queryByText('Unread updates')).toBeNull();
+    expect(localStorage.getItem('novidades-nao-lidas')).toBeNull();
+  });
+});
