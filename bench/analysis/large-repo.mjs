@@ -62,7 +62,7 @@ const filler = (n, i) => {
 };
 for (let i = 0; count < FILES; i++) {
   const p = i % packages;
-  const kind = kinds[i % kinds.length];
+  const kind = kinds[Math.floor(i / packages) % kinds.length];
   const name = `${kind.slice(0, -1)}${i}`;
   const dir = `packages/p${p}/src/${kind}`;
   let head;

@@ -195,8 +195,21 @@ export function subjectWord(path: string): string | null {
   return subjectAt(path)?.word ?? null;
 }
 
+// Labels are asked for the same folder words over and over while components are named.
+const wordLabels = new Map<string, BilingualText | null>();
+
 /** Plain two-language words for a folder or identifier text; null when it has no words. */
 export function wordLabel(text: string): BilingualText | null {
+  let label = wordLabels.get(text);
+  if (label === undefined) {
+    label = wordLabelOnce(text);
+    if (wordLabels.size >= 10_000) wordLabels.clear();
+    wordLabels.set(text, label);
+  }
+  return label === null ? null : { ...label };
+}
+
+function wordLabelOnce(text: string): BilingualText | null {
   const words = text
     .replace(/([a-z0-9])([A-Z])/g, '$1 $2')
     .split(/[-_.\s]+/)

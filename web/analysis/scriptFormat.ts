@@ -35,17 +35,25 @@ const nestedScript = /^(?:apps|packages)\/[^/]+\/brindlecote\.json$/;
  * `.brindlecote` folder, then one level inside apps/ or packages/ in code-unit order.
  */
 export function scriptCandidates(tree: readonly unknown[]): string[] {
-  const blobs = new Set<string>();
+  let root = false;
+  let hidden = false;
+  const nested: string[] = [];
   for (const entry of Array.isArray(tree) ? tree : []) {
     const e = entry as { path?: unknown; type?: unknown } | null;
-    if (e && e.type === 'blob' && typeof e.path === 'string') blobs.add(e.path);
+    if (!e || e.type !== 'blob' || typeof e.path !== 'string') continue;
+    const p = e.path;
+    // Cheap test first: trees hold tens of thousands of entries.
+    if (!p.endsWith(scriptFileName)) continue;
+    if (p === scriptFileName) root = true;
+    else if (p === '.brindlecote/' + scriptFileName) hidden = true;
+    else if (nestedScript.test(p) && !nested.includes(p)) nested.push(p);
   }
-  const out: string[] = [];
-  if (blobs.has(scriptFileName)) out.push(scriptFileName);
-  if (blobs.has('.brindlecote/' + scriptFileName)) out.push('.brindlecote/' + scriptFileName);
-  const nested = [...blobs].filter((p) => nestedScript.test(p));
   nested.sort((a, b) => (a < b ? -1 : a > b ? 1 : 0));
-  return out.concat(nested);
+  return [
+    ...(root ? [scriptFileName] : []),
+    ...(hidden ? ['.brindlecote/' + scriptFileName] : []),
+    ...nested,
+  ];
 }
 
 // Control characters (U+0000–U+001F, U+007F) become blanks before white space is collapsed.

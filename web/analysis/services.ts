@@ -164,8 +164,17 @@ export function packageMatches(pkg: string, key: string): boolean {
   return p === k || p.startsWith(k + '/') || p.startsWith(k + '.');
 }
 
+// The same packages are looked up for every file that imports them.
+const entryOf = new Map<string, CatalogueEntry | null>();
+
 export function catalogueEntry(pkg: string): CatalogueEntry | null {
-  return catalogue.find((e) => e.keys.some((k) => packageMatches(pkg, k))) ?? null;
+  let entry = entryOf.get(pkg);
+  if (entry === undefined) {
+    entry = catalogue.find((e) => e.keys.some((k) => packageMatches(pkg, k))) ?? null;
+    if (entryOf.size >= 10_000) entryOf.clear();
+    entryOf.set(pkg, entry);
+  }
+  return entry;
 }
 
 export interface AiStack {

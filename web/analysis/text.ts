@@ -124,6 +124,27 @@ export type CommentStyle = 'slash' | 'hash';
  * the input.
  */
 export function stripComments(text: string, style: CommentStyle): string {
+  // Every reader of a file blanks its comments again; the answer depends on the text only.
+  const cache = style === 'slash' ? slashCache : hashCache;
+  const known = cache.get(text);
+  if (known !== undefined) return known;
+  const out = stripCommentsOnce(text, style);
+  // Bounded by characters held, about one analysis worth of files.
+  cached += text.length;
+  if (cached > 16_000_000) {
+    slashCache.clear();
+    hashCache.clear();
+    cached = text.length;
+  }
+  cache.set(text, out);
+  return out;
+}
+
+const slashCache = new Map<string, string>();
+const hashCache = new Map<string, string>();
+let cached = 0;
+
+function stripCommentsOnce(text: string, style: CommentStyle): string {
   const n = text.length;
   const out: string[] = [];
   let i = 0;
