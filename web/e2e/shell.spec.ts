@@ -105,6 +105,47 @@ for (const lang of ['pt', 'en'] as const) {
       await shot(page, `sheet-${lang}`);
     });
 
+    test('the company trouble screen, and leaving returns to personal use', async ({
+      context,
+      host,
+      page,
+    }) => {
+      await context.addInitScript(() => localStorage.setItem('tour-visto', '1'));
+      // The first company load is held a moment (the loading screen), then fails.
+      let calls = 0;
+      let release = () => {};
+      const held = new Promise<void>((ok) => (release = ok));
+      await page.route('**/ipc/empresa_eu', async (route) => {
+        calls += 1;
+        if (calls > 1) return route.continue();
+        await held;
+        return route.fulfill({
+          status: 400,
+          contentType: 'application/json',
+          body: '{"codigo":"sem-conexao"}',
+        });
+      });
+      await page.goto(host.url);
+      await expect(page.locator('[aria-busy="true"]')).toBeVisible();
+      await shot(page, `loading-${lang}`);
+      release();
+      const title =
+        lang === 'pt' ? 'Não deu para conferir a empresa' : "Couldn't check the company";
+      await expect(page.getByRole('heading', { name: title })).toBeVisible();
+      await shot(page, `company-trouble-${lang}`);
+      const before = await host.commands();
+      await page
+        .getByRole('button', {
+          name:
+            lang === 'pt'
+              ? 'Sair da empresa neste computador'
+              : 'Leave the company on this computer',
+        })
+        .click();
+      await expect(page.getByRole('button', { name: w.account })).toBeVisible();
+      expect((await host.commands()).slice(before.length)).toContain('empresa_sair');
+    });
+
     test.describe('after the tour', () => {
       test.beforeEach(async ({ context }) => {
         await context.addInitScript(() => localStorage.setItem('tour-visto', '1'));
@@ -157,6 +198,23 @@ for (const lang of ['pt', 'en'] as const) {
         await page.keyboard.press('Escape');
         await expect(dialog).toBeHidden();
         await expect(opener).toBeFocused();
+      });
+
+      test('a backdrop click closes a dialog, a drag that ends there does not', async ({
+        desktopPage: page,
+      }) => {
+        await page.getByRole('button', { name: w.help, exact: true }).click();
+        const dialog = page.getByRole('dialog', { name: w.help });
+        await expect(dialog).toBeVisible();
+        const field = await page.locator('#help-search').boundingBox();
+        if (!field) throw new Error('no search field');
+        await page.mouse.move(field.x + 10, field.y + 10);
+        await page.mouse.down();
+        await page.mouse.move(5, 5);
+        await page.mouse.up();
+        await expect(dialog).toBeVisible();
+        await page.mouse.click(5, 5);
+        await expect(dialog).toBeHidden();
       });
 
       test('the bar’s menu, release notes and other dialogs', async ({ desktopPage: page }) => {
