@@ -283,6 +283,12 @@ describe('readScript', () => {
       },
     ]);
   });
+  it('names a value too deep to write out without failing', () => {
+    const deep = '['.repeat(10_000) + ']'.repeat(10_000);
+    const r = readScript(`{"version":1,"parts":[{"id":"a","name":"A","role":${deep}}]}`);
+    expect(r.script?.parts).toHaveLength(1);
+    expect(r.problems.map((p) => p.message.en)).toEqual(['Unknown role "[…]".']);
+  });
 });
 
 describe('mergeScript', () => {

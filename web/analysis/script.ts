@@ -183,7 +183,8 @@ function valueText(value: unknown): string {
   try {
     return JSON.stringify(value) ?? String(value);
   } catch {
-    return String(value);
+    // Too deep to write out; the message only needs to point at the place.
+    return Array.isArray(value) ? '[…]' : typeof value === 'object' ? '{…}' : String(value);
   }
 }
 
