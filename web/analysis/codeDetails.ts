@@ -455,7 +455,8 @@ function elements(text: string, names: readonly string[]): Element[] {
   for (const m of lower.matchAll(pattern)) {
     const name = m[1] as string;
     const end = tagEnd(text, m.index);
-    if (end < 0) continue;
+    // A tag without an end leaves nothing readable after it.
+    if (end < 0) break;
     const attrs = text.slice(m.index + 1 + name.length, end - 1);
     let inner: string | null = null;
     if (!attrs.trimEnd().endsWith('/')) {

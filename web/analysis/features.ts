@@ -95,8 +95,9 @@ function unwrapPairs(text: string, mark: string): string {
 }
 
 export function stripMarkdown(text: string): string {
-  let t = text.replace(/!\[[^\]]*\]\([^)]*\)/g, '');
-  t = t.replace(/\[([^\]]*)\]\([^)]*\)/g, '$1');
+  // Bracket classes stop at the next opening bracket too, so an unclosed one costs nothing.
+  let t = text.replace(/!\[[^[\]]*\]\([^()]*\)/g, '');
+  t = t.replace(/\[([^[\]]*)\]\([^()]*\)/g, '$1');
   t = t.replace(/<[^<>]*>/g, '');
   t = unwrapPairs(unwrapPairs(t, '**'), '__');
   t = t.replace(/(^|[\s(])([*_])([^*_]+?)\2(?=[\s).,;:!?]|$)/g, '$1$3');

@@ -82,11 +82,16 @@ function quotedAt(text: string, at: number): { spec: string; end: number } | nul
  */
 function staticImports(text: string): { spec: string; at: number }[] {
   const out: { spec: string; at: number }[] = [];
+  // Every start inside one run of clause characters ends at the same place with the same
+  // verdict, so the run and its verdict are kept for the next "import" inside it.
+  let runEnd = -1;
+  let runSpec: { spec: string; end: number } | null = null;
+  let runFrom = -1;
   for (let at = text.indexOf('import'); at >= 0; at = text.indexOf('import', at + 1)) {
     if (!wordStart(at === 0 ? '' : (text[at - 1] as string))) continue;
     let i = at + 6;
     if (!isSpace(text[i])) continue;
-    while (isSpace(text[i])) i++;
+    while (i < text.length && isSpace(text[i])) i++;
     const direct = quotedAt(text, i);
     if (direct) {
       out.push({ spec: direct.spec, at });
@@ -94,16 +99,26 @@ function staticImports(text: string): { spec: string; at: number }[] {
       continue;
     }
     const start = i;
-    let e = start;
-    while (e < text.length && e - start < clauseWindow && clauseChar.test(text[e] as string)) e++;
-    const quoted = quotedAt(text, e);
-    if (!quoted) continue;
-    let k = e;
-    if (!isSpace(text[k - 1])) continue;
-    while (k > start && isSpace(text[k - 1])) k--;
-    if (text.slice(k - 4, k) !== 'from' || !isSpace(text[k - 5]) || k - 5 <= start) continue;
-    out.push({ spec: quoted.spec, at });
-    at = quoted.end - 1;
+    if (start >= runEnd) {
+      let e = start;
+      while (e < text.length && clauseChar.test(text[e] as string)) e++;
+      runEnd = e;
+      runSpec = null;
+      runFrom = -1;
+      const quoted = quotedAt(text, e);
+      if (quoted && isSpace(text[e - 1])) {
+        let k = e;
+        while (k > start && isSpace(text[k - 1])) k--;
+        if (text.slice(k - 4, k) === 'from' && isSpace(text[k - 5])) {
+          runSpec = quoted;
+          runFrom = k - 5;
+        }
+      }
+    }
+    if (runSpec === null || runFrom <= start) continue;
+    out.push({ spec: runSpec.spec, at });
+    at = runSpec.end - 1;
+    runEnd = -1;
   }
   return out;
 }

@@ -151,9 +151,13 @@ function stripCommentsOnce(text: string, style: CommentStyle): string {
   let copyFrom = 0;
   const blank = (from: number, to: number) => {
     out.push(text.slice(copyFrom, from));
-    let run = '';
-    for (let k = from; k < to; k++) run += text[k] === '\n' ? '\n' : ' ';
-    out.push(run);
+    for (let k = from; k < to;) {
+      let nl = text.indexOf('\n', k);
+      if (nl < 0 || nl >= to) nl = to;
+      out.push(' '.repeat(nl - k));
+      if (nl < to) out.push('\n');
+      k = nl + 1;
+    }
     copyFrom = to;
   };
   while (i < n) {
