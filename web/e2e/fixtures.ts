@@ -171,13 +171,14 @@ export const test = base.extend<{ desktopPage: Page; consoleErrors: string[] }, 
    * command answered.
    */
   desktopPage: async ({ page, host }, use) => {
+    // The shell's last start-up call is the bar's AI status, once the company state is in.
+    const aiStatus = page.waitForResponse((r) => r.url().endsWith('/ipc/mcp_status'));
     await page.goto(host.url);
     await expect(page.locator('[data-app="desktop"]')).toBeVisible();
     // The boot's own command has answered, so it cannot land in a test's listing later.
     await expect(page.locator('html')).toHaveAttribute('data-bridge', /^(ok|failed)$/);
-    // So have the shell's start-up loads (company state, then the bar's AI status).
-    await expect(page.locator('.bc-shellbar')).toBeVisible();
-    await page.waitForLoadState('networkidle');
+    // So have the shell's start-up loads.
+    await aiStatus;
     await use(page);
   },
 });
