@@ -43,6 +43,7 @@ TEST(ArquivosEmbutidos, ConsultaComRecuos) {
         {"/assets/outro.js", "/index.html", "text/html; charset=utf-8", true},
         {"/models/cadeira.glb", "/models/cadeira.glb", "model/gltf-binary", false},
         {"/docs/schema.json", "/docs/schema.json", "application/json", false},
+        {"/assets/vazio.txt", "/assets/vazio.txt", "text/plain; charset=utf-8", false},
         {"/ASSETS/app-3f9a.js", "/index.html", "text/html; charset=utf-8", true},
         {"/assets/app-3f9a.js?x=1", "/index.html", "text/html; charset=utf-8", true},
     };
@@ -58,7 +59,7 @@ TEST(ArquivosEmbutidos, ConsultaComRecuos) {
 
 TEST(ArquivosEmbutidos, TabelaOrdenadaEComprimida) {
     const auto &t = tabela_fixture();
-    ASSERT_EQ(t.entradas.size(), 6u);
+    ASSERT_EQ(t.entradas.size(), 7u);
     for (std::size_t i = 1; i < t.entradas.size(); ++i)
         EXPECT_LT(t.entradas[i - 1].caminho, t.entradas[i].caminho);
     for (const auto &e : t.entradas) {

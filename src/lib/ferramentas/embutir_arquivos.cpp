@@ -7,6 +7,7 @@
 //   writes <prefix>.bin and <prefix>.cpp, which defines
 //   `const brindlecote::TabelaArquivos &brindlecote::<function name>()`.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <brotli/encode.h>
@@ -110,18 +112,33 @@ int main(int argc, char **argv) {
     std::sort(arquivos.begin(), arquivos.end(),
               [](const Arquivo &a, const Arquivo &b) { return a.caminho < b.caminho; });
 
-    // Compress into one blob, recording where each file sits.
+    // Compress on a few threads (quality 11 is slow on large scripts and models), then lay the
+    // results out in one blob, recording where each file sits.
+    std::vector<std::string> comprimidos(arquivos.size());
+    std::atomic<std::size_t> proximo{0};
+    std::atomic<bool> falhou{false};
+    const unsigned n_threads = std::clamp(std::thread::hardware_concurrency(), 1u, 3u);
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < n_threads; ++t)
+        threads.emplace_back([&] {
+            for (std::size_t i = proximo++; i < arquivos.size(); i = proximo++) {
+                if (!comprimir(arquivos[i].dados, comprimidos[i])) {
+                    std::fprintf(stderr, "embutir_arquivos: cannot compress %s\n",
+                                 arquivos[i].caminho.c_str());
+                    falhou = true;
+                }
+            }
+        });
+    for (auto &t : threads)
+        t.join();
+    if (falhou)
+        return 1;
     std::string blob;
     std::ostringstream entradas;
-    for (const auto &a : arquivos) {
-        std::string comprimido;
-        if (!comprimir(a.dados, comprimido)) {
-            std::fprintf(stderr, "embutir_arquivos: cannot compress %s\n", a.caminho.c_str());
-            return 1;
-        }
-        entradas << "    {" << literal(a.caminho) << ", " << blob.size() << "u, "
-                 << comprimido.size() << "u, " << a.dados.size() << "u},\n";
-        blob += comprimido;
+    for (std::size_t i = 0; i < arquivos.size(); ++i) {
+        entradas << "    {" << literal(arquivos[i].caminho) << ", " << blob.size() << "u, "
+                 << comprimidos[i].size() << "u, " << arquivos[i].dados.size() << "u},\n";
+        blob += comprimidos[i];
     }
     blob.push_back('\0'); // never an empty blob
 
