@@ -1,6 +1,14 @@
 import { describe, expect, it } from 'vitest';
 import { makeResolver } from './imports';
-import { fileRoute, fileRoutingApps, importMap, pageName, readPages, readUiRoutes } from './pages';
+import {
+  fileRoute,
+  fileRoutingApps,
+  importMap,
+  pageName,
+  pageRecords,
+  readPages,
+  readUiRoutes,
+} from './pages';
 
 describe('readUiRoutes', () => {
   it('reads JSX and object routes of a file that names a router', () => {
@@ -118,5 +126,29 @@ describe('readPages', () => {
         source: { file: 'web/src/App.tsx', line: 4 },
       },
     ]);
+  });
+});
+
+describe('pageRecords', () => {
+  it('maps screen files and what they import to their page, naming untitled screens', () => {
+    const pages = [
+      { path: '/a', name: 'A', file: 'A.tsx', source: { file: 'App.tsx', line: 1 } },
+      { path: '/a2', name: 'A again', file: 'A.tsx', source: { file: 'App.tsx', line: 2 } },
+      { path: '/b', name: 'B', file: 'B.tsx', source: { file: 'App.tsx', line: 3 } },
+      { path: '/c', name: 'C', file: null, source: { file: 'App.tsx', line: 4 } },
+    ];
+    const screens = new Map([['B.tsx', { title: null, buttons: ['Ok'], fields: [] }]]);
+    const targets = new Map([
+      ['A.tsx', ['Form.tsx', 'B.tsx']],
+      ['B.tsx', ['Form.tsx', 'Row.tsx']],
+    ]);
+    const records = pageRecords(pages, screens, (f) => targets.get(f) ?? []);
+    expect(Object.fromEntries(records)).toEqual({
+      'A.tsx': { path: '/a', name: 'A', file: 'A.tsx' },
+      'B.tsx': { path: '/b', name: 'B', file: 'B.tsx' },
+      'Form.tsx': { path: '/a', name: 'A', file: 'A.tsx' },
+      'Row.tsx': { path: '/b', name: 'B', file: 'B.tsx' },
+    });
+    expect(screens.get('B.tsx')?.title).toBe('B');
   });
 });

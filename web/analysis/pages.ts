@@ -315,7 +315,7 @@ export function pageRecords(
   }
   for (const p of pages) {
     if (p.file === null) continue;
-    const record = out.get(p.file) as PageRecord;
+    const record: PageRecord = { path: p.path, name: p.name, file: p.file };
     for (const t of targetsOf(p.file)) if (!out.has(t)) out.set(t, record);
   }
   return out;
