@@ -1,11 +1,27 @@
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
+import { readFileSync } from 'node:fs';
+import type { Plugin } from 'vite';
+
+// The author's script schema is served at a fixed address, not under a hashed asset name.
+function scriptSchema(): Plugin {
+  return {
+    name: 'brindlecote-script-schema',
+    generateBundle() {
+      this.emitFile({
+        type: 'asset',
+        fileName: 'schema/brindlecote-1.json',
+        source: readFileSync(new URL('./assets/schema/brindlecote-1.json', import.meta.url)),
+      });
+    },
+  };
+}
 
 // Build-time settings reach the page as defines, so tests can point them at fakes.
 const setting = (name: string, fallback: string) => JSON.stringify(process.env[name] ?? fallback);
 
 export default defineConfig({
-  plugins: [react()],
+  plugins: [react(), scriptSchema()],
   root: '.',
   base: '/',
   define: {

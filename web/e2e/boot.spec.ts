@@ -55,6 +55,14 @@ test('every route of the page answers the entry document', async ({ desktopPage,
   }
 });
 
+test('the author-script schema is served at its fixed address', async ({ desktopPage, host }) => {
+  const response = await desktopPage.goto(host.origin + '/schema/brindlecote-1.json');
+  expect(response?.status()).toBe(200);
+  expect(response?.headers()['content-type']).toContain('application/json');
+  const schema = (await response?.json()) as { $schema?: string; type?: string };
+  expect(schema.type).toBe('object');
+});
+
 test('the content policy allows only its own origins', async ({ desktopPage }) => {
   // Stand-ins for the outside hosts: whatever the policy lets through is answered here.
   const pixel = Buffer.from(
