@@ -1,6 +1,6 @@
 # make run  — install what is missing, build, start Brindlecote.
 # make test — the same set-up, then every test (web checks, CTest, sanitizers, browser, window).
-.PHONY: setup web build run test test-web test-cpp test-asan test-e2e clean
+.PHONY: setup web build run test test-web test-cpp test-asan test-e2e test-mcp clean
 
 JOBS ?= $(shell nproc)
 
@@ -37,7 +37,12 @@ test-e2e: test-web
 	cmake --build --preset ci -j $(JOBS) --target brindlecote-test-host
 	cd web && BRINDLECOTE_TEST_HOST=$(CURDIR)/build-ci/tests/host/brindlecote-test-host npx playwright test
 
-test: test-web test-cpp test-asan test-e2e
+# The official MCP client against the built executable, with a fake app in a second process.
+test-mcp: test-cpp
+	cd tests/mcp/interop && BRINDLECOTE_BIN=$(CURDIR)/build-ci/brindlecote \
+	  BRINDLECOTE_APP_FALSO=$(CURDIR)/build-ci/tests/mcp/mcp_app_falso node --test
+
+test: test-web test-cpp test-asan test-e2e test-mcp
 	@echo "all tests passed"
 
 clean:
