@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <dirent.h>
 #include <unistd.h>
 
 #include "util/texto_utf8.hpp"
@@ -135,9 +136,10 @@ json listar_pedidos(const std::optional<fs::path> &troca, std::uint64_t desde,
     json validos = json::array();
     if (!troca)
         return validos;
-    std::error_code ec;
-    fs::directory_iterator it(*troca / "pedidos", ec);
-    if (ec)
+    const fs::path pasta = *troca / "pedidos";
+    // readdir directly: the names are looked up without building a path for each of them.
+    DIR *dir = ::opendir(pasta.c_str());
+    if (dir == nullptr)
         return validos;
 
     std::unique_lock<std::mutex> trava;
@@ -154,10 +156,8 @@ json listar_pedidos(const std::optional<fs::path> &troca, std::uint64_t desde,
         }
     };
 
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec)
-            break;
-        const auto nome = nome_de(it->path());
+    while (const dirent *e = ::readdir(dir)) {
+        const std::string_view nome = e->d_name;
         if (!extensao_json(nome))
             continue;
         if (memoria != nullptr) {
@@ -168,7 +168,8 @@ json listar_pedidos(const std::optional<fs::path> &troca, std::uint64_t desde,
                 continue;
             }
         }
-        auto pedido = ler_json_arquivo(it->path());
+        const fs::path caminho = pasta / nome;
+        auto pedido = ler_json_arquivo(caminho);
         if (!pedido || !pedido->is_object())
             continue;
         const auto situacao = texto_de(*pedido, "situacao");
@@ -187,12 +188,13 @@ json listar_pedidos(const std::optional<fs::path> &troca, std::uint64_t desde,
             const auto r = atualizar_pedido(*troca, *id, desde, "fazendo", std::nullopt,
                                             std::nullopt);
             if (r && !*r) {
-                const auto depois = ler_json_arquivo(it->path());
+                const auto depois = ler_json_arquivo(caminho);
                 if (depois && texto_de(*depois, "situacao").value_or("pendente") != "pendente")
                     lembrar(nome);
             }
         }
     }
+    ::closedir(dir);
     // Forget files that are gone (rare: only someone clearing the folder removes them).
     if (memoria != nullptr && acertos < memoria->encerrados.size()) {
         std::erase_if(memoria->encerrados,

@@ -286,8 +286,8 @@ Resultado<void> criar_pastas(const fs::path &pasta) {
     return {};
 }
 
-Resultado<void> gravar_arquivo(const fs::path &caminho, std::string_view dados) {
-    auto r = escrever_atomico(caminho, dados, 0600);
+Resultado<void> gravar_arquivo(const fs::path &caminho, std::string_view dados, bool duravel) {
+    auto r = escrever_atomico(caminho, dados, 0600, duravel);
     if (!r) {
         const auto &d = r.error().detalhe;
         const auto p = d.find(": ");
@@ -381,7 +381,8 @@ void registrar(const fs::path &troca, const json &entrada) {
         texto += lista[i];
         texto += '\n';
     }
-    (void)gravar_arquivo(caminho, texto);
+    // Rewritten on every tool call: atomic for the other writers, but not flushed to disk.
+    (void)gravar_arquivo(caminho, texto, false);
 }
 
 Resultado<TravaPedido> TravaPedido::travar(const fs::path &caminho_pedido) {

@@ -61,8 +61,9 @@ __extension__ typedef unsigned __int128 u128;
 [[nodiscard]] Resultado<void> criar_pastas(const fs::path &pasta);
 
 // Replaces `caminho` whole (mode 0600) so that no reader ever sees it half-written. Fails with
-// the system's error text.
-[[nodiscard]] Resultado<void> gravar_arquivo(const fs::path &caminho, std::string_view dados);
+// the system's error text. `duravel` false skips the disk flush (the audit log).
+[[nodiscard]] Resultado<void> gravar_arquivo(const fs::path &caminho, std::string_view dados,
+                                             bool duravel = true);
 
 // The readable stem of a project: ASCII letters lower-cased, digits kept, everything else
 // "-", hyphens trimmed from both ends, at most 80 characters; "projeto" when nothing is left.

@@ -31,7 +31,7 @@ bool escrever_tudo(int fd, std::string_view dados) {
 } // namespace
 
 Resultado<void> escrever_atomico(const std::filesystem::path &destino, std::string_view dados,
-                                 mode_t modo) {
+                                 mode_t modo, bool sincronizar) {
     const auto pasta = destino.parent_path().empty() ? std::filesystem::path(".")
                                                      : destino.parent_path();
     // mkstemp gives a name no other writer can hold, so concurrent writers never share a file.
@@ -47,9 +47,13 @@ Resultado<void> escrever_atomico(const std::filesystem::path &destino, std::stri
     };
     if (::fchmod(fd, modo) != 0)
         return desistir("chmod");
+    // Without a flush to come, reserve the blocks now: a file written into delayed-allocation
+    // space makes ext4 start its writeback inside rename(), which then waits on a busy disk.
+    if (!sincronizar && !dados.empty())
+        (void)::fallocate(fd, 0, 0, static_cast<off_t>(dados.size()));
     if (!escrever_tudo(fd, dados))
         return desistir("write");
-    if (::fsync(fd) != 0)
+    if (sincronizar && ::fsync(fd) != 0)
         return desistir("fsync");
     if (::close(fd) != 0) {
         auto r = erro_sistema("close");
@@ -61,6 +65,8 @@ Resultado<void> escrever_atomico(const std::filesystem::path &destino, std::stri
         ::unlink(modelo.c_str());
         return r;
     }
+    if (!sincronizar)
+        return {};
     // The rename itself must reach the disk before the write counts as done.
     const int dfd = ::open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
