@@ -153,6 +153,13 @@ awaitable<void> encerrar(Cliente &c) {
     co_return;
 }
 
+// The blocking job of one request. Its arguments live in its own frame (a coroutine lambda's
+// captures would not).
+awaitable<SaidaApi> trabalho(std::shared_ptr<EstadoServidor> estado, const Empresa *empresa,
+                             RequisicaoApi req) {
+    co_return despachar_requisicao(*estado, *empresa, req);
+}
+
 // Serves one connection until it closes, fails or asks to close.
 awaitable<void> atender(std::shared_ptr<Cliente> c, Servidor *srv) {
     beast::flat_buffer buffer;
@@ -212,12 +219,7 @@ awaitable<void> atender(std::shared_ptr<Cliente> c, Servidor *srv) {
         Resposta resposta;
         try {
             auto saida = co_await asio::co_spawn(
-                srv->pool,
-                [estado = srv->estado, empresa = &srv->empresa,
-                 req = std::move(req)]() -> awaitable<SaidaApi> {
-                    co_return despachar_requisicao(*estado, *empresa, req);
-                },
-                use_awaitable);
+                srv->pool, trabalho(srv->estado, &srv->empresa, std::move(req)), use_awaitable);
             resposta = saida ? resposta_json(saida->status, saida->valor, manter)
                              : resposta_erro(saida.error().status, saida.error().codigo.c_str(), manter);
         } catch (...) {
