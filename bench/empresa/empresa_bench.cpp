@@ -1,0 +1,179 @@
+// Helper of bench/empresa/medir.sh. Modes:
+//   servir <pasta>                     serve a prepared company, print "port token", run until stdin closes
+//   referencia <pasta> eu|projetos <s> the same store work as a request, in a tight loop: ops/s
+//   publicacao <vezes>                 an 8 MB publication through the dispatcher against parsing
+//                                      and dumping the same JSON alone: medians in ms and ratio
+//   corpo <arquivo>                    write an 8 MB publication body to a file, for curl
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "empresa/server/api.hpp"
+#include "empresa/server/servidor.hpp"
+#include "empresa/store/banco.hpp"
+#include "empresa/store/operacoes.hpp"
+#include "util/json_seguro.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace brindlecote;
+using namespace brindlecote::empresa;
+using json = nlohmann::json;
+using relogio = std::chrono::steady_clock;
+
+namespace {
+
+std::string preparar(const std::filesystem::path &pasta) {
+    Conexao c = std::move(abrir_banco(pasta).value());
+    auto t = Transacao::iniciar(c);
+    auto admin = criar_membro_e_sessao(c, "Admin", {Papel::admin}, 1).value();
+    (void)t->confirmar();
+    for (int i = 0; i < 20; ++i)
+        (void)publicar_versao(c, "p" + std::to_string(i), "Projeto " + std::to_string(i),
+                              admin.membro.id, R"({"kind":"brindlecote-presentation"})", 2);
+    return admin.token;
+}
+
+// A sound presentation file of about `bytes` bytes: many components, commits with files.
+json arquivo_grande(std::size_t bytes) {
+    json modelo{{"version", 1},
+                {"repo", {{"owner", "acme"}, {"name", "grande"}}},
+                {"summary", {{"pt", "Grande"}, {"en", "Large"}}},
+                {"components", json::array()},
+                {"dependencies", json::array()},
+                {"externals", json::array()},
+                {"endpoints", json::array()},
+                {"agents", json::array()},
+                {"flows", json::array()}};
+    json commits = json::array();
+    for (int i = 0; i < 60; ++i) {
+        json arquivos = json::array();
+        for (int f = 0; f < 300; ++f)
+            arquivos.push_back({{"path", "src/modulo/" + std::to_string(f) + ".ts"},
+                                {"status", "modified"}, {"additions", f}, {"deletions", 1}, {"patch", nullptr}});
+        commits.push_back({{"sha", std::string(40, 'a')}, {"headline", "Mudança " + std::to_string(i)},
+                           {"body", std::string(500, 'b')}, {"author", {{"name", "Ana"}, {"login", "ana"}}},
+                           {"date", "2026-01-01T00:00:00Z"}, {"parents", 1},
+                           {"url", "https://github.com/acme/grande/commit/" + std::to_string(i)},
+                           {"stats", {{"additions", 1}, {"deletions", 1}, {"total", 2}}},
+                           {"files", arquivos}, {"filesTruncated", false}});
+    }
+    json arquivo{{"kind", "brindlecote-presentation"}, {"version", 1}, {"model", modelo},
+                 {"edits", {{"actors", json::object()}, {"steps", json::object()}, {"titles", json::object()}, {"hidden", json::array()}}},
+                 {"commits", commits}};
+    for (int i = 0; arquivo.dump().size() < bytes; ++i)
+        arquivo["model"]["components"].push_back(
+            {{"id", "c" + std::to_string(i)}, {"name", "Componente " + std::to_string(i)},
+             {"summary", {{"pt", std::string(2000, 'p')}, {"en", std::string(2000, 'e')}}}});
+    return arquivo;
+}
+
+std::string corpo_publicacao() {
+    return json{{"nome", "Grande"}, {"arquivo", arquivo_grande(7'800'000)}}.dump();
+}
+
+double mediana(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+int servir(const std::filesystem::path &pasta) {
+    const std::string token = preparar(pasta);
+    auto c = abrir_banco(pasta);
+    auto q = Consulta::preparar(*c, "SELECT id FROM empresa");
+    const std::string id = primeira_coluna_texto(*q).value();
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    ::listen(fd, SOMAXCONN);
+    socklen_t n = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &n);
+    auto [emissor, receptor] = CanalParada::criar();
+    auto t = iniciar_servidor(fd, std::move(*c), Empresa{id, "Firma"}, std::move(receptor));
+    std::cout << ntohs(a.sin_port) << " " << token << std::endl;
+    std::string lixo;
+    while (std::getline(std::cin, lixo)) {
+    }
+    emissor.enviar();
+    t->join();
+    return 0;
+}
+
+int referencia(const std::filesystem::path &pasta, const std::string &rota, double segundos) {
+    const std::string token = preparar(pasta);
+    EstadoServidor estado;
+    estado.conexao = std::move(abrir_banco(pasta).value());
+    const Empresa empresa{"e", "Firma"};
+    const RequisicaoApi req{"GET", "/v1/" + rota, token, ""};
+    std::size_t feitas = 0;
+    const auto inicio = relogio::now();
+    const auto fim = inicio + std::chrono::duration<double>(segundos);
+    while (relogio::now() < fim) {
+        for (int i = 0; i < 100; ++i) {
+            auto s = despachar_requisicao(estado, empresa, req);
+            if (!s)
+                return 1;
+            volatile auto tamanho = s->valor.dump().size();
+            (void)tamanho;
+        }
+        feitas += 100;
+    }
+    std::printf("%.0f\n", feitas / std::chrono::duration<double>(relogio::now() - inicio).count());
+    return 0;
+}
+
+int publicacao(int vezes) {
+    const std::string corpo = corpo_publicacao();
+    const auto pasta = std::filesystem::temp_directory_path() / ("brindlecote-bench-" + std::to_string(::getpid()));
+    const std::string token = preparar(pasta);
+    EstadoServidor estado;
+    estado.conexao = std::move(abrir_banco(pasta).value());
+    const Empresa empresa{"e", "Firma"};
+    std::vector<double> pub, ref;
+    for (int i = 0; i < vezes; ++i) {
+        auto t0 = relogio::now();
+        auto s = despachar_requisicao(estado, empresa, RequisicaoApi{"POST", "/v1/projetos/grande", token, corpo});
+        auto t1 = relogio::now();
+        if (!s) {
+            std::fprintf(stderr, "publication refused: %s\n", s.error().codigo.c_str());
+            return 1;
+        }
+        auto v = ler_json(corpo);
+        volatile auto tamanho = v->dump().size();
+        (void)tamanho;
+        auto t2 = relogio::now();
+        pub.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        ref.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+    }
+    std::filesystem::remove_all(pasta);
+    const double p = mediana(pub), r = mediana(ref);
+    std::printf("bytes %zu publication_ms %.1f parse_dump_ms %.1f ratio %.2f\n", corpo.size(), p, r, p / r);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    const std::vector<std::string> a(argv + 1, argv + argc);
+    if (a.size() == 2 && a[0] == "servir")
+        return servir(a[1]);
+    if (a.size() == 4 && a[0] == "referencia")
+        return referencia(a[1], a[2], std::stod(a[3]));
+    if (a.size() == 2 && a[0] == "publicacao")
+        return publicacao(std::stoi(a[1]));
+    if (a.size() == 2 && a[0] == "corpo") {
+        std::ofstream(a[1]) << corpo_publicacao();
+        return 0;
+    }
+    std::fprintf(stderr, "usage: see the top of empresa_bench.cpp\n");
+    return 2;
+}

@@ -1,0 +1,54 @@
+#!/bin/sh
+# Company server throughput and publication cost, as ratios measured side by side in one run.
+#   1. GET /v1/eu and GET /v1/projetos over loopback with wrk (64 connections) against the same
+#      dispatcher and store work run in a tight loop in-process: the ceiling for a server that
+#      serialises its store work. Goal: at least 0.5.
+#   2. An 8 MB publication (parse, check, rebuild, write) against parsing and dumping the same
+#      JSON alone. Goal: at most 3. Also the p99 of GET /v1/eu while 8 MB publications arrive.
+# Each figure is the median of REPEAT runs (default 3). Needs wrk and curl; not part of make test.
+# Usage: bench/empresa/medir.sh [build-dir]
+set -eu
+cd "$(dirname "$0")/../.."
+BUILD=${1:-build}
+REPEAT=${REPEAT:-3}
+SECS=${SECS:-5}
+BIN="$BUILD/bench/empresa_bench"
+[ -x "$BIN" ] || { echo "build first: cmake --build $BUILD --target empresa_bench"; exit 1; }
+command -v wrk >/dev/null || { echo "wrk is missing (apt-get install wrk)"; exit 1; }
+
+tmp=$(mktemp -d)
+trap 'kill $srvpid 2>/dev/null || true; rm -rf "$tmp"' EXIT
+mkfifo "$tmp/entrada"
+"$BIN" servir "$tmp/servidor" < "$tmp/entrada" > "$tmp/saida" &
+srvpid=$!
+exec 3> "$tmp/entrada"
+while [ ! -s "$tmp/saida" ]; do sleep 0.1; done
+read -r porta token < "$tmp/saida"
+
+median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+
+for rota in eu projetos; do
+  : > "$tmp/wrk"; : > "$tmp/ref"
+  for i in $(seq "$REPEAT"); do
+    wrk -t2 -c64 -d"${SECS}s" -H "Authorization: Bearer $token" "http://127.0.0.1:$porta/v1/$rota" \
+      | awk '/Requests\/sec/ {print $2}' >> "$tmp/wrk"
+    "$BIN" referencia "$tmp/ref$rota$i" "$rota" "$SECS" >> "$tmp/ref"
+  done
+  w=$(median < "$tmp/wrk"); r=$(median < "$tmp/ref")
+  echo "GET /v1/$rota: server $w req/s, in-process store loop $r ops/s, ratio $(echo "$w $r" | awk '{printf "%.2f", $1/$2}') (goal >= 0.5)"
+done
+
+"$BIN" publicacao "$((REPEAT * 2 + 1))" | sed 's/^/8 MB publication: /'
+
+"$BIN" corpo "$tmp/corpo.json"
+( for i in $(seq 5); do
+    curl -s -o /dev/null -X POST -H "Authorization: Bearer $token" -H "Content-Type: application/json" \
+      --data-binary "@$tmp/corpo.json" "http://127.0.0.1:$porta/v1/projetos/grande"
+  done ) &
+pubpid=$!
+p99=$(wrk -t2 -c64 -d"${SECS}s" --latency -H "Authorization: Bearer $token" "http://127.0.0.1:$porta/v1/eu" \
+  | awk '$1 == "99%" {print $2}')
+wait $pubpid
+echo "GET /v1/eu p99 during 8 MB publications: $p99"
+exec 3>&-
+wait $srvpid
