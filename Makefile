@@ -1,6 +1,6 @@
 # make run  — install what is missing, build, start Brindlecote.
 # make test — the same set-up, then every test (web checks, CTest, sanitizers, browser, window).
-.PHONY: setup web build run test test-web test-cpp test-asan test-e2e test-mcp clean
+.PHONY: setup web build run test test-web test-cpp test-asan test-e2e test-mcp test-fuzz clean
 
 JOBS ?= $(shell nproc)
 
@@ -42,7 +42,11 @@ test-mcp: test-cpp
 	cd tests/mcp/interop && BRINDLECOTE_BIN=$(CURDIR)/build-ci/brindlecote \
 	  BRINDLECOTE_APP_FALSO=$(CURDIR)/build-ci/tests/mcp/mcp_app_falso node --test
 
-test: test-web test-cpp test-asan test-e2e test-mcp
+# The libFuzzer target over the company API and the presentation check, run briefly.
+test-fuzz: setup
+	JOBS=$(JOBS) tools/fuzz.sh
+
+test: test-web test-cpp test-asan test-e2e test-mcp test-fuzz
 	@echo "all tests passed"
 
 clean:

@@ -68,10 +68,13 @@ json arquivo_grande(std::size_t bytes) {
     json arquivo{{"kind", "brindlecote-presentation"}, {"version", 1}, {"model", modelo},
                  {"edits", {{"actors", json::object()}, {"steps", json::object()}, {"titles", json::object()}, {"hidden", json::array()}}},
                  {"commits", commits}};
-    for (int i = 0; arquivo.dump().size() < bytes; ++i)
-        arquivo["model"]["components"].push_back(
-            {{"id", "c" + std::to_string(i)}, {"name", "Componente " + std::to_string(i)},
-             {"summary", {{"pt", std::string(2000, 'p')}, {"en", std::string(2000, 'e')}}}});
+    std::size_t tamanho = arquivo.dump().size();
+    for (int i = 0; tamanho < bytes; ++i) {
+        json c{{"id", "c" + std::to_string(i)}, {"name", "Componente " + std::to_string(i)},
+               {"summary", {{"pt", std::string(2000, 'p')}, {"en", std::string(2000, 'e')}}}};
+        tamanho += c.dump().size() + 1;
+        arquivo["model"]["components"].push_back(std::move(c));
+    }
     return arquivo;
 }
 

@@ -31,6 +31,8 @@ struct Ambiente {
         pasta = std::filesystem::temp_directory_path() /
                 ("brindlecote-fuzz-" + std::to_string(::getpid()));
         estado.conexao = std::move(abrir_banco(pasta).value());
+        // Durability is not under test here; syncing every publication would slow the runs.
+        (void)executar(estado.conexao, "PRAGMA synchronous=OFF");
         estado.inicio_janela = std::chrono::steady_clock::now();
         auto t = Transacao::iniciar(estado.conexao);
         token = criar_membro_e_sessao(estado.conexao, "Admin", {Papel::admin}, 1).value().token;

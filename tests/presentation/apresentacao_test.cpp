@@ -90,6 +90,20 @@ TEST(Apresentacao, CheckRules) {
     EXPECT_FALSE(apresentacao_valida(json("x")));
 }
 
+TEST(Apresentacao, TheStudiosSoundModelIsPublishedUnchanged) {
+    // The model as the page's analysis writes it, inside a file as the studio saves it.
+    const json modelo = fixture("project-model/sound.json");
+    const json arquivo{{"kind", "brindlecote-presentation"}, {"version", 1}, {"model", modelo},
+                       {"edits", {{"actors", json::object()}, {"steps", json::object()},
+                                  {"titles", json::object()}, {"hidden", json::array()}}},
+                       {"commits", json::array()}};
+    ASSERT_TRUE(apresentacao_valida(arquivo));
+    EXPECT_EQ(verificar_arquivo(arquivo).value(), arquivo);
+    json extra = arquivo;
+    extra["model"]["notes"] = "x";
+    EXPECT_FALSE(apresentacao_valida(extra));
+}
+
 TEST(Apresentacao, RebuildKeepsOnlyKnownParts) {
     const json base = fixture("apresentacao/minima.json");
     auto r = verificar_arquivo(base);
