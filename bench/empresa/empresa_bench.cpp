@@ -16,6 +16,7 @@
 #include "empresa/server/servidor.hpp"
 #include "empresa/store/banco.hpp"
 #include "empresa/store/operacoes.hpp"
+#include "presentation/apresentacao.hpp"
 #include "util/json_seguro.hpp"
 
 #include <arpa/inet.h>
@@ -122,11 +123,10 @@ int referencia(const std::filesystem::path &pasta, const std::string &rota, doub
     const auto fim = inicio + std::chrono::duration<double>(segundos);
     while (relogio::now() < fim) {
         for (int i = 0; i < 100; ++i) {
+            // Only the work done under the server lock: the answer's text is written outside it.
             auto s = despachar_requisicao(estado, empresa, req);
             if (!s)
                 return 1;
-            volatile auto tamanho = s->valor.dump().size();
-            (void)tamanho;
         }
         feitas += 100;
     }
@@ -140,6 +140,7 @@ int publicacao(int vezes) {
     const std::string token = preparar(pasta);
     EstadoServidor estado;
     estado.conexao = std::move(abrir_banco(pasta).value());
+    const std::string membro = sessao_por_token(estado.conexao, token).value()->id;
     const Empresa empresa{"e", "Firma"};
     std::vector<double> pub, ref;
     for (int i = 0; i < vezes; ++i) {
@@ -157,6 +158,26 @@ int publicacao(int vezes) {
         pub.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         ref.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
     }
+    // Where a publication's time goes, for the report.
+    std::vector<double> ler, verificar, escrever, gravar;
+    for (int i = 0; i < vezes; ++i) {
+        auto t0 = relogio::now();
+        auto v = ler_json(corpo);
+        auto t1 = relogio::now();
+        auto f = brindlecote::verificar_arquivo(std::move((*v)["arquivo"]));
+        auto t2 = relogio::now();
+        const std::string texto = f->dump();
+        auto t3 = relogio::now();
+        (void)publicar_versao(estado.conexao, "partes", "Partes", membro, texto, 3);
+        auto t4 = relogio::now();
+        auto ms = [](auto a, auto b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
+        ler.push_back(ms(t0, t1));
+        verificar.push_back(ms(t1, t2));
+        escrever.push_back(ms(t2, t3));
+        gravar.push_back(ms(t3, t4));
+    }
+    std::printf("parse_ms %.1f check_rebuild_ms %.1f dump_ms %.1f store_ms %.1f\n", mediana(ler),
+                mediana(verificar), mediana(escrever), mediana(gravar));
     std::filesystem::remove_all(pasta);
     const double p = mediana(pub), r = mediana(ref);
     std::printf("bytes %zu publication_ms %.1f parse_dump_ms %.1f ratio %.2f\n", corpo.size(), p, r, p / r);

@@ -1,8 +1,8 @@
 #!/bin/sh
 # Company server throughput and publication cost, as ratios measured side by side in one run.
 #   1. GET /v1/eu and GET /v1/projetos over loopback with wrk (64 connections) against the same
-#      dispatcher and store work run in a tight loop in-process: the ceiling for a server that
-#      serialises its store work. Goal: at least 0.5.
+#      dispatcher and store work (what runs under the server lock) in a tight loop in-process:
+#      the ceiling for a server that serialises its store work. Goal: at least 0.5.
 #   2. An 8 MB publication (parse, check, rebuild, write) against parsing and dumping the same
 #      JSON alone. Goal: at most 3. Also the p99 of GET /v1/eu while 8 MB publications arrive.
 # Each figure is the median of REPEAT runs (default 3). Needs wrk and curl; not part of make test.

@@ -299,9 +299,10 @@ bool apresentacao_valida(const json &arquivo) {
     return true;
 }
 
-std::optional<json> verificar_arquivo(const json &arquivo) {
-    if (!apresentacao_valida(arquivo))
-        return std::nullopt;
+namespace {
+
+// The rebuilt file around `modelo`, from a file that passed the check.
+json reconstruir(const json &arquivo, json modelo) {
     json commits = json::array();
     if (const json *fonte = campo(arquivo, "commits"))
         for (const auto &c : *fonte) {
@@ -310,11 +311,28 @@ std::optional<json> verificar_arquivo(const json &arquivo) {
             if (commit_utilizavel(c))
                 commits.push_back(commit_reconstruido(c));
         }
-    return json{{"kind", "brindlecote-presentation"},
-                {"version", 1},
-                {"model", arquivo["model"]},
-                {"edits", edicoes_reconstruidas(campo(arquivo, "edits"))},
-                {"commits", std::move(commits)}};
+    json saida = json::object();
+    saida["kind"] = "brindlecote-presentation";
+    saida["version"] = 1;
+    saida["model"] = std::move(modelo);
+    saida["edits"] = edicoes_reconstruidas(campo(arquivo, "edits"));
+    saida["commits"] = std::move(commits);
+    return saida;
+}
+
+} // namespace
+
+std::optional<json> verificar_arquivo(const json &arquivo) {
+    if (!apresentacao_valida(arquivo))
+        return std::nullopt;
+    return reconstruir(arquivo, arquivo["model"]);
+}
+
+std::optional<json> verificar_arquivo(json &&arquivo) {
+    if (!apresentacao_valida(arquivo))
+        return std::nullopt;
+    json modelo = std::move(arquivo["model"]);
+    return reconstruir(arquivo, std::move(modelo));
 }
 
 } // namespace brindlecote

@@ -18,5 +18,8 @@ namespace brindlecote {
 
 // The rebuilt file, or nothing when `apresentacao_valida` refuses `arquivo`.
 [[nodiscard]] std::optional<nlohmann::json> verificar_arquivo(const nlohmann::json &arquivo);
+// The same, taking the model over from `arquivo` instead of copying it (a large file is mostly
+// model). `arquivo` is left in an unspecified state.
+[[nodiscard]] std::optional<nlohmann::json> verificar_arquivo(nlohmann::json &&arquivo);
 
 } // namespace brindlecote

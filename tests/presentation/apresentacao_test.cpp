@@ -125,6 +125,8 @@ TEST(Apresentacao, RebuildKeepsOnlyKnownParts) {
     const std::string web = config::github_web;
     esperado["commits"][0]["url"] = web == "https://github.com" ? "https://github.com/acme/loja/commit/0123" : web;
     EXPECT_EQ(*r, esperado);
+    // Taking the model over gives the same file as copying it.
+    EXPECT_EQ(verificar_arquivo(json(base)), r);
     // Written compact with keys in byte order.
     EXPECT_EQ(r->dump().rfind(R"({"commits":[{"author":{"avatarUrl":null,"login":"ana","name":"Ana"},)", 0), 0u);
 }

@@ -220,7 +220,7 @@ SaidaApi rota(EstadoServidor &e, const Empresa &empresa, const RequisicaoApi &re
             return std::unexpected(nome.error());
         if (!corpo->is_object() || !corpo->contains("arquivo"))
             return falha_api(400, "arquivo");
-        auto arquivo = verificar_arquivo((*corpo)["arquivo"]);
+        auto arquivo = verificar_arquivo(std::move((*corpo)["arquivo"]));
         if (!arquivo)
             return falha_api(400, "arquivo");
         const std::string texto = arquivo->dump();
