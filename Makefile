@@ -50,4 +50,4 @@ test: test-web test-cpp test-asan test-e2e test-mcp test-fuzz
 	@echo "all tests passed"
 
 clean:
-	rm -rf build build-ci build-asan web/dist
+	rm -rf build build-ci build-asan build-fuzz web/dist
