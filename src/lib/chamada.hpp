@@ -26,6 +26,7 @@ namespace brindlecote {
 class Folders;
 class Idioma;
 class Plataforma;
+class InicioComLogin;
 class EmpresaHost;
 class EmpresaMembro;
 namespace mcp {
@@ -83,6 +84,7 @@ struct App {
     EmpresaMembro *empresa_membro = nullptr;
     mcp::MemoriaPedidos *mcp = nullptr; // what mcp_requests remembers between calls
     Plataforma *plataforma = nullptr;
+    InicioComLogin *inicio_login = nullptr; // start at login; none when no config folder
     boost::asio::io_context *runtime = nullptr;
     boost::asio::thread_pool *bloqueante = nullptr;
 };

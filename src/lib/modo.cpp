@@ -16,6 +16,13 @@ bool pede_mcp(std::span<char *const> argumentos) {
     return false;
 }
 
+bool tem_background(std::span<const std::string> argumentos) {
+    for (const auto &a : argumentos)
+        if (a == "--background")
+            return true;
+    return false;
+}
+
 int run(int argc, char **argv) {
     // Nothing of the desktop role may run before this test: MCP processes sit beside the app.
     if (pede_mcp(std::span<char *const>(argv, static_cast<std::size_t>(argc))))

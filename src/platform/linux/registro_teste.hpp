@@ -1,0 +1,14 @@
+// Observation channel for the program's own tests and benchmarks: when the environment variable
+// BRINDLECOTE_TESTE_REGISTRO names a file (or a FIFO), one line per event is appended to it
+// (commands answered, window shown, the page's boot mark). The page cannot reach it. Without the
+// variable nothing is written and nothing else changes. Any thread.
+#pragma once
+
+#include <string_view>
+
+namespace brindlecote {
+
+[[nodiscard]] bool registro_teste_ativo();
+void registrar_teste(std::string_view linha);
+
+} // namespace brindlecote
