@@ -1,6 +1,6 @@
 # make run  — install what is missing, build, start Brindlecote.
 # make test — the same set-up, then every test (web checks, CTest, sanitizers, browser, window).
-.PHONY: setup web build run test test-web test-cpp test-asan test-e2e test-mcp test-fuzz clean
+.PHONY: setup web build run test test-web test-cpp test-asan test-e2e test-mcp test-fuzz test-display clean
 
 JOBS ?= $(shell nproc)
 
@@ -24,12 +24,12 @@ test-web: setup
 test-cpp: test-web
 	cmake --preset ci
 	cmake --build --preset ci -j $(JOBS)
-	ctest --preset ci -j $(JOBS)
+	ctest --preset ci -j $(JOBS) -LE display
 
 test-asan: test-web
 	cmake --preset sanitize
 	cmake --build --preset sanitize -j $(JOBS)
-	ctest --preset sanitize -j $(JOBS)
+	ctest --preset sanitize -j $(JOBS) -LE display
 
 # The browser suite: Debian's Chromium against the page served by the test-only host.
 test-e2e: test-web
@@ -46,7 +46,13 @@ test-mcp: test-cpp
 test-fuzz: setup
 	JOBS=$(JOBS) tools/fuzz.sh
 
-test: test-web test-cpp test-asan test-e2e test-mcp test-fuzz
+# The real window and the real executable under a virtual display, one at a time.
+test-display: test-web
+	cmake --preset ci
+	cmake --build --preset ci -j $(JOBS)
+	xvfb-run -a -s "-screen 0 1400x900x24" ctest --preset ci -L display
+
+test: test-web test-cpp test-asan test-e2e test-mcp test-fuzz test-display
 	@echo "all tests passed"
 
 clean:

@@ -14,6 +14,7 @@
 #include "configuracao.hpp"
 #include "lib/aplicacao.hpp"
 #include "lib/configuracao_app.hpp"
+#include "lib/desktop.hpp"
 #include "lib/ipc_http.hpp"
 #include "lib/modo.hpp"
 #include "lib/ponte.hpp"
@@ -108,6 +109,17 @@ void responder_comando(Aplicacao &aplicacao, PedidoEsquema p, Responder responde
     });
 }
 
+} // namespace
+
+TratadorEsquema tratador_desktop(const ContextoGerado &config, Aplicacao &aplicacao) {
+    return {[&config](std::string_view caminho) { return responder_arquivo(config, caminho); },
+            [&aplicacao](PedidoEsquema p, Responder r) {
+                responder_comando(aplicacao, std::move(p), std::move(r));
+            }};
+}
+
+namespace {
+
 std::string pasta_atual() {
     std::error_code ec;
     auto p = std::filesystem::current_path(ec);
@@ -171,13 +183,8 @@ int executar_desktop(int argc, char **argv) {
     OpcoesJanela opcoes{std::string(jc.titulo), jc.largura, jc.altura, jc.largura_minima,
                         jc.altura_minima, std::string(jc.endereco), *dados / "webview",
                         *dados / "webview-cache", std::string(script_ponte())};
-    const ContextoGerado &c = *configuracao;
-    auto criada = (*plataforma)->criar_janela(
-        std::move(opcoes),
-        TratadorEsquema{[&c](std::string_view caminho) { return responder_arquivo(c, caminho); },
-                        [&aplicacao](PedidoEsquema p, Responder r) {
-                            responder_comando(aplicacao, std::move(p), std::move(r));
-                        }});
+    auto criada =
+        (*plataforma)->criar_janela(std::move(opcoes), tratador_desktop(*configuracao, aplicacao));
     if (!criada)
         fatal("brindlecote: creating the main window failed: " + criada.error().detalhe);
 
@@ -186,6 +193,7 @@ int executar_desktop(int argc, char **argv) {
         guarda->escutar([&janela](SegundaInstancia s) {
             if (!tem_background(s.argumentos))
                 janela.mostrar_janela();
+            registrar_teste("segunda instancia");
         });
     // Until the setup hook exists: an ordinary start shows the window at once.
     if (!background)

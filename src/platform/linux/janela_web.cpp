@@ -60,6 +60,10 @@ void concluir(WebKitURISchemeRequest *pedido, RespostaEsquema r) {
     if (!r.mime.empty())
         webkit_uri_scheme_response_set_content_type(resposta, r.mime.c_str());
     SoupMessageHeaders *cabecalhos = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    // Headers given here replace the response's own, the content type included: without it
+    // WebKit refuses module scripts.
+    if (!r.mime.empty())
+        soup_message_headers_replace(cabecalhos, "Content-Type", r.mime.c_str());
     for (const auto &[nome, valor] : r.cabecalhos)
         soup_message_headers_append(cabecalhos, nome.c_str(), valor.c_str());
     webkit_uri_scheme_response_set_http_headers(resposta, cabecalhos); // takes ownership
@@ -119,10 +123,15 @@ struct PedidoEmCurso {
     std::atomic<bool> respondido{false};
 };
 
-// The result of a script run in the page, as text; "" when it failed.
-std::string resultado_script(GObject *fonte, GAsyncResult *resultado) {
+// The result of a script run in the page, as text; "" when it failed. `cancelado` tells
+// whether the run was cancelled (its window is gone).
+std::string resultado_script(GObject *fonte, GAsyncResult *resultado, bool *cancelado = nullptr) {
+    GError *erro = nullptr;
     JSCValue *valor =
-        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(fonte), resultado, nullptr);
+        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(fonte), resultado, &erro);
+    if (cancelado != nullptr)
+        *cancelado = erro != nullptr && g_error_matches(erro, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+    g_clear_error(&erro);
     if (valor == nullptr)
         return {};
     char *t = jsc_value_to_string(valor);
@@ -162,6 +171,8 @@ struct PlataformaGtk::Estado {
     TratadorEsquema tratador;
     int codigo_saida = 0;
     std::string marca_pagina; // the page's boot mark last recorded for the tests
+    GCancellable *observacao = g_cancellable_new(); // cancelled when the window goes
+    guint proxima_observacao = 0;
 
     static void ao_pedido_esquema(WebKitURISchemeRequest *pedido, gpointer dados);
     static gboolean ao_decidir(WebKitWebView *vista, WebKitPolicyDecision *decisao,
@@ -267,17 +278,22 @@ void PlataformaGtk::Estado::ao_carregar(WebKitWebView *, WebKitLoadEvent evento,
 void PlataformaGtk::Estado::observar_pagina() {
     if (vista == nullptr)
         return;
+    proxima_observacao = 0;
     webkit_web_view_evaluate_javascript(
-        vista, "document.documentElement.dataset.bridge || ''", -1, nullptr, nullptr, nullptr,
+        vista, "document.documentElement.dataset.bridge || ''", -1, nullptr, nullptr, observacao,
         [](GObject *fonte, GAsyncResult *resultado, gpointer dados) {
+            bool cancelado = false;
+            const std::string marca = resultado_script(fonte, resultado, &cancelado);
+            if (cancelado)
+                return; // the window and its state are gone
             auto &e = *static_cast<Estado *>(dados);
-            const std::string marca = resultado_script(fonte, resultado);
             if (!marca.empty() && marca != e.marca_pagina) {
                 e.marca_pagina = marca;
                 registrar_teste("pagina " + marca);
             }
-            if (!marca.starts_with("ok") && !marca.starts_with("failed"))
-                g_timeout_add(50, [](gpointer d) {
+            if (!marca.starts_with("ok") && !marca.starts_with("failed") &&
+                e.proxima_observacao == 0)
+                e.proxima_observacao = g_timeout_add(50, [](gpointer d) {
                     static_cast<Estado *>(d)->observar_pagina();
                     return G_SOURCE_REMOVE;
                 }, &e);
@@ -288,6 +304,10 @@ void PlataformaGtk::Estado::observar_pagina() {
 PlataformaGtk::PlataformaGtk() : m_estado(std::make_unique<Estado>()) {}
 
 PlataformaGtk::~PlataformaGtk() {
+    g_cancellable_cancel(m_estado->observacao);
+    g_object_unref(m_estado->observacao);
+    if (m_estado->proxima_observacao != 0)
+        g_source_remove(m_estado->proxima_observacao);
     if (m_estado->janela != nullptr) {
         g_signal_handlers_disconnect_by_data(m_estado->janela, m_estado.get());
         gtk_widget_destroy(m_estado->janela);
@@ -335,6 +355,8 @@ Resultado<void> PlataformaGtk::criar_janela(OpcoesJanela opcoes, TratadorEsquema
     e.vista = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", e.contexto,
                                            "user-content-manager", conteudo, "settings", ajustes,
                                            nullptr));
+    if (registro_teste_ativo()) // the page's console on standard output, for failing tests
+        webkit_settings_set_enable_write_console_messages_to_stdout(ajustes, TRUE);
     g_object_unref(conteudo);
     g_object_unref(ajustes);
     if (e.vista == nullptr)
