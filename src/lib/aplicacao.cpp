@@ -10,6 +10,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
 
+#include "folder/folders.hpp"
 #include "lib/despachar_comando.hpp"
 #include "lib/idioma.hpp"
 #include "mcp/app.hpp"
@@ -30,6 +31,7 @@ struct Aplicacao::Estado {
     std::thread ipc;
     Idioma idioma;
     mcp::MemoriaPedidos memoria_mcp;
+    Folders folders;
     App app;
 };
 
@@ -38,6 +40,7 @@ Aplicacao::Aplicacao(Plataforma *plataforma) : m_estado(std::make_unique<Estado>
     e.app.pasta_dados = pasta_dados_app().value_or(std::filesystem::path{});
     e.app.idioma = &e.idioma;
     e.app.mcp = &e.memoria_mcp;
+    e.app.folders = &e.folders;
     e.app.plataforma = plataforma;
     e.app.runtime = &e.runtime;
     e.app.bloqueante = &e.bloqueante;

@@ -3,6 +3,8 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 
+#include "folder/comandos.hpp"
+#include "git/comandos.hpp"
 #include "lib/comandos_app.hpp"
 #include "lib/comandos_shell.hpp"
 #include "mcp/comandos.hpp"
@@ -21,6 +23,16 @@ constexpr Comando tabela[] = {
     {"mcp_request_set", Modo::agora, &comando_mcp_request_set},
     {"mcp_proposals", Modo::agora, &comando_mcp_proposals},
     {"mcp_proposal_set", Modo::agora, &comando_mcp_proposal_set},
+    {"folder_recent", Modo::agora, &comando_folder_recent},
+    {"folder_reopen", Modo::agora, &comando_folder_reopen},
+    {"folder_forget", Modo::agora, &comando_folder_forget},
+    {"folder_tree", Modo::agora, &comando_folder_tree},
+    {"folder_read", Modo::agora, &comando_folder_read},
+    {"git_branches", Modo::agora, &comando_git_branches},
+    {"git_log", Modo::agora, &comando_git_log},
+    {"git_commit", Modo::agora, &comando_git_commit},
+    {"git_churn", Modo::agora, &comando_git_churn},
+    {"folder_pick", Modo::tarefa, &comando_folder_pick},
 };
 
 const Comando *achar_em(std::span<const Comando> lista, std::string_view nome) {

@@ -1,6 +1,7 @@
 #include "util/texto_utf8.hpp"
 
 #include <cstdint>
+#include <cstring>
 
 namespace brindlecote {
 
@@ -23,6 +24,45 @@ bool espaco(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
            (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
            c == 0x205F || c == 0x3000;
+}
+
+// Length of the well-formed sequence starting at `i`, or 0 with `parte` set to the length of
+// the maximal ill-formed subpart to replace.
+std::size_t sequencia(const unsigned char *s, std::size_t n, std::size_t i, std::size_t &parte) {
+    const unsigned char c = s[i];
+    parte = 1;
+    if (c < 0x80)
+        return 1;
+    std::size_t comprimento;
+    unsigned char min2 = 0x80, max2 = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        comprimento = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        comprimento = 3;
+        if (c == 0xE0)
+            min2 = 0xA0;
+        else if (c == 0xED)
+            max2 = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        comprimento = 4;
+        if (c == 0xF0)
+            min2 = 0x90;
+        else if (c == 0xF4)
+            max2 = 0x8F;
+    } else {
+        return 0;
+    }
+    for (std::size_t k = 1; k < comprimento; ++k) {
+        if (i + k >= n)
+            return 0;
+        const unsigned char d = s[i + k];
+        const unsigned char lo = k == 1 ? min2 : 0x80;
+        const unsigned char hi = k == 1 ? max2 : 0xBF;
+        if (d < lo || d > hi)
+            return 0;
+        parte = k + 1;
+    }
+    return comprimento;
 }
 
 } // namespace
@@ -48,6 +88,16 @@ std::size_t contar_caracteres(std::string_view texto) {
 bool utf8_valido(std::string_view b) {
     std::size_t i = 0;
     while (i < b.size()) {
+        // ASCII runs, eight bytes at a time: file texts are mostly ASCII.
+        while (i + 8 <= b.size()) {
+            std::uint64_t w;
+            std::memcpy(&w, b.data() + i, 8);
+            if ((w & 0x8080808080808080ULL) != 0)
+                break;
+            i += 8;
+        }
+        if (i >= b.size())
+            break;
         const auto c = static_cast<unsigned char>(b[i]);
         if (c < 0x80) {
             ++i;
@@ -99,6 +149,35 @@ std::string_view aparar_espacos(std::string_view texto) {
         fim = comeco;
     }
     return texto.substr(inicio, fim - inicio);
+}
+
+std::string utf8_lossy(std::string_view bytes) {
+    std::string saida;
+    saida.reserve(bytes.size());
+    const auto *s = reinterpret_cast<const unsigned char *>(bytes.data());
+    const std::size_t n = bytes.size();
+    std::size_t i = 0;
+    while (i < n) {
+        std::size_t parte;
+        const std::size_t len = sequencia(s, n, i, parte);
+        if (len == 0) {
+            saida += "\xEF\xBF\xBD";
+            i += parte;
+            continue;
+        }
+        saida.append(bytes.data() + i, len);
+        i += len;
+    }
+    return saida;
+}
+
+std::string_view utf8_prefixo(std::string_view texto, std::size_t limite) {
+    if (texto.size() <= limite)
+        return texto;
+    std::size_t fim = limite;
+    while (fim > 0 && (static_cast<unsigned char>(texto[fim]) & 0xC0) == 0x80)
+        --fim;
+    return texto.substr(0, fim);
 }
 
 } // namespace brindlecote

@@ -21,4 +21,12 @@ void primeiros_caracteres(std::string &saida, std::string_view entrada, std::siz
 // `texto` without the Unicode white space (the White_Space property) at both ends.
 [[nodiscard]] std::string_view aparar_espacos(std::string_view texto);
 
+// `bytes` with every ill-formed sequence replaced by U+FFFD, one replacement per maximal
+// ill-formed subpart (the rule of the Unicode standard and of the WHATWG decoder).
+[[nodiscard]] std::string utf8_lossy(std::string_view bytes);
+
+// The longest prefix of valid UTF-8 `texto` that is at most `limite` bytes long and ends on a
+// character boundary.
+[[nodiscard]] std::string_view utf8_prefixo(std::string_view texto, std::size_t limite);
+
 } // namespace brindlecote

@@ -1,0 +1,101 @@
+#!/bin/bash
+# Folder and Git commands against the tools a user would otherwise run, side by side in one run:
+#   folder_tree on a generated tree of 60,000 entries with nested .gitignore files, against
+#     `rg --files --hidden` and `git ls-files -co --exclude-standard` on the same tree;
+#   git_log pages and git_churn 60 against the bare git commands they run;
+#   folder_read of 800 files of 100 KB against `cat` of the same files.
+# Each pair runs interleaved REPEAT times (default 9); the figures are medians, and the ratio
+# is ours over the reference (below 1: we are faster). Fixtures live in a temporary folder
+# outside the checkout. Needs a build: cmake --build build --target bench_folder.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+BIN=${BIN:-build/bench/folder/bench_folder}
+REPEAT=${REPEAT:-9}
+[ -x "$BIN" ] || { echo "build $BIN first (cmake --build build --target bench_folder)"; exit 1; }
+command -v rg >/dev/null || { echo "ripgrep (rg) is needed"; exit 1; }
+TMP=$(mktemp -d /tmp/brindlecote-bench-XXXXXX)
+trap 'rm -rf "$TMP"' EXIT
+export HOME="$TMP/home" XDG_CONFIG_HOME="$TMP/home/.config" GIT_CONFIG_NOSYSTEM=1
+mkdir -p "$XDG_CONFIG_HOME"
+
+now() { date +%s%N; }
+median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+# time_pair NAME "our command" "reference command": prints medians in ms and the ratio.
+time_pair() {
+  local name=$1 ours=$2 ref=$3 a b t
+  : >"$TMP/a"; : >"$TMP/b"
+  for _ in $(seq "$REPEAT"); do
+    t=$(now); eval "$ours" >/dev/null; a=$(( $(now) - t )); echo "$a" >>"$TMP/a"
+    t=$(now); eval "$ref" >/dev/null; b=$(( $(now) - t )); echo "$b" >>"$TMP/b"
+  done
+  a=$(median <"$TMP/a"); b=$(median <"$TMP/b")
+  awk -v n="$name" -v a="$a" -v b="$b" \
+    'BEGIN {printf "%-44s ours %8.1f ms  reference %8.1f ms  ratio %.2f\n", n, a/1e6, b/1e6, a/b}'
+}
+
+echo "generating fixtures in $TMP"
+# The tree: 20 top folders x 10 subfolders, each with files, a .gitignore and an ignored
+# build folder; about 60,000 entries on disk.
+TREE="$TMP/tree"
+mkdir -p "$TREE"
+git init -q "$TREE"
+printf 'node_modules/\n*.tmp\n' >"$TREE/.gitignore"
+for i in $(seq -w 1 20); do
+  for j in $(seq -w 1 10); do
+    d="$TREE/m$i/s$j"
+    mkdir -p "$d/build" "$d/src"
+    printf 'build/\n*.log\n!keep.log\n' >"$d/.gitignore"
+    (cd "$d/src" && touch $(seq -f 'f%g.ts' 1 200) $(seq -f 'n%g.log' 1 40) keep.log)
+    (cd "$d/build" && touch $(seq -f 'o%g.js' 1 40))
+    (cd "$d" && touch $(seq -f 't%g.tmp' 1 12))
+  done
+done
+mkdir -p "$TREE/node_modules/pkg" && touch "$TREE/node_modules/pkg/"{a,b,c}.js
+echo "tree entries on disk: $(find "$TREE" -path "$TREE/.git" -prune -o -print | wc -l)," \
+  "listed by folder_tree: $("$BIN" tree "$TREE" | grep -o '"path"' | wc -l)"
+
+time_pair "folder_tree vs rg --files --hidden" "'$BIN' tree '$TREE'" "rg --files --hidden '$TREE'"
+time_pair "folder_tree vs git ls-files -co --exclude-standard" "'$BIN' tree '$TREE'" \
+  "git -C '$TREE' ls-files -co --exclude-standard"
+
+# The history: 3,000 commits, each changing three files, for log pages and churn.
+REPO="$TMP/repo"
+git init -q -b main "$REPO"
+awk 'BEGIN {
+  for (c = 1; c <= 3000; c++) {
+    print "commit refs/heads/main"
+    printf "author Ana <ana@example.com> %d +0000\n", 1700000000 + c
+    printf "committer Ana <ana@example.com> %d +0000\n", 1700000000 + c
+    msg = sprintf("change %d: a headline\n\nwith a body line", c)
+    printf "data %d\n%s\n", length(msg), msg
+    split(sprintf("%d %d %d", c % 37, c % 11 + 100, c % 5 + 200), f, " ")
+    for (k = 1; k <= 3; k++) {
+      body = ""
+      for (l = 1; l <= c % 7 + 1; l++) body = body sprintf("line %d of commit %d\n", l, c)
+      printf "M 100644 inline src/file%d.ts\ndata %d\n%s\n", f[k], length(body), body
+    }
+  }
+}' | git -C "$REPO" fast-import --quiet
+FMT='--format=%H%x1f%an%x1f%aI%x1f%P%x1f%B%x1e'
+gitp() { echo "git -C '$REPO' -c core.quotepath=off --no-pager"; }
+time_pair "git_log pages 1-5 vs git log" "'$BIN' log '$REPO' 1 5" \
+  "for p in 0 40 80 120 160; do $(gitp) log '$FMT' -n 41 --skip \$p --; done"
+time_pair "git_log page 50 vs git log" "'$BIN' log '$REPO' 50 50" \
+  "$(gitp) log '$FMT' -n 41 --skip 1960 --"
+time_pair "git_churn 60 vs git log --numstat" "'$BIN' churn '$REPO' 60" \
+  "$(gitp) log -n 60 --numstat --format=%x1e --no-merges -M --no-textconv --no-ext-diff --"
+
+# 800 text files of 100 KB.
+READ="$TMP/read"
+mkdir -p "$READ/src"
+line=$(printf 'const valor = "texto de exemplo";   // comentário com acento\n')
+python3 - "$READ/src" <<'PY' 2>/dev/null || for i in $(seq 1 800); do yes "$line" | head -c 102400 >"$READ/src/f$i.ts"; done
+import sys
+linha = 'const valor = "texto de exemplo";\t// comentário com acento\n'.encode()
+bloco = (linha * (102400 // len(linha) + 1))[:102400]
+for i in range(1, 801):
+    open(f"{sys.argv[1]}/f{i}.ts", "wb").write(bloco)
+PY
+(cd "$READ" && ls src | sed 's|^|src/|' >"$TMP/paths")
+time_pair "folder_read 800 x 100 KB vs cat" "'$BIN' read '$READ' '$TMP/paths'" \
+  "(cd '$READ' && cat \$(cat '$TMP/paths'))"

@@ -1,0 +1,46 @@
+// The folder tree the analyser works on: every file and folder under a registered folder that
+// its ignore files do not leave out, in walk order, with sizes. Our own walker, because the
+// ignore sources and their precedence must be exactly the ones below:
+//   .ignore, then .gitignore (in every folder of the walk and in the folders above it, the
+//   deeper file winning; .gitignore files stop at the first folder that holds a .git entry),
+//   then .git/info/exclude, then the user's global excludes file; whether or not the folder is
+//   a Git repository. Hidden names are walked, links are never followed, ignored folders are
+//   not entered, and every ".git" entry is left out with all under it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace brindlecote {
+
+inline constexpr std::size_t maximo_entradas_arvore = 60000;
+
+struct TreeEntry {
+    std::string path; // relative, "/"-joined, U+FFFD for bytes that are not UTF-8
+    bool tree = false; // a folder that is not a link
+    std::uint64_t size = 0; // bytes for a blob (link not followed), 0 for a tree
+};
+
+struct ArvorePasta {
+    std::vector<TreeEntry> entradas;
+    bool truncated = false;
+};
+
+// Where the user's global excludes file is: core.excludesFile of the global Git configuration
+// ($XDG_CONFIG_HOME/git/config, then ~/.gitconfig, the later winning), else
+// $XDG_CONFIG_HOME/git/ignore (XDG_CONFIG_HOME defaulting to ~/.config). None without HOME.
+[[nodiscard]] std::optional<std::filesystem::path> arquivo_excludes_global();
+
+// Walks `raiz`. Never fails: entries that cannot be read are left out, and a missing root
+// gives an empty list. Stops at the first entry beyond `maximo` and sets `truncated`.
+[[nodiscard]] ArvorePasta listar_arvore(const std::filesystem::path &raiz,
+                                        std::size_t maximo = maximo_entradas_arvore);
+
+// `[[{"path":…,"type":"tree"|"blob","size":…},…],truncated]`, compact.
+[[nodiscard]] std::string arvore_json(const ArvorePasta &arvore);
+
+} // namespace brindlecote

@@ -1,0 +1,23 @@
+// The page's folder commands. folder_pick is a task (the dialog waits on the user, so its
+// body runs on the blocking pool); the others run at once on the command thread.
+#pragma once
+
+#include "lib/chamada.hpp"
+
+namespace brindlecote {
+
+// folder_pick: the native folder dialog; null when cancelled, else the FolderInfo of the
+// chosen folder, which also goes first in the recent list.
+void comando_folder_pick(Chamada &c);
+// folder_recent: the recent list as [{name, path, exists}].
+void comando_folder_recent(Chamada &c);
+// folder_reopen {index}: registers recent entry `index` again ("unknown folder", "gone").
+void comando_folder_reopen(Chamada &c);
+// folder_forget {index}: drops recent entry `index`; null either way.
+void comando_folder_forget(Chamada &c);
+// folder_tree {id}: [entries, truncated].
+void comando_folder_tree(Chamada &c);
+// folder_read {id, paths}: {path: text} for the files that may be read.
+void comando_folder_read(Chamada &c);
+
+} // namespace brindlecote

@@ -1,0 +1,46 @@
+#include "git/executar_git.hpp"
+
+#include "util/processo.hpp"
+#include "util/texto_utf8.hpp"
+
+namespace brindlecote {
+
+std::string classificar_falha_git(std::string_view erro) {
+    if (erro.find("not a git repository") != std::string_view::npos)
+        return "not-repo";
+    if (erro.find("does not have any commits") != std::string_view::npos ||
+        erro.find("unknown revision") != std::string_view::npos ||
+        erro.find("bad revision") != std::string_view::npos)
+        return "empty";
+    return "failed";
+}
+
+Resultado<std::string> executar_git(const std::filesystem::path &pasta,
+                                    const std::vector<std::string> &argumentos) {
+    std::vector<std::string> argv = {"git", "-C", pasta.native(), "-c", "core.quotepath=off",
+                                     "--no-pager"};
+    argv.insert(argv.end(), argumentos.begin(), argumentos.end());
+    OpcoesProcesso opcoes;
+    opcoes.remover_ambiente = {"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE", "LANGUAGE"};
+    opcoes.definir_ambiente = {{"LC_ALL", "C.UTF-8"}};
+    auto r = executar_processo(argv, opcoes);
+    if (!r)
+        return falha("no-git", r.error().detalhe);
+    if (r->status != 0)
+        return falha(classificar_falha_git(utf8_lossy(r->erro)), r->erro);
+    if (utf8_valido(r->saida))
+        return std::move(r->saida);
+    return utf8_lossy(r->saida);
+}
+
+void respond_json(Resposta &resposta, const Resultado<nlohmann::ordered_json> &valor) {
+    if (!valor) {
+        resposta.rejeitar(valor.error().codigo);
+        return;
+    }
+    resposta.resolver_texto(valor->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+void respond_error(Resposta &resposta, const nlohmann::json &valor) { resposta.rejeitar(valor); }
+
+} // namespace brindlecote

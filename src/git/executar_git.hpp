@@ -1,0 +1,33 @@
+// The one place that runs `git` on a registered folder: a fixed prefix of options, the
+// caller's arguments each as one argument (no shell), English messages whatever the user's
+// locale so that failures classify the same everywhere, and no inherited GIT_DIR, GIT_WORK_TREE
+// or GIT_INDEX_FILE that could point the run at another repository. Any thread; no time-out.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "lib/chamada.hpp"
+#include "util/resultado.hpp"
+
+namespace brindlecote {
+
+// Runs `git -C <pasta> -c core.quotepath=off --no-pager <argumentos…>`. Answers standard
+// output (UTF-8, invalid sequences as U+FFFD, not trimmed) or the code "no-git" (cannot start),
+// "not-repo", "empty" or "failed" (non-zero exit, from its standard error).
+[[nodiscard]] Resultado<std::string> executar_git(const std::filesystem::path &pasta,
+                                                  const std::vector<std::string> &argumentos);
+
+// The failure code for a run that exited non-zero with `erro` on standard error.
+[[nodiscard]] std::string classificar_falha_git(std::string_view erro);
+
+// Answers a command: a success resolves with the JSON text of `valor`; a failure rejects with
+// its code as a JSON string.
+void respond_json(Resposta &resposta, const Resultado<nlohmann::ordered_json> &valor);
+// Rejects a command with `valor` unchanged.
+void respond_error(Resposta &resposta, const nlohmann::json &valor);
+
+} // namespace brindlecote

@@ -1,0 +1,71 @@
+// Reading a folder's Git history into the records the studio shows for any repository:
+// branches, pages of the commit log, one commit record, the line counts of a change.
+// Pure parsing here; runs go through executar_git.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace brindlecote {
+
+inline constexpr std::uint64_t commits_por_pagina = 40;
+inline constexpr std::uint64_t pagina_maxima = 10000;
+
+struct Commit {
+    std::string sha;
+    std::string headline;
+    std::string body;
+    std::string autor;
+    std::string date;
+    std::uint64_t parents = 0;
+};
+
+struct Branch {
+    std::string name;
+    std::string sha;
+};
+
+// {"sha","headline","body","author":{"name","login":null,"avatarUrl":null},"date","parents",
+// "url":""} in that order.
+[[nodiscard]] nlohmann::ordered_json commit_json(const Commit &c);
+
+// Lines ending at "\n" (a "\r" before it dropped); a last line without "\n" counts.
+[[nodiscard]] std::vector<std::string_view> dividir_linhas(std::string_view texto);
+
+// A filter or branch text that may go to git as one argument: at most 200 bytes, not starting
+// with "-" (so never an option), no control characters (below U+0020, U+007F to U+009F).
+[[nodiscard]] bool filtro_valido(std::string_view texto);
+// 7 to 40 hexadecimal digits, either case.
+[[nodiscard]] bool sha_valido(std::string_view texto);
+
+// One record "sha\x1f author\x1f date\x1f parents\x1f message": the commit, or none when it has
+// fewer than four fields or its object name fails the sha rule.
+[[nodiscard]] std::optional<Commit> ler_commit(std::string_view registro);
+
+// The commits of a log printed with records ending in U+001E, in order.
+[[nodiscard]] std::vector<Commit> pagina_de_commits(std::string_view saida);
+
+// "name\tsha" lines of the branch listing, the branch named `atual` first, the rest in order.
+[[nodiscard]] std::vector<Branch> ler_branches(std::string_view saida, std::string_view atual);
+
+// The arguments of `git log` for one page (clamped to 1..10000), or none when a filter fails
+// its check. Filters are checked in the order author, since, until, branch.
+[[nodiscard]] std::optional<std::vector<std::string>>
+argumentos_log(const std::optional<std::string> &branch, const std::optional<std::string> &author,
+               const std::optional<std::string> &since, const std::optional<std::string> &until,
+               std::uint64_t pagina);
+
+// An unsigned decimal count of a line-count line ("+" allowed once in front); 0 for anything
+// else, the "-" of a binary file among them.
+[[nodiscard]] std::uint64_t ler_contagem(std::string_view texto);
+
+// The path after a rename in a line-count path text: "src/{a => b}/x" gives "src/b/x",
+// "old => new" gives "new", anything else stays.
+[[nodiscard]] std::string caminho_novo(std::string_view texto);
+
+} // namespace brindlecote

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include "git/commit.hpp"
+#include "git/historico.hpp"
+
+namespace brindlecote {
+namespace {
+
+TEST(Patches, SeparadosPorArquivo) {
+    const std::string saida = "diff --git a/a.txt b/a.txt\n"
+                              "index 1..2 100644\n"
+                              "--- a/a.txt\n"
+                              "+++ b/a.txt\n"
+                              "@@ -1 +1 @@\n"
+                              "-x\n"
+                              "+y\n"
+                              "diff --git a/gone.txt b/gone.txt\n"
+                              "deleted file mode 100644\n"
+                              "--- a/gone.txt\n"
+                              "+++ /dev/null\n"
+                              "@@ -1 +0,0 @@\n"
+                              "-z\n"
+                              "diff --git a/img.png b/img.png\n"
+                              "Binary files a/img.png and b/img.png differ\n"
+                              "diff --git \"a/q\\\"t\" \"b/q\\\"t\"\n"
+                              "--- \"a/q\\\"t\"\n"
+                              "+++ \"b/q\\\"t\"\n"
+                              "@@ -1 +1 @@\n"
+                              "-1\n"
+                              "+2\n";
+    const auto mapa = separar_patches(saida);
+    ASSERT_EQ(mapa.size(), 2u);
+    EXPECT_EQ(mapa.at("a.txt"), "@@ -1 +1 @@\n-x\n+y");
+    EXPECT_EQ(mapa.at("gone.txt"), "@@ -1 +0,0 @@\n-z");
+}
+
+TEST(Patches, CorteEmFimDeLinha) {
+    struct Caso {
+        std::string patch;
+        std::size_t tamanho;
+        bool cortado;
+    };
+    const std::string linha(99, 'x');
+    std::string exato, longo;
+    while (exato.size() < maximo_bytes_patch)
+        exato += linha + "\n";
+    exato.resize(maximo_bytes_patch);
+    longo = exato + "y";
+    std::string sem_quebra(maximo_bytes_patch - 1, 'a');
+    sem_quebra += "\xC3\xA7\xC3\xA7"; // "çç" across the limit
+    const Caso casos[] = {
+        {exato, maximo_bytes_patch, false},
+        {longo, maximo_bytes_patch - 1, true}, // before the last line end within the limit
+        {"\n" + std::string(maximo_bytes_patch, 'a'), 0, true},
+        {sem_quebra, maximo_bytes_patch - 1, true},
+    };
+    for (const auto &c : casos) {
+        std::string p = c.patch;
+        EXPECT_EQ(cortar_patch(p), c.cortado);
+        EXPECT_EQ(p.size(), c.tamanho);
+    }
+}
+
+TEST(Detalhe, ArquivosContagensESensiveis) {
+    const std::string nomes = "M\tsrc/a.ts\n"
+                              "R087\tsrc/old.ts\tsrc/new.ts\n"
+                              "D\tgone.txt\n"
+                              "A\timg.png\n"
+                              "R100\t.env\tnotas.txt\n"
+                              "M\tconfig/.env\n"
+                              "T\tlink\n";
+    const std::string contagens = "3\t1\tsrc/a.ts\n"
+                                  "5\t2\tsrc/{old.ts => new.ts}\n"
+                                  "0\t4\tgone.txt\n"
+                                  "-\t-\timg.png\n"
+                                  "0\t0\t.env => notas.txt\n"
+                                  "1\t1\tconfig/.env\n";
+    const std::string patches = "diff --git a/src/a.ts b/src/a.ts\n--- a/src/a.ts\n+++ b/src/a.ts\n"
+                                "@@ -1 +1 @@\n-a\n+b\n"
+                                "diff --git a/gone.txt b/gone.txt\n--- a/gone.txt\n+++ /dev/null\n"
+                                "@@ -1 +0,0 @@\n-g\n"
+                                "diff --git a/notas.txt b/notas.txt\n--- a/.env\n+++ b/notas.txt\n"
+                                "@@ -1 +1 @@\n-SEGREDO=1\n+SEGREDO=2\n"
+                                "diff --git a/config/.env b/config/.env\n--- a/config/.env\n"
+                                "+++ b/config/.env\n@@ -1 +1 @@\n-A=1\n+A=2\n";
+    const auto d = montar_detalhe(nlohmann::ordered_json::object(), nomes, contagens, patches);
+    EXPECT_EQ(d["stats"].dump(), R"({"additions":9,"deletions":8,"total":17})");
+    EXPECT_FALSE(d["filesTruncated"]);
+    const auto &f = d["files"];
+    ASSERT_EQ(f.size(), 7u);
+    EXPECT_EQ(f[0].dump(), R"({"path":"src/a.ts","previousPath":null,"status":"modified","additions":3,"deletions":1,"patch":"@@ -1 +1 @@\n-a\n+b","truncated":false})");
+    EXPECT_EQ(f[1]["status"], "renamed");
+    EXPECT_EQ(f[1]["previousPath"], "src/old.ts");
+    EXPECT_EQ(f[1]["additions"], 5);
+    EXPECT_TRUE(f[1]["patch"].is_null());
+    EXPECT_EQ(f[2]["status"], "removed");
+    EXPECT_EQ(f[2]["patch"], "@@ -1 +0,0 @@\n-g");
+    EXPECT_EQ(f[3]["status"], "added");
+    EXPECT_EQ(f[3]["additions"], 0);
+    // Renamed away from a credential file: its old content must not leave either.
+    EXPECT_EQ(f[4]["path"], "notas.txt");
+    EXPECT_TRUE(f[4]["patch"].is_null());
+    EXPECT_EQ(f[5]["additions"], 1);
+    EXPECT_TRUE(f[5]["patch"].is_null());
+    EXPECT_FALSE(f[5]["truncated"]);
+    EXPECT_EQ(f[6]["status"], "changed");
+}
+
+TEST(Detalhe, TrezentosArquivosListados) {
+    for (const std::size_t n : {maximo_arquivos_commit, maximo_arquivos_commit + 1}) {
+        SCOPED_TRACE(n);
+        std::string nomes, contagens;
+        for (std::size_t i = 0; i < n; ++i) {
+            nomes += "A\tf" + std::to_string(i) + "\n";
+            contagens += "1\t0\tf" + std::to_string(i) + "\n";
+        }
+        const auto d = montar_detalhe(nlohmann::ordered_json::object(), nomes, contagens, "");
+        EXPECT_EQ(d["files"].size(), maximo_arquivos_commit);
+        EXPECT_EQ(d["filesTruncated"], n > maximo_arquivos_commit);
+        EXPECT_EQ(d["stats"]["additions"], n);
+    }
+}
+
+TEST(Churn, OrdemEstavel) {
+    const std::string saida = "\x1e\n\n2\t0\tb.txt\n2\t0\ta.txt\n1\t1\tc.txt\n-\t-\tbin.png\n"
+                              "\x1e\n\n"
+                              "\x1e\n\n1\t0\td/{x => y}.txt\n0\t0\tbin.png\n";
+    const auto c = montar_churn(saida);
+    EXPECT_EQ(c.dump(),
+              R"({"files":[{"path":"bin.png","commits":2,"additions":0,"deletions":0},)"
+              R"({"path":"a.txt","commits":1,"additions":2,"deletions":0},)"
+              R"({"path":"b.txt","commits":1,"additions":2,"deletions":0},)"
+              R"({"path":"c.txt","commits":1,"additions":1,"deletions":1},)"
+              R"({"path":"d/y.txt","commits":1,"additions":1,"deletions":0}],"commits":3,"filters":{}})");
+}
+
+} // namespace
+} // namespace brindlecote

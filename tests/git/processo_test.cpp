@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "util/processo.hpp"
+
+namespace brindlecote {
+namespace {
+
+TEST(Processo, SaidasGrandesNosDoisCanaisSemTravar) {
+    // Fills standard error far past a pipe's buffer before writing standard output.
+    auto r = executar_processo(
+        {"sh", "-c", "head -c 3000000 /dev/zero >&2; head -c 2000000 /dev/zero; exit 3"});
+    ASSERT_TRUE(r) << r.error().detalhe;
+    EXPECT_EQ(r->status, 3);
+    EXPECT_EQ(r->erro.size(), 3000000u);
+    EXPECT_EQ(r->saida.size(), 2000000u);
+}
+
+TEST(Processo, EntradaVaziaArgumentosIntactosEAmbiente) {
+    ::setenv("BRINDLECOTE_TESTE_FORA", "1", 1);
+    ::setenv("BRINDLECOTE_TESTE_TROCA", "velho", 1);
+    OpcoesProcesso o;
+    o.remover_ambiente = {"BRINDLECOTE_TESTE_FORA"};
+    o.definir_ambiente = {{"BRINDLECOTE_TESTE_TROCA", "novo"}};
+    auto r = executar_processo({"sh", "-c",
+                                "cat; printf '%s|' \"$1\" \"${BRINDLECOTE_TESTE_FORA-ausente}\" "
+                                "\"$BRINDLECOTE_TESTE_TROCA\"",
+                                "sh", "a \"b\" $(c) 'd'"},
+                               o);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->saida, "a \"b\" $(c) 'd'|ausente|novo|");
+    ::unsetenv("BRINDLECOTE_TESTE_FORA");
+    ::unsetenv("BRINDLECOTE_TESTE_TROCA");
+}
+
+TEST(Processo, DescritoresNaoVazam) {
+    const int vazado = ::open("/dev/null", O_RDONLY); // deliberately without O_CLOEXEC
+    ASSERT_GE(vazado, 3);
+    auto r = executar_processo({"sh", "-c", "ls /proc/$$/fd"});
+    ::close(vazado);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->saida, "0\n1\n2\n");
+}
+
+TEST(Processo, ProgramaAusente) {
+    auto r = executar_processo({"brindlecote-programa-que-nao-existe"});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().codigo, "no-start");
+    EXPECT_FALSE(executar_processo({}));
+}
+
+} // namespace
+} // namespace brindlecote
