@@ -1,20 +1,11 @@
 #include "lib/ipc_http.hpp"
 
 #include "util/json_seguro.hpp"
+#include "util/hex.hpp"
 
 namespace brindlecote {
 
 namespace {
-
-int valor_hex(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 std::string decodificar_percentual(std::string_view s) {
     std::string saida;

@@ -5,6 +5,7 @@
 #include "empresa/store/operacoes.hpp"
 #include "presentation/apresentacao.hpp"
 #include "util/json_seguro.hpp"
+#include "util/hex.hpp"
 #include "util/texto_utf8.hpp"
 
 namespace brindlecote::empresa {
@@ -247,16 +248,6 @@ SaidaApi rota(EstadoServidor &e, const Empresa &empresa, const RequisicaoApi &re
     return RespostaApi{200, std::move(*valor)};
 }
 
-int hex(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 } // namespace
 
 std::optional<std::string> decodificar_segmento(std::string_view seg) {
@@ -268,8 +259,8 @@ std::optional<std::string> decodificar_segmento(std::string_view seg) {
         }
         if (i + 2 >= seg.size())
             return std::nullopt;
-        const int a = hex(seg[i + 1]);
-        const int b = hex(seg[i + 2]);
+        const int a = valor_hex(seg[i + 1]);
+        const int b = valor_hex(seg[i + 2]);
         if (a < 0 || b < 0)
             return std::nullopt;
         saida += static_cast<char>(a * 16 + b);

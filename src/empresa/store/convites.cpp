@@ -136,18 +136,7 @@ Ou<std::vector<Convite>> listar_convites(Conexao &c) {
                                        " FROM convites ORDER BY criado_em, id");
     if (!q)
         return erro(q.error());
-    std::vector<Convite> saida;
-    for (;;) {
-        auto r = q->passo();
-        if (!r)
-            return erro(r.error());
-        if (!*r)
-            return saida;
-        auto cv = ler_convite(*q);
-        if (!cv)
-            return erro(cv.error());
-        saida.push_back(std::move(*cv));
-    }
+    return q->coletar(ler_convite);
 }
 
 } // namespace brindlecote::empresa

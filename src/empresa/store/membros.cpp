@@ -154,18 +154,7 @@ Ou<std::vector<Membro>> listar_membros(Conexao &c) {
                                        " FROM membros m ORDER BY m.criado_em, m.id");
     if (!q)
         return erro(q.error());
-    std::vector<Membro> saida;
-    for (;;) {
-        auto r = q->passo();
-        if (!r)
-            return erro(r.error());
-        if (!*r)
-            return saida;
-        auto m = ler_membro(*q);
-        if (!m)
-            return erro(m.error());
-        saida.push_back(std::move(*m));
-    }
+    return q->coletar(ler_membro);
 }
 
 } // namespace brindlecote::empresa

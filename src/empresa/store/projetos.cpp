@@ -72,20 +72,14 @@ Ou<std::vector<ProjetoInfo>> listar_projetos_publicados(Conexao &c) {
            " ORDER BY p.nome COLLATE NOCASE, p.id");
     if (!q)
         return erro(q.error());
-    std::vector<ProjetoInfo> saida;
-    for (;;) {
-        auto r = q->passo();
-        if (!r)
-            return erro(r.error());
-        if (!*r)
-            return saida;
-        const std::int64_t numero = q->col_inteiro(2);
+    return q->coletar([](Consulta &l) -> Ou<ProjetoInfo> {
+        const std::int64_t numero = l.col_inteiro(2);
         if (numero < 0 || numero > std::numeric_limits<std::uint32_t>::max())
             return erro("out of range integral type conversion attempted");
-        saida.push_back(ProjetoInfo{
-            q->col_texto(0), q->col_texto(1),
-            VersaoInfo{static_cast<std::uint32_t>(numero), q->col_inteiro(3), q->col_texto(4)}});
-    }
+        return ProjetoInfo{
+            l.col_texto(0), l.col_texto(1),
+            VersaoInfo{static_cast<std::uint32_t>(numero), l.col_inteiro(3), l.col_texto(4)}};
+    });
 }
 
 Ou<std::optional<std::string>> ultima_versao(Conexao &c, std::string_view projeto_id) {

@@ -9,6 +9,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -69,6 +71,23 @@ class Consulta {
     [[nodiscard]] Ou<bool> passo();
     // Steps to the end of a statement that returns no rows.
     [[nodiscard]] Ou<void> executar();
+    // Steps through every row, turning each into a record with `ler` (which returns Ou<T>).
+    template <class F>
+    [[nodiscard]] auto coletar(F ler)
+        -> Ou<std::vector<typename std::invoke_result_t<F, Consulta &>::value_type>> {
+        std::vector<typename std::invoke_result_t<F, Consulta &>::value_type> saida;
+        for (;;) {
+            auto r = passo();
+            if (!r)
+                return erro(r.error());
+            if (!*r)
+                return saida;
+            auto item = ler(*this);
+            if (!item)
+                return erro(item.error());
+            saida.push_back(std::move(*item));
+        }
+    }
 
     [[nodiscard]] std::string col_texto(int i) const;
     [[nodiscard]] std::int64_t col_inteiro(int i) const;
