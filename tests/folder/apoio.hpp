@@ -17,31 +17,13 @@
 #include "folder/folders.hpp"
 #include "lib/despachar_comando.hpp"
 #include "platform/plataforma.hpp"
+#include "comum/pasta_temporaria.hpp"
 #include "util/processo.hpp"
 
 namespace brindlecote::teste {
 
 namespace fs = std::filesystem;
 using ojson = nlohmann::ordered_json;
-
-// A fresh folder under /tmp, removed at the end.
-struct PastaTemporaria {
-    fs::path caminho;
-    PastaTemporaria() {
-        std::string modelo = (fs::temp_directory_path() / "brindlecote-teste-XXXXXX").string();
-        const char *criada = ::mkdtemp(modelo.data());
-        if (criada == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        caminho = fs::canonical(criada);
-    }
-    ~PastaTemporaria() {
-        std::error_code ec;
-        fs::remove_all(caminho, ec);
-    }
-    PastaTemporaria(const PastaTemporaria &) = delete;
-    PastaTemporaria &operator=(const PastaTemporaria &) = delete;
-    [[nodiscard]] fs::path operator/(const fs::path &p) const { return caminho / p; }
-};
 
 inline void escrever(const fs::path &arquivo, std::string_view conteudo) {
     fs::create_directories(arquivo.parent_path());

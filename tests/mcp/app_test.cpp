@@ -40,7 +40,7 @@ void esperar(const Saida &obtida, const Saida &esperada) {
 class ComandosMcp : public ::testing::Test {
   protected:
     ComandosMcp() {
-        app.pasta_dados = dados.caminho() / "dev.tarvokine.brindlecote";
+        app.pasta_dados = dados.caminho / "dev.tarvokine.brindlecote";
         app.mcp = &memoria;
         troca = app.pasta_dados / "mcp";
     }
@@ -183,7 +183,7 @@ TEST_F(ComandosMcp, StatusLeAsUltimas20LinhasDoRegistro) {
     EXPECT_EQ(registro.back(), json({{"em", 10}}));
     EXPECT_EQ(s.valor["ligado"], true);
     EXPECT_EQ(s.valor["comando"], fs::read_symlink("/proc/self/exe").string());
-    EXPECT_EQ(s.valor["ambiente"], json({{"XDG_DATA_HOME", dados.caminho().string()}}));
+    EXPECT_EQ(s.valor["ambiente"], json({{"XDG_DATA_HOME", dados.caminho.string()}}));
 }
 
 TEST_F(ComandosMcp, ListarPedidos) {

@@ -9,31 +9,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "comum/pasta_temporaria.hpp"
+
 namespace brindlecote::teste {
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
-// A fresh folder under /tmp, removed with everything in it at the end of the test.
-class PastaTemporaria {
-  public:
-    PastaTemporaria() {
-        std::string modelo = (fs::temp_directory_path() / "brindlecote-mcp-XXXXXX").string();
-        m_caminho = ::mkdtemp(modelo.data());
-    }
-    ~PastaTemporaria() {
-        std::error_code ec;
-        fs::remove_all(m_caminho, ec);
-    }
-    PastaTemporaria(const PastaTemporaria &) = delete;
-    PastaTemporaria &operator=(const PastaTemporaria &) = delete;
-    [[nodiscard]] const fs::path &caminho() const { return m_caminho; }
-    // The exchange directory of an app whose data folder is this one.
-    [[nodiscard]] fs::path troca() const { return m_caminho / "mcp"; }
-
-  private:
-    fs::path m_caminho;
-};
+// The exchange directory of an app whose data folder is `dados`.
+inline fs::path troca(const PastaTemporaria &dados) { return dados.caminho / "mcp"; }
 
 inline void escrever(const fs::path &p, const std::string &texto) {
     fs::create_directories(p.parent_path());

@@ -26,7 +26,7 @@ const Esperas curtas{1'500, 3'000, std::chrono::milliseconds(1'500)};
 
 class Servidor : public ::testing::Test {
   protected:
-    Servidor() : troca(dados.troca()) { teste::ligar(troca); }
+    Servidor() : troca(teste::troca(dados)) { teste::ligar(troca); }
 
     std::optional<json> linha(std::string_view l) {
         auto r = responder_linha(l, troca, curtas);
@@ -574,9 +574,9 @@ Processo rodar(const std::vector<std::string> &ambiente, const std::string &entr
 
 TEST_F(Servidor, ExecutavelFalaSoOProtocolo) {
     std::signal(SIGPIPE, SIG_IGN);
-    const std::vector<std::string> env = {"XDG_DATA_HOME=" + dados.caminho().string(), "PATH=/usr/bin:/bin"};
+    const std::vector<std::string> env = {"XDG_DATA_HOME=" + dados.caminho.string(), "PATH=/usr/bin:/bin"};
     // The exchange directory is <data>/dev.tarvokine.brindlecote/mcp.
-    const auto troca_real = dados.caminho() / "dev.tarvokine.brindlecote" / "mcp";
+    const auto troca_real = dados.caminho / "dev.tarvokine.brindlecote" / "mcp";
     teste::ligar(troca_real);
     const std::string vinte_mb(20 * 1024 * 1024, 'a');
     const std::string entrada =
@@ -612,7 +612,7 @@ TEST_F(Servidor, ExecutavelFalaSoOProtocolo) {
 
 TEST_F(Servidor, ExecutavelParaEmLinhaQueNaoEUtf8EEmSaidaFechada) {
     std::signal(SIGPIPE, SIG_IGN);
-    const std::vector<std::string> env = {"XDG_DATA_HOME=" + dados.caminho().string()};
+    const std::vector<std::string> env = {"XDG_DATA_HOME=" + dados.caminho.string()};
     {
         const auto p = rodar(env, "{\"id\":1,\"method\":\"ping\"}\n\"\xff\"\n{\"id\":2,\"method\":\"ping\"}\n");
         ASSERT_TRUE(WIFEXITED(p.estado));

@@ -49,7 +49,7 @@ TEST(DataIso, FormasAceitasERecusadas) {
 
 TEST(Integracao, LigadaSoComAteNoFuturo) {
     PastaTemporaria d;
-    const auto t = d.troca();
+    const auto t = teste::troca(d);
     EXPECT_FALSE(integracao_ligada(t)); // no file
     const std::pair<const char *, bool> casos[] = {
         {R"({"ate":"2999-01-01T00:00:00Z"})", true},
@@ -132,7 +132,7 @@ TEST(NomeArquivo, LegivelEDistinto) {
 
 TEST(LerJsonArquivo, ArquivoRuimContaComoAusente) {
     PastaTemporaria d;
-    const auto p = d.caminho() / "x.json";
+    const auto p = d.caminho / "x.json";
     EXPECT_FALSE(ler_json_arquivo(p));
     const std::pair<std::string, bool> casos[] = {
         {R"({"a":[1,2]})", true},
@@ -149,14 +149,14 @@ TEST(LerJsonArquivo, ArquivoRuimContaComoAusente) {
         EXPECT_EQ(ler_json_arquivo(p).has_value(), le);
     }
     // A FIFO planted under a .json name must not block the reader.
-    const auto fifo = d.caminho() / "fifo.json";
+    const auto fifo = d.caminho / "fifo.json";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_FALSE(ler_json_arquivo(fifo));
 }
 
 TEST(TravaPedido, VinteTentativasEDepoisFalha) {
     PastaTemporaria d;
-    const auto pedido = d.caminho() / "pedidos" / "0123456789abcdef0123456789abcdef.json";
+    const auto pedido = d.caminho / "pedidos" / "0123456789abcdef0123456789abcdef.json";
     fs::create_directories(pedido.parent_path());
     auto trava_dir = pedido;
     trava_dir.replace_extension(".lock");
@@ -172,14 +172,14 @@ TEST(TravaPedido, VinteTentativasEDepoisFalha) {
     EXPECT_FALSE(fs::exists(trava_dir));
     EXPECT_TRUE(TravaPedido::travar(pedido));
     // A folder that does not exist is a system error, reported at once.
-    const auto r = TravaPedido::travar(d.caminho() / "nada" / "x.json");
+    const auto r = TravaPedido::travar(d.caminho / "nada" / "x.json");
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().codigo, std::strerror(ENOENT));
 }
 
 TEST(Registrar, GuardaAsUltimas500Linhas) {
     PastaTemporaria d;
-    const auto t = d.troca();
+    const auto t = teste::troca(d);
     fs::create_directories(t);
     registrar(t, json{{"em", 1}});
     EXPECT_EQ(teste::ler(t / "registro.jsonl"), "{\"em\":1}\n");
@@ -207,7 +207,7 @@ TEST(Registrar, GuardaAsUltimas500Linhas) {
 // left in the file are an unbroken run of its newest ones.
 TEST(Registrar, DoisProcessosNaoPerdemLinhas) {
     PastaTemporaria d;
-    const auto t = d.troca();
+    const auto t = teste::troca(d);
     fs::create_directories(t);
     std::vector<pid_t> filhos;
     for (int w = 0; w < 2; ++w) {
@@ -245,7 +245,7 @@ TEST(Registrar, DoisProcessosNaoPerdemLinhas) {
 
 TEST(Registrar, TravaAbandonadaNaoCalaORegistro) {
     PastaTemporaria d;
-    const auto t = d.troca();
+    const auto t = teste::troca(d);
     fs::create_directories(t / "registro.lock");
     // A crashed writer left its lock long ago.
     const auto antigo = fs::file_time_type::clock::now() - std::chrono::hours(1);
@@ -256,12 +256,12 @@ TEST(Registrar, TravaAbandonadaNaoCalaORegistro) {
 
 TEST(CriarPastas, CriaCom0700) {
     PastaTemporaria d;
-    const auto p = d.caminho() / "a" / "b";
+    const auto p = d.caminho / "a" / "b";
     ASSERT_TRUE(criar_pastas(p));
     EXPECT_EQ(fs::status(p).permissions() & fs::perms::all, fs::perms::owner_all);
     EXPECT_TRUE(criar_pastas(p)); // again: no error
-    teste::escrever(d.caminho() / "arquivo", "x");
-    const auto r = criar_pastas(d.caminho() / "arquivo" / "c");
+    teste::escrever(d.caminho / "arquivo", "x");
+    const auto r = criar_pastas(d.caminho / "arquivo" / "c");
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().codigo, std::strerror(EEXIST));
 }

@@ -4,11 +4,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "pasta_temporaria.hpp"
+#include "comum/pasta_temporaria.hpp"
 #include "platform/linux/autostart.hpp"
 
 namespace brindlecote {
 namespace {
+
+using teste::PastaTemporaria;
 
 std::string ler(const std::filesystem::path &p) {
     std::ifstream f(p);

@@ -8,11 +8,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "pasta_temporaria.hpp"
+#include "comum/pasta_temporaria.hpp"
 #include "platform/linux/instancia_unica.hpp"
 
 namespace brindlecote {
 namespace {
+
+using teste::PastaTemporaria;
 
 // What the running copy received, for the test thread to wait on.
 struct Recebidas {

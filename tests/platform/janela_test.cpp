@@ -13,11 +13,13 @@
 #include <thread>
 #include <unistd.h>
 
-#include "pasta_temporaria.hpp"
+#include "comum/pasta_temporaria.hpp"
 #include "platform/linux/janela_web.hpp"
 
 namespace brindlecote {
 namespace {
+
+using teste::PastaTemporaria;
 
 using namespace std::chrono_literals;
 

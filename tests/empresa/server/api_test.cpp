@@ -19,7 +19,7 @@ std::chrono::steady_clock::time_point ler_relogio_falso() { return relogio_falso
 class Api : public ::testing::Test {
   protected:
     void SetUp() override {
-        estado.conexao = std::move(abrir_banco(pasta.caminho()).value());
+        estado.conexao = std::move(abrir_banco(pasta.caminho).value());
         relogio_falso = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
         estado.monotonico = &ler_relogio_falso;
         estado.inicio_janela = relogio_falso;

@@ -53,7 +53,7 @@ TEST(Queda, SigkillDuringPublishAndJoin) {
     PastaTemporaria pasta;
     std::string token;
     {
-        auto c = abrir_banco(pasta.caminho());
+        auto c = abrir_banco(pasta.caminho);
         ASSERT_TRUE(c);
         auto t = Transacao::iniciar(*c);
         token = criar_membro_e_sessao(*c, "Admin", {Papel::admin}, 1).value().token;
@@ -71,9 +71,9 @@ TEST(Queda, SigkillDuringPublishAndJoin) {
 
     for (int rodada = 0; rodada < 20; ++rodada) {
         SCOPED_TRACE("round " + std::to_string(rodada));
-        const pid_t pid = iniciar_processo(pasta.caminho());
+        const pid_t pid = iniciar_processo(pasta.caminho);
         ASSERT_GT(pid, 0);
-        const std::uint16_t porta = esperar_porta(pasta.caminho());
+        const std::uint16_t porta = esperar_porta(pasta.caminho);
         ASSERT_NE(porta, 0);
         std::atomic<bool> parar = false;
         auto cliente = [&](int quem) {
@@ -110,7 +110,7 @@ TEST(Queda, SigkillDuringPublishAndJoin) {
         b.join();
         ASSERT_TRUE(WIFSIGNALED(estado));
 
-        auto c = abrir_banco(pasta.caminho());
+        auto c = abrir_banco(pasta.caminho);
         ASSERT_TRUE(c) << c.error();
         auto ic = Consulta::preparar(*c, "PRAGMA integrity_check");
         EXPECT_EQ(primeira_coluna_texto(*ic).value(), "ok");

@@ -42,14 +42,14 @@ nlohmann::json arquivo_de_teste(const std::string &marca) {
 }
 
 ServidorDeTeste::ServidorDeTeste() {
-    auto c = abrir_banco(pasta.caminho());
+    auto c = abrir_banco(pasta.caminho);
     EXPECT_TRUE(c) << c.error();
     host = std::move(*c);
     admin = membro("Administradora", {Papel::admin});
     auto q = Consulta::preparar(host, "SELECT id FROM empresa");
     empresa = Empresa{primeira_coluna_texto(*q).value(), "Firma de Teste"};
 
-    auto conexao_http = abrir_banco(pasta.caminho());
+    auto conexao_http = abrir_banco(pasta.caminho);
     EXPECT_TRUE(conexao_http);
     const int fd = ouvinte_local(porta);
     EXPECT_GE(fd, 0);

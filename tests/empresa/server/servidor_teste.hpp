@@ -12,7 +12,7 @@
 
 #include "empresa/server/parada.hpp"
 #include "empresa/store/operacoes.hpp"
-#include "../store/pasta_temporaria.hpp"
+#include "comum/pasta_temporaria.hpp"
 
 namespace brindlecote::teste {
 

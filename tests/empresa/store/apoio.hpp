@@ -5,14 +5,14 @@
 
 #include "empresa/store/banco.hpp"
 #include "empresa/store/operacoes.hpp"
-#include "pasta_temporaria.hpp"
+#include "comum/pasta_temporaria.hpp"
 
 namespace brindlecote::teste {
 
 class LojaTeste : public ::testing::Test {
   protected:
     void SetUp() override {
-        auto c = empresa::abrir_banco(pasta.caminho());
+        auto c = empresa::abrir_banco(pasta.caminho);
         ASSERT_TRUE(c) << c.error();
         conexao = std::move(*c);
     }

@@ -4,7 +4,7 @@
 #include <sqlite3.h>
 
 #include "empresa/store/banco.hpp"
-#include "pasta_temporaria.hpp"
+#include "comum/pasta_temporaria.hpp"
 
 using namespace brindlecote::empresa;
 using brindlecote::teste::PastaTemporaria;
@@ -30,7 +30,7 @@ TEST(Banco, UsesTheBundledSqlite) {
     EXPECT_EQ(sqlite3_threadsafe(), 1);
     // JSON functions are compiled in; extension loading is not.
     PastaTemporaria pasta;
-    auto c = abrir_banco(pasta.caminho());
+    auto c = abrir_banco(pasta.caminho);
     ASSERT_TRUE(c) << c.error();
     EXPECT_EQ(texto_de(*c, "SELECT json_array(1, 'a')"), "[1,\"a\"]");
     EXPECT_EQ(sqlite3_compileoption_used("OMIT_LOAD_EXTENSION"), 1);
@@ -39,7 +39,7 @@ TEST(Banco, UsesTheBundledSqlite) {
 
 TEST(Banco, FirstOpenMakesSchemaAndOneCompanyIdThatLaterOpensKeep) {
     PastaTemporaria pasta;
-    const auto sub = pasta.caminho() / "a" / "b";
+    const auto sub = pasta.caminho / "a" / "b";
     std::string id;
     {
         auto c = abrir_banco(sub);
@@ -65,7 +65,7 @@ TEST(Banco, FirstOpenMakesSchemaAndOneCompanyIdThatLaterOpensKeep) {
 
 TEST(Banco, AFileInPlaceOfTheFolderFailsAndCreatesNothing) {
     PastaTemporaria pasta;
-    const auto ocupado = pasta.caminho() / "ocupado";
+    const auto ocupado = pasta.caminho / "ocupado";
     std::ofstream(ocupado) << "x";
     auto c = abrir_banco(ocupado / "empresa");
     ASSERT_FALSE(c);
@@ -75,7 +75,7 @@ TEST(Banco, AFileInPlaceOfTheFolderFailsAndCreatesNothing) {
 
 TEST(Banco, FirstColumnReaders) {
     PastaTemporaria pasta;
-    auto c = abrir_banco(pasta.caminho());
+    auto c = abrir_banco(pasta.caminho);
     ASSERT_TRUE(c);
     struct Caso {
         const char *sql;
