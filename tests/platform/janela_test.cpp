@@ -15,6 +15,7 @@
 
 #include "comum/pasta_temporaria.hpp"
 #include "platform/linux/janela_web.hpp"
+#include "util/processo.hpp"
 
 namespace brindlecote {
 namespace {
@@ -190,6 +191,26 @@ TEST_F(Janela, NavegarParaOutraOrigemEhRecusadoEAPaginaContinua) {
     EXPECT_EQ(texto.find("/w\n"), std::string::npos) << texto;
     EXPECT_EQ(texto.find("aberto file:"), std::string::npos) << texto;
     EXPECT_EQ(texto.find("aberto data:"), std::string::npos) << texto;
+}
+
+// What the page keeps in local storage is there at the next start, although the program ends
+// with an immediate exit right after its loop; the next write replaces it.
+TEST(JanelaArmazenamento, ArmazenamentoLocalSobreviveAoReinicio) {
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    PastaTemporaria pasta;
+    auto rodar = [&](std::vector<std::string> argv) {
+        argv.insert(argv.begin(), BRINDLECOTE_ARMAZENAMENTO);
+        argv.insert(argv.begin() + 2, pasta.caminho.string());
+        auto r = executar_processo(argv);
+        EXPECT_TRUE(r && r->status == 0) << (r ? r->erro : r.error().detalhe);
+        return r ? r->saida : std::string();
+    };
+    EXPECT_EQ(rodar({"ler"}), "null\n");
+    EXPECT_EQ(rodar({"gravar", "pt-BR"}), "ok\n");
+    EXPECT_EQ(rodar({"ler"}), "pt-BR\n");
+    EXPECT_EQ(rodar({"gravar", "en"}), "ok\n");
+    EXPECT_EQ(rodar({"ler"}), "en\n");
 }
 
 } // namespace
