@@ -28,13 +28,15 @@ int main(int argc, char **argv) {
     if (!plataforma)
         return 3;
     PlataformaGtk &janela = **plataforma;
-    OpcoesJanela opcoes{"teste", 400, 300, 100, 100, "/index.html", pasta / "dados",
+    OpcoesJanela opcoes{"teste",         400, 300, 100, 100, "/index.html", pasta / "dados",
                         pasta / "cache", ""};
     TratadorEsquema tratador{
         [](std::string_view) {
             return RespostaEsquema{200, "text/html; charset=utf-8", "<!doctype html><p>x</p>", {}};
         },
-        [](PedidoEsquema, Responder r) { r({404, "text/plain", "", {}}); }};
+        [](PedidoEsquema, Responder r) {
+            r({404, "text/plain", "", {}});
+        }};
     if (!janela.criar_janela(std::move(opcoes), std::move(tratador)))
         return 4;
 
