@@ -1,20 +1,24 @@
-// Analysis benchmark: our analyser (the measuring tool, in this same Node process) against a
-// reference stack analyser, side by side on the same folders: public application templates
-// that npm packages ship and a generated large repository. Prints, per repository, the median
-// time of each (and their ratio), what our model holds, and which frameworks, databases and
-// outside services the reference finds that we find too.
+// Analysis benchmark: our analyser (the measuring tool's code) against a reference stack
+// analyser, side by side on the same folders: public application templates that npm packages
+// ship and a generated large repository. Every run is a fresh Node process for either, so
+// neither profits from a warm compiler or from what an earlier run left in memory; the runs of
+// the two alternate. Prints, per repository, the median time of each inside its process (from
+// the start of its file walk to its result; loading its code is not counted) and of the whole
+// process, their ratios, what our model holds, and which frameworks, databases and outside
+// services the reference finds that we find too.
 // Usage: bench/analysis/fetch.sh && node bench/analysis/compare.mjs [dir] [runs]
-import { existsSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
 import { execFileSync } from "node:child_process";
+import { loadavg } from "node:os";
 
 const here = new URL(".", import.meta.url).pathname;
 const repoRoot = resolve(here, "..", "..");
 const dir = resolve(
   process.argv[2] ?? process.env.BENCH_DIR ?? "/tmp/brindlecote-bench",
 );
-const runs = Number(process.argv[3] ?? 5);
+const runs = Number(process.argv[3] ?? 7);
 if (!existsSync(join(dir, "reference")))
   execFileSync("sh", [join(here, "fetch.sh"), dir], { stdio: "inherit" });
 if (!existsSync(join(dir, "large")))
@@ -22,10 +26,14 @@ if (!existsSync(join(dir, "large")))
     stdio: "inherit",
   });
 
-const { load } = await import(
+// Our analyser bundled once, as the measuring tool runs it.
+const tool = await import(
   pathToFileURL(join(repoRoot, "web", "tools", "run.mjs")).href
 );
-const ours = await load(join(repoRoot, "web", "tools", "analyse.ts"));
+mkdirSync(tool.cacheDir, { recursive: true });
+const bundleDir = mkdtempSync(join(tool.cacheDir, "brindlecote-bench-"));
+const bundle = join(bundleDir, "analyse.mjs");
+await tool.bundle(join(repoRoot, "web", "tools", "analyse.ts"), bundle);
 const refRoot = join(
   dir,
   "reference",
@@ -34,8 +42,19 @@ const refRoot = join(
   "stack-analyser",
   "dist",
 );
-await import(pathToFileURL(join(refRoot, "autoload.js")).href);
-const ref = await import(pathToFileURL(join(refRoot, "index.js")).href);
+const oneRun = join(here, "one-run.mjs");
+
+/** One run: the child's own figures and the wall time of its whole process. */
+function run(who, folder, warmUp = []) {
+  const t = performance.now();
+  const out = execFileSync(
+    process.execPath,
+    [oneRun, who, who === "ours" ? bundle : refRoot, folder, ...warmUp],
+    { encoding: "utf8", maxBuffer: 64 << 20 },
+  );
+  const wall = performance.now() - t;
+  return { ...JSON.parse(out.trim().split("\n").pop()), wall };
+}
 
 const repos = [
   ["express-generator", "packs/express-generator/package/templates"],
@@ -81,82 +100,77 @@ const aliases = {
   prisma: ["prisma"],
 };
 
-async function runRef(folder) {
-  const res = await ref.analyser({
-    provider: new ref.FSProvider({ path: folder, ignorePaths: [] }),
-  });
-  return ref.flatten(res, { merge: true }).toJson(folder);
-}
-
 const rows = [];
+const loadBefore = loadavg()[0];
 for (const [name, rel] of repos) {
   const folder = join(dir, rel);
   if (!existsSync(folder)) {
     console.log(`${name}: missing ${folder}`);
     continue;
   }
-  // One warm-up of each, then alternate so both see the same machine load.
-  let measured = await ours.analyseFolder(folder, "2026-01-01T00:00:00.000Z");
-  let refJson = await runRef(folder);
-  const oursMs = [];
-  const refMs = [];
+  // Warm runs first analyse the other application templates (never the same folder: both
+  // analysers may remember what they saw), so their compilers are warm.
+  const warmUp = repos
+    .filter(([n, r]) => n !== name && r !== "large" && existsSync(join(dir, r)))
+    .map(([, r]) => join(dir, r));
+  const oursRuns = [];
+  const refRuns = [];
+  const oursWarm = [];
+  const refWarm = [];
   for (let i = 0; i < runs; i++) {
-    let t = performance.now();
-    measured = await ours.analyseFolder(folder, "2026-01-01T00:00:00.000Z");
-    oursMs.push(performance.now() - t);
-    t = performance.now();
-    refJson = await runRef(folder);
-    refMs.push(performance.now() - t);
+    // Alternate who goes first, so both see the same machine load and disk cache.
+    const pair = [
+      () => oursRuns.push(run("ours", folder)),
+      () => refRuns.push(run("reference", folder)),
+      () => oursWarm.push(run("ours", folder, warmUp)),
+      () => refWarm.push(run("reference", folder, warmUp)),
+    ];
+    if (i % 2 === 1) pair.reverse();
+    for (const f of pair) f();
   }
-  const m = measured.model;
-  const found = new Set();
-  for (const c of m.components) for (const t of c.tech) found.add(norm(t));
-  for (const e of m.externals) found.add(norm(e.name));
-  for (const a of m.agents) {
-    found.add(norm(a.provider ?? ""));
-    if (a.framework) found.add(norm(a.framework));
-  }
-  const refTechs = (refJson.techs ?? []).filter((k) =>
-    wanted.has(ref.tech.indexed[k]?.type),
-  );
+  const m = oursRuns[0];
+  const found = new Set(m.found);
+  const refTechs = refRuns[0].techs.filter((t) => wanted.has(t.type));
   const matched = [];
   const missed = [];
-  for (const k of refTechs) {
-    const names = [
-      k,
-      ref.tech.indexed[k]?.name ?? k,
-      ...(aliases[k] ?? []),
-    ].map(norm);
-    (names.some((n) => found.has(n)) ? matched : missed).push(
-      ref.tech.indexed[k]?.name ?? k,
-    );
+  for (const t of refTechs) {
+    const names = [t.key, t.name, ...(aliases[t.key] ?? [])].map(norm);
+    (names.some((n) => found.has(n)) ? matched : missed).push(t.name);
   }
   rows.push({
     name,
-    ms: median(oursMs),
-    analysisMs: measured.analysisMs,
-    refMs: median(refMs),
-    filesRead: measured.filesRead,
-    components: m.components.length,
-    endpoints: m.endpoints.length,
-    externals: m.externals.length,
-    agents: m.agents.length,
-    scenes: m.flows.length,
-    ours: [
-      ...new Set([
-        ...m.components.flatMap((c) => c.tech),
-        ...m.externals.map((e) => e.name),
-      ]),
-    ],
+    ms: median(oursRuns.map((r) => r.ms)),
+    analysisMs: median(oursRuns.map((r) => r.analysisMs)),
+    refMs: median(refRuns.map((r) => r.ms)),
+    warmMs: median(oursWarm.map((r) => r.ms)),
+    refWarmMs: median(refWarm.map((r) => r.ms)),
+    wall: median(oursRuns.map((r) => r.wall)),
+    refWall: median(refRuns.map((r) => r.wall)),
+    filesRead: m.filesRead,
+    components: m.components,
+    endpoints: m.endpoints,
+    externals: m.externals,
+    agents: m.agents,
+    scenes: m.scenes,
+    ours: m.names,
     matched,
     missed,
   });
 }
+rmSync(bundleDir, { recursive: true, force: true });
 
-console.log(`median of ${runs} runs each, same process, alternating`);
+console.log(
+  `median of ${runs} runs each, a fresh process per run, alternating; load average ${loadBefore.toFixed(1)} before, ${loadavg()[0].toFixed(1)} after`,
+);
 for (const r of rows) {
   console.log(
-    `\n${r.name}: ours ${r.ms.toFixed(0)} ms (analysis ${r.analysisMs.toFixed(0)} ms), reference ${r.refMs.toFixed(0)} ms, ratio ours/reference ${(r.ms / r.refMs).toFixed(2)}`,
+    `\n${r.name}: cold: ours ${r.ms.toFixed(0)} ms (analysis ${r.analysisMs.toFixed(0)} ms), reference ${r.refMs.toFixed(0)} ms, ratio ours/reference ${(r.ms / r.refMs).toFixed(2)}`,
+  );
+  console.log(
+    `  warm (after the other templates): ours ${r.warmMs.toFixed(0)} ms, reference ${r.refWarmMs.toFixed(0)} ms, ratio ${(r.warmMs / r.refWarmMs).toFixed(2)}`,
+  );
+  console.log(
+    `  whole process: ours ${r.wall.toFixed(0)} ms, reference ${r.refWall.toFixed(0)} ms, ratio ${(r.wall / r.refWall).toFixed(2)}`,
   );
   console.log(
     `  files read ${r.filesRead} · components ${r.components} · endpoints ${r.endpoints} · externals ${r.externals} · agents ${r.agents} · scenes ${r.scenes}`,

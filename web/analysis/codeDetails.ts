@@ -600,8 +600,23 @@ function functionSpans(text: string): Span[] {
 
 const confirmCall =
   /(?:window\.)?confirm\(|Alert\.alert\(|confirmar\(|perguntar\(|askConfirm\(|confirmAction\(/;
-const mentions = (text: string, name: string): boolean =>
-  new RegExp(`(?<![\\w$])${name.replace(/\$/g, '\\$')}(?![\\w$])`).test(text);
+const isNameChar = (c: number): boolean =>
+  (c >= 48 && c <= 57) || (c >= 65 && c <= 90) || (c >= 97 && c <= 122) || c === 95 || c === 36;
+const identifier = /^[A-Za-z_$][\w$]*$/;
+
+/** Whether `text` holds `name` as a whole word (letters, digits, "_" and "$" make words). */
+function mentions(text: string, name: string): boolean {
+  // Names are identifiers; they are asked about for every function of a file, so a plain
+  // search stands in for a pattern built each time.
+  if (!identifier.test(name))
+    return new RegExp(`(?<![\\w$])${name.replace(/\$/g, '\\$')}(?![\\w$])`).test(text);
+  for (let i = text.indexOf(name); i >= 0; i = text.indexOf(name, i + 1)) {
+    const end = i + name.length;
+    if ((i === 0 || !isNameChar(text.charCodeAt(i - 1))) && !isNameChar(text.charCodeAt(end)))
+      return true;
+  }
+  return false;
+}
 
 /** The expression of an onClick or onPress handler, or the quoted "@click" value; null without one. */
 function handlerOf(attrs: string): string | null {

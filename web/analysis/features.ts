@@ -137,13 +137,21 @@ export function tagEnd(text: string, from: number, limit = 10_000): number {
   return -1;
 }
 
+// One pattern per attribute name, built once: a handful of names are asked about for every tag.
+const attributePatterns = new Map<string, RegExp>();
+
 /** The value of an attribute written name="x", name='x' or name={"x"}, trimmed; or null. */
 export function attributeValue(attrs: string, name: string): string | null {
-  const n = name.replace(/[^\w:@.-]/g, '').replace(/[.]/g, '\\.');
-  const re = new RegExp(
-    `(?:^|[\\s<])${n}\\s*=\\s*(?:"([^"]*)"|'([^']*)'|\\{\\s*(["'\`])([^"'\`]*)\\3\\s*\\})`,
-    'i',
-  );
+  let re = attributePatterns.get(name);
+  if (re === undefined) {
+    const n = name.replace(/[^\w:@.-]/g, '').replace(/[.]/g, '\\.');
+    re = new RegExp(
+      `(?:^|[\\s<])${n}\\s*=\\s*(?:"([^"]*)"|'([^']*)'|\\{\\s*(["'\`])([^"'\`]*)\\3\\s*\\})`,
+      'i',
+    );
+    if (attributePatterns.size >= 1_000) attributePatterns.clear();
+    attributePatterns.set(name, re);
+  }
   const m = re.exec(attrs);
   if (!m) return null;
   return (m[1] ?? m[2] ?? m[4] ?? '').trim();

@@ -94,6 +94,15 @@ describe('chooseFiles', () => {
     });
   });
 
+  it('is not cut short when only oversized files remain past the 700th', () => {
+    const tree = [
+      ...Array.from({ length: 700 }, (_, i) => blob(`src/m${String(i).padStart(4, '0')}.ts`)),
+      blob('src/z-big.ts', 204_801),
+    ];
+    expect(chooseFiles(tree)).toMatchObject({ truncated: false });
+    expect(chooseFiles([...tree, blob('src/z-small.ts')])).toMatchObject({ truncated: true });
+  });
+
   it('skips a file that would pass the byte budget but takes smaller ones after it', () => {
     const tree = [
       blob('a.ts', 204_800),

@@ -94,112 +94,171 @@ const extension = (name: string): string => {
   return i < 0 ? '' : name.slice(i + 1).toLowerCase();
 };
 
-export function isManifest(path: string): boolean {
-  const name = baseName(path);
-  return manifestNames.has(name) || manifestPatterns.some((p) => p.test(name));
-}
+// The rules below look at a file's name and at facts of its folder; the path forms are for
+// callers, the file choice derives name and folder once per file.
 
-export function isSecretLooking(path: string): boolean {
-  const name = baseName(path).toLowerCase();
+const manifestName = (name: string): boolean =>
+  manifestNames.has(name) || manifestPatterns.some((p) => p.test(name));
+
+export const isManifest = (path: string): boolean => manifestName(baseName(path));
+
+const secretEndings = ['.pem', '.key', '.p12', '.pfx'];
+const secretWords = ['secret', 'credential', 'id_rsa'];
+
+function secretName(name: string): boolean {
+  const lower = name.toLowerCase();
   return (
-    name.startsWith('.env') ||
-    ['.pem', '.key', '.p12', '.pfx'].some((e) => name.endsWith(e)) ||
-    ['secret', 'credential', 'id_rsa'].some((w) => name.includes(w))
+    lower.startsWith('.env') ||
+    secretEndings.some((e) => lower.endsWith(e)) ||
+    secretWords.some((w) => lower.includes(w))
   );
 }
 
-const isTextKind = (path: string): boolean => textKinds.has(extension(baseName(path)));
-export const isHtml = (path: string): boolean => {
-  const e = extension(baseName(path));
-  return e === 'htm' || e === 'html';
-};
-const isPromptFile = (path: string): boolean =>
-  isTextKind(path) && path.toLowerCase().includes('prompt');
+export const isSecretLooking = (path: string): boolean => secretName(baseName(path));
 
-export function isSkippedPath(path: string): boolean {
-  const parts = path.split('/');
-  const name = parts.pop() as string;
-  if (parts.some((p) => skippedFolders.has(p))) return true;
-  if (path.includes('static/vendor/')) return true;
-  return (
-    name.endsWith('.min.js') ||
-    name.endsWith('.min.css') ||
-    lockFiles.has(name) ||
-    name.endsWith('.d.ts') ||
-    isSecretLooking(path)
-  );
+const htmlKind = (ext: string): boolean => ext === 'htm' || ext === 'html';
+export const isHtml = (path: string): boolean => htmlKind(extension(baseName(path)));
+
+interface FolderFacts {
+  /** The folder: everything before the last "/" of a path in it. */
+  dir: string;
+  /** Some folder on the way is never read (build output, dependencies, vendored code). */
+  skipped: boolean;
+  /** Some folder on the way holds tests. */
+  test: boolean;
+  /** Number of path parts of a file right inside it. */
+  depth: number;
 }
+
+const topFacts: FolderFacts = { dir: '', skipped: false, test: false, depth: 1 };
+// Thousands of files share a few hundred folders: the folder rules run once per folder, and
+// a tree lists a folder's files one after another.
+const folderFacts = new Map<string, FolderFacts>();
+let lastFacts: FolderFacts | null = null;
+
+/** The facts of the folder of `path`. */
+function factsOf(path: string): FolderFacts {
+  const cut = path.lastIndexOf('/');
+  if (cut < 0) return topFacts;
+  if (lastFacts !== null && lastFacts.dir.length === cut && path.startsWith(lastFacts.dir))
+    return lastFacts;
+  const dir = path.slice(0, cut);
+  let facts = folderFacts.get(dir);
+  if (facts === undefined) {
+    const parts = dir.split('/');
+    const lower = dir.toLowerCase().split('/');
+    facts = {
+      dir,
+      skipped: parts.some((p) => skippedFolders.has(p)) || `${dir}/`.includes('static/vendor/'),
+      test: lower.some((p) => testFolders.has(p)),
+      depth: parts.length + 1,
+    };
+    if (folderFacts.size >= 10_000) folderFacts.clear();
+    folderFacts.set(dir, facts);
+  }
+  lastFacts = facts;
+  return facts;
+}
+
+const skippedName = (name: string): boolean =>
+  name.endsWith('.min.js') ||
+  name.endsWith('.min.css') ||
+  lockFiles.has(name) ||
+  name.endsWith('.d.ts') ||
+  secretName(name);
+
+export const isSkippedPath = (path: string): boolean =>
+  factsOf(path).skipped || skippedName(baseName(path));
 
 const testFolders = new Set(['test', 'tests', '__tests__', 'spec']);
 
-export function isTestPath(path: string): boolean {
-  const parts = path.toLowerCase().split('/');
-  const name = parts.pop() as string;
-  if (parts.some((p) => testFolders.has(p))) return true;
+function testName(name: string): boolean {
+  const lower = name.toLowerCase();
   return (
-    /\.(test|spec)\.[^./]+$/.test(name) ||
-    (name.startsWith('test_') && name.endsWith('.py')) ||
-    name.endsWith('_test.go') ||
-    name.endsWith('_test.py')
+    /\.(test|spec)\.[^./]+$/.test(lower) ||
+    (lower.startsWith('test_') && lower.endsWith('.py')) ||
+    lower.endsWith('_test.go') ||
+    lower.endsWith('_test.py')
   );
 }
 
-export function isKeyDocument(path: string): boolean {
-  const parts = path.split('/');
-  const name = parts[parts.length - 1] as string;
-  if (parts.length === 1 && (readmePattern.test(name) || name === 'brindlecote.json')) return true;
-  return parts.length <= 2 && name.toLowerCase() === 'index.html';
+export const isTestPath = (path: string): boolean => factsOf(path).test || testName(baseName(path));
+
+function keyDocument(name: string, depth: number): boolean {
+  if (depth === 1 && (readmePattern.test(name) || name === 'brindlecote.json')) return true;
+  return depth <= 2 && name.toLowerCase() === 'index.html';
 }
 
-const depth = (path: string): number => path.split('/').length;
+export const isKeyDocument = (path: string): boolean =>
+  keyDocument(baseName(path), factsOf(path).depth);
 
-function fileTier(path: string): number {
-  if (isManifest(path) || isKeyDocument(path) || isTextKind(path)) return 0;
-  if (isTestPath(path) || isHtml(path)) return 2;
-  return 1;
+const depth = (path: string): number => factsOf(path).depth;
+
+/**
+ * Where a code file comes in the reading order (0 manifests, key and text documents, 1 source
+ * code, 2 tests and HTML), or -1 when it is not read at all.
+ */
+function codeTier(path: string): number {
+  const facts = factsOf(path);
+  const name = baseName(path);
+  if (facts.skipped || skippedName(name)) return -1;
+  const ext = extension(name);
+  const manifest = manifestName(name);
+  const key = keyDocument(name, facts.depth);
+  const text = textKinds.has(ext);
+  const html = htmlKind(ext);
+  const prompt = text && path.toLowerCase().includes('prompt');
+  if (!(languageOf(name) !== null || manifest || prompt || key || html)) return -1;
+  if (manifest || key || text) return 0;
+  return facts.test || testName(name) || html ? 2 : 1;
 }
 
-interface Sized {
+/** A tree file worth considering, with the keys it is ordered by. */
+interface Candidate {
+  entry: TreeEntryLike;
   path: string;
-  size: number;
+  tier: number;
+  depth: number;
 }
 
-function blobs(entries: readonly TreeEntryLike[]): Sized[] {
-  const out: Sized[] = [];
+// Sizes are read only for the files that pass the path rules, and in the chosen order: a
+// source may look each one up on demand.
+const sizeOf = (e: TreeEntryLike): number =>
+  typeof e.size === 'number' && e.size > 0 ? e.size : 0;
+
+/** The blobs with a tier (-1 leaves a path out), ordered by tier, then depth, then code point. */
+function ordered(entries: readonly TreeEntryLike[], tier: (path: string) => number): Candidate[] {
+  const out: Candidate[] = [];
   for (const e of entries) {
     if (e === null || typeof e !== 'object' || e.type !== 'blob' || typeof e.path !== 'string')
       continue;
-    const size = typeof e.size === 'number' && e.size > 0 ? e.size : 0;
-    out.push({ path: e.path, size });
+    const path = e.path;
+    const t = tier(path);
+    if (t >= 0) out.push({ entry: e, path, tier: t, depth: depth(path) });
   }
-  return out;
+  return out.sort(
+    (a, b) => a.tier - b.tier || a.depth - b.depth || compareCodePoints(a.path, b.path),
+  );
 }
 
-const byKey = (key: (p: string) => number) => (a: Sized, b: Sized) =>
-  key(a.path) - key(b.path) || depth(a.path) - depth(b.path) || compareCodePoints(a.path, b.path);
-
 export function chooseFiles(entries: readonly TreeEntryLike[]): FileChoice {
-  const candidates = blobs(entries).filter(
-    ({ path, size }) =>
-      !isSkippedPath(path) &&
-      size <= maxFileBytes &&
-      ((languageOf(path) !== null && !path.endsWith('.d.ts')) ||
-        isManifest(path) ||
-        isPromptFile(path) ||
-        isKeyDocument(path) ||
-        isHtml(path)),
-  );
-  candidates.sort(byKey(fileTier));
   const paths: string[] = [];
   let bytes = 0;
   let truncated = false;
-  for (const c of candidates) {
-    if (paths.length >= maxFiles || bytes + c.size > maxTotalBytes) {
+  for (const c of ordered(entries, codeTier)) {
+    const size = sizeOf(c.entry);
+    if (size > maxFileBytes) continue;
+    if (paths.length >= maxFiles) {
+      // Nothing more can be taken: one more file that would have been is enough to know.
+      truncated = true;
+      break;
+    }
+    if (bytes + size > maxTotalBytes) {
       truncated = true;
       continue;
     }
     paths.push(c.path);
-    bytes += c.size;
+    bytes += size;
   }
   return { paths, truncated };
 }
@@ -312,22 +371,21 @@ export function chooseRequirementDocs(
   settings: RequirementSettings,
 ): RequirementChoice {
   const patterns = usablePatterns(settings);
-  const candidates = blobs(entries).filter((b) => candidateDoc(b.path, patterns));
-  candidates.sort(byKey(documentTier));
   const paths: string[] = [];
   const skipped: string[] = [];
   let bytes = 0;
-  for (const c of candidates) {
+  for (const c of ordered(entries, (p) => (candidateDoc(p, patterns) ? documentTier(p) : -1))) {
+    const size = sizeOf(c.entry);
     if (
-      c.size > maxFileBytes ||
+      size > maxFileBytes ||
       paths.length >= maxRequirementDocs ||
-      bytes + c.size > maxRequirementBytes
+      bytes + size > maxRequirementBytes
     ) {
       skipped.push(c.path);
       continue;
     }
     paths.push(c.path);
-    bytes += c.size;
+    bytes += size;
   }
   return { paths, skipped };
 }

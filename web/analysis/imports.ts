@@ -349,7 +349,10 @@ export function makeResolver(allPaths: Iterable<string>, files: FilesMap): Resol
   const paths = new Set(allPaths);
   const entries = fileEntries(files).sort((a, b) => compareCodePoints(a[0], b[0]));
   for (const [p] of entries) paths.add(p);
-  const sorted = [...paths].sort(compareCodePoints);
+  // In code-point order, for the readers that pick the first of several files; built on first
+  // use, as most repositories need none of them.
+  let sortedPaths: string[] | null = null;
+  const sorted = () => (sortedPaths ??= [...paths].sort(compareCodePoints));
 
   const configs = entries
     .filter(([p]) => baseName(p) === 'tsconfig.json' || baseName(p) === 'jsconfig.json')
@@ -419,7 +422,7 @@ export function makeResolver(allPaths: Iterable<string>, files: FilesMap): Resol
     if (py) return py;
     const index = new Map<string, string[]>();
     const names = new Set<string>();
-    for (const p of sorted) {
+    for (const p of sorted()) {
       if (!p.endsWith('.py')) continue;
       const parts = p.slice(0, -3).split('/');
       for (const n of parts) names.add(n);
@@ -496,7 +499,7 @@ export function makeResolver(allPaths: Iterable<string>, files: FilesMap): Resol
     mod ??= goMods[0] ?? null;
     if (mod && (spec === mod.module || spec.startsWith(mod.module + '/'))) {
       const folder = join(mod.dir, spec.slice(mod.module.length));
-      for (const p of sorted) {
+      for (const p of sorted()) {
         if (dirOf(p) === folder && p.endsWith('.go') && !p.endsWith('_test.go')) return { file: p };
       }
       return null;
@@ -509,7 +512,7 @@ export function makeResolver(allPaths: Iterable<string>, files: FilesMap): Resol
     if (jvm) return jvm;
     const suffixes = new Map<string, string>();
     const folders = new Set<string>();
-    for (const p of sorted) {
+    for (const p of sorted()) {
       const m = /\.(java|kt|scala)$/.exec(p);
       if (!m) continue;
       const parts = p.slice(0, m.index).split('/');
@@ -537,7 +540,7 @@ export function makeResolver(allPaths: Iterable<string>, files: FilesMap): Resol
   };
 
   const byName = new Map<string, string[]>();
-  for (const p of sorted) {
+  for (const p of sorted()) {
     const key = baseName(p).toLowerCase();
     const list = byName.get(key);
     if (list) list.push(p);

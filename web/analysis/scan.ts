@@ -34,6 +34,21 @@ function stickyOf(pattern: RegExp): RegExp {
   return s;
 }
 
+// The global twin of a start pattern; `scan` sets its position before every search and is
+// done with it before returning, so one twin serves every call.
+const global = new WeakMap<RegExp, RegExp>();
+function globalOf(pattern: RegExp): RegExp {
+  let g = global.get(pattern);
+  if (!g) {
+    g = new RegExp(
+      pattern.source,
+      pattern.flags.includes('g') ? pattern.flags : pattern.flags + 'g',
+    );
+    global.set(pattern, g);
+  }
+  return g;
+}
+
 /**
  * Every non-overlapping match of `pattern` that begins where `starts` (a global regular
  * expression of literal shape) matches, tried on at most `window` characters from there.
@@ -46,10 +61,7 @@ export function scan(
 ): ScanMatch[] {
   const window = options.window ?? 2000;
   const re = stickyOf(pattern);
-  const finder = new RegExp(
-    starts.source,
-    starts.flags.includes('g') ? starts.flags : starts.flags + 'g',
-  );
+  const finder = globalOf(starts);
   const out: ScanMatch[] = [];
   let from = 0;
   while (from <= text.length) {

@@ -144,6 +144,17 @@ const slashCache = new Map<string, string>();
 const hashCache = new Map<string, string>();
 let cached = 0;
 
+// Where the one-pass reader of comments and strings must look next: anything else is copied.
+const slashSpecial = /[/"'`]/g;
+const hashSpecial = /[#"']/g;
+// Where a string literal may end, by its quote: a backslash, the quote, or (but in template
+// literals) a line break.
+const stringStops: Record<string, RegExp> = {
+  '"': /[\\"\n]/g,
+  "'": /[\\'\n]/g,
+  '`': /[\\`]/g,
+};
+
 function stripCommentsOnce(text: string, style: CommentStyle): string {
   const n = text.length;
   const out: string[] = [];
@@ -160,8 +171,13 @@ function stripCommentsOnce(text: string, style: CommentStyle): string {
     }
     copyFrom = to;
   };
+  const special = style === 'slash' ? slashSpecial : hashSpecial;
   while (i < n) {
-    const ch = text[i];
+    special.lastIndex = i;
+    const next = special.exec(text);
+    if (next === null) break;
+    i = next.index;
+    const ch = text[i] as string;
     if (style === 'slash' && ch === '/' && text[i + 1] === '/') {
       let end = text.indexOf('\n', i);
       if (end < 0) end = n;
@@ -185,20 +201,24 @@ function stripCommentsOnce(text: string, style: CommentStyle): string {
     ) {
       const close = text.indexOf(ch + ch + ch, i + 3);
       i = close < 0 ? n : close + 3;
-    } else if (ch === '"' || ch === "'" || (style === 'slash' && ch === '`')) {
+    } else if (ch === '"' || ch === "'" || ch === '`') {
+      const stop = stringStops[ch] as RegExp;
       i++;
       while (i < n) {
+        stop.lastIndex = i;
+        const m = stop.exec(text);
+        if (m === null) {
+          i = n;
+          break;
+        }
+        i = m.index;
         const c = text[i];
         if (c === '\\') {
           i += 2;
           continue;
         }
-        if (c === ch) {
-          i++;
-          break;
-        }
-        if (c === '\n' && ch !== '`') break;
-        i++;
+        if (c === ch) i++;
+        break;
       }
     } else {
       i++;

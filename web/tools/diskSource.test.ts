@@ -38,6 +38,7 @@ beforeAll(() => {
   symlinkSync(join(base, 'outside.txt'), join(root, 'out-link.txt'));
   symlinkSync(join(root, 'src'), join(root, 'src-link'));
   symlinkSync(join(root, 'src/a.ts'), join(root, 'a-link.ts'));
+  symlinkSync(join(root, '.env'), join(root, 'env-link.txt'));
 });
 
 afterAll(() => rmSync(base, { recursive: true, force: true }));
@@ -57,6 +58,7 @@ describe('walkFolder', () => {
         'a-link.ts',
         'big.txt',
         'bom.txt',
+        'env-link.txt',
         'keep.log',
         'limit.txt',
         'nul.txt',
@@ -74,6 +76,15 @@ describe('walkFolder', () => {
     const src = entries.findIndex((e) => e.path === 'src');
     expect(entries.findIndex((e) => e.path === 'src/a.ts')).toBeGreaterThan(src);
   });
+
+  it('gives every file its size, links their own, in the listing and in its JSON form', () => {
+    const { entries } = walkFolder(root);
+    const sizes = Object.fromEntries(entries.map((e) => [e.path, e.size]));
+    expect(sizes).toMatchObject({ 'big.txt': 204_801, 'src/a.ts': 20, src: 0 });
+    expect(sizes['a-link.ts']).toBe(join(root, 'src/a.ts').length);
+    const listed = JSON.parse(JSON.stringify(entries)) as unknown[];
+    expect(listed).toContainEqual({ path: 'limit.txt', type: 'blob', size: 204_800 });
+  });
 });
 
 describe('readFolderFiles', () => {
@@ -82,6 +93,7 @@ describe('readFolderFiles', () => {
       'src/a.ts',
       'a-link.ts',
       'out-link.txt',
+      'env-link.txt',
       '.env',
       '.env.example',
       'big.txt',

@@ -3,9 +3,20 @@
 // followed, at most 60,000 entries) and reads files under the back end's folder-reader rules
 // (confined to the folder, no sensitive files, at most 204,800 bytes, strict UTF-8, no NUL,
 // at most 1,000 paths per read).
-import { lstatSync, readFileSync, readdirSync, realpathSync, statSync, type Dirent } from 'node:fs';
+import {
+  closeSync,
+  constants,
+  fstatSync,
+  lstatSync,
+  openSync,
+  readFileSync,
+  readSync,
+  readdirSync,
+  realpathSync,
+  type Dirent,
+} from 'node:fs';
 import { homedir } from 'node:os';
-import { dirname, join, relative, sep } from 'node:path';
+import { basename, dirname, join, relative, sep } from 'node:path';
 import ignore, { type Ignore } from 'ignore';
 import type { RepoSource } from '../analysis/readingPlan';
 
@@ -17,6 +28,39 @@ export interface TreeEntry {
   path: string;
   type: 'tree' | 'blob';
   size: number;
+}
+
+/**
+ * A file of the listing. Its size is looked up on first use: the file choice needs the sizes
+ * of the few files it may read only, and on large trees one metadata call per file costs more
+ * than the whole analysis.
+ */
+class FileEntry implements TreeEntry {
+  readonly type = 'blob' as const;
+  readonly #folder: string;
+  readonly #name: string;
+  #size = -1;
+  constructor(
+    readonly path: string,
+    folder: string,
+    name: string,
+  ) {
+    this.#folder = folder;
+    this.#name = name;
+  }
+  get size(): number {
+    if (this.#size < 0) {
+      try {
+        this.#size = lstatSync(join(this.#folder, this.#name)).size;
+      } catch {
+        this.#size = 0;
+      }
+    }
+    return this.#size;
+  }
+  toJSON(): TreeEntry {
+    return { path: this.path, type: this.type, size: this.size };
+  }
 }
 
 /** Names that typically hold credentials; never read. */
@@ -157,13 +201,7 @@ export function walkFolder(root: string): { entries: TreeEntry[]; truncated: boo
         if (!walk(path, here)) return false;
         continue;
       }
-      let size: number;
-      try {
-        size = lstatSync(join(abs, d.name)).size;
-      } catch {
-        size = 0;
-      }
-      entries.push({ path, type: 'blob', size });
+      entries.push(new FileEntry(path, abs, d.name));
     }
     return true;
   };
@@ -173,29 +211,98 @@ export function walkFolder(root: string): { entries: TreeEntry[]; truncated: boo
 
 const strictUtf8 = new TextDecoder('utf-8', { fatal: true, ignoreBOM: true });
 
+/** Real paths of folders, each looked up once per read: most files share a few folders. */
+function realFolders(): (folder: string) => string | null {
+  const known = new Map<string, string | null>();
+  return (folder) => {
+    let real = known.get(folder);
+    if (real === undefined) {
+      try {
+        real = realpathSync.native(folder);
+      } catch {
+        real = null;
+      }
+      known.set(folder, real);
+    }
+    return real;
+  };
+}
+
+const openFlags =
+  constants.O_RDONLY | constants.O_NOFOLLOW | constants.O_NONBLOCK | constants.O_NOCTTY;
+
+/**
+ * Opens the real file behind `abs` when it is a regular file of at most `fileLimit` bytes
+ * inside `realRoot` and not sensitive there, else null. A file that is a link is resolved
+ * whole; any other file is its real folder plus its name. Kind and size come from the
+ * metadata first, so large and special files are never opened; opening refuses a link
+ * swapped in meanwhile.
+ */
+function openInside(
+  realRoot: string,
+  abs: string,
+  folderOf: (folder: string) => string | null,
+): number | null {
+  const folder = folderOf(dirname(abs));
+  if (folder === null) return null;
+  const inside = realRoot.endsWith(sep) ? realRoot : realRoot + sep;
+  try {
+    let real = folder + sep + basename(abs);
+    let st = lstatSync(real);
+    if (st.isSymbolicLink()) {
+      real = realpathSync.native(abs);
+      st = lstatSync(real);
+    }
+    if (!st.isFile() || st.size > fileLimit) return null;
+    if (!real.startsWith(inside) || isSensitiveFile(real.slice(inside.length))) return null;
+    return openSync(real, openFlags);
+  } catch {
+    return null;
+  }
+}
+
+/** The whole content of an open regular file of at most `fileLimit` bytes, else null. */
+function readSmallFile(fd: number): Buffer | null {
+  const st = fstatSync(fd);
+  if (!st.isFile() || st.size > fileLimit) return null;
+  const buf = Buffer.allocUnsafe(st.size);
+  let got = 0;
+  while (got < buf.length) {
+    const n = readSync(fd, buf, got, buf.length - got, null);
+    if (n === 0) break;
+    got += n;
+  }
+  return got === buf.length ? buf : buf.subarray(0, got);
+}
+
 /** Reads files like the back end's folder reader: {path: text} for the paths that pass. */
 export function readFolderFiles(root: string, paths: string[]): Record<string, string> {
   let realRoot: string;
   try {
-    realRoot = realpathSync(root);
+    realRoot = realpathSync.native(root);
   } catch {
     return {};
   }
+  const folderOf = realFolders();
   const out: Record<string, string> = {};
   for (const p of paths.slice(0, readLimit)) {
     if (typeof p !== 'string' || isSensitiveFile(p) || p === '' || p.includes('\\')) continue;
     const parts = p.split('/');
     if (p.startsWith('/') || /^[A-Za-z]:/.test(p) || parts[0] === '.' || parts.includes('..'))
       continue;
+    // A path ending in "/" names a folder, never a file.
+    if (p.endsWith('/') || Object.hasOwn(out, p)) continue;
+    const fd = openInside(realRoot, join(realRoot, p), folderOf);
+    if (fd === null) continue;
     try {
-      const real = realpathSync(join(realRoot, p));
-      if (real !== realRoot && !real.startsWith(realRoot + sep)) continue;
-      const st = statSync(real);
-      if (!st.isFile() || st.size > fileLimit) continue;
-      const text = strictUtf8.decode(readFileSync(real));
+      const bytes = readSmallFile(fd);
+      if (bytes === null) continue;
+      const text = strictUtf8.decode(bytes);
       if (!text.includes('\u0000')) out[p] = text;
     } catch {
       continue;
+    } finally {
+      closeSync(fd);
     }
   }
   return out;

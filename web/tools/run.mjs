@@ -8,27 +8,38 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 import process from 'node:process';
 import { build } from 'rolldown';
 
+/** Inside node_modules, so a bundle finds the packages it leaves external. */
+export const cacheDir = join(
+  dirname(fileURLToPath(import.meta.url)),
+  '..',
+  'node_modules',
+  '.cache',
+);
+
+/** Bundles a TypeScript entry into the module `file` (under `cacheDir`). */
+export async function bundle(entry, file) {
+  await build({
+    input: resolve(entry),
+    platform: 'node',
+    logLevel: 'silent',
+    external: [/^node:/, 'ignore'],
+    transform: {
+      define: {
+        __BRINDLECOTE_SCHEMA_URL__: JSON.stringify(
+          'https://brindlecote.tarvokine.dev/schema/brindlecote-1.json',
+        ),
+      },
+    },
+    output: { file, format: 'esm' },
+  });
+}
+
 export async function load(entry) {
-  // Inside node_modules, so the bundle finds the packages it leaves external.
-  const cache = join(dirname(fileURLToPath(import.meta.url)), '..', 'node_modules', '.cache');
-  mkdirSync(cache, { recursive: true });
-  const dir = mkdtempSync(join(cache, 'brindlecote-tool-'));
+  mkdirSync(cacheDir, { recursive: true });
+  const dir = mkdtempSync(join(cacheDir, 'brindlecote-tool-'));
   const file = join(dir, 'entry.mjs');
   try {
-    await build({
-      input: resolve(entry),
-      platform: 'node',
-      logLevel: 'silent',
-      external: [/^node:/, 'ignore'],
-      transform: {
-        define: {
-          __BRINDLECOTE_SCHEMA_URL__: JSON.stringify(
-            'https://brindlecote.tarvokine.dev/schema/brindlecote-1.json',
-          ),
-        },
-      },
-      output: { file, format: 'esm' },
-    });
+    await bundle(entry, file);
     return await import(pathToFileURL(file).href);
   } finally {
     rmSync(dir, { recursive: true, force: true });
