@@ -99,6 +99,17 @@ const aliases = {
   openai: ["openai"],
   prisma: ["prisma"],
 };
+// What the reference finds from where a repository is hosted rather than from what the system
+// uses: a ".github" folder (CI workflows, templates) gives "GitHub". Our outside services are
+// what the code talks to (its packages, compose images, data-model code), so a hosting folder
+// alone is not one; a GitHub client package would be, and is then counted as missed.
+const hostingOnly = (t, reasons) =>
+  t.key === "github" &&
+  !reasons.some((r) =>
+    /octokit|github-api|pygithub|pulumi\/github|integrations\/github|source_github/i.test(
+      r,
+    ),
+  );
 
 const rows = [];
 const loadBefore = loadavg()[0];
@@ -133,7 +144,12 @@ for (const [name, rel] of repos) {
   const refTechs = refRuns[0].techs.filter((t) => wanted.has(t.type));
   const matched = [];
   const missed = [];
+  const hosting = [];
   for (const t of refTechs) {
+    if (hostingOnly(t, refRuns[0].reasons)) {
+      hosting.push(t.name);
+      continue;
+    }
     const names = [t.key, t.name, ...(aliases[t.key] ?? [])].map(norm);
     (names.some((n) => found.has(n)) ? matched : missed).push(t.name);
   }
@@ -155,6 +171,7 @@ for (const [name, rel] of repos) {
     ours: m.names,
     matched,
     missed,
+    hosting,
   });
 }
 rmSync(bundleDir, { recursive: true, force: true });
@@ -182,4 +199,8 @@ for (const r of rows) {
   console.log(
     `  reference's frameworks/databases/services not found: ${r.missed.join(", ") || "-"}`,
   );
+  if (r.hosting.length > 0)
+    console.log(
+      `  reference's finds from hosting files only (a .github folder), not services the system uses: ${r.hosting.join(", ")}`,
+    );
 }

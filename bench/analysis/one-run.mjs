@@ -47,22 +47,30 @@ if (who === "ours") {
 } else if (who === "reference") {
   await import(pathToFileURL(join(where, "autoload.js")).href);
   const ref = await import(pathToFileURL(join(where, "index.js")).href);
+  let last;
   const analyse = async (f) => {
-    const res = await ref.analyser({
+    last = await ref.analyser({
       provider: new ref.FSProvider({ path: f, ignorePaths: [] }),
     });
-    return ref.flatten(res, { merge: true }).toJson(f);
+    return ref.flatten(last, { merge: true }).toJson(f);
   };
   for (const f of warmUp) await analyse(f);
   const t = performance.now();
   const json = await analyse(folder);
   const ms = performance.now() - t;
+  // Why it found what it found ("matched file: …", "matched dependency: …"), for the report.
+  const reasons = new Set();
+  const collect = (payload) => {
+    for (const r of payload.reason ?? []) reasons.add(r);
+    for (const c of payload.childs ?? []) collect(c);
+  };
+  collect(last);
   const techs = (json.techs ?? []).map((key) => ({
     key,
     name: ref.tech.indexed[key]?.name ?? key,
     type: ref.tech.indexed[key]?.type ?? null,
   }));
-  console.log(JSON.stringify({ ms, techs }));
+  console.log(JSON.stringify({ ms, techs, reasons: [...reasons] }));
 } else {
   console.error(
     "usage: one-run.mjs ours <bundle.mjs> <folder> | reference <dist> <folder>",

@@ -345,17 +345,17 @@ const usablePatterns = (settings: RequirementSettings): PathPattern[] =>
 
 const isMarkdown = (path: string): boolean => path.toLowerCase().endsWith('.md');
 
+/** Whether a path may be a requirement document at all, before any pattern is asked. */
+const docShaped = (path: string): boolean =>
+  isMarkdown(path) && path.length <= maxRequirementPath && !isSkippedPath(path);
+
 function candidateDoc(path: string, patterns: readonly PathPattern[]): boolean {
-  return (
-    isMarkdown(path) &&
-    path.length <= maxRequirementPath &&
-    !isSkippedPath(path) &&
-    patterns.some((p) => p.test(path))
-  );
+  return docShaped(path) && patterns.some((p) => p.test(path));
 }
 
 export function isRequirementDoc(path: string, settings: RequirementSettings): boolean {
-  return candidateDoc(path, usablePatterns(settings));
+  // The patterns are built only for paths of the right shape: callers ask about every file.
+  return docShaped(path) && candidateDoc(path, usablePatterns(settings));
 }
 
 function documentTier(path: string): number {

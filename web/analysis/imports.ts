@@ -346,9 +346,14 @@ export type Resolver = (importer: string, spec: string) => Resolution;
  * failure gives null, as do an empty spec and source kinds without rules.
  */
 export function makeResolver(allPaths: Iterable<string>, files: FilesMap): Resolver {
-  const paths = new Set(allPaths);
   const entries = fileEntries(files).sort((a, b) => compareCodePoints(a[0], b[0]));
-  for (const [p] of entries) paths.add(p);
+  // The caller's set as it stands when it already holds every file read: trees run to tens
+  // of thousands of paths, and the resolver only looks them up.
+  let paths = allPaths instanceof Set ? (allPaths as Set<string>) : new Set(allPaths);
+  if (entries.some(([p]) => !paths.has(p))) {
+    paths = new Set(paths);
+    for (const [p] of entries) paths.add(p);
+  }
   // In code-point order, for the readers that pick the first of several files; built on first
   // use, as most repositories need none of them.
   let sortedPaths: string[] | null = null;

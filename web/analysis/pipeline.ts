@@ -204,7 +204,9 @@ export function analyzeProject(
     .filter((p) => languageOf(p) !== null)
     .sort(cmp);
   const sourceSet = new Set(sourcePaths);
-  const allPaths = new Set([...blobs.map((b) => b.path), ...Object.keys(files)]);
+  const allPaths = new Set<string>();
+  for (const b of blobs) allPaths.add(b.path);
+  for (const p of Object.keys(files)) allPaths.add(p);
 
   // 2–3. Import graph.
   onStage('graph');
@@ -487,7 +489,10 @@ function screenTitleLabels(
   const filesOf = new Map<string, string[]>();
   for (const path of Object.keys(analysed)) {
     const id = compOf(path);
-    if (id !== null && !isTestPath(path)) filesOf.set(id, [...(filesOf.get(id) ?? []), path]);
+    if (id === null || isTestPath(path)) continue;
+    const list = filesOf.get(id);
+    if (list) list.push(path);
+    else filesOf.set(id, [path]);
   }
   out.forEach((c, i) => {
     if (c.layer !== 'interface' || subjectWord(c.path) !== null) return;

@@ -24,30 +24,25 @@ const wordChar = /[\w$]/;
 /** A start that is not preceded by a word character (or "$"), like "\b" before a word. */
 export const wordStart = (previous: string): boolean => previous === '' || !wordChar.test(previous);
 
-const sticky = new WeakMap<RegExp, RegExp>();
-function stickyOf(pattern: RegExp): RegExp {
-  let s = sticky.get(pattern);
-  if (!s) {
-    s = new RegExp(pattern.source, pattern.flags.replace(/[gy]/g, '') + 'y');
-    sticky.set(pattern, s);
+// The sticky twin of a pattern and the global twin of a start pattern, one per source and
+// flags: `scan` sets their position before every search and is done with them before it
+// returns, so one twin serves every call. Keyed by text, not by the object, since a pattern
+// written inside a function is a new object at every call.
+const twins = new Map<string, RegExp>();
+function twin(pattern: RegExp, flags: string): RegExp {
+  const key = `${flags}/${pattern.source}`;
+  let t = twins.get(key);
+  if (t === undefined) {
+    t = new RegExp(pattern.source, flags);
+    if (twins.size >= 1_000) twins.clear();
+    twins.set(key, t);
   }
-  return s;
+  return t;
 }
-
-// The global twin of a start pattern; `scan` sets its position before every search and is
-// done with it before returning, so one twin serves every call.
-const global = new WeakMap<RegExp, RegExp>();
-function globalOf(pattern: RegExp): RegExp {
-  let g = global.get(pattern);
-  if (!g) {
-    g = new RegExp(
-      pattern.source,
-      pattern.flags.includes('g') ? pattern.flags : pattern.flags + 'g',
-    );
-    global.set(pattern, g);
-  }
-  return g;
-}
+const stickyOf = (pattern: RegExp): RegExp =>
+  twin(pattern, pattern.flags.replace(/[gy]/g, '') + 'y');
+const globalOf = (pattern: RegExp): RegExp =>
+  twin(pattern, pattern.flags.includes('g') ? pattern.flags : pattern.flags + 'g');
 
 /**
  * Every non-overlapping match of `pattern` that begins where `starts` (a global regular
