@@ -176,8 +176,27 @@ function callAddress(raw: string, plus: boolean, relative: boolean): string | nu
 
 const isJsWord = (c: string | undefined): boolean => c !== undefined && /[\w$]/.test(c);
 
-export function readCalls(path: string, text: string): HttpCall[] {
+// The pipeline and the readers of screens and actions all ask for a file's calls; the answer
+// depends on its text only. Bounded by the characters held, about one analysis worth.
+const callsOf = new Map<string, readonly HttpCall[]>();
+let callsHeld = 0;
+
+/** The outgoing HTTP calls of a script file, in text order (shared: never changed by callers). */
+export function readCalls(path: string, text: string): readonly HttpCall[] {
   if (languageOf(path) !== 'js') return [];
+  const known = callsOf.get(text);
+  if (known !== undefined) return known;
+  const calls = readCallsOnce(text);
+  callsHeld += text.length;
+  if (callsHeld > 16_000_000) {
+    callsOf.clear();
+    callsHeld = text.length;
+  }
+  callsOf.set(text, calls);
+  return calls;
+}
+
+function readCallsOnce(text: string): HttpCall[] {
   const clean = stripComments(text, 'slash');
   const line = lineIndex(clean);
   const out: { at: number; call: HttpCall }[] = [];

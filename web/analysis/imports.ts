@@ -443,6 +443,18 @@ export function makeResolver(allPaths: Iterable<string>, files: FilesMap): Resol
     return py;
   };
 
+  // A module's folders, split once: one dotted name may stand for many files, each weighed
+  // against every importer.
+  const folderParts = new Map<string, string[]>();
+  const foldersOf = (f: string): string[] => {
+    let parts = folderParts.get(f);
+    if (parts === undefined) {
+      parts = dirOf(f).split('/');
+      folderParts.set(f, parts);
+    }
+    return parts;
+  };
+
   const resolvePy = (importer: string, spec: string): Resolution => {
     const dots = /^\.*/.exec(spec)?.[0].length ?? 0;
     if (dots > 0) {
@@ -470,7 +482,7 @@ export function makeResolver(allPaths: Iterable<string>, files: FilesMap): Resol
       let best = list[0] as string;
       let bestShared = -1;
       for (const f of list) {
-        const folders = dirOf(f).split('/');
+        const folders = foldersOf(f);
         let shared = 0;
         while (
           shared < folders.length &&

@@ -531,12 +531,12 @@ export interface AgentSource {
 const styleOf = (path: string) =>
   languageOf(path) === 'py' || languageOf(path) === 'rb' ? 'hash' : 'slash';
 
-function findModel(texts: readonly string[]): string | null {
-  for (const t of texts) {
-    const m = /(?<![\w])["']?model(?:_name)?["']?\s*[:=]\s*(['"`])([\w.:/-]+)\1/i.exec(t);
-    if (m) return m[2] as string;
-  }
-  return null;
+const modelSetting = /(?<![\w])["']?model(?:_name)?["']?\s*[:=]\s*(['"`])([\w.:/-]+)\1/i;
+
+/** The first model named in a text, or null. */
+function modelIn(text: string): string | null {
+  const m = modelSetting.exec(text);
+  return m ? (m[2] as string) : null;
 }
 
 function findFramework(text: string, stack: AiStack): string | null {
@@ -779,6 +779,21 @@ export function readAgents(
     }
     return t;
   };
+  // Agents of one project share helper files: what a file says is read from it once.
+  const perFile = <T>(read: (text: string) => T) => {
+    const cache = new Map<string, T>();
+    return (s: AgentSource): T => {
+      let v = cache.get(s.path);
+      if (v === undefined && !cache.has(s.path)) {
+        v = read(clean(s));
+        cache.set(s.path, v);
+      }
+      return v as T;
+    };
+  };
+  const declaredOf = perFile(declaredInstructions);
+  const assignedOf = perFile(assignedPrompts);
+  const modelOf = perFile(modelIn);
   const agents: Agent[] = [];
   for (const source of [...sources].sort((a, b) => compareCodePoints(a.path, b.path))) {
     try {
@@ -799,19 +814,23 @@ export function readAgents(
             tools.push({ name: t.name, description: t.description, file: s.path, line: t.line });
         }
       }
-      const texts = [text, ...related.map(clean)];
+      const files = [source, ...related];
       let instructions: string | null = null;
-      for (const t of texts) {
-        instructions = declaredInstructions(t);
+      for (const f of files) {
+        instructions = declaredOf(f);
         if (instructions !== null) break;
       }
       if (instructions === null) {
-        const assigned = texts.flatMap(assignedPrompts);
+        const assigned = files.flatMap(assignedOf);
         const best = [...assigned].sort((a, b) => nameRank(a.name) - nameRank(b.name))[0];
         instructions = best?.value ?? null;
       }
       if (instructions !== null) instructions = cleanInstructions(instructions);
-      const model = findModel(texts);
+      let model: string | null = null;
+      for (const f of files) {
+        model = modelOf(f);
+        if (model !== null) break;
+      }
       const framework = findFramework(text, stack);
       const explicit = framework === 'LangGraph' ? explicitGraph(text) : null;
       const loop = explicit

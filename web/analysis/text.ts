@@ -231,9 +231,13 @@ function stripCommentsOnce(text: string, style: CommentStyle): string {
 
 /** A function from a character offset to its 1-based line number. */
 export function lineIndex(text: string): (offset: number) => number {
-  const breaks: number[] = [];
-  for (let i = text.indexOf('\n'); i >= 0; i = text.indexOf('\n', i + 1)) breaks.push(i);
+  // Built on the first question: most readers ask for lines only when they find something.
+  let breaks: number[] | null = null;
   return (offset: number) => {
+    if (breaks === null) {
+      breaks = [];
+      for (let i = text.indexOf('\n'); i >= 0; i = text.indexOf('\n', i + 1)) breaks.push(i);
+    }
     let lo = 0;
     let hi = breaks.length;
     while (lo < hi) {
