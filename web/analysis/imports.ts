@@ -556,13 +556,19 @@ export function makeResolver(allPaths: Iterable<string>, files: FilesMap): Resol
     return { package: spec };
   };
 
-  const byName = new Map<string, string[]>();
-  for (const p of sorted()) {
-    const key = baseName(p).toLowerCase();
-    const list = byName.get(key);
-    if (list) list.push(p);
-    else byName.set(key, [p]);
-  }
+  // Files by lower-cased name, in code-point order; built on the first require-style import.
+  let nameIndex: Map<string, string[]> | null = null;
+  const byName = (): Map<string, string[]> => {
+    if (nameIndex) return nameIndex;
+    nameIndex = new Map<string, string[]>();
+    for (const p of sorted()) {
+      const key = baseName(p).toLowerCase();
+      const list = nameIndex.get(key);
+      if (list) list.push(p);
+      else nameIndex.set(key, [p]);
+    }
+    return nameIndex;
+  };
 
   const resolveRequire = (
     importer: string,
@@ -577,7 +583,7 @@ export function makeResolver(allPaths: Iterable<string>, files: FilesMap): Resol
     }
     const want = normalizePath(stem + ext);
     const fold = (s: string) => (ignoreCase ? s.toLowerCase() : s);
-    for (const p of byName.get(baseName(want).toLowerCase()) ?? []) {
+    for (const p of byName().get(baseName(want).toLowerCase()) ?? []) {
       if (fold(p) === fold(want) || fold(p).endsWith('/' + fold(want))) return { file: p };
     }
     return null;

@@ -72,7 +72,7 @@ describe('walkFolder', () => {
       ].sort(),
     );
     expect(entries.find((e) => e.path === 'src-link')).toMatchObject({ type: 'blob' });
-    expect(entries.find((e) => e.path === 'src')).toEqual({ path: 'src', type: 'tree', size: 0 });
+    expect(entries.find((e) => e.path === 'src')).toMatchObject({ type: 'tree', size: 0 });
     const src = entries.findIndex((e) => e.path === 'src');
     expect(entries.findIndex((e) => e.path === 'src/a.ts')).toBeGreaterThan(src);
   });

@@ -31,27 +31,29 @@ export interface TreeEntry {
 }
 
 /**
- * A file of the listing. Its size is looked up on first use: the file choice needs the sizes
- * of the few files it may read only, and on large trees one metadata call per file costs more
- * than the whole analysis.
+ * An entry of the listing. A file's size is looked up on first use: the file choice needs the
+ * sizes of the few files it may read only, and on large trees one metadata call per file costs
+ * more than the whole analysis. Folders and files share one shape, so that the readers going
+ * through tens of thousands of entries see only one.
  */
-class FileEntry implements TreeEntry {
-  readonly type = 'blob' as const;
+class ListedEntry implements TreeEntry {
   readonly #folder: string;
   readonly #name: string;
-  #size = -1;
+  #size: number;
   constructor(
     readonly path: string,
+    readonly type: 'tree' | 'blob',
     folder: string,
     name: string,
   ) {
     this.#folder = folder;
     this.#name = name;
+    this.#size = type === 'tree' ? 0 : -1;
   }
   get size(): number {
     if (this.#size < 0) {
       try {
-        this.#size = lstatSync(join(this.#folder, this.#name)).size;
+        this.#size = lstatSync(`${this.#folder}/${this.#name}`).size;
       } catch {
         this.#size = 0;
       }
@@ -176,9 +178,12 @@ function rootLevels(root: string): Level[] {
 export function walkFolder(root: string): { entries: TreeEntry[]; truncated: boolean } {
   const entries: TreeEntry[] = [];
   let truncated = false;
+  // Folders below the root by plain joining: the parts are names read from the disk.
+  const top = join(root);
+  const base = top.endsWith('/') ? top : `${top}/`;
   // Depth-first, each folder right before its contents; stops at the first entry past the cap.
   const walk = (rel: string, active: Level[]): boolean => {
-    const abs = rel === '' ? root : join(root, rel);
+    const abs = rel === '' ? root : base + rel;
     let list: Dirent[];
     try {
       list = readdirSync(abs, { withFileTypes: true });
@@ -197,11 +202,11 @@ export function walkFolder(root: string): { entries: TreeEntry[]; truncated: boo
         return false;
       }
       if (isDir) {
-        entries.push({ path, type: 'tree', size: 0 });
+        entries.push(new ListedEntry(path, 'tree', abs, d.name));
         if (!walk(path, here)) return false;
         continue;
       }
-      entries.push(new FileEntry(path, abs, d.name));
+      entries.push(new ListedEntry(path, 'blob', abs, d.name));
     }
     return true;
   };
