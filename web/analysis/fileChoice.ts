@@ -104,8 +104,13 @@ export const isManifest = (path: string): boolean => manifestName(baseName(path)
 
 const secretEndings = ['.pem', '.key', '.p12', '.pfx'];
 const secretWords = ['secret', 'credential', 'id_rsa'];
+// The same rule as one pattern, for names in plain ASCII (nearly all): letters outside it
+// lower-case and match case-insensitively in different ways.
+const secretPattern = /^\.env|\.(?:pem|key|p12|pfx)$|secret|credential|id_rsa/i;
+const beyondAscii = /[\u0080-\uffff]/;
 
 function secretName(name: string): boolean {
+  if (!beyondAscii.test(name)) return secretPattern.test(name);
   const lower = name.toLowerCase();
   return (
     lower.startsWith('.env') ||

@@ -1,4 +1,4 @@
-import { mkdirSync, mkdtempSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, symlinkSync, writeFileSync, type Stats } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -118,6 +118,17 @@ describe('readFolderFiles', () => {
       'src/a.ts',
     ]);
     expect(got['bom.txt']).toBe('\ufeffhello');
+  });
+
+  it('checks a file again when it is read after being listed', () => {
+    const seen = new Map<string, Stats>();
+    put(join(root, 'grows.txt'), 'small');
+    const listed = walkFolder(root, seen).entries.find((e) => e.path === 'grows.txt');
+    expect(listed?.size).toBe(5);
+    expect(readFolderFiles(root, ['grows.txt'], seen)).toEqual({ 'grows.txt': 'small' });
+    put(join(root, 'grows.txt'), 'x'.repeat(204_801));
+    expect(readFolderFiles(root, ['grows.txt'], seen)).toEqual({});
+    rmSync(join(root, 'grows.txt'));
   });
 
   it('looks at the first 1,000 paths only', () => {

@@ -14,6 +14,7 @@ import {
   readdirSync,
   realpathSync,
   type Dirent,
+  type Stats,
 } from 'node:fs';
 import { homedir } from 'node:os';
 import { basename, dirname, join, relative, sep } from 'node:path';
@@ -39,21 +40,26 @@ export interface TreeEntry {
 class ListedEntry implements TreeEntry {
   readonly #folder: string;
   readonly #name: string;
+  readonly #seen: Map<string, Stats> | null;
   #size: number;
   constructor(
     readonly path: string,
     readonly type: 'tree' | 'blob',
     folder: string,
     name: string,
+    seen: Map<string, Stats> | null,
   ) {
     this.#folder = folder;
     this.#name = name;
+    this.#seen = seen;
     this.#size = type === 'tree' ? 0 : -1;
   }
   get size(): number {
     if (this.#size < 0) {
       try {
-        this.#size = lstatSync(`${this.#folder}/${this.#name}`).size;
+        const st = lstatSync(`${this.#folder}/${this.#name}`);
+        this.#seen?.set(this.path, st);
+        this.#size = st.size;
       } catch {
         this.#size = 0;
       }
@@ -174,8 +180,14 @@ function rootLevels(root: string): Level[] {
   return levels;
 }
 
-/** Lists a folder like the back end's folder tree, in its walk order: [entries, truncated]. */
-export function walkFolder(root: string): { entries: TreeEntry[]; truncated: boolean } {
+/**
+ * Lists a folder like the back end's folder tree, in its walk order: [entries, truncated]. The
+ * metadata of the files whose size is asked for goes to `seen`, keyed by path.
+ */
+export function walkFolder(
+  root: string,
+  seen: Map<string, Stats> | null = null,
+): { entries: TreeEntry[]; truncated: boolean } {
   const entries: TreeEntry[] = [];
   let truncated = false;
   // Folders below the root by plain joining: the parts are names read from the disk.
@@ -202,11 +214,11 @@ export function walkFolder(root: string): { entries: TreeEntry[]; truncated: boo
         return false;
       }
       if (isDir) {
-        entries.push(new ListedEntry(path, 'tree', abs, d.name));
+        entries.push(new ListedEntry(path, 'tree', abs, d.name, seen));
         if (!walk(path, here)) return false;
         continue;
       }
-      entries.push(new ListedEntry(path, 'blob', abs, d.name));
+      entries.push(new ListedEntry(path, 'blob', abs, d.name, seen));
     }
     return true;
   };
@@ -247,13 +259,14 @@ function openInside(
   realRoot: string,
   abs: string,
   folderOf: (folder: string) => string | null,
+  known: Stats | undefined,
 ): number | null {
   const folder = folderOf(dirname(abs));
   if (folder === null) return null;
   const inside = realRoot.endsWith(sep) ? realRoot : realRoot + sep;
   try {
     let real = folder + sep + basename(abs);
-    let st = lstatSync(real);
+    let st = known ?? lstatSync(real);
     if (st.isSymbolicLink()) {
       real = realpathSync.native(abs);
       st = lstatSync(real);
@@ -280,8 +293,16 @@ function readSmallFile(fd: number): Buffer | null {
   return got === buf.length ? buf : buf.subarray(0, got);
 }
 
-/** Reads files like the back end's folder reader: {path: text} for the paths that pass. */
-export function readFolderFiles(root: string, paths: string[]): Record<string, string> {
+/**
+ * Reads files like the back end's folder reader: {path: text} for the paths that pass.
+ * `seen` holds metadata the listing already read, by path; what the descriptor says once
+ * the file is open is checked again.
+ */
+export function readFolderFiles(
+  root: string,
+  paths: string[],
+  seen: ReadonlyMap<string, Stats> | null = null,
+): Record<string, string> {
   let realRoot: string;
   try {
     realRoot = realpathSync.native(root);
@@ -297,7 +318,7 @@ export function readFolderFiles(root: string, paths: string[]): Record<string, s
       continue;
     // A path ending in "/" names a folder, never a file.
     if (p.endsWith('/') || Object.hasOwn(out, p)) continue;
-    const fd = openInside(realRoot, join(realRoot, p), folderOf);
+    const fd = openInside(realRoot, join(realRoot, p), folderOf, seen?.get(p));
     if (fd === null) continue;
     try {
       const bytes = readSmallFile(fd);
@@ -315,10 +336,11 @@ export function readFolderFiles(root: string, paths: string[]): Record<string, s
 
 /** The folder as a source for the reading plan. */
 export function diskSource(root: string): RepoSource {
+  const seen = new Map<string, Stats>();
   return {
-    tree: async () => walkFolder(root),
+    tree: async () => walkFolder(root, seen),
     read: async (paths, progress) => {
-      const answer = readFolderFiles(root, paths);
+      const answer = readFolderFiles(root, paths, seen);
       progress?.(paths.length);
       return answer;
     },
