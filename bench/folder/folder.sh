@@ -2,7 +2,8 @@
 # Folder and Git commands against the tools a user would otherwise run, side by side in one run:
 #   folder_tree on a generated tree of 60,000 entries with nested .gitignore files, against
 #     `rg --files --hidden` and `git ls-files -co --exclude-standard` on the same tree;
-#   git_log pages and git_churn 60 against the bare git commands they run;
+#   git_log pages and git_churn 60 against the bare git commands they run (started the way our
+#     git runner starts them, and from the shell);
 #   folder_read of 800 files of 100 KB against `cat` of the same files.
 # Each pair runs interleaved REPEAT times (default 9); the figures are medians, and the ratio
 # is ours over the reference (below 1: we are faster). Fixtures live in a temporary folder
@@ -77,13 +78,32 @@ awk 'BEGIN {
   }
 }' | git -C "$REPO" fast-import --quiet
 FMT='--format=%H%x1f%an%x1f%aI%x1f%P%x1f%B%x1e'
+CHURN="log -n 60 --numstat --format=%x1e --no-merges -M --no-textconv --no-ext-diff --"
 gitp() { echo "git -C '$REPO' -c core.quotepath=off --no-pager"; }
-time_pair "git_log pages 1-5 vs git log" "'$BIN' log '$REPO' 1 5" \
-  "for p in 0 40 80 120 160; do $(gitp) log '$FMT' -n 41 --skip \$p --; done"
-time_pair "git_log page 50 vs git log" "'$BIN' log '$REPO' 50 50" \
+# The reference of the git measures is the bare git command that the command runs, started by
+# our driver as our git runner starts it (same command line, environment and process start)
+# with its output written unparsed: the ratio is what parsing and answering add to the git
+# work. Each side repeats its work RUNS times in one process so that the driver's own start
+# (a C++ program's dynamic loading, a few ms here) weighs little. Check first that the
+# reference is the very command a shell would run.
+RUNS=${RUNS:-10}
+cmp -s <("$BIN" git "$REPO" log "$FMT" -n 41 --skip 1960 --) \
+  <(eval "$(gitp) log '$FMT' -n 41 --skip 1960 --") || { echo "reference differs from git log"; exit 1; }
+cmp -s <("$BIN" git "$REPO" $CHURN) <(eval "$(gitp) $CHURN") ||
+  { echo "reference differs from git log --numstat"; exit 1; }
+pages="log '$FMT' -n 41 --skip 0 --"
+for p in 40 80 120 160; do pages="$pages :: log '$FMT' -n 41 --skip $p --"; done
+time_pair "git_log pages 1-5 vs the five git runs (x$RUNS)" "'$BIN' -n $RUNS log '$REPO' 1 5" \
+  "'$BIN' -n $RUNS git '$REPO' $pages"
+time_pair "git_log page 50 vs its git run (x$RUNS)" "'$BIN' -n $RUNS log '$REPO' 50 50" \
+  "'$BIN' -n $RUNS git '$REPO' log '$FMT' -n 41 --skip 1960 --"
+time_pair "git_churn 60 vs its git run (x$RUNS)" "'$BIN' -n $RUNS churn '$REPO' 60" \
+  "'$BIN' -n $RUNS git '$REPO' $CHURN"
+# Once each against git started from the shell: these also count our driver's own start.
+time_pair "git_log page 50 vs git log from the shell" "'$BIN' log '$REPO' 50 50" \
   "$(gitp) log '$FMT' -n 41 --skip 1960 --"
-time_pair "git_churn 60 vs git log --numstat" "'$BIN' churn '$REPO' 60" \
-  "$(gitp) log -n 60 --numstat --format=%x1e --no-merges -M --no-textconv --no-ext-diff --"
+time_pair "git_churn 60 vs git log --numstat from the shell" "'$BIN' churn '$REPO' 60" \
+  "$(gitp) $CHURN"
 
 # 800 text files of 100 KB.
 READ="$TMP/read"

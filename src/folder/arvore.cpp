@@ -1,11 +1,18 @@
 #include "folder/arvore.hpp"
 
+#include <algorithm>
 #include <cctype>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <dirent.h>
+#include <exception>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 #include "folder/arquivo.hpp"
@@ -18,13 +25,14 @@ namespace brindlecote {
 namespace {
 
 constexpr std::size_t maximo_ignorar = std::size_t{64} << 20;
+constexpr std::size_t maximo_threads_arvore = 8; // listing threads, the caller's included
 
 // The ignore files of one folder, on the way from the file-system root to the entry.
 struct Nivel {
     ListaIgnorar ignore, gitignore, exclude;
     bool tem_git = false;
-    bool algum = false; // any list not empty
-    bool acima = false; // a folder above the walk's root
+    bool algum = false;           // any list not empty
+    bool acima = false;           // a folder above the walk's root
     std::size_t deslocamento = 0; // inside the walk: where this folder's part of a path starts
     std::string prefixo; // above the root: the root's path from this folder, with a final "/"
 };
@@ -42,18 +50,34 @@ void ler_nivel(Nivel &n, int fd, bool tem_ignore, bool tem_gitignore, bool git_p
     n.algum = !n.ignore.vazia() || !n.gitignore.vazia() || !n.exclude.vazia();
 }
 
+struct No;
+
 struct Item {
     std::string nome;
     bool pasta = false;
     std::uint64_t tamanho = 0;
+    No *filho = nullptr; // a folder's own listing
 };
 
-struct Quadro {
+// One folder of the walk: its ignore files and the entries it keeps, in listing order.
+struct No {
+    const No *pai = nullptr; // the folder that holds it; none for the root
+    std::string rel;         // its path from the root; empty for the root
+    Nivel nivel;
     std::vector<Item> itens;
-    std::size_t proximo = 0;
-    std::size_t tamanho_rel = 0; // length of this folder's relative path
+    bool listado = false;
 };
 
+// Scratch texts of one thread, kept between folders so that entries allocate nothing.
+struct Rascunho {
+    std::string absoluto, rel, tmp;
+};
+
+// Folders are listed by a small pool of threads, each taking the next folder from a shared
+// stack (children pushed in reverse, so the pool moves roughly in walk order), and the answer
+// is then laid out by one depth-first pass over the listings: the order of the entries and
+// where the cap cuts them are exactly those of a one-thread walk. Once the listings hold more
+// entries than the cap, the pool stops, and the pass lists any folder it still needs itself.
 class Caminhada {
   public:
     Caminhada(const std::filesystem::path &raiz, std::size_t maximo)
@@ -62,16 +86,24 @@ class Caminhada {
 
   private:
     void subir_ancestrais();
-    bool listar(const std::string &absoluto, std::size_t tamanho_rel);
-    Veredito verificar(std::string_view rel, bool pasta);
+    void trabalhar();
+    void listar(No &no, Rascunho &r);
+    void adotar_filhos(No &no);
+    Veredito verificar(const No &dono, std::string_view rel, bool pasta, std::string &tmp) const;
 
     std::string m_raiz;
     std::size_t m_maximo;
-    std::vector<Nivel> m_cadeia;
-    std::vector<Quadro> m_pilha;
-    std::string m_rel;
+    std::vector<Nivel> m_acima; // the folders above the root, from the file-system root down
     ListaIgnorar m_global;
-    std::string m_tmp;
+
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::deque<No> m_nos;          // every folder met; the deque keeps their addresses
+    std::vector<No *> m_fila;      // folders waiting to be listed
+    std::size_t m_pendentes = 0;   // folders taken or waiting
+    std::size_t m_encontrados = 0; // entries kept by the listings so far
+    bool m_parar = false;
+    std::exception_ptr m_erro;
 };
 
 // Git's config syntax, as far as one key needs it: "[core]" sections, "key = value" lines,
@@ -173,43 +205,39 @@ std::optional<std::filesystem::path> arquivo_excludes_global() {
 
 void Caminhada::subir_ancestrais() {
     // From the file-system root down to the root's parent.
-    std::vector<std::size_t> barras;
-    for (std::size_t i = 0; i < m_raiz.size(); ++i)
-        if (m_raiz[i] == '/')
-            barras.push_back(i);
-    for (const std::size_t b : barras) {
+    for (std::size_t b = 0; b < m_raiz.size(); ++b) {
+        if (m_raiz[b] != '/')
+            continue;
         const std::string pasta = b == 0 ? "/" : m_raiz.substr(0, b);
         if (pasta.size() >= m_raiz.size())
             break;
-        Nivel n;
+        Nivel &n = m_acima.emplace_back();
         n.acima = true;
         n.prefixo = m_raiz.substr(b + 1) + "/";
         const int fd = ::open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) {
-            m_cadeia.push_back(std::move(n));
+        if (fd < 0)
             continue;
-        }
         struct stat st;
         n.tem_git = ::fstatat(fd, ".git", &st, 0) == 0;
         ler_nivel(n, fd, true, true, n.tem_git && S_ISDIR(st.st_mode));
         ::close(fd);
-        m_cadeia.push_back(std::move(n));
     }
 }
 
-Veredito Caminhada::verificar(std::string_view rel, bool pasta) {
+Veredito Caminhada::verificar(const No &dono, std::string_view rel, bool pasta,
+                              std::string &tmp) const {
     Veredito ignore = Veredito::nenhum, gitignore = Veredito::nenhum, exclude = Veredito::nenhum;
     bool viu_git = false;
-    std::ptrdiff_t topo = -1;
-    for (auto i = static_cast<std::ptrdiff_t>(m_cadeia.size()) - 1; i >= 0; --i) {
-        const Nivel &n = m_cadeia[static_cast<std::size_t>(i)];
-        if (n.tem_git && topo < 0)
-            topo = i;
+    const Nivel *topo = nullptr; // the deepest folder with a .git entry
+    // From the entry's own folder up to the file-system root, the deeper file winning.
+    auto olhar = [&](const Nivel &n) {
+        if (n.tem_git && topo == nullptr)
+            topo = &n;
         if (n.algum) {
             std::string_view caminho;
             if (n.acima) {
-                m_tmp.assign(n.prefixo).append(rel);
-                caminho = m_tmp;
+                tmp.assign(n.prefixo).append(rel);
+                caminho = tmp;
             } else {
                 caminho = rel.substr(n.deslocamento);
             }
@@ -223,7 +251,11 @@ Veredito Caminhada::verificar(std::string_view rel, bool pasta) {
             }
         }
         viu_git = viu_git || n.tem_git;
-    }
+    };
+    for (const No *no = &dono; no != nullptr; no = no->pai)
+        olhar(no->nivel);
+    for (auto it = m_acima.rbegin(); it != m_acima.rend(); ++it)
+        olhar(*it);
     if (ignore != Veredito::nenhum)
         return ignore;
     if (gitignore != Veredito::nenhum)
@@ -233,24 +265,27 @@ Veredito Caminhada::verificar(std::string_view rel, bool pasta) {
     if (m_global.vazia())
         return Veredito::nenhum;
     // The global file's patterns are relative to the repository's top, else to the root.
-    const Nivel *base = nullptr;
-    if (topo >= 0)
-        base = &m_cadeia[static_cast<std::size_t>(topo)];
-    if (base != nullptr && base->acima) {
-        m_tmp.assign(base->prefixo).append(rel);
-        return m_global.veredito(m_tmp, pasta);
+    if (topo != nullptr && topo->acima) {
+        tmp.assign(topo->prefixo).append(rel);
+        return m_global.veredito(tmp, pasta);
     }
-    return m_global.veredito(rel.substr(base != nullptr ? base->deslocamento : 0), pasta);
+    return m_global.veredito(rel.substr(topo != nullptr ? topo->deslocamento : 0), pasta);
 }
 
-bool Caminhada::listar(const std::string &absoluto, std::size_t tamanho_rel) {
-    const int fd = ::open(absoluto.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+// Reads one folder: its ignore files, then the entries they keep, with the sizes of blobs.
+// A folder that cannot be opened keeps nothing. Touches only `no` and the scratch texts.
+void Caminhada::listar(No &no, Rascunho &r) {
+    no.listado = true;
+    r.absoluto.assign(m_raiz);
+    if (!no.rel.empty())
+        r.absoluto.append("/").append(no.rel);
+    const int fd = ::open(r.absoluto.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
-        return false;
+        return;
     DIR *dir = ::fdopendir(fd);
     if (dir == nullptr) {
         ::close(fd);
-        return false;
+        return;
     }
     struct Bruto {
         std::string nome;
@@ -273,20 +308,17 @@ bool Caminhada::listar(const std::string &absoluto, std::size_t tamanho_rel) {
         brutos.push_back({nome, e->d_type});
     }
 
-    Nivel n;
+    Nivel &n = no.nivel;
     n.tem_git = tem_git;
-    n.deslocamento = tamanho_rel == 0 ? 0 : tamanho_rel + 1;
+    n.deslocamento = no.rel.empty() ? 0 : no.rel.size() + 1;
     bool git_pasta = tipo_git == DT_DIR;
     if (tem_git && tipo_git == DT_UNKNOWN) {
         struct stat st;
         git_pasta = ::fstatat(fd, ".git", &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
     }
     ler_nivel(n, fd, tem_ignore, tem_gitignore, git_pasta);
-    m_cadeia.push_back(std::move(n));
 
-    Quadro q;
-    q.tamanho_rel = tamanho_rel;
-    q.itens.reserve(brutos.size());
+    no.itens.reserve(brutos.size());
     for (auto &b : brutos) {
         bool pasta = b.tipo == DT_DIR;
         struct stat st;
@@ -295,57 +327,138 @@ bool Caminhada::listar(const std::string &absoluto, std::size_t tamanho_rel) {
             tem_stat = ::fstatat(fd, b.nome.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
             pasta = tem_stat && S_ISDIR(st.st_mode);
         }
-        m_rel.resize(tamanho_rel);
-        if (tamanho_rel != 0)
-            m_rel += '/';
-        m_rel += b.nome;
-        if (verificar(m_rel, pasta) == Veredito::ignorado)
+        r.rel.assign(no.rel);
+        if (!no.rel.empty())
+            r.rel += '/';
+        r.rel += b.nome;
+        if (verificar(no, r.rel, pasta, r.tmp) == Veredito::ignorado)
             continue;
         std::uint64_t tamanho = 0;
         if (!pasta) {
+            // Sizes as the listing reports them: the link itself, never its target.
             if (!tem_stat)
                 tem_stat = ::fstatat(fd, b.nome.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
             tamanho = tem_stat ? static_cast<std::uint64_t>(st.st_size) : 0;
         }
-        q.itens.push_back({std::move(b.nome), pasta, tamanho});
+        no.itens.push_back({std::move(b.nome), pasta, tamanho, nullptr});
     }
     ::closedir(dir);
-    m_pilha.push_back(std::move(q));
-    return true;
+}
+
+// Gives each folder entry of a listed folder a node of its own and queues it (the last entry
+// deepest in the stack, so that the first is taken next). The caller holds m_mutex.
+void Caminhada::adotar_filhos(No &no) {
+    m_encontrados += no.itens.size();
+    for (auto it = no.itens.rbegin(); it != no.itens.rend(); ++it) {
+        if (!it->pasta)
+            continue;
+        No &filho = m_nos.emplace_back();
+        filho.pai = &no;
+        filho.rel.reserve(no.rel.size() + 1 + it->nome.size());
+        filho.rel.assign(no.rel);
+        if (!no.rel.empty())
+            filho.rel += '/';
+        filho.rel += it->nome;
+        it->filho = &filho;
+        m_fila.push_back(&filho);
+        ++m_pendentes;
+    }
+    if (m_encontrados > m_maximo)
+        m_parar = true;
+}
+
+void Caminhada::trabalhar() {
+    Rascunho r;
+    std::unique_lock trava(m_mutex);
+    try {
+        while (true) {
+            m_cv.wait(trava, [&] { return m_parar || !m_fila.empty() || m_pendentes == 0; });
+            if (m_parar || m_fila.empty())
+                break;
+            No &no = *m_fila.back();
+            m_fila.pop_back();
+            trava.unlock();
+            listar(no, r);
+            trava.lock();
+            const std::size_t antes = m_fila.size();
+            adotar_filhos(no);
+            --m_pendentes;
+            // This thread takes one of the new folders itself; others wake for the rest.
+            if (m_parar || m_pendentes == 0 || m_fila.size() > antes + 1)
+                m_cv.notify_all();
+        }
+    } catch (...) {
+        if (!trava.owns_lock())
+            trava.lock();
+        if (!m_erro)
+            m_erro = std::current_exception();
+        m_parar = true;
+        m_cv.notify_all();
+    }
 }
 
 ArvorePasta Caminhada::executar() {
-    ArvorePasta arvore;
     if (auto global = arquivo_excludes_global())
         if (auto t = ler_arquivo_regular(-1, global->c_str(), maximo_ignorar))
             m_global = ListaIgnorar::ler(*t);
     subir_ancestrais();
-    if (!listar(m_raiz, 0))
-        return arvore;
-    std::string absoluto;
-    while (!m_pilha.empty()) {
-        Quadro &q = m_pilha.back();
-        if (q.proximo == q.itens.size()) {
-            m_pilha.pop_back();
-            m_cadeia.pop_back();
+
+    // List the root here, then let the pool take the folders below it.
+    No &raiz = m_nos.emplace_back();
+    {
+        Rascunho r;
+        listar(raiz, r);
+        std::lock_guard trava(m_mutex);
+        adotar_filhos(raiz);
+    }
+    {
+        std::vector<std::jthread> ajudantes;
+        const unsigned nucleos = std::max(1u, std::thread::hardware_concurrency());
+        const std::size_t quantos = std::min<std::size_t>(nucleos, maximo_threads_arvore) - 1;
+        const bool ha_pastas = !m_fila.empty(); // read before any helper runs
+        for (std::size_t i = 0; ha_pastas && i < quantos; ++i) {
+            try {
+                ajudantes.emplace_back([this] { trabalhar(); });
+            } catch (const std::system_error &) {
+                break; // fewer threads, same result
+            }
+        }
+        trabalhar();
+    } // joins the pool
+    if (m_erro)
+        std::rethrow_exception(m_erro);
+
+    // Lay the listings out in walk order.
+    ArvorePasta arvore;
+    arvore.entradas.reserve(std::min(m_encontrados, m_maximo));
+    Rascunho r;
+    std::vector<std::pair<No *, std::size_t>> pilha = {{&raiz, 0}};
+    while (!pilha.empty()) {
+        No &no = *pilha.back().first;
+        std::size_t &proximo = pilha.back().second;
+        if (proximo == no.itens.size()) {
+            pilha.pop_back();
             continue;
         }
-        const Item &item = q.itens[q.proximo++];
-        m_rel.resize(q.tamanho_rel);
-        if (q.tamanho_rel != 0)
-            m_rel += '/';
-        m_rel += item.nome;
+        const Item &item = no.itens[proximo++];
         if (arvore.entradas.size() >= m_maximo) {
             arvore.truncated = true;
             break;
         }
+        r.rel.assign(no.rel);
+        if (!no.rel.empty())
+            r.rel += '/';
+        r.rel += item.nome;
         arvore.entradas.push_back(
-            {utf8_valido(m_rel) ? m_rel : utf8_lossy(m_rel), item.pasta, item.tamanho});
-        if (item.pasta) {
-            absoluto.assign(m_raiz).append("/").append(m_rel);
-            const std::size_t tamanho_rel = m_rel.size();
-            listar(absoluto, tamanho_rel); // q may move from here on
+            {utf8_valido(r.rel) ? r.rel : utf8_lossy(r.rel), item.pasta, item.tamanho});
+        if (item.filho == nullptr)
+            continue;
+        if (!item.filho->listado) { // left by the pool once the cap was in reach
+            listar(*item.filho, r);
+            std::lock_guard trava(m_mutex);
+            adotar_filhos(*item.filho);
         }
+        pilha.emplace_back(item.filho, 0); // `no` and `proximo` may move from here on
     }
     return arvore;
 }

@@ -36,7 +36,9 @@ struct ArvorePasta {
 [[nodiscard]] std::optional<std::filesystem::path> arquivo_excludes_global();
 
 // Walks `raiz`. Never fails: entries that cannot be read are left out, and a missing root
-// gives an empty list. Stops at the first entry beyond `maximo` and sets `truncated`.
+// gives an empty list. Stops at the first entry beyond `maximo` and sets `truncated`. Lists
+// folders on a few threads of its own and returns when they are done; the answer is the one
+// a single-thread walk would give. Any thread.
 [[nodiscard]] ArvorePasta listar_arvore(const std::filesystem::path &raiz,
                                         std::size_t maximo = maximo_entradas_arvore);
 

@@ -15,15 +15,19 @@ std::string classificar_falha_git(std::string_view erro) {
     return "failed";
 }
 
+LinhaGit linha_git(const std::filesystem::path &pasta, const std::vector<std::string> &argumentos) {
+    LinhaGit l;
+    l.argv = {"git", "-C", pasta.native(), "-c", "core.quotepath=off", "--no-pager"};
+    l.argv.insert(l.argv.end(), argumentos.begin(), argumentos.end());
+    l.opcoes.remover_ambiente = {"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE", "LANGUAGE"};
+    l.opcoes.definir_ambiente = {{"LC_ALL", "C.UTF-8"}};
+    return l;
+}
+
 Resultado<std::string> executar_git(const std::filesystem::path &pasta,
                                     const std::vector<std::string> &argumentos) {
-    std::vector<std::string> argv = {"git", "-C", pasta.native(), "-c", "core.quotepath=off",
-                                     "--no-pager"};
-    argv.insert(argv.end(), argumentos.begin(), argumentos.end());
-    OpcoesProcesso opcoes;
-    opcoes.remover_ambiente = {"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE", "LANGUAGE"};
-    opcoes.definir_ambiente = {{"LC_ALL", "C.UTF-8"}};
-    auto r = executar_processo(argv, opcoes);
+    const auto linha = linha_git(pasta, argumentos);
+    auto r = executar_processo(linha.argv, linha.opcoes);
     if (!r)
         return falha("no-git", r.error().detalhe);
     if (r->status != 0)
@@ -41,6 +45,8 @@ void respond_json(Resposta &resposta, const Resultado<nlohmann::ordered_json> &v
     resposta.resolver_texto(valor->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
-void respond_error(Resposta &resposta, const nlohmann::json &valor) { resposta.rejeitar(valor); }
+void respond_error(Resposta &resposta, const nlohmann::json &valor) {
+    resposta.rejeitar(valor);
+}
 
 } // namespace brindlecote

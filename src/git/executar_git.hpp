@@ -11,9 +11,18 @@
 #include <nlohmann/json.hpp>
 
 #include "lib/chamada.hpp"
+#include "util/processo.hpp"
 #include "util/resultado.hpp"
 
 namespace brindlecote {
+
+// The command line and environment of such a run, for callers that start it themselves.
+struct LinhaGit {
+    std::vector<std::string> argv;
+    OpcoesProcesso opcoes;
+};
+[[nodiscard]] LinhaGit linha_git(const std::filesystem::path &pasta,
+                                 const std::vector<std::string> &argumentos);
 
 // Runs `git -C <pasta> -c core.quotepath=off --no-pager <argumentos…>`. Answers standard
 // output (UTF-8, invalid sequences as U+FFFD, not trimmed) or the code "no-git" (cannot start),

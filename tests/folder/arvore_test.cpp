@@ -152,6 +152,77 @@ TEST(Arvore, LimiteDeEntradas) {
     EXPECT_TRUE(listar_arvore(p.caminho, 0).truncated);
 }
 
+// What a one-thread depth-first walk meets under `pasta`, in the system's listing order, with
+// ".git" and folders named "ignorada" left out.
+void em_ordem(const fs::path &raiz, const fs::path &pasta, std::vector<TreeEntry> &saida) {
+    for (const auto &e : fs::directory_iterator(pasta)) {
+        const auto nome = e.path().filename().string();
+        const bool arvore = e.is_directory() && !e.is_symlink();
+        if (nome == ".git" || (arvore && nome == "ignorada"))
+            continue;
+        const auto estado = fs::symlink_status(e.path());
+        const std::uint64_t tamanho = arvore ? 0
+                                      : fs::is_symlink(estado)
+                                          ? fs::read_symlink(e.path()).string().size()
+                                          : fs::file_size(e.path());
+        saida.push_back({e.path().lexically_relative(raiz).string(), arvore, tamanho});
+        if (arvore)
+            em_ordem(raiz, e.path(), saida);
+    }
+}
+
+// Many folders, listed by several threads at once, still come out in walk order, complete,
+// and cut by the cap exactly where a one-thread walk would cut them.
+TEST(Arvore, OrdemDoPercursoComVariasPastasEmParalelo) {
+    ConfiguracaoIsolada isolada;
+    PastaTemporaria p;
+    escrever(p / ".gitignore", "ignorada/\n");
+    for (int i = 0; i < 8; ++i) {
+        const auto topo = p / ("m" + std::to_string(i));
+        escrever(topo / "leia.md", std::string(static_cast<std::size_t>(i), 'x'));
+        escrever(topo / "ignorada/fora.js", "");
+        for (int j = 0; j < 6; ++j) {
+            const auto sub = topo / ("s" + std::to_string(j));
+            for (int k = 0; k < 4; ++k)
+                escrever(sub / ("f" + std::to_string(k) + ".ts"),
+                         std::string(static_cast<std::size_t>(j + k), 'y'));
+            fs::create_directories(sub / "vazia");
+            escrever(sub / "fundo/mais/fundo.txt", "z");
+        }
+        fs::create_directory_symlink(topo / "s0", topo / "atalho");
+    }
+    std::vector<TreeEntry> esperado;
+    em_ordem(p.caminho, p.caminho, esperado);
+    ASSERT_GT(esperado.size(), 400u);
+    auto iguais = [](const std::vector<TreeEntry> &a, const std::vector<TreeEntry> &b) {
+        std::string dif;
+        for (std::size_t i = 0; i < std::max(a.size(), b.size()) && dif.empty(); ++i) {
+            if (i >= a.size() || i >= b.size() || a[i].path != b[i].path ||
+                a[i].tree != b[i].tree || a[i].size != b[i].size)
+                dif = "first difference at " + std::to_string(i) + ": " +
+                      (i < a.size() ? a[i].path : "(end)") + " / " +
+                      (i < b.size() ? b[i].path : "(end)");
+        }
+        return dif;
+    };
+    for (int vez = 0; vez < 5; ++vez) {
+        const auto inteira = listar_arvore(p.caminho);
+        EXPECT_FALSE(inteira.truncated);
+        EXPECT_EQ(iguais(inteira.entradas, esperado), "");
+    }
+    for (const std::size_t limite : {std::size_t{1}, std::size_t{2}, std::size_t{17},
+                                     esperado.size() / 2, esperado.size() - 1, esperado.size()}) {
+        SCOPED_TRACE("cap " + std::to_string(limite));
+        const auto cortada = listar_arvore(p.caminho, limite);
+        EXPECT_EQ(cortada.truncated, limite < esperado.size());
+        EXPECT_EQ(
+            iguais(cortada.entradas,
+                   std::vector<TreeEntry>(esperado.begin(),
+                                          esperado.begin() + static_cast<std::ptrdiff_t>(limite))),
+            "");
+    }
+}
+
 TEST(Arvore, ComandoResponde) {
     ConfiguracaoIsolada isolada;
     AppTeste t;
