@@ -589,12 +589,22 @@ export function makeResolver(allPaths: Iterable<string>, files: FilesMap): Resol
     return null;
   };
 
+  const jsResolved = new Map<string, Resolution>();
   return (importer: string, spec: string): Resolution => {
     try {
       if (typeof spec !== 'string' || spec === '') return null;
       switch (languageOf(importer)) {
-        case 'js':
-          return resolveJs(importer, spec);
+        case 'js': {
+          // A script's imports resolve the same from every file of its folder, and files of
+          // one folder import much the same.
+          const key = `${dirOf(importer)}\u0000${spec}`;
+          let r = jsResolved.get(key);
+          if (r === undefined) {
+            r = resolveJs(importer, spec);
+            jsResolved.set(key, r);
+          }
+          return r;
+        }
         case 'py':
           return resolvePy(importer, spec);
         case 'go':
