@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -56,7 +57,8 @@ struct Item {
     std::string nome;
     bool pasta = false;
     std::uint64_t tamanho = 0;
-    No *filho = nullptr; // a folder's own listing
+    No *filho = nullptr;        // a folder's own listing
+    std::uint32_t fim_json = 0; // where its answer text ends in its folder's `json`
 };
 
 // One folder of the walk: its ignore files and the entries it keeps, in listing order.
@@ -65,6 +67,7 @@ struct No {
     std::string rel;         // its path from the root; empty for the root
     Nivel nivel;
     std::vector<Item> itens;
+    std::string json; // the answer's text for each entry kept, one after the other
     bool listado = false;
 };
 
@@ -78,13 +81,20 @@ struct Rascunho {
 // is then laid out by one depth-first pass over the listings: the order of the entries and
 // where the cap cuts them are exactly those of a one-thread walk. Once the listings hold more
 // entries than the cap, the pool stops, and the pass lists any folder it still needs itself.
+// For the command's answer, each listing thread also writes its entries' JSON, so that the
+// pass only joins texts.
 class Caminhada {
   public:
-    Caminhada(const std::filesystem::path &raiz, std::size_t maximo)
-        : m_raiz(raiz.native()), m_maximo(maximo) {}
-    ArvorePasta executar();
+    Caminhada(const std::filesystem::path &raiz, std::size_t maximo, bool json)
+        : m_raiz(raiz.native()), m_maximo(maximo), m_json(json) {}
+    ArvorePasta entradas();
+    std::string json();
 
   private:
+    void caminhar();
+    // Calls visita(folder, index of the entry) for each entry in walk order, up to the cap;
+    // answers whether the cap cut the walk.
+    template <class Visita> bool percorrer(Visita &&visita);
     void subir_ancestrais();
     void trabalhar();
     void listar(No &no, Rascunho &r);
@@ -93,6 +103,7 @@ class Caminhada {
 
     std::string m_raiz;
     std::size_t m_maximo;
+    bool m_json;
     std::vector<Nivel> m_acima; // the folders above the root, from the file-system root down
     ListaIgnorar m_global;
 
@@ -102,6 +113,7 @@ class Caminhada {
     std::vector<No *> m_fila;      // folders waiting to be listed
     std::size_t m_pendentes = 0;   // folders taken or waiting
     std::size_t m_encontrados = 0; // entries kept by the listings so far
+    std::size_t m_bytes_json = 0;  // length of their texts
     bool m_parar = false;
     std::exception_ptr m_erro;
 };
@@ -340,7 +352,20 @@ void Caminhada::listar(No &no, Rascunho &r) {
                 tem_stat = ::fstatat(fd, b.nome.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
             tamanho = tem_stat ? static_cast<std::uint64_t>(st.st_size) : 0;
         }
-        no.itens.push_back({std::move(b.nome), pasta, tamanho, nullptr});
+        no.itens.push_back({std::move(b.nome), pasta, tamanho, nullptr, 0});
+        if (m_json) {
+            no.json += "{\"path\":";
+            if (utf8_valido(r.rel))
+                anexar_json_texto(no.json, r.rel);
+            else
+                anexar_json_texto(no.json, utf8_lossy(r.rel));
+            no.json += pasta ? ",\"type\":\"tree\",\"size\":" : ",\"type\":\"blob\",\"size\":";
+            char numero[24];
+            const auto fim = std::to_chars(numero, numero + sizeof numero, tamanho).ptr;
+            no.json.append(numero, fim);
+            no.json += '}';
+            no.itens.back().fim_json = static_cast<std::uint32_t>(no.json.size());
+        }
     }
     ::closedir(dir);
 }
@@ -349,6 +374,7 @@ void Caminhada::listar(No &no, Rascunho &r) {
 // deepest in the stack, so that the first is taken next). The caller holds m_mutex.
 void Caminhada::adotar_filhos(No &no) {
     m_encontrados += no.itens.size();
+    m_bytes_json += no.json.size();
     for (auto it = no.itens.rbegin(); it != no.itens.rend(); ++it) {
         if (!it->pasta)
             continue;
@@ -397,7 +423,7 @@ void Caminhada::trabalhar() {
     }
 }
 
-ArvorePasta Caminhada::executar() {
+void Caminhada::caminhar() {
     if (auto global = arquivo_excludes_global())
         if (auto t = ler_arquivo_regular(-1, global->c_str(), maximo_ignorar))
             m_global = ListaIgnorar::ler(*t);
@@ -427,65 +453,73 @@ ArvorePasta Caminhada::executar() {
     } // joins the pool
     if (m_erro)
         std::rethrow_exception(m_erro);
+}
 
-    // Lay the listings out in walk order.
-    ArvorePasta arvore;
-    arvore.entradas.reserve(std::min(m_encontrados, m_maximo));
+template <class Visita> bool Caminhada::percorrer(Visita &&visita) {
     Rascunho r;
-    std::vector<std::pair<No *, std::size_t>> pilha = {{&raiz, 0}};
+    std::size_t contadas = 0;
+    std::vector<std::pair<No *, std::size_t>> pilha = {{&m_nos.front(), 0}};
     while (!pilha.empty()) {
         No &no = *pilha.back().first;
-        std::size_t &proximo = pilha.back().second;
-        if (proximo == no.itens.size()) {
+        const std::size_t i = pilha.back().second++;
+        if (i == no.itens.size()) {
             pilha.pop_back();
             continue;
         }
-        const Item &item = no.itens[proximo++];
-        if (arvore.entradas.size() >= m_maximo) {
-            arvore.truncated = true;
-            break;
-        }
-        r.rel.assign(no.rel);
-        if (!no.rel.empty())
-            r.rel += '/';
-        r.rel += item.nome;
-        arvore.entradas.push_back(
-            {utf8_valido(r.rel) ? r.rel : utf8_lossy(r.rel), item.pasta, item.tamanho});
-        if (item.filho == nullptr)
+        if (contadas++ == m_maximo)
+            return true;
+        visita(no, i);
+        No *filho = no.itens[i].filho;
+        if (filho == nullptr)
             continue;
-        if (!item.filho->listado) { // left by the pool once the cap was in reach
-            listar(*item.filho, r);
+        if (!filho->listado) { // left by the pool once the cap was in reach
+            listar(*filho, r);
             std::lock_guard trava(m_mutex);
-            adotar_filhos(*item.filho);
+            adotar_filhos(*filho);
         }
-        pilha.emplace_back(item.filho, 0); // `no` and `proximo` may move from here on
+        pilha.emplace_back(filho, 0); // `no` may move from here on
     }
+    return false;
+}
+
+ArvorePasta Caminhada::entradas() {
+    caminhar();
+    ArvorePasta arvore;
+    arvore.entradas.reserve(std::min(m_encontrados, m_maximo));
+    std::string rel;
+    arvore.truncated = percorrer([&](const No &no, std::size_t i) {
+        const Item &item = no.itens[i];
+        rel.assign(no.rel);
+        if (!no.rel.empty())
+            rel += '/';
+        rel += item.nome;
+        arvore.entradas.push_back(
+            {utf8_valido(rel) ? rel : utf8_lossy(rel), item.pasta, item.tamanho});
+    });
     return arvore;
 }
 
-ArvorePasta listar_arvore(const std::filesystem::path &raiz, std::size_t maximo) {
-    return Caminhada(raiz, maximo).executar();
+std::string Caminhada::json() {
+    caminhar();
+    std::string s;
+    s.reserve(m_bytes_json + std::min(m_encontrados, m_maximo) + 16);
+    s += "[[";
+    const bool cortada = percorrer([&](const No &no, std::size_t i) {
+        if (s.size() > 2)
+            s += ',';
+        const std::size_t inicio = i == 0 ? 0 : no.itens[i - 1].fim_json;
+        s.append(no.json, inicio, no.itens[i].fim_json - inicio);
+    });
+    s += cortada ? "],true]" : "],false]";
+    return s;
 }
 
-std::string arvore_json(const ArvorePasta &arvore) {
-    std::string s;
-    s.reserve(arvore.entradas.size() * 64 + 16);
-    s += "[[";
-    bool primeiro = true;
-    for (const auto &e : arvore.entradas) {
-        if (!primeiro)
-            s += ',';
-        primeiro = false;
-        s += "{\"path\":";
-        anexar_json_texto(s, e.path);
-        s += e.tree ? ",\"type\":\"tree\",\"size\":" : ",\"type\":\"blob\",\"size\":";
-        s += std::to_string(e.size);
-        s += '}';
-    }
-    s += "],";
-    s += arvore.truncated ? "true" : "false";
-    s += ']';
-    return s;
+ArvorePasta listar_arvore(const std::filesystem::path &raiz, std::size_t maximo) {
+    return Caminhada(raiz, maximo, false).entradas();
+}
+
+std::string listar_arvore_json(const std::filesystem::path &raiz, std::size_t maximo) {
+    return Caminhada(raiz, maximo, true).json();
 }
 
 } // namespace brindlecote

@@ -42,7 +42,9 @@ struct ArvorePasta {
 [[nodiscard]] ArvorePasta listar_arvore(const std::filesystem::path &raiz,
                                         std::size_t maximo = maximo_entradas_arvore);
 
-// `[[{"path":…,"type":"tree"|"blob","size":…},…],truncated]`, compact.
-[[nodiscard]] std::string arvore_json(const ArvorePasta &arvore);
+// The same walk as the command's answer, `[[{"path":…,"type":"tree"|"blob","size":…},…],
+// truncated]` in compact JSON, written while the folders are listed.
+[[nodiscard]] std::string listar_arvore_json(const std::filesystem::path &raiz,
+                                             std::size_t maximo = maximo_entradas_arvore);
 
 } // namespace brindlecote

@@ -102,7 +102,7 @@ void comando_folder_tree(Chamada &c) {
         c.resposta.rejeitar(raiz.error().codigo);
         return;
     }
-    c.resposta.resolver_texto(arvore_json(listar_arvore(*raiz)));
+    c.resposta.resolver_texto(listar_arvore_json(*raiz));
 }
 
 void comando_folder_read(Chamada &c) {

@@ -172,7 +172,8 @@ void em_ordem(const fs::path &raiz, const fs::path &pasta, std::vector<TreeEntry
 }
 
 // Many folders, listed by several threads at once, still come out in walk order, complete,
-// and cut by the cap exactly where a one-thread walk would cut them.
+// and cut by the cap exactly where a one-thread walk would cut them; the command's JSON,
+// written by those threads, says the same.
 TEST(Arvore, OrdemDoPercursoComVariasPastasEmParalelo) {
     ConfiguracaoIsolada isolada;
     PastaTemporaria p;
@@ -191,6 +192,7 @@ TEST(Arvore, OrdemDoPercursoComVariasPastasEmParalelo) {
         }
         fs::create_directory_symlink(topo / "s0", topo / "atalho");
     }
+    escrever(p / "m3/s2/caf\xe9 \"aspas\"\t.txt", "w");
     std::vector<TreeEntry> esperado;
     em_ordem(p.caminho, p.caminho, esperado);
     ASSERT_GT(esperado.size(), 400u);
@@ -204,6 +206,17 @@ TEST(Arvore, OrdemDoPercursoComVariasPastasEmParalelo) {
                       (i < b.size() ? b[i].path : "(end)");
         }
         return dif;
+    };
+    // The walk shows U+FFFD for bytes that are not UTF-8.
+    for (auto &e : esperado)
+        if (const auto i = e.path.find('\xe9'); i != std::string::npos)
+            e.path.replace(i, 1, "\xEF\xBF\xBD");
+    auto json_de = [](const ArvorePasta &a) {
+        ojson entradas = ojson::array();
+        for (const auto &e : a.entradas)
+            entradas.push_back(
+                {{"path", e.path}, {"type", e.tree ? "tree" : "blob"}, {"size", e.size}});
+        return ojson::array({entradas, a.truncated}).dump();
     };
     for (int vez = 0; vez < 5; ++vez) {
         const auto inteira = listar_arvore(p.caminho);
@@ -220,6 +233,7 @@ TEST(Arvore, OrdemDoPercursoComVariasPastasEmParalelo) {
                    std::vector<TreeEntry>(esperado.begin(),
                                           esperado.begin() + static_cast<std::ptrdiff_t>(limite))),
             "");
+        EXPECT_EQ(listar_arvore_json(p.caminho, limite), json_de(cortada));
     }
 }
 
