@@ -151,6 +151,8 @@ function pyImports(text: string): { spec: string; line: number }[] {
   const lines = linesOf(text);
   for (let n = 0; n < lines.length; n++) {
     const line = lines[n] as string;
+    // Both statement forms hold the word; most lines do not.
+    if (!line.includes('import')) continue;
     const plain = /^\s*import\s+(.+)$/.exec(line);
     if (plain) {
       for (const part of (plain[1] as string).split(',')) {

@@ -28,14 +28,19 @@ export const wordStart = (previous: string): boolean => previous === '' || !word
 // flags: `scan` sets their position before every search and is done with them before it
 // returns, so one twin serves every call. Keyed by text, not by the object, since a pattern
 // written inside a function is a new object at every call.
-const twins = new Map<string, RegExp>();
+const twins = new Map<string, Map<string, RegExp>>();
 function twin(pattern: RegExp, flags: string): RegExp {
-  const key = `${flags}/${pattern.source}`;
-  let t = twins.get(key);
+  let bySource = twins.get(flags);
+  if (bySource === undefined) {
+    bySource = new Map();
+    twins.set(flags, bySource);
+  }
+  const source = pattern.source;
+  let t = bySource.get(source);
   if (t === undefined) {
-    t = new RegExp(pattern.source, flags);
-    if (twins.size >= 1_000) twins.clear();
-    twins.set(key, t);
+    t = new RegExp(source, flags);
+    if (bySource.size >= 1_000) bySource.clear();
+    bySource.set(source, t);
   }
   return t;
 }
