@@ -17,11 +17,13 @@
 #include "empresa/store/banco.hpp"
 #include "empresa/store/operacoes.hpp"
 #include "presentation/apresentacao.hpp"
+#include "util/json_compacto.hpp"
 #include "util/json_seguro.hpp"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 using namespace brindlecote;
@@ -142,7 +144,9 @@ int publicacao(int vezes) {
     estado.conexao = std::move(abrir_banco(pasta).value());
     const std::string membro = sessao_por_token(estado.conexao, token).value()->id;
     const Empresa empresa{"e", "Firma"};
-    std::vector<double> pub, ref;
+    auto ms = [](auto a, auto b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
+    std::vector<double> pub, ref, ref_nosso, ler, verificar, escrever, gravar, disco;
+    // Interleaved, so that the machine's load falls on every measure alike.
     for (int i = 0; i < vezes; ++i) {
         auto t0 = relogio::now();
         auto s = despachar_requisicao(estado, empresa, RequisicaoApi{"POST", "/v1/projetos/grande", token, corpo});
@@ -151,36 +155,62 @@ int publicacao(int vezes) {
             std::fprintf(stderr, "publication refused: %s\n", s.error().codigo.c_str());
             return 1;
         }
-        auto v = ler_json(corpo);
-        volatile auto tamanho = v->dump().size();
-        (void)tamanho;
+        {
+            auto v = ler_json(corpo);
+            volatile auto tamanho = v->dump().size();
+            (void)tamanho;
+        }
         auto t2 = relogio::now();
-        pub.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-        ref.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
-    }
-    // Where a publication's time goes, for the report.
-    std::vector<double> ler, verificar, escrever, gravar;
-    for (int i = 0; i < vezes; ++i) {
-        auto t0 = relogio::now();
-        auto v = ler_json(corpo);
-        auto t1 = relogio::now();
-        auto f = brindlecote::verificar_arquivo(std::move((*v)["arquivo"]));
-        auto t2 = relogio::now();
-        const std::string texto = f->dump();
+        {
+            auto v = ler_json(corpo);
+            volatile auto tamanho = json_compacto(*v, corpo.size()).size();
+            (void)tamanho;
+        }
         auto t3 = relogio::now();
+        pub.push_back(ms(t0, t1));
+        ref.push_back(ms(t1, t2));
+        ref_nosso.push_back(ms(t2, t3));
+
+        // Where a publication's time goes.
+        auto e0 = relogio::now();
+        auto v = ler_json(corpo);
+        auto e1 = relogio::now();
+        auto f = brindlecote::verificar_arquivo(std::move((*v)["arquivo"]));
+        auto e2 = relogio::now();
+        const std::string texto = json_compacto(*f, corpo.size() + corpo.size() / 4 + 4096);
+        auto e3 = relogio::now();
         (void)publicar_versao(estado.conexao, "partes", "Partes", membro, texto, 3);
-        auto t4 = relogio::now();
-        auto ms = [](auto a, auto b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
-        ler.push_back(ms(t0, t1));
-        verificar.push_back(ms(t1, t2));
-        escrever.push_back(ms(t2, t3));
-        gravar.push_back(ms(t3, t4));
+        auto e4 = relogio::now();
+        ler.push_back(ms(e0, e1));
+        verificar.push_back(ms(e1, e2));
+        escrever.push_back(ms(e2, e3));
+        gravar.push_back(ms(e3, e4));
+
+        // The disk's floor for a durable WAL commit and its checkpoint: the same bytes written
+        // and synced twice, into the company folder.
+        auto d0 = relogio::now();
+        for (const char *nome : {"piso-wal", "piso-db"}) {
+            const int fd = ::open((pasta / nome).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            std::size_t feito = 0;
+            while (feito < texto.size()) {
+                const ssize_t n = ::write(fd, texto.data() + feito, texto.size() - feito);
+                if (n <= 0)
+                    break;
+                feito += static_cast<std::size_t>(n);
+            }
+            ::fsync(fd);
+            ::close(fd);
+        }
+        disco.push_back(ms(d0, relogio::now()));
     }
-    std::printf("parse_ms %.1f check_rebuild_ms %.1f dump_ms %.1f store_ms %.1f\n", mediana(ler),
-                mediana(verificar), mediana(escrever), mediana(gravar));
     std::filesystem::remove_all(pasta);
+    std::printf("stages_ms parse %.1f check_rebuild %.1f dump %.1f store %.1f (disk floor %.1f)\n",
+                mediana(ler), mediana(verificar), mediana(escrever), mediana(gravar), mediana(disco));
     const double p = mediana(pub), r = mediana(ref);
     std::printf("bytes %zu publication_ms %.1f parse_dump_ms %.1f ratio %.2f\n", corpo.size(), p, r, p / r);
+    // The same reference with our own writer in place of nlohmann's dump, for the record.
+    const double rn = mediana(ref_nosso);
+    std::printf("against parse + our writer: %.1f ms, ratio %.2f\n", rn, p / rn);
     return 0;
 }
 

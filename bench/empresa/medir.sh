@@ -4,7 +4,11 @@
 #      dispatcher and store work (what runs under the server lock) in a tight loop in-process:
 #      the ceiling for a server that serialises its store work. Goal: at least 0.5.
 #   2. An 8 MB publication (parse, check, rebuild, write) against parsing and dumping the same
-#      JSON alone. Goal: at most 3. Also the p99 of GET /v1/eu while 8 MB publications arrive.
+#      JSON alone with nlohmann. Goal: at most 3. Also printed: where a publication's time goes
+#      (parse, check and rebuild, writing the text, the store's durable commit) beside the
+#      disk's floor for that commit (the text written and synced twice, as WAL and checkpoint
+#      do), and the ratio against parsing plus our own writer. Last, the p99 of GET /v1/eu
+#      while 8 MB publications arrive over HTTP.
 # Each figure is the median of REPEAT runs (default 3). Needs wrk and curl; not part of make test.
 # Usage: bench/empresa/medir.sh [build-dir]
 set -eu
@@ -12,7 +16,7 @@ cd "$(dirname "$0")/../.."
 BUILD=${1:-build}
 REPEAT=${REPEAT:-3}
 SECS=${SECS:-5}
-BIN="$BUILD/bench/empresa_bench"
+BIN="$BUILD/bench/empresa/empresa_bench"
 [ -x "$BIN" ] || { echo "build first: cmake --build $BUILD --target empresa_bench"; exit 1; }
 command -v wrk >/dev/null || { echo "wrk is missing (apt-get install wrk)"; exit 1; }
 

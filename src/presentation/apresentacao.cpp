@@ -1,5 +1,6 @@
 #include "presentation/apresentacao.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -186,6 +187,22 @@ std::string endereco_commit(const json &c) {
     return web;
 }
 
+// An object built from keys given in ascending byte order: each goes at the end of the map
+// without a search, and without the temporary pairs of an initializer list (a file has 60
+// commits of up to 300 files each).
+class EmOrdem {
+  public:
+    template <class V> EmOrdem &com(const char *chave, V &&valor) {
+        auto &o = m_valor.get_ref<json::object_t &>();
+        o.emplace_hint(o.end(), chave, std::forward<V>(valor));
+        return *this;
+    }
+    json fim() { return std::move(m_valor); }
+
+  private:
+    json m_valor = json::object();
+};
+
 json commit_reconstruido(const json &c) {
     static const json vazio = json::object();
     const json *autor = campo(c, "author");
@@ -196,8 +213,10 @@ json commit_reconstruido(const json &c) {
     const json *estatisticas = campo(c, "stats");
     const json &s = estatisticas && estatisticas->is_object() ? *estatisticas : vazio;
 
+    const json &fontes = c["files"];
     json arquivos = json::array();
-    for (const auto &f : c["files"]) {
+    arquivos.get_ref<json::array_t &>().reserve(std::min<std::size_t>(fontes.size(), 300));
+    for (const auto &f : fontes) {
         if (arquivos.size() == 300)
             break;
         if (!f.is_object())
@@ -205,27 +224,37 @@ json commit_reconstruido(const json &c) {
         std::string situacao = cortado(f, "status", 20);
         if (!entre(situacoes, situacao))
             situacao = "changed";
-        arquivos.push_back(json{{"path", cortado(f, "path", 500)},
-                                {"previousPath", nullptr},
-                                {"status", situacao},
-                                {"additions", contagem(f, "additions")},
-                                {"deletions", contagem(f, "deletions")},
-                                {"patch", nullptr},
-                                {"truncated", false}});
+        arquivos.push_back(EmOrdem()
+                               .com("additions", contagem(f, "additions"))
+                               .com("deletions", contagem(f, "deletions"))
+                               .com("patch", nullptr)
+                               .com("path", cortado(f, "path", 500))
+                               .com("previousPath", nullptr)
+                               .com("status", std::move(situacao))
+                               .com("truncated", false)
+                               .fim());
     }
     const json *truncado = campo(c, "filesTruncated");
-    return json{{"sha", cortado(c, "sha", 40)},
-                {"headline", cortado(c, "headline", 300)},
-                {"body", cortado(c, "body", 2000)},
-                {"author", json{{"name", cortado(a, "name", 100)}, {"login", login}, {"avatarUrl", nullptr}}},
-                {"date", cortado(c, "date", 40)},
-                {"parents", contagem(c, "parents")},
-                {"url", endereco_commit(c)},
-                {"stats", json{{"additions", contagem(s, "additions")},
-                               {"deletions", contagem(s, "deletions")},
-                               {"total", contagem(s, "total")}}},
-                {"files", std::move(arquivos)},
-                {"filesTruncated", truncado && truncado->is_boolean() && truncado->get<bool>()}};
+    return EmOrdem()
+        .com("author", EmOrdem()
+                           .com("avatarUrl", nullptr)
+                           .com("login", std::move(login))
+                           .com("name", cortado(a, "name", 100))
+                           .fim())
+        .com("body", cortado(c, "body", 2000))
+        .com("date", cortado(c, "date", 40))
+        .com("files", std::move(arquivos))
+        .com("filesTruncated", truncado && truncado->is_boolean() && truncado->get<bool>())
+        .com("headline", cortado(c, "headline", 300))
+        .com("parents", contagem(c, "parents"))
+        .com("sha", cortado(c, "sha", 40))
+        .com("stats", EmOrdem()
+                          .com("additions", contagem(s, "additions"))
+                          .com("deletions", contagem(s, "deletions"))
+                          .com("total", contagem(s, "total"))
+                          .fim())
+        .com("url", endereco_commit(c))
+        .fim();
 }
 
 // Each entry of an edits map keeps only its text `pt` and `en`.

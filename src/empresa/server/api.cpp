@@ -4,6 +4,7 @@
 
 #include "empresa/store/operacoes.hpp"
 #include "presentation/apresentacao.hpp"
+#include "util/json_compacto.hpp"
 #include "util/json_seguro.hpp"
 #include "util/hex.hpp"
 #include "util/texto_utf8.hpp"
@@ -224,7 +225,10 @@ SaidaApi rota(EstadoServidor &e, const Empresa &empresa, const RequisicaoApi &re
         auto arquivo = verificar_arquivo(std::move((*corpo)["arquivo"]));
         if (!arquivo)
             return falha_api(400, "arquivo");
-        const std::string texto = arquivo->dump();
+        // Written once into room made up front: the rebuilt file is about the body's size, a
+        // little more when its commits gain the keys that the rebuild always writes.
+        const std::string texto =
+            json_compacto(*arquivo, req.corpo.size() + req.corpo.size() / 4 + 4096);
         auto id = decodificar_segmento(s[2]);
         if (!id)
             return invalido();

@@ -16,6 +16,7 @@
 #include <boost/beast/http.hpp>
 
 #include "empresa/server/api.hpp"
+#include "util/json_compacto.hpp"
 
 namespace brindlecote::empresa {
 
@@ -33,7 +34,10 @@ constexpr auto prazo_cabecalho = 10s; // a client that dribbles its headers is c
 constexpr auto prazo_corpo = 10s;     // answered 408 {"erro":"tempo"}
 constexpr std::size_t limite_cabecalho = 64 * 1024;
 constexpr int trabalhadores = 2;
-constexpr int bloqueantes = 8;
+// Dispatch jobs all take the server lock, so only one ever runs: more blocking threads would
+// only queue on the mutex and hand it over through the kernel after every request, which cost
+// half the throughput of small requests. One thread takes the waiting jobs back to back.
+constexpr int bloqueantes = 1;
 
 struct Servidor {
     asio::io_context runtime{trabalhadores};
@@ -79,7 +83,7 @@ Resposta resposta_json(unsigned status, const nlohmann::json &valor, bool manter
     r.keep_alive(manter);
     if (status != 204) {
         r.set(http::field::content_type, "application/json");
-        r.body() = valor.dump();
+        r.body() = json_compacto(valor);
     }
     r.prepare_payload();
     return r;
@@ -191,23 +195,27 @@ awaitable<void> atender(std::shared_ptr<Cliente> c, Servidor *srv) {
         }
 
         // Read the body, racing the deadline; a client waiting for 100 Continue gets it first.
-        const auto prazo = std::chrono::steady_clock::now() + prazo_corpo;
-        if (!leitor.is_done() && beast::iequals(cab[http::field::expect], "100-continue")) {
-            http::response<http::empty_body> continuar{http::status::continue_, 11};
-            if (!co_await escrever(*c, continuar))
+        // A request without a body is complete with its header.
+        if (!leitor.is_done()) {
+            const auto prazo = std::chrono::steady_clock::now() + prazo_corpo;
+            if (beast::iequals(cab[http::field::expect], "100-continue")) {
+                http::response<http::empty_body> continuar{http::status::continue_, 11};
+                if (!co_await escrever(*c, continuar))
+                    co_return;
+            }
+            c->armar(prazo, c);
+            auto [ec_corpo, n_corpo] =
+                co_await http::async_read(c->socket, buffer, leitor, asio::as_tuple(use_awaitable));
+            (void)n_corpo;
+            const bool expirou = c->expirou;
+            c->desarmar();
+            if (expirou || ec_corpo) {
+                auto r = expirou ? resposta_erro(408, "tempo", false)
+                                 : resposta_erro(413, "tamanho", false);
+                co_await escrever(*c, r);
+                co_await encerrar(*c);
                 co_return;
-        }
-        c->armar(prazo, c);
-        auto [ec_corpo, n_corpo] =
-            co_await http::async_read(c->socket, buffer, leitor, asio::as_tuple(use_awaitable));
-        (void)n_corpo;
-        const bool expirou = c->expirou;
-        c->desarmar();
-        if (expirou || ec_corpo) {
-            auto r = expirou ? resposta_erro(408, "tempo", false) : resposta_erro(413, "tamanho", false);
-            co_await escrever(*c, r);
-            co_await encerrar(*c);
-            co_return;
+            }
         }
 
         Pedido pedido = leitor.release();

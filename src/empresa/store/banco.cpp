@@ -58,8 +58,13 @@ Ou<Conexao> abrir_banco(const std::filesystem::path &pasta) {
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 5000);
 
+    // A new file gets 16 KiB pages: a published file of megabytes is a chain of overflow pages,
+    // and SQLite writes, syncs and checkpoints the WAL one page at a time, so 4 KiB pages cost
+    // four times the calls. The cache keeps its usual 500 pages, enough for a project list to
+    // stay in memory. (An existing file keeps the page size it was made with.)
     // An acknowledged publication must survive a crash of the host: FULL syncs every commit.
-    if (auto r = executar(c, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; "
+    if (auto r = executar(c, "PRAGMA page_size=16384; PRAGMA journal_mode=WAL; "
+                             "PRAGMA synchronous=FULL; PRAGMA cache_size=-8000; "
                              "PRAGMA foreign_keys=ON;");
         !r)
         return erro(r.error());

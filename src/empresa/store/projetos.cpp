@@ -53,7 +53,7 @@ Ou<std::uint32_t> publicar_versao(Conexao &c, std::string_view projeto_id, std::
                      .inteiro(2, numero)
                      .texto(3, membro_id)
                      .inteiro(4, agora)
-                     .texto(5, arquivo)
+                     .texto_sem_copia(5, arquivo)
                      .executar();
         !r)
         return erro(r.error());

@@ -1,10 +1,14 @@
 // A thin owner of SQLite handles for the company store: the connection, prepared statements
 // with bound parameters only, and a write transaction that rolls back unless committed.
 // A connection is used by one thread at a time; its owner guards it with its own lock.
+// Each connection keeps the statements it has prepared, so a request does not parse its SQL
+// again: a statement goes back to the connection, reset and without bindings, when its
+// `Consulta` ends.
 #pragma once
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,11 +28,13 @@ inline std::unexpected<std::string> erro(std::string texto) {
     return std::unexpected(std::move(texto));
 }
 
+class Consulta;
+
 class Conexao {
   public:
-    Conexao() = default;
-    explicit Conexao(sqlite3 *db) : m_db(db) {}
-    Conexao(Conexao &&o) noexcept : m_db(o.m_db) { o.m_db = nullptr; }
+    Conexao();
+    explicit Conexao(sqlite3 *db);
+    Conexao(Conexao &&o) noexcept;
     Conexao &operator=(Conexao &&o) noexcept;
     Conexao(const Conexao &) = delete;
     Conexao &operator=(const Conexao &) = delete;
@@ -38,7 +44,11 @@ class Conexao {
     explicit operator bool() const { return m_db != nullptr; }
 
   private:
+    friend class Consulta;
+    struct Preparadas;
+    void fechar() noexcept;
     sqlite3 *m_db = nullptr;
+    std::unique_ptr<Preparadas> m_preparadas;
 };
 
 // The connection's last error message: every store failure reaches callers as this text.
@@ -52,16 +62,25 @@ class Conexao {
 
 class Consulta {
   public:
-    // Prepares one statement; fails with the database text.
+    // Prepares one statement, or takes the one this connection prepared earlier from the same
+    // text when no other `Consulta` holds it; fails with the database text.
     [[nodiscard]] static Ou<Consulta> preparar(Conexao &c, std::string_view sql);
 
-    Consulta(Consulta &&o) noexcept : m_c(o.m_c), m_st(o.m_st) { o.m_st = nullptr; }
+    struct Guardada; // a statement kept by its connection
+    Consulta(Consulta &&o) noexcept
+        : m_c(o.m_c), m_st(o.m_st), m_erro_ligacao(std::move(o.m_erro_ligacao)),
+          m_guardada(std::move(o.m_guardada)) {
+        o.m_st = nullptr;
+    }
     Consulta &operator=(Consulta &&) = delete;
     Consulta(const Consulta &) = delete;
     ~Consulta();
 
     // Parameters are numbered from 1, as in SQLite.
     Consulta &texto(int i, std::string_view v);
+    // The same without copying `v`, which must stay unchanged until this `Consulta` ends
+    // (for large texts such as a presentation file).
+    Consulta &texto_sem_copia(int i, std::string_view v);
     Consulta &inteiro(int i, std::int64_t v);
     Consulta &blob(int i, std::span<const unsigned char> v);
     Consulta &nulo(int i);
@@ -94,11 +113,13 @@ class Consulta {
     [[nodiscard]] bool col_nula(int i) const;
 
   private:
-    Consulta(Conexao &c, sqlite3_stmt *st) : m_c(&c), m_st(st) {}
+    Consulta(Conexao &c, sqlite3_stmt *st, std::shared_ptr<Guardada> g = nullptr)
+        : m_c(&c), m_st(st), m_guardada(std::move(g)) {}
     void checar(int rc);
     Conexao *m_c;
     sqlite3_stmt *m_st;
     std::optional<std::string> m_erro_ligacao;
+    std::shared_ptr<Guardada> m_guardada; // null: a statement of its own, finalised at the end
 };
 
 // BEGIN IMMEDIATE now; ROLLBACK in the destructor unless `confirmar` succeeded.

@@ -46,6 +46,7 @@ TEST(Banco, FirstOpenMakesSchemaAndOneCompanyIdThatLaterOpensKeep) {
         ASSERT_TRUE(c) << c.error();
         EXPECT_EQ(texto_de(*c, "PRAGMA journal_mode"), "wal");
         EXPECT_EQ(texto_de(*c, "PRAGMA synchronous"), "2"); // FULL
+        EXPECT_EQ(texto_de(*c, "PRAGMA page_size"), "16384");
         EXPECT_EQ(texto_de(*c, "PRAGMA foreign_keys"), "1");
         EXPECT_EQ(texto_de(*c, "SELECT group_concat(name, ',') FROM (SELECT name FROM "
                                "sqlite_master WHERE type = 'table' ORDER BY name)"),
@@ -100,6 +101,51 @@ TEST(Banco, FirstColumnReaders) {
     auto t = primeira_coluna_texto(*q);
     ASSERT_FALSE(t);
     EXPECT_EQ(t.error(), "no row");
+}
+
+// A connection keeps its prepared statements for reuse; a reused one must behave as new.
+TEST(Banco, KeptStatementsComeBackResetAndUnbound) {
+    PastaTemporaria pasta;
+    auto a = abrir_banco(pasta.caminho());
+    auto b = abrir_banco(pasta.caminho());
+    ASSERT_TRUE(a && b);
+    ASSERT_TRUE(executar(*a, "INSERT INTO projetos VALUES ('p1', 'n', 1), ('p2', 'n', 1)"));
+    const char *contar = "SELECT count(*) FROM projetos UNION ALL SELECT 0";
+    {
+        // Left after its first row: ending it must also end its read of the file.
+        auto q = Consulta::preparar(*a, contar);
+        ASSERT_TRUE(q && *q->passo());
+        EXPECT_EQ(q->col_inteiro(0), 2);
+    }
+    ASSERT_TRUE(executar(*b, "INSERT INTO projetos VALUES ('p3', 'n', 1)"));
+    EXPECT_EQ(texto_de(*a, contar), "3"); // a fresh snapshot, from the first row
+
+    const char *eco = "SELECT ?1";
+    {
+        auto q = Consulta::preparar(*a, eco);
+        ASSERT_TRUE(q);
+        q->texto(1, "ligado");
+        ASSERT_TRUE(*q->passo());
+        EXPECT_EQ(q->col_texto(0), "ligado");
+        // The same text while the first is out: a statement of its own.
+        auto outra = Consulta::preparar(*a, eco);
+        ASSERT_TRUE(outra);
+        outra->inteiro(1, 7);
+        ASSERT_TRUE(*outra->passo());
+        EXPECT_EQ(outra->col_inteiro(0), 7);
+        EXPECT_EQ(q->col_texto(0), "ligado");
+    }
+    {
+        auto q = Consulta::preparar(*a, eco);
+        ASSERT_TRUE(q && *q->passo());
+        EXPECT_TRUE(q->col_nula(0)); // no binding survives
+    }
+
+    // A statement still out when its connection closes is finalised by its holder.
+    auto q = Consulta::preparar(*b, contar);
+    ASSERT_TRUE(q && *q->passo());
+    { Conexao fim = std::move(*b); }
+    EXPECT_EQ(q->col_inteiro(0), 3);
 }
 
 TEST(Banco, Utilities) {
