@@ -106,8 +106,8 @@ TEST(Banco, FirstColumnReaders) {
 // A connection keeps its prepared statements for reuse; a reused one must behave as new.
 TEST(Banco, KeptStatementsComeBackResetAndUnbound) {
     PastaTemporaria pasta;
-    auto a = abrir_banco(pasta.caminho());
-    auto b = abrir_banco(pasta.caminho());
+    auto a = abrir_banco(pasta.caminho);
+    auto b = abrir_banco(pasta.caminho);
     ASSERT_TRUE(a && b);
     ASSERT_TRUE(executar(*a, "INSERT INTO projetos VALUES ('p1', 'n', 1), ('p2', 'n', 1)"));
     const char *contar = "SELECT count(*) FROM projetos UNION ALL SELECT 0";
