@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -71,9 +72,17 @@ struct No {
     bool listado = false;
 };
 
-// Scratch texts of one thread, kept between folders so that entries allocate nothing.
+// A name of a folder listing, pointing into Rascunho::lista (NUL-terminated there).
+struct Bruto {
+    std::string_view nome;
+    unsigned char tipo;
+};
+
+// Scratch space of one thread, kept between folders so that entries allocate nothing.
 struct Rascunho {
     std::string absoluto, rel, tmp;
+    std::vector<char> lista; // a folder's raw listing
+    std::vector<Bruto> brutos;
 };
 
 // Folders are listed by a small pool of threads, each taking the next folder from a shared
@@ -294,29 +303,36 @@ void Caminhada::listar(No &no, Rascunho &r) {
     const int fd = ::open(r.absoluto.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return;
-    DIR *dir = ::fdopendir(fd);
-    if (dir == nullptr) {
-        ::close(fd);
-        return;
+    // The whole listing straight from the kernel, in its order; a read error ends it.
+    constexpr std::size_t bloco = 32768;
+    r.lista.clear();
+    while (true) {
+        const std::size_t usado = r.lista.size();
+        r.lista.resize(usado + bloco);
+        const ssize_t lidos = ::getdents64(fd, r.lista.data() + usado, bloco);
+        r.lista.resize(usado + static_cast<std::size_t>(std::max<ssize_t>(lidos, 0)));
+        if (lidos <= 0)
+            break;
     }
-    struct Bruto {
-        std::string nome;
-        unsigned char tipo;
-    };
-    std::vector<Bruto> brutos;
+    auto &brutos = r.brutos;
+    brutos.clear();
     bool tem_ignore = false, tem_gitignore = false, tem_git = false;
     unsigned char tipo_git = DT_UNKNOWN;
-    while (const dirent *e = ::readdir(dir)) {
-        const char *nome = e->d_name;
-        if (nome[0] == '.' && (nome[1] == '\0' || (nome[1] == '.' && nome[2] == '\0')))
+    for (std::size_t i = 0; i + offsetof(dirent64, d_name) < r.lista.size();) {
+        const auto *e = reinterpret_cast<const dirent64 *>(r.lista.data() + i);
+        if (e->d_reclen == 0)
+            break;
+        i += e->d_reclen;
+        const std::string_view nome(e->d_name);
+        if (nome == "." || nome == "..")
             continue;
-        if (std::strcmp(nome, ".git") == 0) {
+        if (nome == ".git") {
             tem_git = true;
             tipo_git = e->d_type;
             continue;
         }
-        tem_ignore = tem_ignore || std::strcmp(nome, ".ignore") == 0;
-        tem_gitignore = tem_gitignore || std::strcmp(nome, ".gitignore") == 0;
+        tem_ignore = tem_ignore || nome == ".ignore";
+        tem_gitignore = tem_gitignore || nome == ".gitignore";
         brutos.push_back({nome, e->d_type});
     }
 
@@ -331,12 +347,12 @@ void Caminhada::listar(No &no, Rascunho &r) {
     ler_nivel(n, fd, tem_ignore, tem_gitignore, git_pasta);
 
     no.itens.reserve(brutos.size());
-    for (auto &b : brutos) {
+    for (const auto &b : brutos) {
         bool pasta = b.tipo == DT_DIR;
         struct stat st;
         bool tem_stat = false;
         if (b.tipo == DT_UNKNOWN) {
-            tem_stat = ::fstatat(fd, b.nome.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+            tem_stat = ::fstatat(fd, b.nome.data(), &st, AT_SYMLINK_NOFOLLOW) == 0;
             pasta = tem_stat && S_ISDIR(st.st_mode);
         }
         r.rel.assign(no.rel);
@@ -349,10 +365,10 @@ void Caminhada::listar(No &no, Rascunho &r) {
         if (!pasta) {
             // Sizes as the listing reports them: the link itself, never its target.
             if (!tem_stat)
-                tem_stat = ::fstatat(fd, b.nome.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+                tem_stat = ::fstatat(fd, b.nome.data(), &st, AT_SYMLINK_NOFOLLOW) == 0;
             tamanho = tem_stat ? static_cast<std::uint64_t>(st.st_size) : 0;
         }
-        no.itens.push_back({std::move(b.nome), pasta, tamanho, nullptr, 0});
+        no.itens.push_back({std::string(b.nome), pasta, tamanho, nullptr, 0});
         if (m_json) {
             no.json += "{\"path\":";
             if (utf8_valido(r.rel))
@@ -367,7 +383,7 @@ void Caminhada::listar(No &no, Rascunho &r) {
             no.itens.back().fim_json = static_cast<std::uint32_t>(no.json.size());
         }
     }
-    ::closedir(dir);
+    ::close(fd);
 }
 
 // Gives each folder entry of a listed folder a node of its own and queues it (the last entry
