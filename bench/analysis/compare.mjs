@@ -6,6 +6,8 @@
 // the start of its file walk to its result; loading its code is not counted) and of the whole
 // process, their ratios, what our model holds, and which frameworks, databases and outside
 // services the reference finds that we find too.
+// With BENCH_BEFORE=<another checkout of this repository>, that checkout's analyser runs in the
+// same rounds too, so a change is measured against what it changes under the same load.
 // Usage: bench/analysis/fetch.sh && node bench/analysis/compare.mjs [dir] [runs]
 import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { join, resolve } from "node:path";
@@ -34,6 +36,15 @@ mkdirSync(tool.cacheDir, { recursive: true });
 const bundleDir = mkdtempSync(join(tool.cacheDir, "brindlecote-bench-"));
 const bundle = join(bundleDir, "analyse.mjs");
 await tool.bundle(join(repoRoot, "web", "tools", "analyse.ts"), bundle);
+const beforeRoot = process.env.BENCH_BEFORE
+  ? resolve(process.env.BENCH_BEFORE)
+  : null;
+const beforeBundle = join(bundleDir, "analyse-before.mjs");
+if (beforeRoot)
+  await tool.bundle(
+    join(beforeRoot, "web", "tools", "analyse.ts"),
+    beforeBundle,
+  );
 const refRoot = join(
   dir,
   "reference",
@@ -49,7 +60,13 @@ function run(who, folder, warmUp = []) {
   const t = performance.now();
   const out = execFileSync(
     process.execPath,
-    [oneRun, who, who === "ours" ? bundle : refRoot, folder, ...warmUp],
+    [
+      oneRun,
+      who === "before" ? "ours" : who,
+      who === "ours" ? bundle : who === "before" ? beforeBundle : refRoot,
+      folder,
+      ...warmUp,
+    ],
     { encoding: "utf8", maxBuffer: 64 << 20 },
   );
   const wall = performance.now() - t;
@@ -127,6 +144,8 @@ for (const [name, rel] of repos) {
   const oursRuns = [];
   const refRuns = [];
   const oursWarm = [];
+  const beforeRuns = [];
+  const beforeWarm = [];
   const refWarm = [];
   for (let i = 0; i < runs; i++) {
     // Alternate who goes first, so both see the same machine load and disk cache.
@@ -135,6 +154,12 @@ for (const [name, rel] of repos) {
       () => refRuns.push(run("reference", folder)),
       () => oursWarm.push(run("ours", folder, warmUp)),
       () => refWarm.push(run("reference", folder, warmUp)),
+      ...(beforeRoot
+        ? [
+            () => beforeRuns.push(run("before", folder)),
+            () => beforeWarm.push(run("before", folder, warmUp)),
+          ]
+        : []),
     ];
     if (i % 2 === 1) pair.reverse();
     for (const f of pair) f();
@@ -159,6 +184,8 @@ for (const [name, rel] of repos) {
     analysisMs: median(oursRuns.map((r) => r.analysisMs)),
     refMs: median(refRuns.map((r) => r.ms)),
     warmMs: median(oursWarm.map((r) => r.ms)),
+    beforeMs: beforeRoot ? median(beforeRuns.map((r) => r.ms)) : null,
+    beforeWarmMs: beforeRoot ? median(beforeWarm.map((r) => r.ms)) : null,
     refWarmMs: median(refWarm.map((r) => r.ms)),
     wall: median(oursRuns.map((r) => r.wall)),
     refWall: median(refRuns.map((r) => r.wall)),
@@ -186,6 +213,10 @@ for (const r of rows) {
   console.log(
     `  warm (after the other templates): ours ${r.warmMs.toFixed(0)} ms, reference ${r.refWarmMs.toFixed(0)} ms, ratio ${(r.warmMs / r.refWarmMs).toFixed(2)}`,
   );
+  if (r.beforeMs !== null)
+    console.log(
+      `  before the change: cold ${r.beforeMs.toFixed(0)} ms (ratio to reference ${(r.beforeMs / r.refMs).toFixed(2)}), warm ${r.beforeWarmMs.toFixed(0)} ms (ratio ${(r.beforeWarmMs / r.refWarmMs).toFixed(2)}); now/before cold ${(r.ms / r.beforeMs).toFixed(2)}, warm ${(r.warmMs / r.beforeWarmMs).toFixed(2)}`,
+    );
   console.log(
     `  whole process: ours ${r.wall.toFixed(0)} ms, reference ${r.refWall.toFixed(0)} ms, ratio ${(r.wall / r.refWall).toFixed(2)}`,
   );

@@ -333,7 +333,9 @@ function split(g: Group): Group[] {
   for (const f of g.files) {
     if (dirOfPath(f.path) === g.path) continue;
     const key = childKey(g.path, f);
-    children.set(key, [...(children.get(key) ?? []), f]);
+    const list = children.get(key);
+    if (list) list.push(f);
+    else children.set(key, [f]);
   }
   const out: Group[] = [...children].map(([path, files]) => ({ path, direct: false, files }));
   if (direct.length > 0) out.push({ path: g.path, direct: true, files: direct });
@@ -356,6 +358,16 @@ function groupFiles(files: SourceFile[]): Group[] {
   }
   const total = files.length;
   const marked = new Set<Group>();
+  // A group's files never change once it exists, and every round weighs the open groups again.
+  const partsOf = new Map<Group, Group[]>();
+  const splitOnce = (g: Group): Group[] => {
+    let parts = partsOf.get(g);
+    if (parts === undefined) {
+      parts = split(g);
+      partsOf.set(g, parts);
+    }
+    return parts;
+  };
   for (let iteration = 0; iteration < 500; iteration++) {
     const open = groups
       .filter((g) => !g.direct && !marked.has(g))
@@ -366,7 +378,7 @@ function groupFiles(files: SourceFile[]): Group[] {
     let chosen: { group: Group; parts: Group[] } | null = null;
     for (const g of open) {
       const isContainer = containers.has(lastFolder(g.path));
-      const parts = split(g);
+      const parts = splitOnce(g);
       if (
         isContainer ||
         ((g.files.length > 0.3 * total || g.files.length > 40) && parts.length >= 2)
