@@ -66,31 +66,23 @@ json status(const std::optional<fs::path> &troca, const fs::path &pasta_dados) {
         s["ambiente"]["XDG_DATA_HOME"] = pasta_dados.parent_path().string();
     json registro = json::array();
     if (troca) {
-        const auto caminho = *troca / "registro.jsonl";
-        if (FILE *f = std::fopen(caminho.c_str(), "rb")) {
-            std::string texto;
-            char buf[65536];
-            std::size_t n;
-            while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-                texto.append(buf, n);
-            std::fclose(f);
-            std::string_view resto = texto;
-            if (!resto.empty() && resto.back() == '\n')
-                resto.remove_suffix(1);
-            // Newest first, at most 20 lines looked at; unparsable ones still count.
-            for (int vistos = 0; vistos < 20 && !texto.empty(); ++vistos) {
-                const auto p = resto.rfind('\n');
-                auto linha = p == std::string_view::npos ? resto : resto.substr(p + 1);
-                if (!linha.empty() && linha.back() == '\r')
-                    linha.remove_suffix(1);
-                if (utf8_valido(linha)) {
-                    if (auto v = analisar_json(linha))
-                        registro.push_back(std::move(*v));
-                }
-                if (p == std::string_view::npos)
-                    break;
-                resto = resto.substr(0, p);
+        const std::string texto = ler_registro(*troca);
+        std::string_view resto = texto;
+        if (!resto.empty() && resto.back() == '\n')
+            resto.remove_suffix(1);
+        // Newest first, at most 20 lines looked at; unparsable ones still count.
+        for (int vistos = 0; vistos < 20 && !texto.empty(); ++vistos) {
+            const auto p = resto.rfind('\n');
+            auto linha = p == std::string_view::npos ? resto : resto.substr(p + 1);
+            if (!linha.empty() && linha.back() == '\r')
+                linha.remove_suffix(1);
+            if (utf8_valido(linha)) {
+                if (auto v = analisar_json(linha))
+                    registro.push_back(std::move(*v));
             }
+            if (p == std::string_view::npos)
+                break;
+            resto = resto.substr(0, p);
         }
     }
     s["registro"] = std::move(registro);

@@ -133,8 +133,17 @@ std::optional<std::string> responder_linha(std::string_view linha, const fs::pat
     }
     if (metodo == "ping")
         return compacto(montar_resposta(*id, json::object()));
-    if (metodo == "tools/list")
-        return compacto(montar_resposta(*id, {{"tools", listar_ferramentas()}}));
+    if (metodo == "tools/list") {
+        // The catalogue never changes while the process runs: serialised once, spliced after
+        // the id (the envelope's keys, in order, are id, jsonrpc, result).
+        static const std::string lista = compacto(json{{"tools", listar_ferramentas()}});
+        std::string resposta = "{\"id\":";
+        resposta += compacto(*id);
+        resposta += ",\"jsonrpc\":\"2.0\",\"result\":";
+        resposta += lista;
+        resposta += '}';
+        return resposta;
+    }
     if (metodo == "tools/call")
         return compacto(montar_resposta(*id, chamar(*valor, troca, esperas)));
     return compacto(erro_rpc(*id, -32601, "Method not found"));

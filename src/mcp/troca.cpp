@@ -1,10 +1,13 @@
 #include "mcp/troca.hpp"
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstring>
+#include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -71,82 +74,130 @@ std::vector<std::string_view> linhas(std::string_view texto) {
     return saida;
 }
 
+// The whole of a regular file open at `fd`, read from its start; none on a read error.
+std::optional<std::string> ler_descritor(int fd, const struct stat &st) {
+    std::string dados;
+    // One byte more than the size, so that a file that did not grow is read in one call.
+    dados.resize(static_cast<std::size_t>(st.st_size) + 1);
+    std::size_t lidos = 0;
+    for (;;) {
+        if (lidos == dados.size())
+            dados.resize(dados.size() + 4096);
+        const ssize_t n =
+            ::pread(fd, dados.data() + lidos, dados.size() - lidos, static_cast<off_t>(lidos));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        lidos += static_cast<std::size_t>(n);
+    }
+    dados.resize(lidos);
+    return dados;
+}
+
 std::optional<std::string> ler_arquivo(const fs::path &caminho) {
     // Non-blocking open: a FIFO planted in the folder must not hang the reader.
     const int fd = ::open(caminho.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    std::string dados;
-    dados.resize(static_cast<std::size_t>(st.st_size));
-    std::size_t lidos = 0;
-    for (;;) {
-        if (lidos == dados.size())
-            dados.resize(dados.size() + 4096);
-        const ssize_t n = ::read(fd, dados.data() + lidos, dados.size() - lidos);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0)
-            break;
-        lidos += static_cast<std::size_t>(n);
-    }
+    std::optional<std::string> dados;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        dados = ler_descritor(fd, st);
     ::close(fd);
-    dados.resize(lidos);
     return dados;
 }
 
-// The audit log's own lock: a directory, like the request locks, but patient (a rewrite of the
-// log can take a disk flush) and able to break a lock that a crashed writer left behind.
+// The audit log's own lock: flock(2) on a file of its own that is never replaced, so writers in
+// every process exclude one another, and one that dies releases the lock with its descriptor.
+// Polled rather than blocking: a writer stopped while holding it (a suspended server) must not
+// silence the others for good, so after 5 s the caller goes on without it.
 class TravaRegistro {
   public:
-    explicit TravaRegistro(fs::path caminho) : m_caminho(std::move(caminho)) {
+    TravaRegistro(const fs::path &caminho, int tipo, bool criar) {
         using namespace std::chrono;
+        m_fd = ::open(caminho.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (criar ? O_CREAT : 0),
+                      0600);
+        if (m_fd < 0)
+            return;
         const auto limite = steady_clock::now() + seconds(5);
-        for (;;) {
-            if (::mkdir(m_caminho.c_str(), 0700) == 0) {
-                m_tem = true;
+        while (::flock(m_fd, tipo | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || steady_clock::now() >= limite)
                 return;
-            }
-            if (errno != EEXIST)
-                return;
-            struct stat st {};
-            const bool velha = ::stat(m_caminho.c_str(), &st) == 0 &&
-                               std::chrono::system_clock::now() -
-                                       system_clock::from_time_t(st.st_mtime) >
-                                   seconds(3);
-            if (velha || steady_clock::now() >= limite) {
-                ::rmdir(m_caminho.c_str());
-                if (steady_clock::now() >= limite) {
-                    m_tem = ::mkdir(m_caminho.c_str(), 0700) == 0;
-                    return;
-                }
-                continue;
-            }
-            std::this_thread::sleep_for(microseconds(500));
+            std::this_thread::sleep_for(microseconds(200));
         }
     }
     ~TravaRegistro() {
-        if (m_tem)
-            ::rmdir(m_caminho.c_str());
+        if (m_fd >= 0)
+            ::close(m_fd);
     }
     TravaRegistro(const TravaRegistro &) = delete;
     TravaRegistro &operator=(const TravaRegistro &) = delete;
-    [[nodiscard]] bool tem() const { return m_tem; }
+    [[nodiscard]] bool aberta() const { return m_fd >= 0; }
 
   private:
-    fs::path m_caminho;
-    bool m_tem = false;
+    int m_fd = -1;
 };
 
+constexpr std::string_view nome_trava_registro = "registro.trava";
+
+bool escrever_em(int fd, std::string_view dados, off_t posicao) {
+    while (!dados.empty()) {
+        const ssize_t n = posicao < 0 ? ::write(fd, dados.data(), dados.size())
+                                      : ::pwrite(fd, dados.data(), dados.size(), posicao);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        dados.remove_prefix(static_cast<std::size_t>(n));
+        if (posicao >= 0)
+            posicao += n;
+    }
+    return true;
+}
+
+// Replaces the log whole by writing a spare file beside it and swapping the two names in one
+// step, so readers and writers see the old log or the new one, never a mix. The spare keeps its
+// blocks from one rewrite to the next: a rename over the log would free the old file's inode
+// and blocks every time, which on this kind of disk costs more than everything else a tool call
+// does. Returns false when the swap cannot be made (the caller then uses a plain atomic write).
+bool trocar_pela_reserva(const fs::path &caminho, std::string_view texto) {
+    static std::atomic<bool> sem_troca{false};
+    if (sem_troca.load(std::memory_order_relaxed))
+        return false;
+    const auto reserva = caminho.parent_path() / ".registro.jsonl.reserva";
+    const int fd =
+        ::open(reserva.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+              ((st.st_mode & 07777) == 0600 || ::fchmod(fd, 0600) == 0) &&
+              escrever_em(fd, texto, 0) &&
+              (static_cast<std::size_t>(st.st_size) <= texto.size() ||
+               ::ftruncate(fd, static_cast<off_t>(texto.size())) == 0);
+    ok = ::close(fd) == 0 && ok;
+    if (!ok)
+        return false;
+    if (::renameat2(AT_FDCWD, reserva.c_str(), AT_FDCWD, caminho.c_str(), RENAME_EXCHANGE) == 0)
+        return true;
+    if (errno == ENOENT) // no log yet: the spare becomes it
+        return ::rename(reserva.c_str(), caminho.c_str()) == 0;
+    if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)
+        sem_troca.store(true, std::memory_order_relaxed); // this file system cannot swap names
+    return false;
+}
+
 constexpr std::size_t linhas_registro = 500;
+
+std::size_t contar_fins(std::string_view texto) {
+    std::size_t n = 0;
+    for (auto p = texto.find('\n'); p != std::string_view::npos; p = texto.find('\n', p + 1))
+        ++n;
+    return n;
+}
 
 } // namespace
 
@@ -366,23 +417,63 @@ std::optional<json> ler_proposta(const fs::path &troca, std::string_view nome) {
 }
 
 void registrar(const fs::path &troca, const json &entrada) {
-    const TravaRegistro trava(troca / "registro.lock");
-    if (!trava.tem())
+    const TravaRegistro trava(troca / nome_trava_registro, LOCK_EX, true);
+    if (!trava.aberta())
         return;
     const auto caminho = troca / "registro.jsonl";
-    const std::string antigo = ler_arquivo(caminho).value_or(std::string{});
-    auto lista = linhas(antigo);
-    const std::string nova = compacto(entrada);
-    lista.push_back(nova);
-    const std::size_t ini = lista.size() > linhas_registro ? lista.size() - linhas_registro : 0;
-    std::string texto;
-    texto.reserve(antigo.size() + nova.size() + 1);
-    for (std::size_t i = ini; i < lista.size(); ++i) {
-        texto += lista[i];
-        texto += '\n';
+    std::string nova = compacto(entrada);
+    nova += '\n';
+
+    // Read the log through the descriptor that may append to it.
+    std::optional<std::string> antigo;
+    const int fd = ::open(caminho.c_str(), O_RDWR | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    struct stat st {};
+    const bool comum = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (comum)
+        antigo = ler_descritor(fd, st);
+    else if (fd < 0 && errno != ENOENT)
+        antigo = ler_arquivo(caminho); // e.g. a link: read through it, then replace it
+    // The form a rewrite gives: every line ended by a lone "\n". In it the lines can be counted
+    // and cut as they stand; below the cap the new line simply goes on the end, one write.
+    const bool feito = antigo && (antigo->empty() || antigo->back() == '\n') &&
+                       antigo->find("\r\n") == std::string::npos;
+    const std::size_t n = feito ? contar_fins(*antigo) : 0;
+    if (feito && n < linhas_registro && (st.st_mode & 07777) == 0600) {
+        (void)escrever_em(fd, nova, -1);
+        ::close(fd);
+        return;
     }
-    // Rewritten on every tool call: atomic for the other writers, but not flushed to disk.
-    (void)gravar_arquivo(caminho, texto, false);
+    if (fd >= 0)
+        ::close(fd);
+
+    std::string texto;
+    if (feito) {
+        std::size_t ini = 0;
+        for (std::size_t cortar = n >= linhas_registro ? n - linhas_registro + 1 : 0; cortar > 0;
+             --cortar)
+            ini = antigo->find('\n', ini) + 1;
+        texto.reserve(antigo->size() - ini + nova.size());
+        texto.append(*antigo, ini).append(nova);
+    } else {
+        const std::string_view velho = antigo ? *antigo : std::string_view{};
+        auto lista = linhas(velho);
+        nova.pop_back();
+        lista.push_back(nova);
+        const std::size_t ini = lista.size() > linhas_registro ? lista.size() - linhas_registro : 0;
+        texto.reserve(velho.size() + nova.size() + 1);
+        for (std::size_t i = ini; i < lista.size(); ++i) {
+            texto += lista[i];
+            texto += '\n';
+        }
+    }
+    // Rewritten at every tool call once full: atomic for the other writers, not flushed to disk.
+    if (!trocar_pela_reserva(caminho, texto))
+        (void)gravar_arquivo(caminho, texto, false);
+}
+
+std::string ler_registro(const fs::path &troca) {
+    const TravaRegistro trava(troca / nome_trava_registro, LOCK_SH, false);
+    return ler_arquivo(troca / "registro.jsonl").value_or(std::string{});
 }
 
 Resultado<TravaPedido> TravaPedido::travar(const fs::path &caminho_pedido) {

@@ -83,10 +83,15 @@ __extension__ typedef unsigned __int128 u128;
 // The project's proposal, only when its stored `projeto` is that project.
 [[nodiscard]] std::optional<json> ler_proposta(const fs::path &troca, std::string_view nome);
 
-// Appends `entrada` to `registro.jsonl`, keeping the newest 500 lines. The rewrite is atomic and
-// runs under the log's own lock, so concurrent writers in any number of processes lose no line.
-// Failures are swallowed: logging never fails a caller.
+// Appends `entrada` to `registro.jsonl`, keeping the newest 500 lines. Runs under the log's own
+// lock (an flock of `registro.trava`), so concurrent writers in any number of processes lose no
+// line: below the cap the line is appended whole in one write, at the cap the log is replaced
+// atomically. Not flushed to disk. Failures are swallowed: logging never fails a caller.
 void registrar(const fs::path &troca, const json &entrada);
+
+// The whole audit log as text (empty when missing or unreadable), read under the log's lock so
+// that a rewrite in progress is never seen half-done.
+[[nodiscard]] std::string ler_registro(const fs::path &troca);
 
 // Holds a request's lock directory (<id>.lock beside <id>.json) until destroyed.
 class TravaPedido {

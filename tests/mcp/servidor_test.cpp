@@ -10,6 +10,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include <fmt/format.h>
+
 #include "auxiliar.hpp"
 #include "mcp/app.hpp"
 #include "mcp/servidor.hpp"
@@ -177,6 +179,13 @@ TEST_F(Servidor, Catalogo) {
     // Listed whatever the switch says.
     teste::ligar(troca, false);
     EXPECT_EQ(linha(R"({"id":1,"method":"tools/list"})")->at("result").at("tools").size(), 16u);
+    // The stored answer is spliced after the id: the very bytes of the whole envelope, any id.
+    for (const char *id : {"null", "0", "-1.5", R"("a\"b\u00e7\n")", R"({"z":[1,{}],"a":null})"}) {
+        SCOPED_TRACE(id);
+        const auto pedido = fmt::format(R"({{"id":{},"method":"tools/list"}})", id);
+        EXPECT_EQ(responder_linha(pedido, troca, curtas),
+                  compacto(montar_resposta(json::parse(id), {{"tools", listar_ferramentas()}})));
+    }
 }
 
 TEST_F(Servidor, DesligadaNaoRodaNemRegistra) {

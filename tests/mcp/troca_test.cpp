@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fcntl.h>
 #include <set>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -203,6 +206,61 @@ TEST(Registrar, GuardaAsUltimas500Linhas) {
               fs::perms::owner_read | fs::perms::owner_write);
 }
 
+// A line goes on the end only while the log already has the form a rewrite would give it, so
+// either way the file comes out the same: the old lines without their ends, the new one last,
+// the newest 500 kept, each ended by "\n", mode 0600.
+TEST(Registrar, AcrescentarOuReescreverDaOMesmoArquivo) {
+    auto numeradas = [](int de, int ate) {
+        std::string t;
+        for (int i = de; i < ate; ++i)
+            t += json{{"n", i}}.dump() + "\n";
+        return t;
+    };
+    const std::string nova = R"({"n":"novo"})" "\n";
+    struct Caso {
+        const char *nome;
+        std::optional<std::string> antes;
+        mode_t modo;
+        std::string depois;
+    };
+    const Caso casos[] = {
+        {"missing", std::nullopt, 0600, nova},
+        {"empty", "", 0600, nova},
+        {"whole lines", "a\nb\n", 0600, "a\nb\n" + nova},
+        {"no final line end", "a\nb", 0600, "a\nb\n" + nova},
+        {"CR LF ends", "a\r\nb\n", 0600, "a\nb\n" + nova},
+        {"empty line inside", "a\n\nb\n", 0600, "a\n\nb\n" + nova},
+        {"lone CR inside a line", "a\rb\n", 0600, "a\rb\n" + nova},
+        {"readable by others", "a\n", 0644, "a\n" + nova},
+        {"499 lines", numeradas(0, 499), 0600, numeradas(0, 499) + nova},
+        {"500 lines", numeradas(0, 500), 0600, numeradas(1, 500) + nova},
+        {"600 lines", numeradas(0, 600), 0600, numeradas(101, 600) + nova},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        PastaTemporaria d;
+        const auto t = teste::troca(d);
+        fs::create_directories(t);
+        if (c.antes) {
+            teste::escrever(t / "registro.jsonl", *c.antes);
+            ::chmod((t / "registro.jsonl").c_str(), c.modo);
+        }
+        registrar(t, json{{"n", "novo"}});
+        EXPECT_EQ(teste::ler(t / "registro.jsonl"), c.depois);
+        EXPECT_EQ(fs::status(t / "registro.jsonl").permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(ler_registro(t), c.depois);
+    }
+
+    // Once full, every line replaces the oldest one, call after call.
+    PastaTemporaria d;
+    const auto t = teste::troca(d);
+    fs::create_directories(t);
+    for (int i = 0; i < 503; ++i)
+        registrar(t, json{{"n", i}});
+    EXPECT_EQ(teste::ler(t / "registro.jsonl"), numeradas(3, 503));
+}
+
 // Two processes appending at once: every line is whole and none is lost, so each writer's lines
 // left in the file are an unbroken run of its newest ones.
 TEST(Registrar, DoisProcessosNaoPerdemLinhas) {
@@ -240,16 +298,32 @@ TEST(Registrar, DoisProcessosNaoPerdemLinhas) {
             ASSERT_EQ(seq[k], seq[k - 1] + 1) << "a line was lost";
     }
     EXPECT_EQ(vistos[0].size() + vistos[1].size(), 500u);
-    EXPECT_FALSE(fs::exists(t / "registro.lock"));
 }
 
-TEST(Registrar, TravaAbandonadaNaoCalaORegistro) {
+// The lock dies with its holder: a writer killed while holding it does not silence the log.
+TEST(Registrar, TravaDeQuemMorreuNaoCalaORegistro) {
     PastaTemporaria d;
     const auto t = teste::troca(d);
-    fs::create_directories(t / "registro.lock");
-    // A crashed writer left its lock long ago.
-    const auto antigo = fs::file_time_type::clock::now() - std::chrono::hours(1);
-    fs::last_write_time(t / "registro.lock", antigo);
+    fs::create_directories(t);
+    int canal[2];
+    ASSERT_EQ(::pipe(canal), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int fd = ::open((t / "registro.trava").c_str(), O_RDWR | O_CREAT, 0600);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
+            ::_exit(1);
+        (void)::write(canal[1], "x", 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(canal[0], &c, 1), 1);
+    ::kill(pid, SIGKILL);
+    int st = 0;
+    ASSERT_EQ(::waitpid(pid, &st, 0), pid);
+    ::close(canal[0]);
+    ::close(canal[1]);
     registrar(t, json{{"em", 1}});
     EXPECT_EQ(teste::ler(t / "registro.jsonl"), "{\"em\":1}\n");
 }
