@@ -12,6 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 BIN=${BIN:-build/bench/folder/bench_folder}
 REPEAT=${REPEAT:-9}
+RUNS=${RUNS:-10}
 [ -x "$BIN" ] || { echo "build $BIN first (cmake --build build --target bench_folder)"; exit 1; }
 command -v rg >/dev/null || { echo "ripgrep (rg) is needed"; exit 1; }
 TMP=$(mktemp -d /tmp/brindlecote-bench-XXXXXX)
@@ -55,8 +56,17 @@ mkdir -p "$TREE/node_modules/pkg" && touch "$TREE/node_modules/pkg/"{a,b,c}.js
 echo "tree entries on disk: $(find "$TREE" -path "$TREE/.git" -prune -o -print | wc -l)," \
   "listed by folder_tree: $("$BIN" tree "$TREE" | grep -o '"path"' | wc -l)"
 
-time_pair "folder_tree vs rg --files --hidden" "'$BIN' tree '$TREE'" "rg --files --hidden '$TREE'"
-time_pair "folder_tree vs git ls-files -co --exclude-standard" "'$BIN' tree '$TREE'" \
+# In the application the walk runs in a process that is already up, so the main rows repeat it
+# in one driver process; the references are started each time (ripgrep's own start is about a
+# millisecond). The rows after them count the driver's start too (it loads the whole app
+# library, window toolkit included).
+time_pair "folder_tree vs rg --files --hidden (x$RUNS)" "'$BIN' -n $RUNS tree '$TREE'" \
+  "for _ in \$(seq $RUNS); do rg --files --hidden '$TREE'; done"
+time_pair "folder_tree vs git ls-files -co (x$RUNS)" "'$BIN' -n $RUNS tree '$TREE'" \
+  "for _ in \$(seq $RUNS); do git -C '$TREE' ls-files -co --exclude-standard; done"
+time_pair "folder_tree vs rg, once, with driver start" "'$BIN' tree '$TREE'" \
+  "rg --files --hidden '$TREE'"
+time_pair "folder_tree vs git ls-files, once, with driver start" "'$BIN' tree '$TREE'" \
   "git -C '$TREE' ls-files -co --exclude-standard"
 
 # The history: 3,000 commits, each changing three files, for log pages and churn.
@@ -86,7 +96,6 @@ gitp() { echo "git -C '$REPO' -c core.quotepath=off --no-pager"; }
 # work. Each side repeats its work RUNS times in one process so that the driver's own start
 # (a C++ program's dynamic loading, a few ms here) weighs little. Check first that the
 # reference is the very command a shell would run.
-RUNS=${RUNS:-10}
 cmp -s <("$BIN" git "$REPO" log "$FMT" -n 41 --skip 1960 --) \
   <(eval "$(gitp) log '$FMT' -n 41 --skip 1960 --") || { echo "reference differs from git log"; exit 1; }
 cmp -s <("$BIN" git "$REPO" $CHURN) <(eval "$(gitp) $CHURN") ||
