@@ -591,24 +591,32 @@ export function makeResolver(allPaths: Iterable<string>, files: FilesMap): Resol
     return null;
   };
 
+  // Script and Python imports resolve the same from every file of their folder, and files of
+  // one folder import much the same: each is worked out once per folder and specifier.
+  const once = (
+    known: Map<string, Resolution>,
+    resolve: (importer: string, spec: string) => Resolution,
+    importer: string,
+    spec: string,
+  ): Resolution => {
+    const key = `${dirOf(importer)}\u0000${spec}`;
+    let r = known.get(key);
+    if (r === undefined) {
+      r = resolve(importer, spec);
+      known.set(key, r);
+    }
+    return r;
+  };
   const jsResolved = new Map<string, Resolution>();
+  const pyResolved = new Map<string, Resolution>();
   return (importer: string, spec: string): Resolution => {
     try {
       if (typeof spec !== 'string' || spec === '') return null;
       switch (languageOf(importer)) {
-        case 'js': {
-          // A script's imports resolve the same from every file of its folder, and files of
-          // one folder import much the same.
-          const key = `${dirOf(importer)}\u0000${spec}`;
-          let r = jsResolved.get(key);
-          if (r === undefined) {
-            r = resolveJs(importer, spec);
-            jsResolved.set(key, r);
-          }
-          return r;
-        }
+        case 'js':
+          return once(jsResolved, resolveJs, importer, spec);
         case 'py':
-          return resolvePy(importer, spec);
+          return once(pyResolved, resolvePy, importer, spec);
         case 'go':
           return resolveGo(importer, spec);
         case 'jvm':

@@ -497,14 +497,30 @@ function declaredInstructions(text: string): string | null {
 const secretName = /key|token|secret|password/i;
 const promptName = /prompt|instruction|system/i;
 
+const promptWords = new RegExp(promptName.source, 'gi');
+const isNameChar = (c: number): boolean =>
+  (c >= 48 && c <= 57) || (c >= 65 && c <= 90) || (c >= 97 && c <= 122) || c === 95 || c === 36;
+
 function assignedPrompts(text: string): { name: string; value: string }[] {
   const out: { name: string; value: string }[] = [];
   const assign = /\s*(?::[^=\n]{0,80})?=(?!=)\s*/y;
-  for (const m of text.matchAll(/[A-Za-z_$][\w$]*/g)) {
-    const name = m[0];
-    if (!promptName.test(name) || secretName.test(name)) continue;
-    if (m.index > 0 && /[\w$.]/.test(text[m.index - 1] as string)) continue;
-    assign.lastIndex = m.index + name.length;
+  // Only names holding one of the words can count: the words are found first and each is
+  // widened to the whole name around it, instead of going through every name of the file.
+  const words = promptWords;
+  words.lastIndex = 0;
+  for (let w = words.exec(text); w !== null; w = words.exec(text)) {
+    let start = w.index;
+    while (start > 0 && isNameChar(text.charCodeAt(start - 1))) start--;
+    let end = w.index + w[0].length;
+    while (end < text.length && isNameChar(text.charCodeAt(end))) end++;
+    words.lastIndex = end;
+    // A name starts with a letter, "_" or "$", and not right after a dot.
+    const first = text.charCodeAt(start);
+    if (first >= 48 && first <= 57) continue;
+    if (start > 0 && text[start - 1] === '.') continue;
+    const name = text.slice(start, end);
+    if (secretName.test(name)) continue;
+    assign.lastIndex = end;
     const a = assign.exec(text);
     if (!a) continue;
     const value = usableInstruction(stringAt(text, assign.lastIndex));
