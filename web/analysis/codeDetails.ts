@@ -8,7 +8,7 @@ import { attributeValue, tagEnd } from './features';
 import { type FilesMap, fileEntries } from './imports';
 import type { Endpoint } from './model';
 import { matchingClose, scan, stringEnd } from './scan';
-import { collapseSpace, languageOf, lineIndex, stripComments } from './text';
+import { asciiLower, collapseSpace, languageOf, lineIndex, stripComments } from './text';
 import { fieldLabel, splitIdentifier } from './words';
 
 export interface HttpCall {
@@ -333,6 +333,7 @@ const prismaTypes = /^\s*(\w+)\s+(String|Int|Float|Boolean|DateTime|Decimal|BigI
 
 function pythonModels(text: string): DataModel[] {
   const out: DataModel[] = [];
+  if (!text.includes('class')) return out;
   const lines = text.split('\n');
   for (let i = 0; i < lines.length; i++) {
     const head = /^class\s+(\w+)\s*\(([^)]*)\)\s*:/.exec(lines[i] as string);
@@ -389,8 +390,10 @@ function otherModels(text: string): DataModel[] {
   )) {
     withObject(index, m[0].length, m[1] as string);
   }
+  // Every declaration is a possible start; only a text that builds a schema can match.
+  const schemas = text.includes('Schema(');
   for (const { index, m } of scan(
-    text,
+    schemas ? text : '',
     /const|let|var/g,
     /(?:const|let|var)\s+(\w+)Schema\s*=\s*new\s+(?:mongoose\.)?Schema\(\s*\{/,
     { before: (p) => p === '' || !/[\w$]/.test(p), window: 500 },
@@ -462,7 +465,7 @@ interface Element {
 
 /** Elements of the given tag names in text order, each with its markup up to the closing tag. */
 function elements(text: string, names: readonly string[]): Element[] {
-  const lower = text.replace(/[A-Z]/g, (c) => c.toLowerCase());
+  const lower = asciiLower(text);
   const closes = new Map<string, number[]>();
   for (const n of names) {
     const list: number[] = [];
@@ -612,7 +615,9 @@ function functionSpans(text: string): Span[] {
       if (close >= 0) to = line(close);
     }
     const from = i + 1;
-    spans.push({ name: m[1] as string, from, to, text: lines.slice(i, to).join('\n') });
+    // Lines i to to-1: a slice of the text, not a copy joined line by line.
+    const stop = to < lines.length ? (starts[to] as number) - 1 : text.length;
+    spans.push({ name: m[1] as string, from, to, text: text.slice(starts[i] as number, stop) });
   });
   return spans;
 }

@@ -8,6 +8,7 @@ import { type FilesMap, fileEntries } from './imports';
 import { scan } from './scan';
 import {
   type FoundFeature,
+  asciiLower,
   baseName,
   collapseSpace,
   compareCodePoints,
@@ -478,7 +479,7 @@ function isTemplateTitle(title: string): boolean {
 
 /** The text of the first title element, or null when it says nothing. */
 export function htmlTitle(text: string): string | null {
-  const lower = text.replace(/[A-Z]/g, (c) => c.toLowerCase());
+  const lower = asciiLower(text);
   const open = lower.indexOf('<title');
   if (open < 0) return null;
   const start = lower.indexOf('>', open);

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import {
+  asciiLower,
   baseName,
   componentOf,
   dirOf,
@@ -19,6 +20,19 @@ const comp = (path: string, direct: boolean) => ({
   id: direct ? `${path}#direct` : path,
   path,
   direct,
+});
+
+describe('asciiLower', () => {
+  // Offsets found in the lowered text are used on the original: only A to Z may change.
+  it.each([
+    ['<H1>Title</H1>', '<h1>title</h1>'],
+    ['<Button>İSTANBUL Ünï</Button>', '<button>İstanbul Ünï</button>'],
+    ['ΣΑΣ ABC', 'ΣΑΣ abc'],
+    ['', ''],
+  ])('%s', (text, lowered) => {
+    expect(asciiLower(text)).toBe(lowered);
+    expect(asciiLower(text)).toHaveLength(text.length);
+  });
 });
 
 describe('paths', () => {

@@ -257,6 +257,17 @@ export function joinList(words: readonly string[], language: Lang): string {
   return kept.slice(0, -1).join(', ') + (language === 'pt' ? ' e ' : ' and ') + last;
 }
 
+const nonAscii = /[^\x00-\x7f]/;
+
+/**
+ * Only A to Z lower-cased, every other character kept, so offsets hold for the input. Plain
+ * ASCII texts take the built-in lower-casing, which there changes exactly those letters.
+ */
+export function asciiLower(text: string): string {
+  if (!nonAscii.test(text)) return text.toLowerCase();
+  return text.replace(/[A-Z]+/g, (run) => run.toLowerCase());
+}
+
 export function collapseSpace(text: string): string {
   return text.replace(/\s+/g, ' ').trim();
 }
