@@ -257,7 +257,7 @@ export function joinList(words: readonly string[], language: Lang): string {
   return kept.slice(0, -1).join(', ') + (language === 'pt' ? ' e ' : ' and ') + last;
 }
 
-const nonAscii = /[^\x00-\x7f]/;
+const nonAscii = /[\u0080-\uffff]/;
 
 /**
  * Only A to Z lower-cased, every other character kept, so offsets hold for the input. Plain
