@@ -143,8 +143,16 @@ SaidaApi entrar(EstadoServidor &e, const Empresa &empresa, const RequisicaoApi &
     return interno();
 }
 
+// The large values of a request, freed after the server lock is released: taking apart a
+// file of megabytes would hold the other requests up.
+struct Descarte {
+    json corpo;
+    json arquivo;
+    std::string texto;
+};
+
 SaidaApi rota(EstadoServidor &e, const Empresa &empresa, const RequisicaoApi &req,
-              const std::vector<std::string_view> &s) {
+              const std::vector<std::string_view> &s, Descarte &descarte) {
     const std::string_view metodo = req.metodo;
     if (metodo == "POST" && s[1] == "entrar")
         return entrar(e, empresa, req);
@@ -227,12 +235,13 @@ SaidaApi rota(EstadoServidor &e, const Empresa &empresa, const RequisicaoApi &re
             return falha_api(400, "arquivo");
         // Written once into room made up front: the rebuilt file is about the body's size, a
         // little more when its commits gain the keys that the rebuild always writes.
-        const std::string texto =
+        std::string texto =
             json_compacto(*arquivo, req.corpo.size() + req.corpo.size() / 4 + 4096);
         auto id = decodificar_segmento(s[2]);
         if (!id)
             return invalido();
         auto n = publicar_versao(e.conexao, *id, *nome, eu.id, texto, agora_segundos(e));
+        descarte = Descarte{std::move(*corpo), std::move(*arquivo), std::move(texto)};
         if (!n)
             return interno();
         return RespostaApi{200, json{{"numero", *n}}};
@@ -247,6 +256,7 @@ SaidaApi rota(EstadoServidor &e, const Empresa &empresa, const RequisicaoApi &re
     if (!*arquivo)
         return nao_encontrado();
     auto valor = ler_json(**arquivo);
+    descarte.texto = std::move(**arquivo);
     if (!valor)
         return interno();
     return RespostaApi{200, std::move(*valor)};
@@ -277,6 +287,7 @@ std::optional<std::string> decodificar_segmento(std::string_view seg) {
 
 SaidaApi despachar_requisicao(EstadoServidor &estado, const Empresa &empresa,
                               const RequisicaoApi &req) {
+    Descarte descarte; // declared before the lock, so freed after it
     std::lock_guard trava(estado.trava);
     if (estado.quebrada)
         return interno();
@@ -284,7 +295,7 @@ SaidaApi despachar_requisicao(EstadoServidor &estado, const Empresa &empresa,
     if (!rota_conhecida(req.metodo, s))
         return nao_encontrado();
     try {
-        return rota(estado, empresa, req, s);
+        return rota(estado, empresa, req, s, descarte);
     } catch (...) {
         estado.quebrada = true;
         throw;

@@ -64,6 +64,23 @@ TEST(Banco, FirstOpenMakesSchemaAndOneCompanyIdThatLaterOpensKeep) {
     EXPECT_EQ(texto_de(*c, "SELECT nome FROM projetos"), "n");
 }
 
+TEST(Banco, AFileMadeWithSmallerPagesOpensAsItIs) {
+    PastaTemporaria pasta;
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open((pasta.caminho / "empresa.db").c_str(), &db), SQLITE_OK);
+        Conexao antiga(db);
+        ASSERT_TRUE(executar(antiga, "PRAGMA page_size=4096; PRAGMA journal_mode=WAL; "
+                                     "CREATE TABLE empresa (id TEXT PRIMARY KEY); "
+                                     "INSERT INTO empresa VALUES ('antiga')"));
+    }
+    auto c = abrir_banco(pasta.caminho);
+    ASSERT_TRUE(c) << c.error();
+    EXPECT_EQ(texto_de(*c, "PRAGMA page_size"), "4096");
+    EXPECT_EQ(texto_de(*c, "SELECT id FROM empresa"), "antiga");
+    EXPECT_EQ(texto_de(*c, "SELECT count(*) FROM sqlite_master WHERE type = 'table'"), "6");
+}
+
 TEST(Banco, AFileInPlaceOfTheFolderFailsAndCreatesNothing) {
     PastaTemporaria pasta;
     const auto ocupado = pasta.caminho / "ocupado";
