@@ -41,7 +41,7 @@ TEST(Transporte, SizeCaps) {
         const int fd = conectar(s.porta);
         ASSERT_TRUE(enviar(fd, cabecalho("POST /v1/projetos/p", s.admin.token,
                                          "Content-Length: 8000001\r\n")));
-        auto r = ler_resposta(fd, 5000);
+        auto r = ler_resposta(fd);
         EXPECT_EQ(r.status, 413);
         EXPECT_EQ(r.corpo, R"({"erro":"tamanho"})");
         ::close(fd);
@@ -65,7 +65,7 @@ TEST(Transporte, SizeCaps) {
         for (int i = 0; i < 9; ++i)
             if (!enviar(fd, std::string(tamanho) + pedaco + "\r\n"))
                 break;
-        auto r = ler_resposta(fd, 5000);
+        auto r = ler_resposta(fd);
         EXPECT_EQ(r.status, 413);
         EXPECT_EQ(r.corpo, R"({"erro":"tamanho"})");
         ::close(fd);
@@ -76,7 +76,7 @@ TEST(Transporte, SizeCaps) {
         ASSERT_TRUE(enviar(fd, cabecalho("POST /v1/convites", s.admin.token,
                                          "Transfer-Encoding: chunked\r\n") +
                                    "zz\r\nabc\r\n"));
-        EXPECT_EQ(ler_resposta(fd, 5000).status, 413);
+        EXPECT_EQ(ler_resposta(fd).status, 413);
         ::close(fd);
     }
 }
@@ -90,10 +90,10 @@ TEST(Transporte, ContinueTokensAndWireForm) {
         ASSERT_TRUE(enviar(fd, cabecalho("POST /v1/convites", s.admin.token,
                                          "Expect: 100-continue\r\nContent-Length: " +
                                              std::to_string(corpo.size()) + "\r\n")));
-        auto continuar = ler_resposta(fd, 5000);
+        auto continuar = ler_resposta(fd);
         EXPECT_EQ(continuar.status, 100);
         ASSERT_TRUE(enviar(fd, corpo));
-        auto r = ler_resposta(fd, 5000);
+        auto r = ler_resposta(fd);
         EXPECT_EQ(r.status, 200);
         EXPECT_EQ(r.cabecalhos["content-type"], "application/json");
         auto v = json::parse(r.corpo);
@@ -138,8 +138,8 @@ TEST(Transporte, ContinueTokensAndWireForm) {
         const std::string um = cabecalho("GET /v1/eu", s.admin.token, "");
         const std::string dois = cabecalho("GET /v1/nada", s.admin.token, "");
         ASSERT_TRUE(enviar(fd, um + dois));
-        EXPECT_EQ(ler_resposta(fd, 5000).status, 200);
-        auto segunda = ler_resposta(fd, 5000);
+        EXPECT_EQ(ler_resposta(fd).status, 200);
+        auto segunda = ler_resposta(fd);
         EXPECT_EQ(segunda.status, 404);
         EXPECT_EQ(segunda.corpo, R"({"erro":"nao-encontrado"})");
         ::close(fd);
