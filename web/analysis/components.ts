@@ -66,66 +66,22 @@ for (const [layer, words] of layerWords) {
   for (const w of words.split(' ')) wordLayers.set(w, [...(wordLayers.get(w) ?? []), layer]);
 }
 
-// Each pattern comes with words of which a match holds at least one: a file without any of
-// them skips the pattern, so most files run only plain searches.
-type ContentTest = [words: string[], pattern: RegExp];
-const contentRules: [Layer, number, ContentTest[]][] = [
+const contentRules: [Layer, number, RegExp][] = [
   [
     'api',
     3,
-    [
-      [
-        ['app.', 'router.'],
-        /@app\.(get|post|put|patch|delete|route)\(|@router\.(get|post|put|patch|delete)\(|\b(app|router)\.(get|post|put|patch|delete)\(\s*['"`]/,
-      ],
-      [['@'], /@(Get|Post|Put|Patch|Delete|Controller|RestController|RequestMapping)\b|@api_view/],
-      [['JsonResponse'], /JsonResponse/],
-      [['Route::'], /\bRoute::(get|post|put|patch|delete)\(/],
-      [['function'], /export\s+(async\s+)?function\s+(GET|POST|PUT|PATCH|DELETE)\b/],
-    ],
+    /@app\.(get|post|put|patch|delete|route)\(|@router\.(get|post|put|patch|delete)\(|\b(app|router)\.(get|post|put|patch|delete)\(\s*['"`]|@(Get|Post|Put|Patch|Delete|Controller|RestController|RequestMapping)\b|@api_view|JsonResponse|\bRoute::(get|post|put|patch|delete)\(|export\s+(async\s+)?function\s+(GET|POST|PUT|PATCH|DELETE)\b/,
   ],
   [
     'data',
     3,
-    [
-      [
-        ['Model', 'Entity', 'Schema', 'declarative_base', 'PrismaClient', 'Table'],
-        /models\.Model|\bdb\.Model|@Entity\b|mongoose\.Schema|declarative_base|new PrismaClient|@Table\b/,
-      ],
-    ],
+    /models\.Model|\bdb\.Model|@Entity\b|mongoose\.Schema|declarative_base|new PrismaClient|@Table\b/,
   ],
-  [
-    'jobs',
-    3,
-    [
-      [
-        ['@shared_task', '@app.task', '@celery', 'Worker'],
-        /@shared_task|@app\.task|@celery|new Worker\(/,
-      ],
-    ],
-  ],
-  ['security', 1, [[['jwt.', 'passport.', 'bcrypt'], /\bjwt\.|passport\.|bcrypt/]]],
-  [
-    'interface',
-    2,
-    [
-      [['createRoot(', 'ReactDOM.render'], /createRoot\(|ReactDOM\.render/],
-      [['react'], /from\s+['"]react['"]/],
-    ],
-  ],
-  [
-    'infra',
-    2,
-    [
-      [
-        ['app.listen(', 'uvicorn.run(', 'http.ListenAndServe('],
-        /\bapp\.listen\(|uvicorn\.run\(|http\.ListenAndServe\(/,
-      ],
-    ],
-  ],
+  ['jobs', 3, /@shared_task|@app\.task|@celery|new Worker\(/],
+  ['security', 1, /\bjwt\.|passport\.|bcrypt/],
+  ['interface', 2, /createRoot\(|ReactDOM\.render|from\s+['"]react['"]/],
+  ['infra', 2, /\bapp\.listen\(|uvicorn\.run\(|http\.ListenAndServe\(/],
 ];
-const holds = (text: string, tests: ContentTest[]): boolean =>
-  tests.some(([words, pattern]) => words.some((w) => text.includes(w)) && pattern.test(text));
 const toolConfig =
   /(^|\/)([\w-]+\.config|\.?eslintrc|\.?prettierrc|gulpfile|gruntfile|karma\.conf|protractor\.conf)\.[cm]?[jt]s$/i;
 
@@ -166,7 +122,7 @@ export function fileLayer(
   if (name === 'wsgi.py' || name === 'asgi.py') add('infra', 3);
   if (toolConfig.test(path)) add('infra', 3);
   if (packages.some(isAiPackage)) add('ai', 4);
-  for (const [l, w, tests] of contentRules) if (holds(text, tests)) add(l, w);
+  for (const [l, w, re] of contentRules) if (re.test(text)) add(l, w);
   let best: Layer = 'logic';
   let top = 0;
   for (const l of tieOrder) {

@@ -157,11 +157,36 @@ export const databaseNames: ReadonlyMap<string, string> = new Map([
 
 const fold = (s: string): string => s.toLowerCase().replace(/-/g, '_');
 
-export function packageMatches(pkg: string, key: string): boolean {
-  const p = fold(pkg);
+/** A catalogue key folded once: "x/*" takes every name under "x/", any other key itself and its sub-paths. */
+interface FoldedKey {
+  stem: string;
+  under: boolean;
+}
+
+function foldKey(key: string): FoldedKey {
   const k = fold(key);
-  if (k.endsWith('/*')) return p.startsWith(k.slice(0, -1));
-  return p === k || p.startsWith(k + '/') || p.startsWith(k + '.');
+  return k.endsWith('/*') ? { stem: k.slice(0, -1), under: true } : { stem: k, under: false };
+}
+
+function matchesFolded(p: string, key: FoldedKey): boolean {
+  if (!p.startsWith(key.stem)) return false;
+  if (key.under || p.length === key.stem.length) return true;
+  const next = p[key.stem.length];
+  return next === '/' || next === '.';
+}
+
+export function packageMatches(pkg: string, key: string): boolean {
+  return matchesFolded(fold(pkg), foldKey(key));
+}
+
+// The catalogue's keys folded once, not again for every package looked up.
+const foldedCatalogue = catalogue.map((e) => ({ entry: e, keys: e.keys.map(foldKey) }));
+
+function findEntry(pkg: string): CatalogueEntry | null {
+  const p = fold(pkg);
+  for (const { entry, keys } of foldedCatalogue)
+    for (const k of keys) if (matchesFolded(p, k)) return entry;
+  return null;
 }
 
 // The same packages are looked up for every file that imports them.
@@ -170,7 +195,7 @@ const entryOf = new Map<string, CatalogueEntry | null>();
 export function catalogueEntry(pkg: string): CatalogueEntry | null {
   let entry = entryOf.get(pkg);
   if (entry === undefined) {
-    entry = catalogue.find((e) => e.keys.some((k) => packageMatches(pkg, k))) ?? null;
+    entry = findEntry(pkg);
     if (entryOf.size >= 10_000) entryOf.clear();
     entryOf.set(pkg, entry);
   }
