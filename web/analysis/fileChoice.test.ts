@@ -66,6 +66,28 @@ describe('chooseFiles', () => {
     ]);
   });
 
+  it('takes the same files in the same order whatever the order of a tree past the cap', () => {
+    const tree = [
+      ...Array.from({ length: 600 }, (_, i) => blob(`src/a/m${i}.ts`)),
+      ...Array.from({ length: 600 }, (_, i) => blob(`src/m${i}.ts`)),
+      ...Array.from({ length: 300 }, (_, i) => blob(`src/m${i}.test.ts`)),
+      ...Array.from({ length: 20 }, (_, i) => blob(`pkg${i}/package.json`)),
+    ];
+    // A fixed shuffle: every 7th entry, wrapping round.
+    const shuffled = tree.map((_, i) => tree[(i * 7) % tree.length]!);
+    expect(new Set(shuffled).size).toBe(tree.length);
+    const choice = chooseFiles(shuffled);
+    expect(choice).toEqual(chooseFiles(tree));
+    expect(choice.paths).toHaveLength(700);
+    expect(choice.paths.slice(0, 3)).toEqual([
+      'pkg0/package.json',
+      'pkg1/package.json',
+      'pkg10/package.json',
+    ]);
+    expect(choice.paths[20]).toBe('src/m0.ts');
+    expect(choice.paths[699]).toBe('src/a/m17.ts');
+  });
+
   it('drops big files without marking the choice cut short, and orders by tier, depth, path', () => {
     const tree = [
       blob('src/big.ts', 300_000),

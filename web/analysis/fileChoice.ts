@@ -232,7 +232,11 @@ const sizeOf = (e: TreeEntryLike): number =>
   typeof e.size === 'number' && e.size > 0 ? e.size : 0;
 
 /** The blobs with a tier (-1 leaves a path out), ordered by tier, then depth, then code point. */
-function ordered(entries: readonly TreeEntryLike[], tier: (path: string) => number): Candidate[] {
+/** The entries that `tier` takes, in tree order. */
+function candidates(
+  entries: readonly TreeEntryLike[],
+  tier: (path: string) => number,
+): Candidate[] {
   const out: Candidate[] = [];
   for (const e of entries) {
     if (e === null || typeof e !== 'object' || e.type !== 'blob' || typeof e.path !== 'string')
@@ -241,16 +245,55 @@ function ordered(entries: readonly TreeEntryLike[], tier: (path: string) => numb
     const t = tier(path);
     if (t >= 0) out.push({ entry: e, path, tier: t, depth: depth(path) });
   }
-  return out.sort(
-    (a, b) => a.tier - b.tier || a.depth - b.depth || compareCodePoints(a.path, b.path),
-  );
+  return out;
+}
+
+const compareCandidates = (a: Candidate, b: Candidate): number =>
+  a.tier - b.tier || a.depth - b.depth || compareCodePoints(a.path, b.path);
+
+function ordered(entries: readonly TreeEntryLike[], tier: (path: string) => number): Candidate[] {
+  return candidates(entries, tier).sort(compareCandidates);
+}
+
+/**
+ * The candidates one by one in the order `ordered` gives. A large tree has thousands of files
+ * of which a few hundred are taken, so a heap hands out the first ones without sorting the
+ * rest; equal keys keep their tree order, as in the stable sort.
+ */
+function* inReadingOrder(list: Candidate[]): Generator<Candidate> {
+  const order = list.map((c, i) => ({ c, i }));
+  const before = (x: { c: Candidate; i: number }, y: { c: Candidate; i: number }): boolean => {
+    const k = compareCandidates(x.c, y.c);
+    return k !== 0 ? k < 0 : x.i < y.i;
+  };
+  const down = (at: number, n: number) => {
+    let i = at;
+    for (;;) {
+      const l = 2 * i + 1;
+      if (l >= n) return;
+      const r = l + 1;
+      const m = r < n && before(order[r]!, order[l]!) ? r : l;
+      if (!before(order[m]!, order[i]!)) return;
+      const t = order[i]!;
+      order[i] = order[m]!;
+      order[m] = t;
+      i = m;
+    }
+  };
+  for (let i = (order.length >> 1) - 1; i >= 0; i--) down(i, order.length);
+  for (let n = order.length; n > 0; n--) {
+    const top = order[0]!;
+    order[0] = order[n - 1]!;
+    down(0, n - 1);
+    yield top.c;
+  }
 }
 
 export function chooseFiles(entries: readonly TreeEntryLike[]): FileChoice {
   const paths: string[] = [];
   let bytes = 0;
   let truncated = false;
-  for (const c of ordered(entries, codeTier)) {
+  for (const c of inReadingOrder(candidates(entries, codeTier))) {
     const size = sizeOf(c.entry);
     if (size > maxFileBytes) continue;
     if (paths.length >= maxFiles) {
