@@ -4,7 +4,7 @@
 // output, dependencies, minified code, lock files, secret-looking names) and which are tests.
 // Orders are by code point, so every source of the same tree gives the same choice.
 
-import { baseName, compareCodePoints, languageOf } from './text';
+import { baseName, compareCodePoints, isSourceExtension } from './text';
 
 export interface TreeEntryLike {
   path: unknown;
@@ -213,7 +213,8 @@ function codeTier(path: string): number {
   const text = textKinds.has(ext);
   const html = htmlKind(ext);
   const prompt = text && path.toLowerCase().includes('prompt');
-  if (!(languageOf(name) !== null || manifest || prompt || key || html)) return -1;
+  // The extension is already lower-cased: a source kind's is letters and digits only.
+  if (!(isSourceExtension(ext) || manifest || prompt || key || html)) return -1;
   if (manifest || key || text) return 0;
   return facts.test || testName(name) || html ? 2 : 1;
 }

@@ -112,6 +112,9 @@ export function extensionOf(path: string): string {
   return /^[a-z0-9]+$/.test(ext) ? ext : '';
 }
 
+/** Whether a lower-cased extension (without its dot) is one of a source kind. */
+export const isSourceExtension = (ext: string): boolean => sourceKinds.has(ext);
+
 export function languageOf(path: string): SourceKind | null {
   return sourceKinds.get(extensionOf(path)) ?? null;
 }
