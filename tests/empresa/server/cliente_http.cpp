@@ -57,8 +57,14 @@ bool ler_mais(int fd, std::string &buf, int espera_ms) {
 } // namespace
 
 RespostaHttp ler_resposta(int fd, int espera_ms) {
+    std::string sobra;
+    return ler_resposta(fd, sobra, espera_ms);
+}
+
+RespostaHttp ler_resposta(int fd, std::string &sobra, int espera_ms) {
     RespostaHttp r;
-    std::string buf;
+    std::string buf = std::move(sobra);
+    sobra.clear();
     std::size_t fim;
     while ((fim = buf.find("\r\n\r\n")) == std::string::npos)
         if (!ler_mais(fd, buf, espera_ms))
@@ -93,8 +99,12 @@ RespostaHttp ler_resposta(int fd, int espera_ms) {
         while (resto.size() < n)
             if (!ler_mais(fd, resto, espera_ms))
                 return r;
+        sobra = resto.substr(n);
         resto.resize(n);
-    } else if (status != 204 && status != 100 && status != 304) {
+    } else if (status == 204 || status == 100 || status == 304) {
+        sobra = std::move(resto); // no body: what follows is the next response
+        resto.clear();
+    } else {
         while (ler_mais(fd, resto, espera_ms)) {
         }
     }

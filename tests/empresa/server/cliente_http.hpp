@@ -22,7 +22,11 @@ int conectar(std::uint16_t porta);
 bool enviar(int fd, std::string_view bytes);
 // Reads one response from `fd` (headers, then Content-Length bytes or up to EOF).
 // `espera_ms` bounds the wait for each read; a time-out gives status 0.
+// Bytes that arrived after the response are dropped.
 RespostaHttp ler_resposta(int fd, int espera_ms = 30'000);
+// The same for answers that arrive back to back on one connection (pipelined requests): bytes
+// past the response are kept in `sobra` and read first by the next call.
+RespostaHttp ler_resposta(int fd, std::string &sobra, int espera_ms = 30'000);
 // True when the peer closed the connection (EOF or reset) within `espera_ms`.
 bool fechada_pelo_outro_lado(int fd, int espera_ms);
 

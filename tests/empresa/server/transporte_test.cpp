@@ -138,8 +138,9 @@ TEST(Transporte, ContinueTokensAndWireForm) {
         const std::string um = cabecalho("GET /v1/eu", s.admin.token, "");
         const std::string dois = cabecalho("GET /v1/nada", s.admin.token, "");
         ASSERT_TRUE(enviar(fd, um + dois));
-        EXPECT_EQ(ler_resposta(fd).status, 200);
-        auto segunda = ler_resposta(fd);
+        std::string sobra; // both answers may come in one read
+        EXPECT_EQ(ler_resposta(fd, sobra).status, 200);
+        auto segunda = ler_resposta(fd, sobra);
         EXPECT_EQ(segunda.status, 404);
         EXPECT_EQ(segunda.corpo, R"({"erro":"nao-encontrado"})");
         ::close(fd);
