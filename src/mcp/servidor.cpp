@@ -8,6 +8,7 @@
 #include "configuracao.hpp"
 #include "util/texto_utf8.hpp"
 #include "platform/pastas.hpp"
+#include "util/escrita_descritor.hpp"
 
 namespace brindlecote::mcp {
 
@@ -68,18 +69,6 @@ json chamar(const json &pedido, const fs::path &troca, const Esperas &esperas) {
     if (saida)
         return envelope(json_indentado(*saida), false);
     return envelope(std::move(saida.error()), true);
-}
-
-bool escrever_tudo(int fd, std::string_view dados) {
-    while (!dados.empty()) {
-        const ssize_t n = ::write(fd, dados.data(), dados.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        dados.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "util/texto_utf8.hpp"
 #include "util/escrita_atomica.hpp"
 #include "util/sha256.hpp"
+#include "util/escrita_descritor.hpp"
 #include "util/json_seguro.hpp"
 
 namespace brindlecote::mcp {
@@ -143,21 +144,6 @@ class TravaRegistro {
 
 constexpr std::string_view nome_trava_registro = "registro.trava";
 
-bool escrever_em(int fd, std::string_view dados, off_t posicao) {
-    while (!dados.empty()) {
-        const ssize_t n = posicao < 0 ? ::write(fd, dados.data(), dados.size())
-                                      : ::pwrite(fd, dados.data(), dados.size(), posicao);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        dados.remove_prefix(static_cast<std::size_t>(n));
-        if (posicao >= 0)
-            posicao += n;
-    }
-    return true;
-}
-
 // Replaces the log whole by writing a spare file beside it and swapping the two names in one
 // step, so readers and writers see the old log or the new one, never a mix. The spare keeps its
 // blocks from one rewrite to the next: a rename over the log would free the old file's inode
@@ -175,7 +161,7 @@ bool trocar_pela_reserva(const fs::path &caminho, std::string_view texto) {
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
               ((st.st_mode & 07777) == 0600 || ::fchmod(fd, 0600) == 0) &&
-              escrever_em(fd, texto, 0) &&
+              escrever_tudo(fd, texto, 0) &&
               (static_cast<std::size_t>(st.st_size) <= texto.size() ||
                ::ftruncate(fd, static_cast<off_t>(texto.size())) == 0);
     ok = ::close(fd) == 0 && ok;
@@ -439,7 +425,7 @@ void registrar(const fs::path &troca, const json &entrada) {
                        antigo->find("\r\n") == std::string::npos;
     const std::size_t n = feito ? contar_fins(*antigo) : 0;
     if (feito && n < linhas_registro && (st.st_mode & 07777) == 0600) {
-        (void)escrever_em(fd, nova, -1);
+        (void)escrever_tudo(fd, nova, -1);
         ::close(fd);
         return;
     }

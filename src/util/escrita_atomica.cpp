@@ -1,4 +1,5 @@
 #include "util/escrita_atomica.hpp"
+#include "util/escrita_descritor.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -13,19 +14,6 @@ namespace {
 
 Resultado<void> erro_sistema(const char *passo) {
     return falha("failed", std::string(passo) + ": " + std::strerror(errno));
-}
-
-bool escrever_tudo(int fd, std::string_view dados) {
-    while (!dados.empty()) {
-        const ssize_t n = ::write(fd, dados.data(), dados.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        dados.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 } // namespace

@@ -6,10 +6,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <future>
 #include <string>
 #include <thread>
 
+#include "avaliar_pagina.hpp"
 #include "platform/linux/janela_web.hpp"
 
 using namespace brindlecote;
@@ -41,10 +41,7 @@ int main(int argc, char **argv) {
         return 4;
 
     auto avaliar = [&janela](const std::string &script) {
-        auto promessa = std::make_shared<std::promise<std::string>>();
-        auto futuro = promessa->get_future();
-        janela.avaliar_script(script, [promessa](std::string r) { promessa->set_value(r); });
-        return futuro.wait_for(10s) == std::future_status::ready ? futuro.get() : "(no answer)";
+        return teste::avaliar_na_pagina(janela, script);
     };
     std::thread condutor([&] {
         // The view starts on about:blank, whose storage is refused: wait for our own page.

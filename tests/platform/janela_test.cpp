@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "comum/pasta_temporaria.hpp"
+#include "avaliar_pagina.hpp"
 #include "platform/linux/janela_web.hpp"
 #include "util/processo.hpp"
 
@@ -93,12 +94,7 @@ class Janela : public ::testing::Test {
 
     // Runs `script` in the page and returns its result (from any thread but the main one).
     std::string avaliar(const std::string &script) {
-        auto promessa = std::make_shared<std::promise<std::string>>();
-        auto futuro = promessa->get_future();
-        m_plataforma->avaliar_script(script, [promessa](std::string r) { promessa->set_value(r); });
-        if (futuro.wait_for(10s) != std::future_status::ready)
-            return "(no answer)";
-        return futuro.get();
+        return teste::avaliar_na_pagina(*m_plataforma, script);
     }
 
     // Polls `script` until it returns something other than "" (or time runs out).
