@@ -6,7 +6,7 @@ import type { BilingualText, Layer, ModelComponent } from './model';
 import { shorten, titleCase } from './text';
 import { componentLabel, subjectOfPath } from './labels';
 import { isTestPath } from './fileChoice';
-import { aiStack, packageMatches, usesAi } from './services';
+import { aiStack, packageTable, usesAi } from './services';
 
 export interface SourceFile {
   path: string;
@@ -177,6 +177,8 @@ const technologies: [string, string][] = [
   ['github.com/labstack/echo', 'Echo'],
 ];
 
+const technologyOf = packageTable(technologies);
+
 // The names one package stands for; the same packages recur in every file of a repository.
 const namesOfPackage = new Map<string, string[]>();
 
@@ -184,11 +186,9 @@ function packageNames(p: string): string[] {
   let names = namesOfPackage.get(p);
   if (names === undefined) {
     const ai = aiStack([p]);
-    names = [
-      technologies.find(([key]) => packageMatches(p, key))?.[1],
-      ai?.provider,
-      ai?.framework,
-    ].filter((n): n is string => typeof n === 'string' && n !== '');
+    names = [technologyOf(p), ai?.provider, ai?.framework].filter(
+      (n): n is string => typeof n === 'string' && n !== '',
+    );
     if (namesOfPackage.size > 10_000) namesOfPackage.clear();
     namesOfPackage.set(p, names);
   }

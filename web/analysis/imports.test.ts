@@ -108,6 +108,8 @@ describe('makeResolver', () => {
     'app/models/user.rb',
     'src/Models/User.php',
     'web/index.php',
+    'deep/index.ts',
+    'deep/x/y/z.ts',
   ];
   const files = new Map([
     [
@@ -156,6 +158,11 @@ describe('makeResolver', () => {
     ['app/models/user.rb', './user.rb', { file: 'app/models/user.rb' }],
     ['web/index.php', 'models/user', { file: 'src/Models/User.php' }],
     ['P.cs', 'System.Text', null],
+    // Folders that hold no file themselves, and paths with empty and "." parts.
+    ['deep/x/y/z.ts', '../..', { file: 'deep/index.ts' }],
+    ['deep/x/y/z.ts', '.././/../index.js', { file: 'deep/index.ts' }],
+    ['deep/x/y/z.ts', '../../x', null],
+    ['deep/x/y/z.ts', './/z', { file: 'deep/x/y/z.ts' }],
   ])('%s imports %j', (importer, spec, out) => expect(resolve(importer, spec)).toEqual(out));
 
   it('treats prototype names as plain specifiers', () => {

@@ -288,8 +288,12 @@ export function readImports(path: string, text: string): Import[] {
   return out;
 }
 
+// An empty, "." or ".." part: only such paths change when normalised.
+const oddPart = /(?:^|\/)(?:\.\.?)?(?:\/|$)/;
+
 /** Empty and "." parts dropped, ".." removes the previous part. */
 export function normalizePath(path: string): string {
+  if (!oddPart.test(path)) return path;
   const out: string[] = [];
   for (const part of path.split('/')) {
     if (part === '' || part === '.') continue;
@@ -365,9 +369,21 @@ export function makeResolver(allPaths: Iterable<string>, files: FilesMap): Resol
     .filter(([p]) => baseName(p) === 'tsconfig.json' || baseName(p) === 'jsconfig.json')
     .map(([p, t]) => readAliasConfig(p, t));
 
+  // The folders that hold a file: every candidate below lies right inside `p`'s folder or
+  // inside `p`, and most candidates tried are in neither.
+  let folders: Set<string> | null = null;
+  const holdsFiles = (dir: string): boolean => {
+    if (folders === null) {
+      folders = new Set();
+      for (const q of paths) folders.add(dirOf(q));
+    }
+    return folders.has(dir);
+  };
+
   const tryFile = (raw: string): string | null => {
     const p = normalizePath(raw);
     if (paths.has(p)) return p;
+    if (!holdsFiles(dirOf(p)) && !holdsFiles(p)) return null;
     const m = /\.(js|mjs|cjs|jsx)$/.exec(p);
     if (m) {
       const stem = p.slice(0, m.index);

@@ -179,6 +179,21 @@ export function packageMatches(pkg: string, key: string): boolean {
   return matchesFolded(fold(pkg), foldKey(key));
 }
 
+/**
+ * A lookup of a package in a table of [key, value] rows: the value of the first row whose key
+ * `packageMatches` the package. The keys are folded once, when the lookup is made.
+ */
+export function packageTable<T>(
+  rows: readonly (readonly [string, T])[],
+): (pkg: string) => T | undefined {
+  const folded = rows.map(([key, value]) => ({ key: foldKey(key), value }));
+  return (pkg) => {
+    const p = fold(pkg);
+    for (const row of folded) if (matchesFolded(p, row.key)) return row.value;
+    return undefined;
+  };
+}
+
 // The catalogue's keys folded once, not again for every package looked up.
 const foldedCatalogue = catalogue.map((e) => ({ entry: e, keys: e.keys.map(foldKey) }));
 

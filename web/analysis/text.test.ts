@@ -80,6 +80,21 @@ describe('stripComments', () => {
     ['hash', "x = '#x'  # note", "x = '#x'        "],
     ['hash', 'd = """\n# in\n""" # c', 'd = """\n# in\n"""    '],
     ['hash', 'a // b', 'a // b'],
+    // Escapes, quotes inside comments and comment marks inside strings, in either style.
+    ['slash', 'a = "x\\\\" // c', 'a = "x\\\\"     '],
+    ['slash', 'a = "x\\"// c"', 'a = "x\\"// c"'],
+    ['slash', "s = 'a\\\nb' // c", "s = 'a\\\nb'     "],
+    ['slash', '/*/ still */x', '            x'],
+    ['slash', '/**/x//', '    x  '],
+    ['slash', 'a / b / c // d', 'a / b / c     '],
+    ['slash', 'x = `a ${"//"} b` /* c\r\nd */ e', 'x = `a ${"//"} b`      \n     e'],
+    ['slash', 'end "\\', 'end "\\'],
+    ['slash', '"a" # not', '"a" # not'],
+    ['hash', "s = '''a\n# in''' # c", "s = '''a\n# in'''    "],
+    ['hash', 's = """open\n# in', 's = """open\n# in'],
+    ['hash', "a = 'x\\'#' # c", "a = 'x\\'#'    "],
+    ['hash', 'u = `#` # c', 'u = `      '],
+    ['hash', 'x = "" # "q"', 'x = ""      '],
   ] as const)('%s: %j', (style, input, expected) => {
     const out = stripComments(input, style);
     expect(out).toBe(expected);

@@ -147,7 +147,16 @@ const slashCache = new Map<string, string>();
 const hashCache = new Map<string, string>();
 let cached = 0;
 
+// Runs of spaces to blank comments with: slices of one long run share its characters.
+let spaces = ' '.repeat(256);
+function spaceRun(n: number): string {
+  while (spaces.length < n) spaces += spaces;
+  return spaces.slice(0, n);
+}
+
 // Where the one-pass reader of comments and strings must look next: anything else is copied.
+// Searched with `test`, whose `lastIndex` tells where the character found ends, so that no
+// match record is made for every quote and slash of a file.
 const slashSpecial = /[/"'`]/g;
 const hashSpecial = /[#"']/g;
 // Where a string literal may end, by its quote: a backslash, the quote, or (but in template
@@ -168,7 +177,7 @@ function stripCommentsOnce(text: string, style: CommentStyle): string {
     for (let k = from; k < to;) {
       let nl = text.indexOf('\n', k);
       if (nl < 0 || nl >= to) nl = to;
-      out.push(' '.repeat(nl - k));
+      out.push(spaceRun(nl - k));
       if (nl < to) out.push('\n');
       k = nl + 1;
     }
@@ -177,9 +186,8 @@ function stripCommentsOnce(text: string, style: CommentStyle): string {
   const special = style === 'slash' ? slashSpecial : hashSpecial;
   while (i < n) {
     special.lastIndex = i;
-    const next = special.exec(text);
-    if (next === null) break;
-    i = next.index;
+    if (!special.test(text)) break;
+    i = special.lastIndex - 1;
     const ch = text[i] as string;
     if (style === 'slash' && ch === '/' && text[i + 1] === '/') {
       let end = text.indexOf('\n', i);
@@ -209,12 +217,11 @@ function stripCommentsOnce(text: string, style: CommentStyle): string {
       i++;
       while (i < n) {
         stop.lastIndex = i;
-        const m = stop.exec(text);
-        if (m === null) {
+        if (!stop.test(text)) {
           i = n;
           break;
         }
-        i = m.index;
+        i = stop.lastIndex - 1;
         const c = text[i];
         if (c === '\\') {
           i += 2;

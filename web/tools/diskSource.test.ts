@@ -120,6 +120,36 @@ describe('readFolderFiles', () => {
     expect(got['bom.txt']).toBe('\ufeffhello');
   });
 
+  it('follows folder links only to folders inside the root', () => {
+    const top = mkdtempSync(join(tmpdir(), 'brindlecote-links-'));
+    const inner = join(top, 'repo');
+    put(join(top, 'outdir/inner/x.txt'), 'outside');
+    put(join(inner, 'src/deeper/er/c.ts'), 'c');
+    symlinkSync(join(top, 'outdir'), join(inner, 'outdir-link'));
+    symlinkSync(join(inner, 'src'), join(inner, 'src-link'));
+    symlinkSync(join(inner, 'src/deeper'), join(inner, 'src/deep-link'));
+    symlinkSync(join(top, 'outdir/inner'), join(inner, 'src/out-link'));
+    try {
+      const got = readFolderFiles(inner, [
+        'src/deeper/er/c.ts',
+        'src-link/deeper/er/c.ts',
+        'src-link/deep-link/er/c.ts',
+        'outdir-link/inner/x.txt',
+        'src/out-link/x.txt',
+        'src-link/out-link/x.txt',
+        'src/deeper/er/c.ts/x.txt',
+        'src/missing/c.ts',
+      ]);
+      expect(Object.keys(got).sort()).toEqual([
+        'src-link/deep-link/er/c.ts',
+        'src-link/deeper/er/c.ts',
+        'src/deeper/er/c.ts',
+      ]);
+    } finally {
+      rmSync(top, { recursive: true, force: true });
+    }
+  });
+
   it('checks a file again when it is read after being listed', () => {
     const seen = new Map<string, Stats>();
     put(join(root, 'grows.txt'), 'small');

@@ -228,21 +228,34 @@ export function walkFolder(
 
 const strictUtf8 = new TextDecoder('utf-8', { fatal: true, ignoreBOM: true });
 
-/** Real paths of folders, each looked up once per read: most files share a few folders. */
-function realFolders(): (folder: string) => string | null {
-  const known = new Map<string, string | null>();
-  return (folder) => {
+/**
+ * Real paths of folders below `realRoot`, each looked up once per read: most files share a few
+ * folders. A folder whose own entry is a plain folder is its parent's real path plus its name,
+ * one metadata call instead of resolving every part of a long path again; a link is resolved
+ * whole.
+ */
+function realFolders(realRoot: string): (folder: string) => string | null {
+  const known = new Map<string, string | null>([[realRoot, realRoot]]);
+  const find = (folder: string): string | null => {
     let real = known.get(folder);
-    if (real === undefined) {
-      try {
-        real = realpathSync.native(folder);
-      } catch {
-        real = null;
-      }
-      known.set(folder, real);
+    if (real !== undefined) return real;
+    real = null;
+    const parent = dirname(folder);
+    const realParent = parent !== folder && parent.startsWith(realRoot) ? find(parent) : null;
+    try {
+      if (realParent !== null) {
+        const own = realParent + sep + basename(folder);
+        const st = lstatSync(own);
+        if (st.isDirectory()) real = own;
+        else if (st.isSymbolicLink()) real = realpathSync.native(folder);
+      } else real = realpathSync.native(folder);
+    } catch {
+      real = null;
     }
+    known.set(folder, real);
     return real;
   };
+  return find;
 }
 
 const openFlags =
@@ -309,7 +322,7 @@ export function readFolderFiles(
   } catch {
     return {};
   }
-  const folderOf = realFolders();
+  const folderOf = realFolders(realRoot);
   const out: Record<string, string> = {};
   for (const p of paths.slice(0, readLimit)) {
     if (typeof p !== 'string' || isSensitiveFile(p) || p === '' || p.includes('\\')) continue;
