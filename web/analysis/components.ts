@@ -7,6 +7,7 @@ import { shorten, titleCase } from './text';
 import { componentLabel, subjectOfPath } from './labels';
 import { isTestPath } from './fileChoice';
 import { aiStack, packageTable, usesAi } from './services';
+import { matchingPatterns } from './scan';
 
 export interface SourceFile {
   path: string;
@@ -82,6 +83,7 @@ const contentRules: [Layer, number, RegExp][] = [
   ['interface', 2, /createRoot\(|ReactDOM\.render|from\s+['"]react['"]/],
   ['infra', 2, /\bapp\.listen\(|uvicorn\.run\(|http\.ListenAndServe\(/],
 ];
+const contentPatterns = contentRules.map(([, , re]) => re);
 const toolConfig =
   /(^|\/)([\w-]+\.config|\.?eslintrc|\.?prettierrc|gulpfile|gruntfile|karma\.conf|protractor\.conf)\.[cm]?[jt]s$/i;
 
@@ -122,7 +124,11 @@ export function fileLayer(
   if (name === 'wsgi.py' || name === 'asgi.py') add('infra', 3);
   if (toolConfig.test(path)) add('infra', 3);
   if (packages.some(isAiPackage)) add('ai', 4);
-  for (const [l, w, re] of contentRules) if (re.test(text)) add(l, w);
+  matchingPatterns(text, contentPatterns).forEach((found, i) => {
+    if (!found) return;
+    const [l, w] = contentRules[i]!;
+    add(l, w);
+  });
   let best: Layer = 'logic';
   let top = 0;
   for (const l of tieOrder) {

@@ -150,3 +150,55 @@ export function matchingClose(text: string, open: number, limit = text.length): 
   }
   return -1;
 }
+
+// The joined searches of `matchingPatterns`, by pattern list and by the patterns still sought.
+const joined = new WeakMap<readonly RegExp[], Map<number, RegExp>>();
+
+const plainFlags = (p: RegExp): string => p.flags.replace(/[gy]/g, '');
+
+/**
+ * Which of several patterns (at most 30, without back-references: their groups are renumbered
+ * when joined) match somewhere in `text`: one search for the leftmost place where any pattern
+ * not yet found matches, then each of those tried right there, instead of one pass over the
+ * whole text for every pattern. Patterns of different flags are tested one by one.
+ */
+export function matchingPatterns(text: string, patterns: readonly RegExp[]): boolean[] {
+  const flags = patterns.length > 0 ? plainFlags(patterns[0]!) : '';
+  if (patterns.length > 30 || patterns.some((p) => plainFlags(p) !== flags))
+    return patterns.map((p) => {
+      const each = globalOf(p);
+      each.lastIndex = 0;
+      return each.test(text);
+    });
+  const found = patterns.map(() => false);
+  let bySet = joined.get(patterns);
+  if (bySet === undefined) {
+    bySet = new Map();
+    joined.set(patterns, bySet);
+  }
+  let open = (1 << patterns.length) - 1;
+  let from = 0;
+  while (open !== 0 && from <= text.length) {
+    let any = bySet.get(open);
+    if (any === undefined) {
+      const sources = patterns.filter((_, i) => open & (1 << i)).map((p) => `(?:${p.source})`);
+      any = new RegExp(sources.join('|'), flags + 'g');
+      bySet.set(open, any);
+    }
+    any.lastIndex = from;
+    const m = any.exec(text);
+    if (m === null) break;
+    const at = m.index;
+    patterns.forEach((p, i) => {
+      if ((open & (1 << i)) === 0) return;
+      const here = stickyOf(p);
+      here.lastIndex = at;
+      if (here.test(text)) {
+        found[i] = true;
+        open &= ~(1 << i);
+      }
+    });
+    from = at + 1;
+  }
+  return found;
+}
