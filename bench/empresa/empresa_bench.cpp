@@ -4,13 +4,19 @@
 //   publicacao <vezes>                 an 8 MB publication through the dispatcher against parsing
 //                                      and dumping the same JSON alone: medians in ms and ratio
 //   corpo <arquivo>                    write an 8 MB publication body to a file, for curl
+//   piso <arquivo>                     the HTTP floor: on the same two worker threads, answer
+//                                      every request with the bytes of <arquivo> (no parsing
+//                                      beyond finding the header's end, no store); print "port"
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <boost/asio.hpp>
 
 #include "empresa/server/api.hpp"
 #include "empresa/server/servidor.hpp"
@@ -214,6 +220,59 @@ int publicacao(int vezes) {
     return 0;
 }
 
+// The least an HTTP/1.1 server on two asio threads can do per request: one read, find the
+// end of each request's header, one write of a fixed answer. Requests without a body only.
+int piso(const std::string &arquivo) {
+    namespace asio = boost::asio;
+    using asio::ip::tcp;
+    std::ifstream f(arquivo, std::ios::binary);
+    const std::string corpo((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const std::string resposta = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                                 std::to_string(corpo.size()) + "\r\n\r\n" + corpo;
+    asio::io_context io{2};
+    tcp::acceptor ouvinte(io, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+    auto atender = [&resposta](tcp::socket s) -> asio::awaitable<void> {
+        std::string entrada;
+        std::string saida;
+        char bloco[16384];
+        for (;;) {
+            auto [ec, n] = co_await s.async_read_some(asio::buffer(bloco), asio::as_tuple(asio::use_awaitable));
+            if (ec)
+                co_return;
+            entrada.append(bloco, n);
+            saida.clear();
+            for (auto fim = entrada.find("\r\n\r\n"); fim != std::string::npos; fim = entrada.find("\r\n\r\n")) {
+                saida += resposta;
+                entrada.erase(0, fim + 4);
+            }
+            if (!saida.empty()) {
+                auto [ew, m] = co_await asio::async_write(s, asio::buffer(saida), asio::as_tuple(asio::use_awaitable));
+                (void)m;
+                if (ew)
+                    co_return;
+            }
+        }
+    };
+    asio::co_spawn(io, [&]() -> asio::awaitable<void> {
+        for (;;) {
+            auto s = co_await ouvinte.async_accept(asio::use_awaitable);
+            asio::co_spawn(io, atender(std::move(s)), asio::detached);
+        }
+    }, asio::detached);
+    std::cout << ouvinte.local_endpoint().port() << std::endl;
+    std::thread outra([&] { io.run(); });
+    std::thread fim([&] {
+        std::string lixo;
+        while (std::getline(std::cin, lixo)) {
+        }
+        io.stop();
+    });
+    io.run();
+    outra.join();
+    fim.join();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -224,6 +283,8 @@ int main(int argc, char **argv) {
         return referencia(a[1], a[2], std::stod(a[3]));
     if (a.size() == 2 && a[0] == "publicacao")
         return publicacao(std::stoi(a[1]));
+    if (a.size() == 2 && a[0] == "piso")
+        return piso(a[1]);
     if (a.size() == 2 && a[0] == "corpo") {
         std::ofstream(a[1]) << corpo_publicacao();
         return 0;

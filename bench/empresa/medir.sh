@@ -9,6 +9,8 @@
 #      disk's floor for that commit (the text written and synced twice, as WAL and checkpoint
 #      do), and the ratio against parsing plus our own writer. Last, the p99 of GET /v1/eu
 #      while 8 MB publications arrive over HTTP.
+#   3. The HTTP floor of this machine: wrk against a responder that only echoes a fixed answer.
+# wrk runs 2 threads, 64 connections, unpinned, like every other process here.
 # Each figure is the median of REPEAT runs (default 3). Needs wrk and curl; not part of make test.
 # Usage: bench/empresa/medir.sh [build-dir]
 set -eu
@@ -41,6 +43,24 @@ for rota in eu projetos; do
   w=$(median < "$tmp/wrk"); r=$(median < "$tmp/ref")
   echo "GET /v1/$rota: server $w req/s, in-process store loop $r ops/s, ratio $(echo "$w $r" | awk '{printf "%.2f", $1/$2}') (goal >= 0.5)"
 done
+
+# The HTTP floor: what wrk gets from two asio threads that answer every request with the same
+# bytes as GET /v1/eu, without parsing, hand-off or store work. Far above the server, it shows
+# that neither wrk nor loopback is what limits the server.
+curl -s -H "Authorization: Bearer $token" -o "$tmp/eu.json" "http://127.0.0.1:$porta/v1/eu"
+mkfifo "$tmp/piso-entrada"
+"$BIN" piso "$tmp/eu.json" < "$tmp/piso-entrada" > "$tmp/piso-saida" &
+pisopid=$!
+exec 4> "$tmp/piso-entrada"
+while [ ! -s "$tmp/piso-saida" ]; do sleep 0.1; done
+read -r piso < "$tmp/piso-saida"
+: > "$tmp/wrk"
+for i in $(seq "$REPEAT"); do
+  wrk -t2 -c64 -d"${SECS}s" "http://127.0.0.1:$piso/v1/eu" | awk '/Requests\/sec/ {print $2}' >> "$tmp/wrk"
+done
+exec 4>&-
+wait $pisopid
+echo "HTTP floor (fixed answer on two threads, no store): $(median < "$tmp/wrk") req/s"
 
 "$BIN" publicacao "$((REPEAT * 2 + 1))" | sed 's/^/8 MB publication: /'
 

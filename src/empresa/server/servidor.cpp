@@ -5,7 +5,9 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -47,52 +49,6 @@ struct Servidor {
     tcp::acceptor ouvinte{runtime};
 };
 
-// One connection: its socket and the timer that cuts a read at its deadline. Everything here
-// runs on the connection's strand.
-struct Cliente {
-    explicit Cliente(tcp::socket s) : socket(std::move(s)), relogio(socket.get_executor()) {}
-    tcp::socket socket;
-    asio::steady_timer relogio;
-    std::uint64_t geracao = 0;
-    bool expirou = false;
-
-    // Arms the deadline: when it passes first, the pending read is cancelled and `expirou` set.
-    void armar(std::chrono::steady_clock::time_point quando, const std::shared_ptr<Cliente> &eu) {
-        const auto g = ++geracao;
-        expirou = false;
-        relogio.expires_at(quando);
-        relogio.async_wait([eu, g](beast::error_code ec) {
-            if (ec || g != eu->geracao)
-                return;
-            eu->expirou = true;
-            beast::error_code ignorado;
-            eu->socket.cancel(ignorado);
-        });
-    }
-    void desarmar() {
-        ++geracao;
-        relogio.cancel();
-    }
-};
-
-using Pedido = http::request<http::string_body>;
-using Resposta = http::response<http::string_body>;
-
-Resposta resposta_json(unsigned status, const nlohmann::json &valor, bool manter) {
-    Resposta r{static_cast<http::status>(status), 11};
-    r.keep_alive(manter);
-    if (status != 204) {
-        r.set(http::field::content_type, "application/json");
-        r.body() = json_compacto(valor);
-    }
-    r.prepare_payload();
-    return r;
-}
-
-Resposta resposta_erro(unsigned status, const char *codigo, bool manter) {
-    return resposta_json(status, nlohmann::json{{"erro", codigo}}, manter);
-}
-
 bool ascii_visivel(std::string_view v, bool aceita_tab) {
     for (const char c : v) {
         const auto u = static_cast<unsigned char>(c);
@@ -102,12 +58,8 @@ bool ascii_visivel(std::string_view v, bool aceita_tab) {
     return true;
 }
 
-// Content-Length, when it is visible ASCII reading as an unsigned decimal number.
-std::optional<std::uint64_t> tamanho_declarado(const Pedido &p) {
-    const auto it = p.find(http::field::content_length);
-    if (it == p.end())
-        return std::nullopt;
-    const std::string_view v = it->value();
+// A Content-Length value, when it is visible ASCII reading as an unsigned decimal number.
+std::optional<std::uint64_t> numero_decimal(std::string_view v) {
     if (v.empty() || v.size() > 19 || !ascii_visivel(v, false))
         return std::nullopt;
     std::uint64_t n = 0;
@@ -119,18 +71,16 @@ std::optional<std::uint64_t> tamanho_declarado(const Pedido &p) {
     return n;
 }
 
-std::optional<std::string> token_portador(const Pedido &p) {
-    const auto it = p.find(http::field::authorization);
-    if (it == p.end())
-        return std::nullopt;
-    const std::string_view v = it->value();
+// The bearer token of an Authorization value, if it carries one.
+std::optional<std::string_view> token_portador(std::string_view v) {
     if (v.size() < 7 || !ascii_visivel(v, true) || v.substr(0, 7) != "Bearer ")
         return std::nullopt;
-    return std::string(v.substr(7));
+    return v.substr(7);
 }
 
-// The target's path without the query; the origin of an absolute target is dropped.
-std::string caminho_de(std::string_view alvo) {
+// The target's path without the query into `caminho`; the origin of an absolute target is
+// dropped.
+void caminho_de(std::string_view alvo, std::string &caminho) {
     for (std::string_view esquema : {"http://", "https://"}) {
         if (alvo.size() >= esquema.size() &&
             beast::iequals(alvo.substr(0, esquema.size()), esquema)) {
@@ -141,66 +91,253 @@ std::string caminho_de(std::string_view alvo) {
         }
     }
     alvo = alvo.substr(0, alvo.find('?'));
-    return alvo.empty() ? std::string("/") : std::string(alvo);
+    caminho.assign(alvo.empty() ? std::string_view("/") : alvo);
 }
 
-template <class Mensagem>
-awaitable<bool> escrever(Cliente &c, Mensagem &m) {
-    auto [ec, n] = co_await http::async_write(c.socket, m, asio::as_tuple(use_awaitable));
+using relogio = std::chrono::steady_clock;
+constexpr relogio::time_point sem_prazo = relogio::time_point::max();
+
+// One connection: its socket, the timer that cuts a read at its deadline, and what its
+// requests reuse from one to the next (the request's texts, the answer's header). Everything
+// here runs on the connection's strand.
+struct Cliente {
+    explicit Cliente(tcp::socket s) : socket(std::move(s)), temporizador(socket.get_executor()) {}
+    tcp::socket socket;
+    asio::steady_timer temporizador;
+    // The deadline of the read in progress, or sem_prazo. Moving it costs no timer work: a
+    // started timer wakes at the time it was set for, then cuts the read when the deadline in
+    // force has passed, sleeps again until that deadline, or stops when there is none. So the
+    // requests of a kept connection set no timer each.
+    relogio::time_point prazo = sem_prazo;
+    bool temporizador_ativo = false;
+    std::uint64_t geracao = 0;
+    bool expirou = false;
+    RequisicaoApi pedido;
+    std::string cabecalho;
+    std::string resposta; // the answer's body
+
+    // Sets the read's deadline; when it passes first, the read is cancelled and `expirou` set.
+    void armar(relogio::time_point quando, const std::shared_ptr<Cliente> &eu) {
+        prazo = quando;
+        expirou = false;
+        if (!temporizador_ativo || quando < temporizador.expiry())
+            esperar(eu);
+    }
+    void desarmar() { prazo = sem_prazo; }
+    // At the connection's end: the timer lets go of the connection now, not at its deadline.
+    void parar_temporizador() {
+        prazo = sem_prazo;
+        ++geracao;
+        temporizador_ativo = false;
+        temporizador.cancel();
+    }
+
+  private:
+    void esperar(const std::shared_ptr<Cliente> &eu) {
+        const auto g = ++geracao;
+        temporizador_ativo = true;
+        temporizador.expires_at(prazo);
+        temporizador.async_wait([eu, g](beast::error_code ec) {
+            if (g != eu->geracao)
+                return; // superseded by a later wait
+            eu->temporizador_ativo = false;
+            if (ec || eu->prazo == sem_prazo)
+                return;
+            if (eu->prazo > eu->temporizador.expiry()) {
+                eu->esperar(eu);
+                return;
+            }
+            eu->prazo = sem_prazo;
+            eu->expirou = true;
+            beast::error_code ignorado;
+            eu->socket.cancel(ignorado);
+        });
+    }
+};
+
+// Reads one request straight into the connection's `RequisicaoApi`: the method, the path,
+// the bearer token and the body, plus the two header values the transport checks itself.
+// Other fields are parsed and dropped, so no header is stored and, once the connection's
+// strings have grown, a request costs no allocation.
+class Leitor final : public http::basic_parser<true> {
+  public:
+    explicit Leitor(RequisicaoApi &destino) : m_req(destino) { m_req.corpo.clear(); }
+    std::optional<std::uint64_t> tamanho_declarado; // Content-Length, when it reads as a number
+    bool espera_continuar = false;                  // Expect: 100-continue
+
+  private:
+    void on_request_impl(http::verb, beast::string_view metodo, beast::string_view alvo, int,
+                         beast::error_code &) override {
+        m_req.metodo.assign(metodo);
+        caminho_de(alvo, m_req.caminho);
+    }
+    void on_response_impl(int, beast::string_view, int, beast::error_code &) override {}
+    void on_field_impl(http::field campo, beast::string_view, beast::string_view valor,
+                       beast::error_code &) override {
+        // Only the first of a repeated field counts, as a lookup by name would find it.
+        if (campo == http::field::authorization && !m_autorizacao) {
+            m_autorizacao = true;
+            m_token = token_portador(valor);
+            if (m_token && m_req.token)
+                m_req.token->assign(*m_token); // keeps the room of the last request's token
+            else if (m_token)
+                m_req.token.emplace(*m_token);
+        } else if (campo == http::field::content_length && !m_tamanho) {
+            m_tamanho = true;
+            tamanho_declarado = numero_decimal(valor);
+        } else if (campo == http::field::expect && !m_expect) {
+            m_expect = true;
+            espera_continuar = beast::iequals(valor, "100-continue");
+        }
+    }
+    void on_header_impl(beast::error_code &) override {
+        if (!m_token)
+            m_req.token.reset();
+    }
+    void on_body_init_impl(const boost::optional<std::uint64_t> &tamanho,
+                           beast::error_code &) override {
+        if (tamanho)
+            m_req.corpo.reserve(static_cast<std::size_t>(*tamanho));
+    }
+    std::size_t on_body_impl(beast::string_view parte, beast::error_code &) override {
+        m_req.corpo.append(parte);
+        return parte.size();
+    }
+    void on_chunk_header_impl(std::uint64_t, beast::string_view, beast::error_code &) override {}
+    std::size_t on_chunk_body_impl(std::uint64_t, beast::string_view parte,
+                                   beast::error_code &) override {
+        m_req.corpo.append(parte);
+        return parte.size();
+    }
+    void on_finish_impl(beast::error_code &) override {}
+
+    RequisicaoApi &m_req;
+    std::optional<std::string_view> m_token;
+    bool m_autorizacao = false;
+    bool m_tamanho = false;
+    bool m_expect = false;
+};
+
+std::string texto_erro(std::string_view codigo) {
+    return json_compacto(nlohmann::json{{"erro", codigo}});
+}
+
+// The blocking job of one request: the dispatch, then, outside the server lock, the answer's
+// text into `corpo` (left empty for 204). Returns the answer's status. So the answer's value
+// is built, written and freed on this one thread, into room that the connection keeps.
+unsigned executar(EstadoServidor &estado, const Empresa &empresa, const RequisicaoApi &req,
+                  std::string &corpo) noexcept {
+    corpo.clear();
+    try {
+        auto saida = despachar_requisicao(estado, empresa, req);
+        if (!saida) {
+            anexar_json_compacto(corpo, nlohmann::json{{"erro", saida.error().codigo}});
+            return saida.error().status;
+        }
+        if (saida->status != 204)
+            anexar_json_compacto(corpo, saida->valor);
+        return saida->status;
+    } catch (...) {
+        corpo.clear();
+        try {
+            corpo = texto_erro("interno");
+        } catch (...) {
+        }
+        return 500;
+    }
+}
+
+// Hands `req` to the blocking pool and completes with the job's status on the caller's
+// executor (the connection's strand), the answer's text in `corpo`. The caller keeps `req` and
+// `corpo` alive and untouched until then: its coroutine waits for this completion.
+template <class Token>
+auto no_pool(Servidor &srv, const RequisicaoApi &req, std::string &corpo, Token &&token) {
+    return asio::async_initiate<Token, void(unsigned)>(
+        [&srv, &req, &corpo](auto tratador) {
+            auto volta = asio::prefer(asio::get_associated_executor(tratador),
+                                      asio::execution::outstanding_work.tracked);
+            asio::post(srv.pool,
+                       [estado = srv.estado, empresa = &srv.empresa, &req, &corpo,
+                        tratador = std::move(tratador), volta = std::move(volta)]() mutable {
+                           const unsigned status = executar(*estado, *empresa, req, corpo);
+                           asio::post(volta, [tratador = std::move(tratador), status]() mutable {
+                               std::move(tratador)(status);
+                           });
+                       });
+        },
+        token);
+}
+
+// The answer's header as the HTTP layer writes it: status line, "Connection: close" when the
+// connection ends after it, the content type (not for 204) and the length.
+void escrever_cabecalho(std::string &saida, unsigned status, std::size_t tamanho, bool manter) {
+    char numero[24];
+    saida.assign("HTTP/1.1 ");
+    saida.append(numero, std::to_chars(numero, numero + sizeof numero, status).ptr);
+    saida += ' ';
+    saida += http::obsolete_reason(static_cast<http::status>(status));
+    saida += "\r\n";
+    if (!manter)
+        saida += "Connection: close\r\n";
+    if (status != 204)
+        saida += "Content-Type: application/json\r\n";
+    saida += "Content-Length: ";
+    saida.append(numero, std::to_chars(numero, numero + sizeof numero, tamanho).ptr);
+    saida += "\r\n\r\n";
+}
+
+// Writes one answer, header and body in one gathered write; false when the connection failed.
+awaitable<bool> responder(Cliente &c, unsigned status, std::string_view corpo, bool manter) {
+    escrever_cabecalho(c.cabecalho, status, corpo.size(), manter);
+    const std::array<asio::const_buffer, 2> partes{asio::buffer(c.cabecalho), asio::buffer(corpo)};
+    auto [ec, n] = co_await asio::async_write(c.socket, partes, asio::as_tuple(use_awaitable));
     (void)n;
     co_return !ec;
 }
 
-awaitable<void> encerrar(Cliente &c) {
-    beast::error_code ec;
-    c.socket.shutdown(tcp::socket::shutdown_send, ec);
-    co_return;
+// Answers an error and ends the connection.
+awaitable<void> recusar(Cliente &c, unsigned status, const char *codigo) {
+    const std::string corpo = texto_erro(codigo);
+    if (co_await responder(c, status, corpo, false)) {
+        beast::error_code ec;
+        c.socket.shutdown(tcp::socket::shutdown_send, ec);
+    }
 }
 
-// The blocking job of one request. Its arguments live in its own frame (a coroutine lambda's
-// captures would not).
-awaitable<SaidaApi> trabalho(std::shared_ptr<EstadoServidor> estado, const Empresa *empresa,
-                             RequisicaoApi req) {
-    co_return despachar_requisicao(*estado, *empresa, req);
-}
-
-// Serves one connection until it closes, fails or asks to close.
-awaitable<void> atender(std::shared_ptr<Cliente> c, Servidor *srv) {
+// Serves one connection's requests until it closes, fails or asks to close.
+awaitable<void> atender_pedidos(const std::shared_ptr<Cliente> &c, Servidor *srv) {
     beast::flat_buffer buffer;
     for (;;) {
         // Read the header within its deadline.
-        http::request_parser<http::string_body> leitor;
+        Leitor leitor(c->pedido);
         leitor.header_limit(limite_cabecalho);
         leitor.body_limit(limite_corpo);
-        c->armar(std::chrono::steady_clock::now() + prazo_cabecalho, c);
-        auto [ec_cab, n_cab] =
-            co_await http::async_read_header(c->socket, buffer, leitor, asio::as_tuple(use_awaitable));
+        c->armar(relogio::now() + prazo_cabecalho, c);
+        auto [ec_cab, n_cab] = co_await http::async_read_header(c->socket, buffer, leitor,
+                                                                asio::as_tuple(use_awaitable));
         (void)n_cab;
         c->desarmar();
         if (ec_cab) {
             // A declared size over the cap, or a size that cannot be read, is refused as such.
-            if (ec_cab == http::error::body_limit || ec_cab == http::error::bad_content_length) {
-                auto r = resposta_erro(413, "tamanho", false);
-                co_await escrever(*c, r);
-                co_await encerrar(*c);
-            }
+            if (ec_cab == http::error::body_limit || ec_cab == http::error::bad_content_length)
+                co_await recusar(*c, 413, "tamanho");
             co_return;
         }
-        const Pedido &cab = leitor.get();
-        if (auto n = tamanho_declarado(cab); n && *n > limite_corpo) {
-            auto r = resposta_erro(413, "tamanho", false);
-            co_await escrever(*c, r);
-            co_await encerrar(*c);
+        if (leitor.tamanho_declarado && *leitor.tamanho_declarado > limite_corpo) {
+            co_await recusar(*c, 413, "tamanho");
             co_return;
         }
 
         // Read the body, racing the deadline; a client waiting for 100 Continue gets it first.
         // A request without a body is complete with its header.
         if (!leitor.is_done()) {
-            const auto prazo = std::chrono::steady_clock::now() + prazo_corpo;
-            if (beast::iequals(cab[http::field::expect], "100-continue")) {
-                http::response<http::empty_body> continuar{http::status::continue_, 11};
-                if (!co_await escrever(*c, continuar))
+            const auto prazo = relogio::now() + prazo_corpo;
+            if (leitor.espera_continuar) {
+                static constexpr std::string_view continuar = "HTTP/1.1 100 Continue\r\n\r\n";
+                auto [ec, n] = co_await asio::async_write(c->socket, asio::buffer(continuar),
+                                                          asio::as_tuple(use_awaitable));
+                (void)n;
+                if (ec)
                     co_return;
             }
             c->armar(prazo, c);
@@ -210,36 +347,37 @@ awaitable<void> atender(std::shared_ptr<Cliente> c, Servidor *srv) {
             const bool expirou = c->expirou;
             c->desarmar();
             if (expirou || ec_corpo) {
-                auto r = expirou ? resposta_erro(408, "tempo", false)
-                                 : resposta_erro(413, "tamanho", false);
-                co_await escrever(*c, r);
-                co_await encerrar(*c);
+                co_await recusar(*c, expirou ? 408 : 413, expirou ? "tempo" : "tamanho");
                 co_return;
             }
         }
-
-        Pedido pedido = leitor.release();
-        const bool manter = pedido.keep_alive();
-        RequisicaoApi req{std::string(pedido.method_string()), caminho_de(pedido.target()),
-                          token_portador(pedido), std::move(pedido.body())};
+        const bool manter = leitor.keep_alive();
 
         // Hand the request to the dispatcher as a blocking job and wait for it.
-        Resposta resposta;
+        unsigned status = 500;
         try {
-            auto saida = co_await asio::co_spawn(
-                srv->pool, trabalho(srv->estado, &srv->empresa, std::move(req)), use_awaitable);
-            resposta = saida ? resposta_json(saida->status, saida->valor, manter)
-                             : resposta_erro(saida.error().status, saida.error().codigo.c_str(), manter);
+            status = co_await no_pool(*srv, c->pedido, c->resposta, use_awaitable);
         } catch (...) {
-            resposta = resposta_erro(500, "interno", manter);
+            c->resposta = texto_erro("interno");
         }
-        if (!co_await escrever(*c, resposta))
+        const bool enviado = co_await responder(*c, status, c->resposta, manter);
+        // The room of a large body or answer is not kept for the connection's next requests.
+        for (std::string *t : {&c->pedido.corpo, &c->resposta})
+            if (t->capacity() > limite_cabecalho)
+                std::string().swap(*t);
+        if (!enviado)
             co_return;
         if (!manter) {
-            co_await encerrar(*c);
+            beast::error_code ec;
+            c->socket.shutdown(tcp::socket::shutdown_send, ec);
             co_return;
         }
     }
+}
+
+awaitable<void> atender(std::shared_ptr<Cliente> c, Servidor *srv) {
+    co_await atender_pedidos(c, srv);
+    c->parar_temporizador();
 }
 
 awaitable<void> aceitar(Servidor *srv) {

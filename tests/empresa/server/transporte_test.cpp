@@ -181,6 +181,23 @@ TEST(Transporte, SlowClientsDoNotHoldUpOthers) {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
         }
     });
+    // A kept connection that asks again every half second, for longer than the deadline of its
+    // first request: it is never cut while it keeps asking.
+    std::atomic<int> mantidas_ok = 0, mantidas_falhas = 0;
+    std::thread mantida([&] {
+        const int fd = conectar(s.porta);
+        const auto ate = std::chrono::steady_clock::now() + std::chrono::milliseconds(11'500);
+        std::string sobra;
+        while (!fim || std::chrono::steady_clock::now() < ate) {
+            if (enviar(fd, cabecalho("GET /v1/eu", s.admin.token, "")) &&
+                ler_resposta(fd, sobra, 5'000).status == 200)
+                ++mantidas_ok;
+            else
+                ++mantidas_falhas;
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+        ::close(fd);
+    });
     // Meanwhile, quick requests keep being answered, before any stalled body is timed out.
     int respondidas = 0;
     for (int i = 0; i < 20; ++i) {
@@ -208,6 +225,9 @@ TEST(Transporte, SlowClientsDoNotHoldUpOthers) {
     }
     fim = true;
     gotejador.join();
+    mantida.join();
+    EXPECT_EQ(mantidas_falhas, 0);
+    EXPECT_GE(mantidas_ok, 20);
     for (const int fd : gotejando)
         ::close(fd);
     EXPECT_EQ(cortadas, 100);
