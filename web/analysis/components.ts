@@ -7,7 +7,7 @@ import { shorten, titleCase } from './text';
 import { componentLabel, subjectOfPath } from './labels';
 import { isTestPath } from './fileChoice';
 import { aiStack, packageTable, usesAi } from './services';
-import { matchingPatterns } from './scan';
+import { patternSet } from './scan';
 
 export interface SourceFile {
   path: string;
@@ -83,7 +83,7 @@ const contentRules: [Layer, number, RegExp][] = [
   ['interface', 2, /createRoot\(|ReactDOM\.render|from\s+['"]react['"]/],
   ['infra', 2, /\bapp\.listen\(|uvicorn\.run\(|http\.ListenAndServe\(/],
 ];
-const contentPatterns = contentRules.map(([, , re]) => re);
+const contentLayers = patternSet(contentRules.map(([, , re]) => re));
 const toolConfig =
   /(^|\/)([\w-]+\.config|\.?eslintrc|\.?prettierrc|gulpfile|gruntfile|karma\.conf|protractor\.conf)\.[cm]?[jt]s$/i;
 
@@ -124,7 +124,7 @@ export function fileLayer(
   if (name === 'wsgi.py' || name === 'asgi.py') add('infra', 3);
   if (toolConfig.test(path)) add('infra', 3);
   if (packages.some(isAiPackage)) add('ai', 4);
-  matchingPatterns(text, contentPatterns).forEach((found, i) => {
+  contentLayers(text).forEach((found, i) => {
     if (!found) return;
     const [l, w] = contentRules[i]!;
     add(l, w);

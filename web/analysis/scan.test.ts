@@ -1,10 +1,11 @@
 import { describe, expect, it } from 'vitest';
-import { matchingPatterns } from './scan';
+import { patternSet } from './scan';
 
-describe('matchingPatterns', () => {
+describe('patternSet', () => {
   // Matches that start at the same place, inside one another or overlap must all be found,
   // as testing each pattern over the whole text finds them.
   const patterns = [/ab/, /abc/, /b/, /\bx\.(get|post)\(/, /cd|de/, /^z/];
+  const matching = patternSet(patterns);
   it.each([
     ['abc', [true, true, true, false, false, false]],
     ['a b c', [false, false, true, false, false, false]],
@@ -15,20 +16,21 @@ describe('matchingPatterns', () => {
     ['', [false, false, false, false, false, false]],
     ['cdab', [true, false, true, false, true, false]],
   ] as const)('%j', (text, expected) => {
-    expect(matchingPatterns(text, patterns)).toEqual(expected);
+    expect(matching(text)).toEqual(expected);
     expect(patterns.map((p) => p.test(text))).toEqual(expected);
   });
 
   it('tests patterns of different flags one by one', () => {
-    const mixed = [/^b/m, /B/i, /c/g];
-    expect(matchingPatterns('a\nb', mixed)).toEqual([true, true, false]);
-    expect(matchingPatterns('cc', mixed)).toEqual([false, false, true]);
-    expect(matchingPatterns('cc', mixed)).toEqual([false, false, true]);
+    const mixed = patternSet([/^b/m, /B/i, /c/g]);
+    expect(mixed('a\nb')).toEqual([true, true, false]);
+    expect(mixed('cc')).toEqual([false, false, true]);
+    expect(mixed('cc')).toEqual([false, false, true]);
   });
 
-  it('gives the same answers for another list of the same patterns', () => {
-    const again = [/b/, /ab/];
-    expect(matchingPatterns('zab', again)).toEqual([true, true]);
-    expect(matchingPatterns('zzb', again)).toEqual([true, false]);
+  it('finds again in every text what it found in an earlier one', () => {
+    const again = patternSet([/b/, /ab/]);
+    expect(again('zab')).toEqual([true, true]);
+    expect(again('zzb')).toEqual([true, false]);
+    expect(again('zab')).toEqual([true, true]);
   });
 });

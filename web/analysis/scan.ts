@@ -151,54 +151,53 @@ export function matchingClose(text: string, open: number, limit = text.length): 
   return -1;
 }
 
-// The joined searches of `matchingPatterns`, by pattern list and by the patterns still sought.
-const joined = new WeakMap<readonly RegExp[], Map<number, RegExp>>();
-
 const plainFlags = (p: RegExp): string => p.flags.replace(/[gy]/g, '');
 
 /**
- * Which of several patterns (at most 30, without back-references: their groups are renumbered
- * when joined) match somewhere in `text`: one search for the leftmost place where any pattern
- * not yet found matches, then each of those tried right there, instead of one pass over the
- * whole text for every pattern. Patterns of different flags are tested one by one.
+ * A test of which of several patterns (at most 30, without back-references: their groups are
+ * renumbered when joined) match somewhere in a text: one search for the leftmost place where
+ * any pattern not yet found matches, then each of those tried right there, instead of one pass
+ * over the whole text for every pattern. Patterns of different flags are tested one by one.
  */
-export function matchingPatterns(text: string, patterns: readonly RegExp[]): boolean[] {
+export function patternSet(patterns: readonly RegExp[]): (text: string) => boolean[] {
   const flags = patterns.length > 0 ? plainFlags(patterns[0]!) : '';
-  if (patterns.length > 30 || patterns.some((p) => plainFlags(p) !== flags))
-    return patterns.map((p) => {
-      const each = globalOf(p);
-      each.lastIndex = 0;
-      return each.test(text);
-    });
-  const found = patterns.map(() => false);
-  let bySet = joined.get(patterns);
-  if (bySet === undefined) {
-    bySet = new Map();
-    joined.set(patterns, bySet);
+  if (patterns.length > 30 || patterns.some((p) => plainFlags(p) !== flags)) {
+    const each = patterns.map((p) => new RegExp(p.source, plainFlags(p)));
+    return (text) => each.map((p) => p.test(text));
   }
-  let open = (1 << patterns.length) - 1;
-  let from = 0;
-  while (open !== 0 && from <= text.length) {
-    let any = bySet.get(open);
+  const sticky = patterns.map((p) => new RegExp(p.source, flags + 'y'));
+  // The joined search by the patterns still sought, one bit each.
+  const joined = new Map<number, RegExp>();
+  const search = (open: number): RegExp => {
+    let any = joined.get(open);
     if (any === undefined) {
       const sources = patterns.filter((_, i) => open & (1 << i)).map((p) => `(?:${p.source})`);
       any = new RegExp(sources.join('|'), flags + 'g');
-      bySet.set(open, any);
+      joined.set(open, any);
     }
-    any.lastIndex = from;
-    const m = any.exec(text);
-    if (m === null) break;
-    const at = m.index;
-    patterns.forEach((p, i) => {
-      if ((open & (1 << i)) === 0) return;
-      const here = stickyOf(p);
-      here.lastIndex = at;
-      if (here.test(text)) {
-        found[i] = true;
-        open &= ~(1 << i);
+    return any;
+  };
+  return (text) => {
+    const found = patterns.map(() => false);
+    let open = (1 << patterns.length) - 1;
+    let from = 0;
+    while (open !== 0 && from <= text.length) {
+      const any = search(open);
+      any.lastIndex = from;
+      const m = any.exec(text);
+      if (m === null) break;
+      const at = m.index;
+      for (let i = 0; i < sticky.length; i++) {
+        const here = sticky[i]!;
+        if ((open & (1 << i)) === 0) continue;
+        here.lastIndex = at;
+        if (here.test(text)) {
+          found[i] = true;
+          open &= ~(1 << i);
+        }
       }
-    });
-    from = at + 1;
-  }
-  return found;
+      from = at + 1;
+    }
+    return found;
+  };
 }

@@ -510,7 +510,8 @@ const instructionPatterns = [
   /SystemMessage\(\s*(?:content\s*=\s*)?/,
   /\(\s*['"]system['"]\s*,\s*/,
 ];
-const instructionStarts = [/role/g, /system|instructions/g, /SystemMessage\(/g, /\(/g];
+// Where each may begin; a bracket only counts before a quoted "system", as brackets are everywhere.
+const instructionStarts = [/role/g, /system|instructions/g, /SystemMessage\(/g, /\(\s*['"]system/g];
 
 function usableInstruction(s: string | null): string | null {
   if (s === null || s.replace(/\s/g, '').length < 3 || looksLikeCredential(s)) return null;

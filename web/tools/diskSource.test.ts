@@ -120,6 +120,13 @@ describe('readFolderFiles', () => {
     expect(got['bom.txt']).toBe('\ufeffhello');
   });
 
+  it('reads a path with empty or "." parts as the file it names', () => {
+    expect(readFolderFiles(root, ['src//a.ts', 'src/./a.ts', 'src/.'])).toEqual({
+      'src//a.ts': 'export const a = 1;\n',
+      'src/./a.ts': 'export const a = 1;\n',
+    });
+  });
+
   it('follows folder links only to folders inside the root', () => {
     const top = mkdtempSync(join(tmpdir(), 'brindlecote-links-'));
     const inner = join(top, 'repo');

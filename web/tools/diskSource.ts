@@ -258,6 +258,8 @@ function realFolders(realRoot: string): (folder: string) => string | null {
   return find;
 }
 
+const oddPart = /(?:^|\/)\.?(?:\/|$)/;
+
 const openFlags =
   constants.O_RDONLY | constants.O_NOFOLLOW | constants.O_NONBLOCK | constants.O_NOCTTY;
 
@@ -323,6 +325,7 @@ export function readFolderFiles(
     return {};
   }
   const folderOf = realFolders(realRoot);
+  const inside = realRoot.endsWith(sep) ? realRoot : realRoot + sep;
   const out: Record<string, string> = {};
   for (const p of paths.slice(0, readLimit)) {
     if (typeof p !== 'string' || isSensitiveFile(p) || p === '' || p.includes('\\')) continue;
@@ -331,7 +334,9 @@ export function readFolderFiles(
       continue;
     // A path ending in "/" names a folder, never a file.
     if (p.endsWith('/') || Object.hasOwn(out, p)) continue;
-    const fd = openInside(realRoot, join(realRoot, p), folderOf, seen?.get(p));
+    // Only empty and "." parts are left to normalise (".." and leading "/" are refused above).
+    const abs = sep === '/' && !oddPart.test(p) ? inside + p : join(realRoot, p);
+    const fd = openInside(realRoot, abs, folderOf, seen?.get(p));
     if (fd === null) continue;
     try {
       const bytes = readSmallFile(fd);
