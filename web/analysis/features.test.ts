@@ -10,6 +10,7 @@ import {
   readFeatures,
   splitFeature,
   stripMarkdown,
+  tagEnd,
   visibleText,
 } from './features';
 
@@ -89,6 +90,25 @@ describe('parseReadme', () => {
     expect(
       parseReadme('# X\n- **Chat** fala\n- **Chat** again\n## Other\n- **Late** item').features,
     ).toEqual([{ label: 'Chat', detail: 'fala', via: 'readme', ref: null }]);
+  });
+});
+
+describe('tagEnd', () => {
+  // A ">" inside quotes or braces does not close a tag; the search stops at the limit.
+  it.each([
+    ['<a href="x>y">t', 0, 10_000, 14],
+    ["<b c='>'>", 0, 10_000, 9],
+    ['<c d={{ e: "}" }}>x', 0, 10_000, 18],
+    ['<d {>', 0, 10_000, -1],
+    ['<e }}>', 0, 10_000, 6],
+    ['<f "open', 0, 10_000, -1],
+    ['<g x=`a>b`>', 0, 10_000, 11],
+    ['x <h>', 2, 10_000, 5],
+    ['<i a=">', 0, 10_000, -1],
+    ['<j xxxxxxxxxxxxxxxxxxxx>', 0, 10, -1],
+    ['<j xxxxxxxxxxxxxxxxxxxx>', 0, 30, 24],
+  ] as const)('%j from %d', (text, from, limit, end) => {
+    expect(tagEnd(text, from, limit)).toBe(end);
   });
 });
 
