@@ -514,7 +514,26 @@ function addOnce(list: string[], value: string | null): void {
 
 const skippedInputTypes = new Set(['submit', 'button', 'reset', 'hidden', 'image']);
 
+// The component labels, the code details and the pages all read a screen file; the answer
+// depends on its path and text only. Bounded by the characters held, about one analysis worth.
+const screensOf = new Map<string, { path: string; screen: ScreenInfo }>();
+let screensHeld = 0;
+
+/** The title, buttons and fields of a screen file (shared: never changed by callers). */
 export function readScreen(path: string, text: string): ScreenInfo {
+  const known = screensOf.get(text);
+  if (known !== undefined && known.path === path) return known.screen;
+  const screen = readScreenOnce(path, text);
+  screensHeld += text.length;
+  if (screensHeld > 16_000_000) {
+    screensOf.clear();
+    screensHeld = text.length;
+  }
+  screensOf.set(text, { path, screen });
+  return screen;
+}
+
+function readScreenOnce(path: string, text: string): ScreenInfo {
   const screen: ScreenInfo = { title: null, buttons: [], fields: [] };
   if (!isUiFile(path, text)) return screen;
   const clean = stripComments(text, 'slash');
