@@ -36,6 +36,25 @@ describe('readImports', () => {
       ],
     ],
     [
+      'late.py',
+      'x = 1\n\n\ny = "import"\nfrom a import (b,\n  import_c,\n  d)\nimport e',
+      [
+        ['a', 5],
+        ['a.b', 5],
+        ['a.import_c', 5],
+        ['a.d', 5],
+        ['e', 8],
+      ],
+    ],
+    [
+      'open.py',
+      'from p import (\n  q,\n',
+      [
+        ['p', 1],
+        ['p.q', 1],
+      ],
+    ],
+    [
       'main.go',
       'import "fmt"\nimport (\n  "github.com/x/y"\n  st "example.com/m/internal/store"\n)\nimport alias "z.io/k"',
       [
@@ -84,6 +103,17 @@ describe('readImports', () => {
   ])('%s %#', (path, text, expected) => {
     expect(readImports(path, text).map((i) => [i.spec, i.line])).toEqual(expected);
   });
+});
+
+it('reads a bracketed Python import over at most 200 more lines', () => {
+  const names = Array.from({ length: 205 }, (_, i) => `  n${i},`).join('\n');
+  const found = readImports('big.py', `from big import (\n${names}\n)\nimport after`);
+  expect(found).toHaveLength(202);
+  expect(found.slice(-3)).toEqual([
+    { spec: 'big.n198', line: 1 },
+    { spec: 'big.n199', line: 1 },
+    { spec: 'after', line: 208 },
+  ]);
 });
 
 describe('makeResolver', () => {

@@ -148,54 +148,78 @@ function linesOf(text: string): string[] {
 
 function pyImports(text: string): { spec: string; line: number }[] {
   const out: { spec: string; line: number }[] = [];
-  const lines = linesOf(text);
-  for (let n = 0; n < lines.length; n++) {
-    const line = lines[n] as string;
-    // Both statement forms hold the word; most lines do not.
-    if (!line.includes('import')) continue;
-    const plain = /^\s*import\s+(.+)$/.exec(line);
-    if (plain) {
-      for (const part of (plain[1] as string).split(',')) {
-        const name =
-          part
-            .trim()
-            .split(/\s+as\s+/)[0]
-            ?.trim() ?? '';
-        if (/^[\w.]+$/.test(name)) out.push({ spec: name, line: n + 1 });
-      }
-      continue;
-    }
-    const from = /^\s*from\s+(\.*)([\w.]*)\s+import\s+(.*)$/.exec(line);
-    if (!from) continue;
-    const dots = from[1] as string;
-    const mod = from[2] as string;
-    if (dots === '' && mod === '') continue;
-    let names = from[3] as string;
-    if (names.trimStart().startsWith('(') && !names.includes(')')) {
-      for (let k = n + 1; k < lines.length && k <= n + 200; k++) {
-        names += ' ' + (lines[k] as string);
-        if ((lines[k] as string).includes(')')) break;
-      }
-    }
-    const idents = names
-      .replace(/[()]/g, ' ')
-      .split(',')
-      .map(
-        (p) =>
-          p
-            .trim()
-            .split(/\s+as\s+/)[0]
-            ?.trim() ?? '',
-      )
-      .filter((p) => /^[A-Za-z_]\w*$/.test(p));
-    if (mod === '') {
-      for (const id of idents) out.push({ spec: dots + id, line: n + 1 });
-      continue;
-    }
-    out.push({ spec: dots + mod, line: n + 1 });
-    for (const id of idents) out.push({ spec: `${dots}${mod}.${id}`, line: n + 1 });
+  // Both statement forms hold the word and most lines do not: the lines holding it are found
+  // from its places in the text, without cutting the whole text into lines.
+  let lineNo = 1;
+  let counted = 0;
+  for (let at = text.indexOf('import'); at >= 0;) {
+    const start = text.lastIndexOf('\n', at) + 1;
+    let end = text.indexOf('\n', at);
+    if (end < 0) end = text.length;
+    for (let i = text.indexOf('\n', counted); i >= 0 && i < start; i = text.indexOf('\n', i + 1))
+      lineNo++;
+    counted = start;
+    pyImportLine(text, start, end, lineNo, out);
+    at = end < text.length ? text.indexOf('import', end + 1) : -1;
   }
   return out;
+}
+
+/** The imports of the line from `start` to `end` (its number `n1`), continued by later lines. */
+function pyImportLine(
+  text: string,
+  start: number,
+  end: number,
+  n1: number,
+  out: { spec: string; line: number }[],
+): void {
+  const line = text.slice(start, end);
+  const plain = /^\s*import\s+(.+)$/.exec(line);
+  if (plain) {
+    for (const part of (plain[1] as string).split(',')) {
+      const name =
+        part
+          .trim()
+          .split(/\s+as\s+/)[0]
+          ?.trim() ?? '';
+      if (/^[\w.]+$/.test(name)) out.push({ spec: name, line: n1 });
+    }
+    return;
+  }
+  const from = /^\s*from\s+(\.*)([\w.]*)\s+import\s+(.*)$/.exec(line);
+  if (!from) return;
+  const dots = from[1] as string;
+  const mod = from[2] as string;
+  if (dots === '' && mod === '') return;
+  let names = from[3] as string;
+  if (names.trimStart().startsWith('(') && !names.includes(')')) {
+    // Up to 200 more lines, until one closes the bracket.
+    for (let k = 1, lineEnd = end; k <= 200 && lineEnd < text.length; k++) {
+      let next = text.indexOf('\n', lineEnd + 1);
+      if (next < 0) next = text.length;
+      const more = text.slice(lineEnd + 1, next);
+      names += ' ' + more;
+      if (more.includes(')')) break;
+      lineEnd = next;
+    }
+  }
+  const idents = names
+    .replace(/[()]/g, ' ')
+    .split(',')
+    .map(
+      (p) =>
+        p
+          .trim()
+          .split(/\s+as\s+/)[0]
+          ?.trim() ?? '',
+    )
+    .filter((p) => /^[A-Za-z_]\w*$/.test(p));
+  if (mod === '') {
+    for (const id of idents) out.push({ spec: dots + id, line: n1 });
+    return;
+  }
+  out.push({ spec: dots + mod, line: n1 });
+  for (const id of idents) out.push({ spec: `${dots}${mod}.${id}`, line: n1 });
 }
 
 function goImports(text: string): { spec: string; line: number }[] {
@@ -492,10 +516,11 @@ export function makeResolver(allPaths: Iterable<string>, files: FilesMap): Resol
       return null;
     }
     const { index, names } = pyIndex();
-    const parts = spec.split('.');
     const home = dirOf(importer).split('/');
-    for (let k = parts.length; k >= 1; k--) {
-      const list = index.get(parts.slice(0, k).join('.'));
+    // The dotted name, then each shorter name before its last dot.
+    for (let key = spec, cut = spec.length; cut >= 0; cut = key.lastIndexOf('.')) {
+      key = key.slice(0, cut);
+      const list = index.get(key);
       if (!list || list.length === 0) continue;
       let best = list[0] as string;
       let bestShared = -1;
@@ -516,7 +541,7 @@ export function makeResolver(allPaths: Iterable<string>, files: FilesMap): Resol
       }
       return { file: best };
     }
-    const first = parts[0] as string;
+    const first = spec.split('.')[0] as string;
     if (names.has(first) || pythonStandardModules.has(first)) return null;
     return first === '' ? null : { package: first };
   };
