@@ -94,6 +94,14 @@ describe('readModels', () => {
       [{ name: 'Order', fields: ['total'], line: 1 }],
     ],
     [
+      'later.py',
+      'import x\n  class Inner(Base):\n    a = Column(Integer)\nsubclass B(Base):\nclass Late(Base):\n\n  b = Column(Integer)\n\nclass Next(Base):\n',
+      [
+        { name: 'Late', fields: ['b'], line: 5 },
+        { name: 'Next', fields: [], line: 9 },
+      ],
+    ],
+    [
       'db.py',
       'class Item(Base):\n    __tablename__ = "items"\n    id = Column(Integer)\n    title: Mapped[str] = mapped_column(String)\n    price = sa.Column(Float)\nx = 1\n',
       [{ name: 'Item', fields: ['title', 'price'], line: 1 }],

@@ -334,13 +334,21 @@ const prismaTypes = /^\s*(\w+)\s+(String|Int|Float|Boolean|DateTime|Decimal|BigI
 function pythonModels(text: string): DataModel[] {
   const out: DataModel[] = [];
   if (!text.includes('class')) return out;
-  const lines = text.split('\n');
-  for (let i = 0; i < lines.length; i++) {
-    const head = /^class\s+(\w+)\s*\(([^)]*)\)\s*:/.exec(lines[i] as string);
+  const line = lineIndex(text);
+  // A class statement starts a line: the word is found first, and only such lines are read.
+  for (let at = text.indexOf('class'); at >= 0; at = text.indexOf('class', at + 1)) {
+    if (at > 0 && text[at - 1] !== '\n') continue;
+    let end = text.indexOf('\n', at);
+    if (end < 0) end = text.length;
+    const head = /^class\s+(\w+)\s*\(([^)]*)\)\s*:/.exec(text.slice(at, end));
     if (!head || !pythonBases.test(head[2] as string)) continue;
     const fields: string[] = [];
-    for (let k = i + 1; k < lines.length; k++) {
-      const l = lines[k] as string;
+    // The lines after it, while they are blank or indented.
+    for (let lineEnd = end; lineEnd < text.length;) {
+      let next = text.indexOf('\n', lineEnd + 1);
+      if (next < 0) next = text.length;
+      const l = text.slice(lineEnd + 1, next);
+      lineEnd = next;
       if (l.trim() === '') continue;
       if (!/^\s/.test(l)) break;
       const django = /^\s+(\w+)\s*=\s*models\.(\w+)/.exec(l);
@@ -352,7 +360,7 @@ function pythonModels(text: string): DataModel[] {
         continue;
       fields.push(m[1] as string);
     }
-    out.push({ name: head[1] as string, fields: pickFields(fields), line: i + 1 });
+    out.push({ name: head[1] as string, fields: pickFields(fields), line: line(at) });
   }
   return out;
 }

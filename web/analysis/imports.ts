@@ -485,8 +485,8 @@ export function makeResolver(allPaths: Iterable<string>, files: FilesMap): Resol
     return py;
   };
 
-  // A module's folders, split once: one dotted name may stand for many files, each weighed
-  // against every importer.
+  // A file's folders, split once: one dotted name may stand for many files, each weighed
+  // against every importer, and an importer asks for many names.
   const folderParts = new Map<string, string[]>();
   const foldersOf = (f: string): string[] => {
     let parts = folderParts.get(f);
@@ -516,7 +516,7 @@ export function makeResolver(allPaths: Iterable<string>, files: FilesMap): Resol
       return null;
     }
     const { index, names } = pyIndex();
-    const home = dirOf(importer).split('/');
+    const home = foldersOf(importer);
     // The dotted name, then each shorter name before its last dot.
     for (let key = spec, cut = spec.length; cut >= 0; cut = key.lastIndexOf('.')) {
       key = key.slice(0, cut);
@@ -541,7 +541,8 @@ export function makeResolver(allPaths: Iterable<string>, files: FilesMap): Resol
       }
       return { file: best };
     }
-    const first = spec.split('.')[0] as string;
+    const dot = spec.indexOf('.');
+    const first = dot < 0 ? spec : spec.slice(0, dot);
     if (names.has(first) || pythonStandardModules.has(first)) return null;
     return first === '' ? null : { package: first };
   };
