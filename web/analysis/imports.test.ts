@@ -140,6 +140,7 @@ describe('makeResolver', () => {
     'web/index.php',
     'deep/index.ts',
     'deep/x/y/z.ts',
+    'dotted/my.mod.py',
   ];
   const files = new Map([
     [
@@ -171,6 +172,11 @@ describe('makeResolver', () => {
     ['other/run.py', 'requests', { package: 'requests' }],
     ['other/run.py', 'os', null],
     ['other/run.py', 'pkg.missing', null],
+    // A module whose file name holds a dot is named whole, never by the part after the dot.
+    ['other/run.py', 'my.mod', { file: 'dotted/my.mod.py' }],
+    ['other/run.py', 'dotted.my.mod.X', { file: 'dotted/my.mod.py' }],
+    ['other/run.py', 'mod', { package: 'mod' }],
+    ['shop/views.py', '..other.run', { file: 'other/run.py' }],
     ['cmd/main.go', 'example.com/m/internal/store', { file: 'internal/store/a.go' }],
     ['cmd/main.go', 'example.com/m/nothing', null],
     ['cmd/main.go', 'github.com/gin-gonic/gin', { package: 'github.com/gin-gonic/gin' }],

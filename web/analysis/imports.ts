@@ -474,8 +474,10 @@ export function makeResolver(allPaths: Iterable<string>, files: FilesMap): Resol
       const parts = p.slice(0, -3).split('/');
       for (const n of parts) names.add(n);
       if (parts[parts.length - 1] === '__init__') parts.pop();
-      for (let i = 0; i < parts.length; i++) {
-        const key = parts.slice(i).join('.');
+      // Each dotted suffix is the end of the whole dotted name from where its first part starts.
+      const dotted = parts.join('.');
+      for (let i = 0, at = 0; i < parts.length; at += (parts[i] as string).length + 1, i++) {
+        const key = dotted.slice(at);
         const list = index.get(key);
         if (list) list.push(p);
         else index.set(key, [p]);
@@ -498,7 +500,8 @@ export function makeResolver(allPaths: Iterable<string>, files: FilesMap): Resol
   };
 
   const resolvePy = (importer: string, spec: string): Resolution => {
-    const dots = /^\.*/.exec(spec)?.[0].length ?? 0;
+    let dots = 0;
+    while (spec[dots] === '.') dots++;
     if (dots > 0) {
       let start = dirOf(importer);
       for (let i = 1; i < dots; i++) {

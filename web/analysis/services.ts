@@ -350,9 +350,10 @@ export function readTools(text: string): FoundTool[] {
   const push = (name: string, description: string | null, at: number) => {
     if (toolName.test(name)) found.push({ name, description, line: line(at) });
   };
+  // "name" is everywhere in code: only a name followed by a colon can start a pair.
   for (const { index, m } of scan(
     text,
-    /name/g,
+    /name["']?\s*:/g,
     /name["']?\s*:\s*(['"`])([\w.-]{2,60})\1\s*,\s*["']?description["']?\s*:\s*(['"`])([^'"`]*)\3/,
     { before: (p) => p === '' || !/\w/.test(p), window: 2000 },
   )) {
