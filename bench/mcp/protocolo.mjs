@@ -2,7 +2,10 @@
 // time from spawn to the initialize answer, and the median round trip of tools/list and of a
 // simple tools/call. Prints each figure of ours as a ratio of the reference's (goal: ≤ 0.2).
 //
-//   node bench/mcp/protocolo.mjs [path/to/brindlecote]
+//   node bench/mcp/protocolo.mjs [path/to/brindlecote] [path/to/another/brindlecote ...]
+//
+// Further executables (an earlier build, say) are measured in the same loop, full log, one row
+// each, so that a before/after pair shares the run and its noise.
 //
 // Both round trips include the client's own work (serialising, parsing, schema validation), so
 // two floors are measured in the same run and printed as ratios too, to show what is reachable:
@@ -112,6 +115,13 @@ const servidores = {
   'pipe floor': { params: { command: piso, args: args_piso }, chamada: nossa_chamada, so_idas: true },
   'client floor': { transporte: () => new TransporteInterno(), chamada: nossa_chamada, so_idas: true },
 };
+process.argv.slice(3).forEach((outro, i) => {
+  servidores[`other: ${outro}`] = {
+    params: { command: resolve(outro), args: ['--mcp'], env: { XDG_DATA_HOME: troca(`outro-${i}`, 500) } },
+    chamada: nossa_chamada,
+    so_idas: true,
+  };
+});
 if (!existsSync(piso)) {
   console.log(`(no ${piso}: build the bench targets for the pipe floor)`);
   delete servidores['pipe floor'];

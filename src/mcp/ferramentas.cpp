@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "mcp/servidor.hpp"
+#include "util/texto_utf8.hpp"
 
 namespace brindlecote::mcp {
 
@@ -42,31 +43,142 @@ const std::string *texto(const json &obj, std::string_view chave) {
 
 std::string aspas(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
+// The order of the listing: a reading time given as a text first, the latest first; two
+// without one keep their order (the sort is stable).
+bool lido_antes(const json *a, const json *b) {
+    const bool ta = a != nullptr && a->is_string(), tb = b != nullptr && b->is_string();
+    if (!ta || !tb)
+        return ta && !tb;
+    return a->get_ref<const std::string &>() > b->get_ref<const std::string &>();
+}
+
 // Every readable snapshot, newest reading first; equal or missing times keep listing order.
 std::vector<json> listar_snapshots(const fs::path &troca) {
     std::vector<json> lista;
-    std::error_code ec;
-    fs::directory_iterator it(troca / "projetos", ec);
-    if (ec)
-        return lista;
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec)
-            break;
-        const std::string nome = it->path().filename().string();
-        const auto ponto = nome.rfind('.');
-        if (ponto == std::string::npos || ponto == 0 || nome.substr(ponto) != ".json")
+    for (const auto &t : ler_arquivos_json(troca / "projetos")) {
+        if (!utf8_valido(t))
             continue;
-        if (auto v = ler_json_arquivo(it->path()))
+        if (auto v = analisar_json(t))
             lista.push_back(std::move(*v));
     }
     std::stable_sort(lista.begin(), lista.end(), [](const json &a, const json &b) {
-        const std::string *ta = texto(a, "lidoEm");
-        const std::string *tb = texto(b, "lidoEm");
-        if (ta == nullptr || tb == nullptr)
-            return ta != nullptr && tb == nullptr;
-        return *ta > *tb;
+        return lido_antes(membro(a, "lidoEm"), membro(b, "lidoEm"));
     });
     return lista;
+}
+
+// What listar_projetos shows of one snapshot.
+struct ResumoSnapshot {
+    json projeto;
+    json lido_em;
+    std::size_t partes = 0;
+    std::size_t cenas = 0;
+};
+
+ResumoSnapshot resumo_de(const json &s) {
+    const json *partes = membro(s, "partes");
+    const json *cenas = membro(s, "cenas");
+    return {copia(s, "projeto"), copia(s, "lidoEm"), partes && partes->is_array() ? partes->size() : 0,
+            cenas && cenas->is_array() ? cenas->size() : 0};
+}
+
+// Reads a snapshot's summary as the parser goes, keeping only the root object's `projeto` and
+// `lidoEm` and the element counts of `partes` and `cenas` (a later member of the same name
+// wins, as in the parsed document). Stops, marked `composto`, at a `projeto` or `lidoEm` that
+// is an array or an object: the caller then parses the whole file to copy it.
+class LeitorResumo final : public nlohmann::json_sax<json> {
+  public:
+    [[nodiscard]] bool composto() const { return m_composto; }
+    [[nodiscard]] ResumoSnapshot resumo() && { return std::move(m_r); }
+
+    bool null() override { return escalar([] { return json(nullptr); }); }
+    bool boolean(bool v) override { return escalar([v] { return json(v); }); }
+    bool number_integer(number_integer_t v) override { return escalar([v] { return json(v); }); }
+    bool number_unsigned(number_unsigned_t v) override { return escalar([v] { return json(v); }); }
+    bool number_float(number_float_t v, const string_t &) override {
+        return escalar([v] { return json(v); });
+    }
+    bool string(string_t &v) override { return escalar([&v] { return json(std::move(v)); }); }
+    bool binary(binary_t &) override { return escalar([] { return json(); }); }
+    bool start_object(std::size_t) override { return inicio(false); }
+    bool start_array(std::size_t) override { return inicio(true); }
+    bool end_object() override { return fim(); }
+    bool end_array() override { return fim(); }
+    bool key(string_t &k) override {
+        if (m_nivel == 1) {
+            m_copia = k == "projeto" ? &m_r.projeto : k == "lidoEm" ? &m_r.lido_em : nullptr;
+            m_conta = k == "partes" ? &m_r.partes : k == "cenas" ? &m_r.cenas : nullptr;
+        }
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override {
+        return false;
+    }
+
+  private:
+    // A member of the root object sits at level 1, an element of its arrays at level 2.
+    bool membro_da_raiz() const { return m_nivel == 1 && m_raiz_objeto; }
+    bool elemento_contado() const { return m_nivel == 2 && m_contando != nullptr; }
+
+    template <class F> bool escalar(F &&criar) {
+        if (membro_da_raiz()) {
+            if (m_copia != nullptr)
+                *m_copia = criar();
+            else if (m_conta != nullptr)
+                *m_conta = 0;
+        } else if (elemento_contado()) {
+            ++*m_contando;
+        }
+        return true;
+    }
+    bool inicio(bool arranjo) {
+        if (m_nivel == 0) {
+            m_raiz_objeto = !arranjo;
+        } else if (membro_da_raiz()) {
+            if (m_copia != nullptr) {
+                m_composto = true;
+                return false;
+            }
+            if (m_conta != nullptr) {
+                *m_conta = 0;
+                if (arranjo)
+                    m_contando = m_conta;
+            }
+        } else if (elemento_contado()) {
+            ++*m_contando;
+        }
+        ++m_nivel;
+        return true;
+    }
+    bool fim() {
+        if (--m_nivel == 1)
+            m_contando = nullptr;
+        return true;
+    }
+
+    ResumoSnapshot m_r;
+    std::size_t m_nivel = 0;
+    bool m_raiz_objeto = false;
+    bool m_composto = false;
+    json *m_copia = nullptr;          // the member being read, when it is copied
+    std::size_t *m_conta = nullptr;   // the member being read, when it is counted
+    std::size_t *m_contando = nullptr; // the count that the current array's elements add to
+};
+
+// The summary of a snapshot's text; none when the text is not one JSON value (the same files
+// that listar_snapshots leaves out).
+std::optional<ResumoSnapshot> resumir_snapshot(std::string_view texto) {
+    if (!utf8_valido(texto))
+        return std::nullopt;
+    LeitorResumo leitor;
+    if (percorrer_json(texto, leitor))
+        return std::move(leitor).resumo();
+    if (!leitor.composto())
+        return std::nullopt;
+    const auto valor = analisar_json(texto);
+    if (!valor)
+        return std::nullopt;
+    return resumo_de(*valor);
 }
 
 const json *achar_snapshot(const std::vector<json> &lista, std::string_view nome) {
@@ -90,7 +202,13 @@ json resumir(const json &lista, std::initializer_list<std::string_view> chaves) 
 }
 
 SaidaFerramenta listar_projetos(const fs::path &troca) {
-    const auto lista = listar_snapshots(troca);
+    // Every file is read and parsed whole at each call, but only the four members shown are
+    // kept: the listing builds no snapshot document.
+    std::vector<ResumoSnapshot> lista;
+    for (const auto &t : ler_arquivos_json(troca / "projetos")) {
+        if (auto r = resumir_snapshot(t))
+            lista.push_back(std::move(*r));
+    }
     if (lista.empty()) {
         return json{
             {"comoAdicionar",
@@ -101,14 +219,16 @@ SaidaFerramenta listar_projetos(const fs::path &troca) {
              "listar_projetos outra vez."},
             {"projetos", json::array()}};
     }
+    std::stable_sort(lista.begin(), lista.end(),
+                     [](const ResumoSnapshot &a, const ResumoSnapshot &b) {
+                         return lido_antes(&a.lido_em, &b.lido_em);
+                     });
     json saida = json::array();
-    for (const auto &s : lista) {
-        const json *partes = membro(s, "partes");
-        const json *cenas = membro(s, "cenas");
-        saida.push_back({{"projeto", copia(s, "projeto")},
-                         {"lidoEm", copia(s, "lidoEm")},
-                         {"partes", partes && partes->is_array() ? partes->size() : 0},
-                         {"cenas", cenas && cenas->is_array() ? cenas->size() : 0}});
+    for (auto &r : lista) {
+        saida.push_back({{"projeto", std::move(r.projeto)},
+                         {"lidoEm", std::move(r.lido_em)},
+                         {"partes", r.partes},
+                         {"cenas", r.cenas}});
     }
     return saida;
 }

@@ -1,5 +1,6 @@
 #include "mcp/servidor.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -151,15 +152,17 @@ void servir(int entrada, int saida, const fs::path &troca, const Esperas &espera
                 buffer.erase(0, inicio);
                 inicio = 0;
             }
+            // Room for the next read without clearing it first: only what is read is kept.
             const std::size_t antes = buffer.size();
-            buffer.resize(antes + 65536);
-            ssize_t n;
-            do {
-                n = ::read(entrada, buffer.data() + antes, 65536);
-            } while (n < 0 && errno == EINTR);
+            ssize_t n = 0;
+            buffer.resize_and_overwrite(antes + 65536, [&](char *p, std::size_t) {
+                do {
+                    n = ::read(entrada, p + antes, 65536);
+                } while (n < 0 && errno == EINTR);
+                return antes + static_cast<std::size_t>(std::max<ssize_t>(n, 0));
+            });
             if (n < 0)
                 return;
-            buffer.resize(antes + static_cast<std::size_t>(n));
             fim_entrada = n == 0;
             continue;
         }

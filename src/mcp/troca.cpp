@@ -1,11 +1,13 @@
 #include "mcp/troca.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstring>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -75,40 +77,58 @@ std::vector<std::string_view> linhas(std::string_view texto) {
     return saida;
 }
 
-// The whole of a regular file open at `fd`, read from its start; none on a read error.
-std::optional<std::string> ler_descritor(int fd, const struct stat &st) {
+// Reads `fd` from its start until a read comes back short, which on a regular file is its end,
+// so a file of up to `previsto` bytes costs one read. A descriptor that fills more than that is
+// only read on when it is a regular file: a device such as /dev/zero would never end. None on a
+// read error or such a device.
+std::optional<std::string> ler_descritor(int fd, std::size_t previsto, bool regular) {
     std::string dados;
-    // One byte more than the size, so that a file that did not grow is read in one call.
-    dados.resize(static_cast<std::size_t>(st.st_size) + 1);
     std::size_t lidos = 0;
+    std::size_t pedido = previsto + 1;
     for (;;) {
-        if (lidos == dados.size())
-            dados.resize(dados.size() + 4096);
-        const ssize_t n =
-            ::pread(fd, dados.data() + lidos, dados.size() - lidos, static_cast<off_t>(lidos));
-        if (n < 0 && errno == EINTR)
-            continue;
+        ssize_t n = 0;
+        dados.resize_and_overwrite(lidos + pedido, [&](char *p, std::size_t) {
+            do {
+                n = ::pread(fd, p + lidos, pedido, static_cast<off_t>(lidos));
+            } while (n < 0 && errno == EINTR);
+            return lidos + static_cast<std::size_t>(std::max<ssize_t>(n, 0));
+        });
         if (n < 0)
             return std::nullopt;
-        if (n == 0)
-            break;
         lidos += static_cast<std::size_t>(n);
+        if (static_cast<std::size_t>(n) < pedido)
+            return dados;
+        if (!regular) {
+            struct stat st {};
+            if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+                return std::nullopt;
+            regular = true;
+            if (static_cast<std::size_t>(st.st_size) >= lidos) {
+                pedido = static_cast<std::size_t>(st.st_size) - lidos + 1;
+                continue;
+            }
+        }
+        pedido = std::max<std::size_t>(lidos, 4096);
     }
-    dados.resize(lidos);
+}
+
+// What a file of the exchange directory is expected to hold at most before the reader checks
+// that it is a regular file: the switch, requests and proposals fit, a snapshot may not.
+constexpr std::size_t leitura_inicial = 16 * 1024 - 1;
+
+std::optional<std::string> ler_arquivo_em(int pasta, const char *nome) {
+    // Non-blocking open: a FIFO planted in the folder must not hang the reader (and pread
+    // refuses it).
+    const int fd = ::openat(pasta, nome, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    auto dados = ler_descritor(fd, leitura_inicial, false);
+    ::close(fd);
     return dados;
 }
 
 std::optional<std::string> ler_arquivo(const fs::path &caminho) {
-    // Non-blocking open: a FIFO planted in the folder must not hang the reader.
-    const int fd = ::open(caminho.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    struct stat st {};
-    std::optional<std::string> dados;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-        dados = ler_descritor(fd, st);
-    ::close(fd);
-    return dados;
+    return ler_arquivo_em(AT_FDCWD, caminho.c_str());
 }
 
 // The audit log's own lock: flock(2) on a file of its own that is never replaced, so writers in
@@ -302,6 +322,40 @@ std::optional<json> ler_json_arquivo(const fs::path &caminho) {
     return std::move(*valor);
 }
 
+bool percorrer_json(std::string_view texto, nlohmann::json_sax<json> &leitor) {
+    if (texto.starts_with("\xEF\xBB\xBF") ||
+        profundidade_json(texto, profundidade_maxima_json) > profundidade_maxima_json)
+        return false;
+    return json::sax_parse(texto.begin(), texto.end(), &leitor);
+}
+
+std::vector<std::string> ler_arquivos_json(const fs::path &pasta) {
+    std::vector<std::string> textos;
+    const int fd = ::open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return textos;
+    // The entries straight from the kernel, and each file opened beside them: no directory
+    // stream, no full path walked again per file.
+    alignas(struct dirent64) char bloco[32 * 1024];
+    for (;;) {
+        const ssize_t n = ::getdents64(fd, bloco, sizeof bloco);
+        if (n <= 0)
+            break;
+        for (ssize_t pos = 0; pos < n;) {
+            const auto *e = reinterpret_cast<const struct dirent64 *>(bloco + pos);
+            pos += e->d_reclen;
+            const std::string_view nome(e->d_name);
+            const auto ponto = nome.rfind('.');
+            if (ponto == std::string_view::npos || ponto == 0 || nome.substr(ponto) != ".json")
+                continue;
+            if (auto texto = ler_arquivo_em(fd, e->d_name))
+                textos.push_back(std::move(*texto));
+        }
+    }
+    ::close(fd);
+    return textos;
+}
+
 std::string compacto(const json &valor) {
     return valor.dump(-1, ' ', false, json::error_handler_t::replace);
 }
@@ -416,7 +470,7 @@ void registrar(const fs::path &troca, const json &entrada) {
     struct stat st {};
     const bool comum = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     if (comum)
-        antigo = ler_descritor(fd, st);
+        antigo = ler_descritor(fd, static_cast<std::size_t>(st.st_size), true);
     else if (fd < 0 && errno != ENOENT)
         antigo = ler_arquivo(caminho); // e.g. a link: read through it, then replace it
     // The form a rewrite gives: every line ended by a lone "\n". In it the lines can be counted

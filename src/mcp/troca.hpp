@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -53,6 +54,16 @@ __extension__ typedef unsigned __int128 u128;
 // Reads a whole file and parses it with the depth cap; none when missing, unreadable, not
 // UTF-8, too deep or not JSON. Never throws.
 [[nodiscard]] std::optional<json> ler_json_arquivo(const fs::path &caminho);
+
+// Runs `leitor` over `texto` with the acceptance of analisar_json (one value, nothing after it,
+// the depth cap, no byte-order mark) without building the document. False when the text is
+// refused or the reader stopped early.
+[[nodiscard]] bool percorrer_json(std::string_view texto, nlohmann::json_sax<json> &leitor);
+
+// The texts of the files in `pasta` whose extension is exactly "json" (lower case; a name that
+// only begins with a dot has none), in the order the listing gives them. Files that cannot be
+// read are left out; none when the folder is missing or cannot be listed. Nothing is parsed.
+[[nodiscard]] std::vector<std::string> ler_arquivos_json(const fs::path &pasta);
 
 // Compact JSON with keys in ascending byte order; invalid UTF-8 in texts becomes U+FFFD.
 [[nodiscard]] std::string compacto(const json &valor);

@@ -273,6 +273,47 @@ TEST_F(Servidor, FerramentasDeProjeto) {
     }
 }
 
+// The listing reads each snapshot as the parser goes instead of keeping the document; what it
+// shows must be what the parsed document says, and the files it leaves out the ones that do
+// not parse.
+TEST_F(Servidor, ListarProjetosMostraOQueODocumentoDiz) {
+    const std::string fundo = std::string(300, '[') + std::string(300, ']');
+    const std::pair<std::string, std::optional<std::string>> casos[] = {
+        // a later member of the same name wins
+        {R"({"projeto":"a","projeto":"b","partes":[1,2],"partes":{"x":1},"cenas":[[1,2],[3]]})",
+         R"({"cenas":2,"lidoEm":null,"partes":0,"projeto":"b"})"},
+        // arrays and objects are copied whole
+        {R"({"projeto":{"nome":"a","n":[1]},"lidoEm":["x"],"partes":[{"a":[1,2,3]}]})",
+         R"({"cenas":0,"lidoEm":["x"],"partes":1,"projeto":{"n":[1],"nome":"a"}})"},
+        {R"({"partes":[],"cenas":[null,true,1.5,"x",{},[]],"projeto":7,"lidoEm":false})",
+         R"({"cenas":6,"lidoEm":false,"partes":0,"projeto":7})"},
+        {R"({"projeto":-1.5e3,"lidoEm":18446744073709551615})",
+         R"({"cenas":0,"lidoEm":18446744073709551615,"partes":0,"projeto":-1500.0})"},
+        // only the root object's own members count
+        {R"({"x":{"projeto":"fundo","partes":[1],"cenas":[1]},"projeto":"raso"})",
+         R"({"cenas":0,"lidoEm":null,"partes":0,"projeto":"raso"})"},
+        {R"([{"projeto":"a","partes":[1]}])", R"({"cenas":0,"lidoEm":null,"partes":0,"projeto":null})"},
+        {R"({"projeto":"a","z":)" + fundo.substr(0, 200) + fundo.substr(400) + "}",
+         R"({"cenas":0,"lidoEm":null,"partes":0,"projeto":"a"})"},
+        // left out
+        {"\xEF\xBB\xBF{\"projeto\":\"a\"}", std::nullopt},
+        {R"({"projeto":"a"} x)", std::nullopt},
+        {R"({"projeto":"a","z":)" + fundo + "}", std::nullopt},
+        {"{\"projeto\":\"\xff\"}", std::nullopt},
+        {R"({"projeto":"a","partes":[1,2})", std::nullopt},
+        {R"({"projeto":{"a":1},"b":})", std::nullopt},
+    };
+    for (const auto &[conteudo, esperado] : casos) {
+        SCOPED_TRACE(conteudo.substr(0, 60));
+        teste::escrever(troca / "projetos" / "p.json", conteudo);
+        const auto lista = valor("listar_projetos", json::object());
+        if (esperado)
+            EXPECT_EQ(lista, json::array({json::parse(*esperado)}));
+        else
+            EXPECT_EQ(lista.at("projetos"), json::array());
+    }
+}
+
 TEST_F(Servidor, ProporRoteiroSemApp) {
     publicar_fixtura();
     const std::string base = R"({"version":1,"t":""})";

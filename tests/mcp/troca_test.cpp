@@ -157,6 +157,28 @@ TEST(LerJsonArquivo, ArquivoRuimContaComoAusente) {
     EXPECT_FALSE(ler_json_arquivo(fifo));
 }
 
+TEST(LerJsonArquivo, LeInteiroDeQualquerTamanhoENuncaUmDispositivo) {
+    PastaTemporaria d;
+    const auto p = d.caminho / "x.json";
+    // Sizes around the reader's first read, and one far past it.
+    for (const std::size_t tamanho : {2u, 16'383u, 16'384u, 16'385u, 32'768u, 300'001u}) {
+        SCOPED_TRACE(tamanho);
+        const std::string texto = "\"" + std::string(tamanho - 2, 'x') + "\"";
+        teste::escrever(p, texto);
+        const auto lido = ler_json_arquivo(p);
+        ASSERT_TRUE(lido);
+        EXPECT_EQ(lido->get_ref<const std::string &>().size(), tamanho - 2);
+    }
+    // A device under a .json name is not a file: one that never ends must not be read on.
+    for (const char *dispositivo : {"/dev/zero", "/dev/null"}) {
+        SCOPED_TRACE(dispositivo);
+        const auto link = d.caminho / "dispositivo.json";
+        fs::remove(link);
+        fs::create_symlink(dispositivo, link);
+        EXPECT_FALSE(ler_json_arquivo(link));
+    }
+}
+
 TEST(TravaPedido, VinteTentativasEDepoisFalha) {
     PastaTemporaria d;
     const auto pedido = d.caminho / "pedidos" / "0123456789abcdef0123456789abcdef.json";
