@@ -28,13 +28,21 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
-using asio::awaitable;
-using asio::use_awaitable;
+// A connection's work runs on its own strand, named by its concrete type rather than through
+// the type-erased executor, which every resumption and every operation would otherwise copy.
+using Fio = asio::strand<asio::io_context::executor_type>;
+template <class T> using awaitable = asio::awaitable<T, Fio>;
+constexpr asio::use_awaitable_t<Fio> use_awaitable;
+using Socket = asio::basic_stream_socket<tcp, Fio>;
+using Temporizador = asio::basic_waitable_timer<std::chrono::steady_clock,
+                                                asio::wait_traits<std::chrono::steady_clock>, Fio>;
 using namespace std::chrono_literals;
 
 constexpr auto prazo_cabecalho = 10s; // a client that dribbles its headers is cut
 constexpr auto prazo_corpo = 10s;     // answered 408 {"erro":"tempo"}
 constexpr std::size_t limite_cabecalho = 64 * 1024;
+// A connection keeps the room of its request and answer texts up to this size between requests.
+constexpr std::size_t reserva_mantida = 64 * 1024;
 constexpr int trabalhadores = 2;
 // Dispatch jobs all take the server lock, so only one ever runs: more blocking threads would
 // only queue on the mutex and hand it over through the kernel after every request, which cost
@@ -101,9 +109,9 @@ constexpr relogio::time_point sem_prazo = relogio::time_point::max();
 // requests reuse from one to the next (the request's texts, the answer's header). Everything
 // here runs on the connection's strand.
 struct Cliente {
-    explicit Cliente(tcp::socket s) : socket(std::move(s)), temporizador(socket.get_executor()) {}
-    tcp::socket socket;
-    asio::steady_timer temporizador;
+    explicit Cliente(Socket s) : socket(std::move(s)), temporizador(socket.get_executor()) {}
+    Socket socket;
+    Temporizador temporizador;
     // The deadline of the read in progress, or sem_prazo. Moving it costs no timer work: a
     // started timer wakes at the time it was set for, then cuts the read when the deadline in
     // force has passed, sleeps again until that deadline, or stops when there is none. So the
@@ -363,7 +371,7 @@ awaitable<void> atender_pedidos(const std::shared_ptr<Cliente> &c, Servidor *srv
         const bool enviado = co_await responder(*c, status, c->resposta, manter);
         // The room of a large body or answer is not kept for the connection's next requests.
         for (std::string *t : {&c->pedido.corpo, &c->resposta})
-            if (t->capacity() > limite_cabecalho)
+            if (t->capacity() > reserva_mantida)
                 std::string().swap(*t);
         if (!enviado)
             co_return;
@@ -380,17 +388,17 @@ awaitable<void> atender(std::shared_ptr<Cliente> c, Servidor *srv) {
     c->parar_temporizador();
 }
 
-awaitable<void> aceitar(Servidor *srv) {
+asio::awaitable<void> aceitar(Servidor *srv) {
     asio::steady_timer pausa(srv->runtime);
     for (;;) {
-        auto [ec, socket] = co_await srv->ouvinte.async_accept(asio::make_strand(srv->runtime),
-                                                               asio::as_tuple(use_awaitable));
+        auto [ec, socket] = co_await srv->ouvinte.async_accept(
+            asio::make_strand(srv->runtime.get_executor()), asio::as_tuple(asio::use_awaitable));
         if (ec) {
             if (!srv->ouvinte.is_open())
                 co_return;
             // Out of descriptors or a reset before accept: keep serving, without spinning.
             pausa.expires_after(10ms);
-            co_await pausa.async_wait(asio::as_tuple(use_awaitable));
+            co_await pausa.async_wait(asio::as_tuple(asio::use_awaitable));
             continue;
         }
         auto cliente = std::make_shared<Cliente>(std::move(socket));
