@@ -47,29 +47,41 @@ const json *membro(const json &obj, std::string_view chave) {
     return it == obj.end() ? nullptr : &*it;
 }
 
-json chamar(const json &pedido, const fs::path &troca, const Esperas &esperas) {
+// tools/call: the tool's answer text and whether it is a failure.
+std::pair<std::string, bool> chamar(const json &pedido, const fs::path &troca,
+                                    const Esperas &esperas) {
+    static const json sem_argumentos = json::object();
     const json *params = membro(pedido, "params");
     const json *nome_json = params ? membro(*params, "name") : nullptr;
     const std::string nome =
         nome_json && nome_json->is_string() ? nome_json->get<std::string>() : std::string();
     const json *args_json = params ? membro(*params, "arguments") : nullptr;
-    const json argumentos = args_json ? *args_json : json::object();
+    const json &argumentos = args_json ? *args_json : sem_argumentos;
 
-    auto envelope = [](std::string texto, bool erro) {
-        return json{{"content", json::array({{{"text", std::move(texto)}, {"type", "text"}}})},
-                    {"isError", erro}};
-    };
     // The switch is read anew for every call: turning it off in the app works at the next one.
     if (!integracao_ligada(troca))
-        return envelope(std::string(texto_desligada), true);
+        return {std::string(texto_desligada), true};
     const json *projeto = membro(argumentos, "projeto");
     registrar(troca, json{{"em", agora_ms() / 1000},
                           {"ferramenta", nome},
                           {"projeto", projeto && projeto->is_string() ? *projeto : json(nullptr)}});
     auto saida = chamar_ferramenta(troca, nome, argumentos, esperas);
     if (saida)
-        return envelope(json_indentado(*saida), false);
-    return envelope(std::move(saida.error()), true);
+        return {json_indentado(*saida), false};
+    return {std::move(saida.error()), true};
+}
+
+// The tools/call answer written as it goes, not built as a document first; the same bytes as
+// the compact envelope (keys in order: id, jsonrpc, result; content, isError; text, type).
+std::string resposta_ferramenta(const json &id, std::string texto, bool erro) {
+    std::string r = "{\"id\":";
+    r += compacto(id);
+    r += ",\"jsonrpc\":\"2.0\",\"result\":{\"content\":[{\"text\":";
+    r += compacto(json(std::move(texto)));
+    r += ",\"type\":\"text\"}],\"isError\":";
+    r += erro ? "true" : "false";
+    r += "}}";
+    return r;
 }
 
 } // namespace
@@ -134,8 +146,10 @@ std::optional<std::string> responder_linha(std::string_view linha, const fs::pat
         resposta += '}';
         return resposta;
     }
-    if (metodo == "tools/call")
-        return compacto(montar_resposta(*id, chamar(*valor, troca, esperas)));
+    if (metodo == "tools/call") {
+        auto [texto, erro] = chamar(*valor, troca, esperas);
+        return resposta_ferramenta(*id, std::move(texto), erro);
+    }
     return compacto(erro_rpc(*id, -32601, "Method not found"));
 }
 

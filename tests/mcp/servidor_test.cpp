@@ -104,6 +104,31 @@ TEST_F(Servidor, LinhasCruas) {
     }
 }
 
+// tools/call answers are written straight to text: byte for byte the compact envelope.
+TEST_F(Servidor, RespostaDeFerramentaEOEnvelopeCompacto) {
+    publicar_fixtura();
+    const std::pair<json, json> casos[] = {
+        {1, {{"name", "listar_projetos"}}},
+        {"x\"é\\", {{"name", "mapx"}, {"arguments", {{"projeto", "octo/Loja\u0001ç"}}}}},
+        {{{"a", json::array({1, nullptr})}}, {{"name", "instrucoes_roteiro"}, {"arguments", {{"projeto", "octo/loja"}}}}},
+        {nullptr, {{"name", "descrever_cena"}, {"arguments", {{"projeto", "octo/loja"}, {"cena", "compra"}}}}},
+        {-3, json::object()},
+    };
+    for (const bool ligada : {true, false}) {
+        teste::ligar(troca, ligada);
+        for (const auto &[id, params] : casos) {
+            SCOPED_TRACE(id.dump() + " " + params.dump());
+            const json pedido{{"id", id}, {"method", "tools/call"}, {"params", params}};
+            const auto resposta = responder_linha(pedido.dump(), troca, curtas);
+            ASSERT_TRUE(resposta);
+            const json result = json::parse(*resposta).at("result");
+            EXPECT_EQ(result.at("isError").get<bool>(), !ligada || params.value("name", "") == "mapx" ||
+                                                             !params.contains("name"));
+            EXPECT_EQ(*resposta, compacto(montar_resposta(id, result)));
+        }
+    }
+}
+
 TEST_F(Servidor, Initialize) {
     const std::pair<std::string, json> casos[] = {
         {R"({"id":1,"method":"initialize","params":{"protocolVersion":"2025-03-26"}})", "2025-03-26"},
