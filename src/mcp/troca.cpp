@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -164,12 +165,31 @@ class TravaRegistro {
 
 constexpr std::string_view nome_trava_registro = "registro.trava";
 
+// Writes `a` then `b` from the start of the file open at `fd`, in one call when it takes them
+// whole. False when the system refuses a write.
+bool escrever_partes(int fd, std::string_view a, std::string_view b) {
+    iovec partes[2] = {{const_cast<char *>(a.data()), a.size()},
+                       {const_cast<char *>(b.data()), b.size()}};
+    ssize_t n;
+    do {
+        n = ::pwritev(fd, partes, 2, 0);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0)
+        return false;
+    const auto feito = static_cast<std::size_t>(n);
+    if (feito >= a.size())
+        return escrever_tudo(fd, b.substr(feito - a.size()), static_cast<off_t>(feito));
+    return escrever_tudo(fd, a.substr(feito), static_cast<off_t>(feito)) &&
+           escrever_tudo(fd, b, static_cast<off_t>(a.size()));
+}
+
 // Replaces the log whole by writing a spare file beside it and swapping the two names in one
 // step, so readers and writers see the old log or the new one, never a mix. The spare keeps its
 // blocks from one rewrite to the next: a rename over the log would free the old file's inode
 // and blocks every time, which on this kind of disk costs more than everything else a tool call
-// does. Returns false when the swap cannot be made (the caller then uses a plain atomic write).
-bool trocar_pela_reserva(const fs::path &caminho, std::string_view texto) {
+// does. The new log is `inicio` followed by `fim`, written in one call without joining them.
+// Returns false when the swap cannot be made (the caller then uses a plain atomic write).
+bool trocar_pela_reserva(const fs::path &caminho, std::string_view inicio, std::string_view fim) {
     static std::atomic<bool> sem_troca{false};
     if (sem_troca.load(std::memory_order_relaxed))
         return false;
@@ -181,9 +201,9 @@ bool trocar_pela_reserva(const fs::path &caminho, std::string_view texto) {
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
               ((st.st_mode & 07777) == 0600 || ::fchmod(fd, 0600) == 0) &&
-              escrever_tudo(fd, texto, 0) &&
-              (static_cast<std::size_t>(st.st_size) <= texto.size() ||
-               ::ftruncate(fd, static_cast<off_t>(texto.size())) == 0);
+              escrever_partes(fd, inicio, fim) &&
+              (static_cast<std::size_t>(st.st_size) <= inicio.size() + fim.size() ||
+               ::ftruncate(fd, static_cast<off_t>(inicio.size() + fim.size())) == 0);
     ok = ::close(fd) == 0 && ok;
     if (!ok)
         return false;
@@ -486,14 +506,16 @@ void registrar(const fs::path &troca, const json &entrada) {
     if (fd >= 0)
         ::close(fd);
 
+    // The new log is `inicio` then `fim`: the kept lines where they were read, then the new one.
     std::string texto;
+    std::string_view inicio, fim;
     if (feito) {
         std::size_t ini = 0;
         for (std::size_t cortar = n >= linhas_registro ? n - linhas_registro + 1 : 0; cortar > 0;
              --cortar)
             ini = antigo->find('\n', ini) + 1;
-        texto.reserve(antigo->size() - ini + nova.size());
-        texto.append(*antigo, ini).append(nova);
+        inicio = std::string_view(*antigo).substr(ini);
+        fim = nova;
     } else {
         const std::string_view velho = antigo ? *antigo : std::string_view{};
         auto lista = linhas(velho);
@@ -505,10 +527,14 @@ void registrar(const fs::path &troca, const json &entrada) {
             texto += lista[i];
             texto += '\n';
         }
+        inicio = texto;
     }
     // Rewritten at every tool call once full: atomic for the other writers, not flushed to disk.
-    if (!trocar_pela_reserva(caminho, texto))
-        (void)gravar_arquivo(caminho, texto, false);
+    if (!trocar_pela_reserva(caminho, inicio, fim)) {
+        std::string inteiro(inicio);
+        inteiro += fim;
+        (void)gravar_arquivo(caminho, inteiro, false);
+    }
 }
 
 std::string ler_registro(const fs::path &troca) {
