@@ -17,6 +17,7 @@ import { countLanguages, lineCount } from './model';
 import type { Flow } from './scene';
 import {
   componentOf,
+  dirOf,
   guideFromFeature,
   joinList,
   layers,
@@ -305,13 +306,15 @@ export function analyzeProject(
     routes: (routes.get(path) ?? []).map((r) => `${r.method} ${r.path}`),
   }));
   let components = buildComponents({ files: sources, repoName: input.repo.name, entryFiles });
-  // Which component holds each file, looked up once: every step below asks again and again.
+  // Which component holds each folder's files, looked up once: every step below asks again
+  // and again, and the answer depends on the folder only.
   const owners = new Map<string, string | null>();
   const compOf = (f: string) => {
-    let id = owners.get(f);
+    const dir = dirOf(f);
+    let id = owners.get(dir);
     if (id === undefined) {
       id = componentOf(f, components)?.id ?? null;
-      owners.set(f, id);
+      owners.set(dir, id);
     }
     return id;
   };
