@@ -8,6 +8,7 @@ import {
   looksLikeCredential,
   maskAddresses,
   packageMatches,
+  packageTable,
   readAgents,
   type AgentSource,
 } from './services';
@@ -29,6 +30,30 @@ describe('catalogue', () => {
     expect(packageMatches('react-dom', 'react')).toBe(false);
     expect(packageMatches('firebase_admin', 'firebase-admin')).toBe(true);
   });
+
+  // The first row that matches wins, wherever its key is filed; keys folded to nothing match
+  // a package only as a whole name or before a "/" or "." (the sub-paths of no name).
+  const table = packageTable([
+    ['Foo-Bar', 'first'],
+    ['', 'empty'],
+    ['foo', 'plain'],
+    ['foo/*', 'under'],
+    ['zed.x', 'dotted'],
+    ['.hidden', 'later'],
+  ]);
+  it.each([
+    ['foo_bar', 'first'],
+    ['FOO-BAR/sub', 'first'],
+    ['foo', 'plain'],
+    ['foo.sub', 'plain'],
+    ['foo/x', 'plain'],
+    ['foox', undefined],
+    ['zed.x.y', 'dotted'],
+    ['zed', undefined],
+    ['', 'empty'],
+    ['/x', 'empty'],
+    ['.hidden', 'empty'],
+  ])('packageTable(%j)', (pkg, value) => expect(table(pkg)).toBe(value));
 
   it.each([
     [['langchain', '@langchain/openai'], { provider: 'OpenAI', framework: 'LangChain' }],

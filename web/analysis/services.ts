@@ -181,28 +181,42 @@ export function packageMatches(pkg: string, key: string): boolean {
 
 /**
  * A lookup of a package in a table of [key, value] rows: the value of the first row whose key
- * `packageMatches` the package. The keys are folded once, when the lookup is made.
+ * `packageMatches` the package. The keys are folded once, when the lookup is made, and filed
+ * by their first character: a package can only match keys that start as it does.
  */
 export function packageTable<T>(
   rows: readonly (readonly [string, T])[],
 ): (pkg: string) => T | undefined {
-  const folded = rows.map(([key, value]) => ({ key: foldKey(key), value }));
+  type Row = { key: FoldedKey; value: T; order: number };
+  const byFirst = new Map<string, Row[]>();
+  // Keys folded to nothing can match any package.
+  const anyStart: Row[] = [];
+  rows.forEach(([key, value], order) => {
+    const row = { key: foldKey(key), value, order };
+    const first = row.key.stem[0];
+    if (first === undefined) anyStart.push(row);
+    else {
+      const list = byFirst.get(first);
+      if (list) list.push(row);
+      else byFirst.set(first, [row]);
+    }
+  });
+  const firstMatch = (list: readonly Row[] | undefined, p: string): Row | undefined => {
+    if (list === undefined) return undefined;
+    for (let i = 0; i < list.length; i++) if (matchesFolded(p, list[i]!.key)) return list[i];
+    return undefined;
+  };
   return (pkg) => {
     const p = fold(pkg);
-    for (const row of folded) if (matchesFolded(p, row.key)) return row.value;
-    return undefined;
+    const filed = firstMatch(byFirst.get(p[0] ?? ''), p);
+    const any = firstMatch(anyStart, p);
+    const row = filed === undefined || (any !== undefined && any.order < filed.order) ? any : filed;
+    return row?.value;
   };
 }
 
-// The catalogue's keys folded once, not again for every package looked up.
-const foldedCatalogue = catalogue.map((e) => ({ entry: e, keys: e.keys.map(foldKey) }));
-
-function findEntry(pkg: string): CatalogueEntry | null {
-  const p = fold(pkg);
-  for (const { entry, keys } of foldedCatalogue)
-    for (const k of keys) if (matchesFolded(p, k)) return entry;
-  return null;
-}
+// The catalogue as one table, in its order: an entry's keys, then the next entry's.
+const findEntry = packageTable(catalogue.flatMap((e) => e.keys.map((k) => [k, e] as const)));
 
 // The same packages are looked up for every file that imports them.
 const entryOf = new Map<string, CatalogueEntry | null>();
@@ -210,7 +224,7 @@ const entryOf = new Map<string, CatalogueEntry | null>();
 export function catalogueEntry(pkg: string): CatalogueEntry | null {
   let entry = entryOf.get(pkg);
   if (entry === undefined) {
-    entry = findEntry(pkg);
+    entry = findEntry(pkg) ?? null;
     if (entryOf.size >= 10_000) entryOf.clear();
     entryOf.set(pkg, entry);
   }
