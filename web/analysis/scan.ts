@@ -154,46 +154,35 @@ export function matchingClose(text: string, open: number, limit = text.length): 
 const plainFlags = (p: RegExp): string => p.flags.replace(/[gy]/g, '');
 
 /**
- * A test of which of several patterns (at most 30, without back-references: their groups are
- * renumbered when joined) match somewhere in a text: one search for the leftmost place where
- * any pattern not yet found matches, then each of those tried right there, instead of one pass
- * over the whole text for every pattern. Patterns of different flags are tested one by one.
+ * A test of which of several patterns (without back-references: their groups are renumbered
+ * when joined) match somewhere in a text: one joined search for the next place where any of
+ * them matches, then each pattern not yet found tried right there, instead of one pass over
+ * the whole text for every pattern. Patterns of different flags are tested one by one.
  */
 export function patternSet(patterns: readonly RegExp[]): (text: string) => boolean[] {
   const flags = patterns.length > 0 ? plainFlags(patterns[0]!) : '';
-  if (patterns.length > 30 || patterns.some((p) => plainFlags(p) !== flags)) {
+  if (patterns.some((p) => plainFlags(p) !== flags)) {
     const each = patterns.map((p) => new RegExp(p.source, plainFlags(p)));
     return (text) => each.map((p) => p.test(text));
   }
   const sticky = patterns.map((p) => new RegExp(p.source, flags + 'y'));
-  // The joined search by the patterns still sought, one bit each.
-  const joined = new Map<number, RegExp>();
-  const search = (open: number): RegExp => {
-    let any = joined.get(open);
-    if (any === undefined) {
-      const sources = patterns.filter((_, i) => open & (1 << i)).map((p) => `(?:${p.source})`);
-      any = new RegExp(sources.join('|'), flags + 'g');
-      joined.set(open, any);
-    }
-    return any;
-  };
+  const any = new RegExp(patterns.map((p) => `(?:${p.source})`).join('|'), flags + 'g');
   return (text) => {
     const found = patterns.map(() => false);
-    let open = (1 << patterns.length) - 1;
+    let left = patterns.length;
     let from = 0;
-    while (open !== 0 && from <= text.length) {
-      const any = search(open);
+    while (left > 0 && from <= text.length) {
       any.lastIndex = from;
       const m = any.exec(text);
       if (m === null) break;
       const at = m.index;
       for (let i = 0; i < sticky.length; i++) {
         const here = sticky[i]!;
-        if ((open & (1 << i)) === 0) continue;
+        if (found[i]) continue;
         here.lastIndex = at;
         if (here.test(text)) {
           found[i] = true;
-          open &= ~(1 << i);
+          left--;
         }
       }
       from = at + 1;
