@@ -119,32 +119,23 @@ export function cleanFeatureName(text: string): string {
   return t;
 }
 
-// What a tag's end depends on: quotes, braces and the closing bracket.
-const tagMarks = /["'`{}>]/g;
-
 /** The offset just after the ">" that closes the tag opened at `from`, or -1. */
 export function tagEnd(text: string, from: number, limit = 10_000): number {
-  // Searched within the limit only, so that no search runs on past it.
-  const start = from + 1;
-  const tag = text.slice(start, Math.min(text.length, from + limit));
   let depth = 0;
-  let i = 0;
-  for (;;) {
-    tagMarks.lastIndex = i;
-    if (!tagMarks.test(tag)) return -1;
-    i = tagMarks.lastIndex - 1;
-    const c = tag[i];
-    if (c === '"' || c === "'" || c === '`') {
-      const close = tag.indexOf(c, i + 1);
-      if (close < 0) return -1;
-      i = close + 1;
+  let quote = '';
+  const end = Math.min(text.length, from + limit);
+  for (let i = from + 1; i < end; i++) {
+    const c = text[i];
+    if (quote !== '') {
+      if (c === quote) quote = '';
       continue;
     }
-    if (c === '{') depth++;
+    if (c === '"' || c === "'" || c === '`') quote = c;
+    else if (c === '{') depth++;
     else if (c === '}') depth = Math.max(0, depth - 1);
-    else if (depth === 0) return start + i + 1;
-    i++;
+    else if (c === '>' && depth === 0) return i + 1;
   }
+  return -1;
 }
 
 // One pattern per attribute name, built once: a handful of names are asked about for every tag.
