@@ -393,21 +393,20 @@ export function makeResolver(allPaths: Iterable<string>, files: FilesMap): Resol
     .filter(([p]) => baseName(p) === 'tsconfig.json' || baseName(p) === 'jsconfig.json')
     .map(([p, t]) => readAliasConfig(p, t));
 
-  // The folders that hold a file: every candidate below lies right inside `p`'s folder or
-  // inside `p`, and most candidates tried are in neither.
-  let folders: Set<string> | null = null;
-  const holdsFiles = (dir: string): boolean => {
-    if (folders === null) {
-      folders = new Set();
-      for (const q of paths) folders.add(dirOf(q));
-    }
-    return folders.has(dir);
-  };
-
+  // Importers of many folders walk up to the same folders and try the same candidates.
+  const tried = new Map<string, string | null>();
   const tryFile = (raw: string): string | null => {
     const p = normalizePath(raw);
+    let found = tried.get(p);
+    if (found === undefined) {
+      found = tryFileOnce(p);
+      tried.set(p, found);
+    }
+    return found;
+  };
+
+  const tryFileOnce = (p: string): string | null => {
     if (paths.has(p)) return p;
-    if (!holdsFiles(dirOf(p)) && !holdsFiles(p)) return null;
     const m = /\.(js|mjs|cjs|jsx)$/.exec(p);
     if (m) {
       const stem = p.slice(0, m.index);

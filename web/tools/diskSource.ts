@@ -228,34 +228,21 @@ export function walkFolder(
 
 const strictUtf8 = new TextDecoder('utf-8', { fatal: true, ignoreBOM: true });
 
-/**
- * Real paths of folders below `realRoot`, each looked up once per read: most files share a few
- * folders. A folder whose own entry is a plain folder is its parent's real path plus its name,
- * one metadata call instead of resolving every part of a long path again; a link is resolved
- * whole.
- */
-function realFolders(realRoot: string): (folder: string) => string | null {
-  const known = new Map<string, string | null>([[realRoot, realRoot]]);
-  const find = (folder: string): string | null => {
+/** Real paths of folders, each looked up once per read: most files share a few folders. */
+function realFolders(): (folder: string) => string | null {
+  const known = new Map<string, string | null>();
+  return (folder) => {
     let real = known.get(folder);
-    if (real !== undefined) return real;
-    real = null;
-    const parent = dirname(folder);
-    const realParent = parent !== folder && parent.startsWith(realRoot) ? find(parent) : null;
-    try {
-      if (realParent !== null) {
-        const own = realParent + sep + basename(folder);
-        const st = lstatSync(own);
-        if (st.isDirectory()) real = own;
-        else if (st.isSymbolicLink()) real = realpathSync.native(folder);
-      } else real = realpathSync.native(folder);
-    } catch {
-      real = null;
+    if (real === undefined) {
+      try {
+        real = realpathSync.native(folder);
+      } catch {
+        real = null;
+      }
+      known.set(folder, real);
     }
-    known.set(folder, real);
     return real;
   };
-  return find;
 }
 
 const oddPart = /(?:^|\/)\.?(?:\/|$)/;
@@ -324,7 +311,7 @@ export function readFolderFiles(
   } catch {
     return {};
   }
-  const folderOf = realFolders(realRoot);
+  const folderOf = realFolders();
   const inside = realRoot.endsWith(sep) ? realRoot : realRoot + sep;
   const out: Record<string, string> = {};
   for (const p of paths.slice(0, readLimit)) {
