@@ -99,8 +99,13 @@ double mediana(std::vector<double> v) {
 int servir(const std::filesystem::path &pasta) {
     const std::string token = preparar(pasta);
     auto c = abrir_banco(pasta);
-    auto q = Consulta::preparar(*c, "SELECT id FROM empresa");
-    const std::string id = primeira_coluna_texto(*q).value();
+    std::string id;
+    {
+        // Reset before the connection goes to the server: a statement left stepped would keep
+        // its read open, and the server's requests would skip starting their own.
+        auto q = Consulta::preparar(*c, "SELECT id FROM empresa");
+        id = primeira_coluna_texto(*q).value();
+    }
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;

@@ -257,21 +257,27 @@ unsigned executar(EstadoServidor &estado, const Empresa &empresa, const Requisic
 
 // Hands `req` to the blocking pool and completes with the job's status on the caller's
 // executor (the connection's strand), the answer's text in `corpo`. The caller keeps `req` and
-// `corpo` alive and untouched until then: its coroutine waits for this completion.
+// `corpo` alive and untouched until then: its coroutine waits for this completion. The job
+// hands its result to the runtime, and a worker enters the connection's strand: the blocking
+// thread, which every request passes, does no more than it must.
 template <class Token>
 auto no_pool(Servidor &srv, const RequisicaoApi &req, std::string &corpo, Token &&token) {
     return asio::async_initiate<Token, void(unsigned)>(
         [&srv, &req, &corpo](auto tratador) {
-            auto volta = asio::prefer(asio::get_associated_executor(tratador),
-                                      asio::execution::outstanding_work.tracked);
-            asio::post(srv.pool,
-                       [estado = srv.estado, empresa = &srv.empresa, &req, &corpo,
-                        tratador = std::move(tratador), volta = std::move(volta)]() mutable {
-                           const unsigned status = executar(*estado, *empresa, req, corpo);
-                           asio::post(volta, [tratador = std::move(tratador), status]() mutable {
-                               std::move(tratador)(status);
-                           });
-                       });
+            auto fio = asio::get_associated_executor(tratador);
+            auto volta =
+                asio::prefer(srv.runtime.get_executor(), asio::execution::outstanding_work.tracked);
+            asio::post(srv.pool, [estado = srv.estado, empresa = &srv.empresa, &req, &corpo,
+                                  tratador = std::move(tratador), fio = std::move(fio),
+                                  volta = std::move(volta)]() mutable {
+                const unsigned status = executar(*estado, *empresa, req, corpo);
+                asio::post(volta, [tratador = std::move(tratador), fio = std::move(fio),
+                                   status]() mutable {
+                    asio::dispatch(fio, [tratador = std::move(tratador), status]() mutable {
+                        std::move(tratador)(status);
+                    });
+                });
+            });
         },
         token);
 }
