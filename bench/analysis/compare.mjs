@@ -14,6 +14,7 @@ import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
 import { execFileSync } from "node:child_process";
 import { loadavg } from "node:os";
+import { repos } from "./repos.mjs";
 
 const here = new URL(".", import.meta.url).pathname;
 const repoRoot = resolve(here, "..", "..");
@@ -72,15 +73,6 @@ function run(who, folder, warmUp = []) {
   const wall = performance.now() - t;
   return { ...JSON.parse(out.trim().split("\n").pop()), wall };
 }
-
-const repos = [
-  ["express-generator", "packs/express-generator/package/templates"],
-  ["create-next-app", "packs/create-next-app/package/dist/templates"],
-  ["fastify-cli", "packs/fastify-cli/package/templates"],
-  ["create-t3-app", "packs/create-t3-app/package/template"],
-  ["create-llama", "packs/create-llama/package/dist/templates"],
-  ["large (generated)", "large"],
-];
 
 const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
