@@ -1,4 +1,5 @@
 import { mkdirSync, mkdtempSync, rmSync, symlinkSync, writeFileSync, type Stats } from 'node:fs';
+import { execFileSync } from 'node:child_process';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -166,6 +167,31 @@ describe('readFolderFiles', () => {
     put(join(root, 'grows.txt'), 'x'.repeat(204_801));
     expect(readFolderFiles(root, ['grows.txt'], seen)).toEqual({});
     rmSync(join(root, 'grows.txt'));
+  });
+
+  it('reads empty files, refuses pipes even when the listing saw a file, and reads through a linked root', () => {
+    const top = mkdtempSync(join(tmpdir(), 'brindlecote-kinds-'));
+    const inner = join(top, 'repo');
+    put(join(inner, 'empty.txt'), '');
+    put(join(inner, 'was-file.txt'), 'x');
+    put(join(inner, 'deep/er/d.ts'), 'd');
+    execFileSync('mkfifo', [join(inner, 'pipe.txt')]);
+    symlinkSync(inner, join(top, 'repo-link'));
+    const seen = new Map<string, Stats>();
+    walkFolder(inner, seen).entries.forEach((e) => e.size);
+    rmSync(join(inner, 'was-file.txt'));
+    execFileSync('mkfifo', [join(inner, 'was-file.txt')]);
+    try {
+      expect(
+        readFolderFiles(inner, ['empty.txt', 'pipe.txt', 'was-file.txt', 'deep/er/d.ts'], seen),
+      ).toEqual({ 'empty.txt': '', 'deep/er/d.ts': 'd' });
+      expect(readFolderFiles(join(top, 'repo-link'), ['deep/er/d.ts', 'empty.txt'])).toEqual({
+        'deep/er/d.ts': 'd',
+        'empty.txt': '',
+      });
+    } finally {
+      rmSync(top, { recursive: true, force: true });
+    }
   });
 
   it('looks at the first 1,000 paths only', () => {

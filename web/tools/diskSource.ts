@@ -228,21 +228,39 @@ export function walkFolder(
 
 const strictUtf8 = new TextDecoder('utf-8', { fatal: true, ignoreBOM: true });
 
-/** Real paths of folders, each looked up once per read: most files share a few folders. */
-function realFolders(): (folder: string) => string | null {
-  const known = new Map<string, string | null>();
-  return (folder) => {
+/**
+ * Real paths of the folders below `realRoot`, each found once per read: a folder's real path is
+ * its parent's real path plus its name unless it is a link, which one look at its metadata
+ * tells. Only a link costs a whole resolution (one system call per part of the path); most
+ * files share a few folders, and none of them is a link.
+ */
+function realFolders(realRoot: string): (folder: string) => string | null {
+  const top = realRoot.length > 1 && realRoot.endsWith(sep) ? realRoot.slice(0, -1) : realRoot;
+  const known = new Map<string, string | null>([[top, top]]);
+  const find = (folder: string): string | null => {
     let real = known.get(folder);
-    if (real === undefined) {
-      try {
-        real = realpathSync.native(folder);
-      } catch {
-        real = null;
+    if (real !== undefined) return real;
+    real = null;
+    // Every folder asked for lies below the root, so the walk up ends there.
+    if (folder.length > top.length) {
+      const cut = folder.lastIndexOf(sep);
+      const realParent = find(cut === 0 ? sep : folder.slice(0, cut));
+      if (realParent !== null) {
+        const here =
+          (realParent.endsWith(sep) ? realParent : realParent + sep) + folder.slice(cut + 1);
+        try {
+          const st = lstatSync(here);
+          if (st.isSymbolicLink()) real = realpathSync.native(here);
+          else if (st.isDirectory()) real = here;
+        } catch {
+          real = null;
+        }
       }
-      known.set(folder, real);
     }
+    known.set(folder, real);
     return real;
   };
+  return find;
 }
 
 const oddPart = /(?:^|\/)\.?(?:\/|$)/;
@@ -281,24 +299,26 @@ function openInside(
   }
 }
 
-/** The whole content of an open regular file of at most `fileLimit` bytes, else null. */
-function readSmallFile(fd: number): Buffer | null {
-  const st = fstatSync(fd);
-  if (!st.isFile() || st.size > fileLimit) return null;
-  const buf = Buffer.allocUnsafe(st.size);
-  let got = 0;
-  while (got < buf.length) {
-    const n = readSync(fd, buf, got, buf.length - got, null);
-    if (n === 0) break;
-    got += n;
+/**
+ * The whole content of an open file of at most `fileLimit` bytes, else null, read into `buf`
+ * (one byte longer than the limit, so that a file grown past it shows). The file was a
+ * regular file by its metadata before it was opened (and opening follows no link), so a read
+ * that stops short of the buffer is its end and needs no look at the descriptor; an empty read
+ * is checked, since a file swapped meanwhile for a pipe or a device reads empty too.
+ */
+function readSmallFile(fd: number, buf: Buffer): Buffer | null {
+  const got = readSync(fd, buf, 0, buf.length, null);
+  if (got === 0) {
+    const st = fstatSync(fd);
+    return st.isFile() && st.size === 0 ? buf.subarray(0, 0) : null;
   }
-  return got === buf.length ? buf : buf.subarray(0, got);
+  return got > fileLimit ? null : buf.subarray(0, got);
 }
 
 /**
  * Reads files like the back end's folder reader: {path: text} for the paths that pass.
- * `seen` holds metadata the listing already read, by path; what the descriptor says once
- * the file is open is checked again.
+ * `seen` holds metadata the listing already read, by path; the size is checked again by
+ * what the read gives.
  */
 export function readFolderFiles(
   root: string,
@@ -311,7 +331,9 @@ export function readFolderFiles(
   } catch {
     return {};
   }
-  const folderOf = realFolders();
+  const folderOf = realFolders(realRoot);
+  // One buffer for every file: the text is decoded out of it before the next read.
+  const buf = Buffer.allocUnsafe(fileLimit + 1);
   const inside = realRoot.endsWith(sep) ? realRoot : realRoot + sep;
   const out: Record<string, string> = {};
   for (const p of paths.slice(0, readLimit)) {
@@ -326,7 +348,7 @@ export function readFolderFiles(
     const fd = openInside(realRoot, abs, folderOf, seen?.get(p));
     if (fd === null) continue;
     try {
-      const bytes = readSmallFile(fd);
+      const bytes = readSmallFile(fd, buf);
       if (bytes === null) continue;
       const text = strictUtf8.decode(bytes);
       if (!text.includes('\u0000')) out[p] = text;
