@@ -173,7 +173,8 @@ function pyImportLine(
   n1: number,
   out: { spec: string; line: number }[],
 ): void {
-  const line = text.slice(start, end);
+  // A Windows line end leaves a "\r" before the "\n", which the patterns' line ends do not take.
+  const line = text.slice(start, text.charCodeAt(end - 1) === 13 ? end - 1 : end);
   const plain = /^\s*import\s+(.+)$/.exec(line);
   if (plain) {
     for (const part of (plain[1] as string).split(',')) {

@@ -717,7 +717,7 @@ function findClose(text: string, open: number, limit: number): number {
 /** Python names a file imports: local name to the dotted candidates it stands for. */
 function pythonImportedNames(text: string): Map<string, string[]> {
   const names = new Map<string, string[]>();
-  for (const line of stripComments(text, 'hash').split('\n')) {
+  for (const line of stripComments(text, 'hash').split(/\r?\n/)) {
     const from = /^\s*from\s+([\w.]+)\s+import\s+\(?([^)]*)\)?/.exec(line);
     if (from) {
       for (const part of (from[2] as string).split(',')) {
