@@ -264,15 +264,13 @@ template <class Token>
 auto no_pool(Servidor &srv, const RequisicaoApi &req, std::string &corpo, Token &&token) {
     return asio::async_initiate<Token, void(unsigned)>(
         [&srv, &req, &corpo](auto tratador) {
-            auto fio = asio::get_associated_executor(tratador);
-            auto volta =
-                asio::prefer(srv.runtime.get_executor(), asio::execution::outstanding_work.tracked);
+            // The connection's coroutine keeps the runtime's work counted while it waits here.
             asio::post(srv.pool, [estado = srv.estado, empresa = &srv.empresa, &req, &corpo,
-                                  tratador = std::move(tratador), fio = std::move(fio),
-                                  volta = std::move(volta)]() mutable {
+                                  volta = srv.runtime.get_executor(),
+                                  tratador = std::move(tratador)]() mutable {
                 const unsigned status = executar(*estado, *empresa, req, corpo);
-                asio::post(volta, [tratador = std::move(tratador), fio = std::move(fio),
-                                   status]() mutable {
+                asio::post(volta, [tratador = std::move(tratador), status]() mutable {
+                    auto fio = asio::get_associated_executor(tratador);
                     asio::dispatch(fio, [tratador = std::move(tratador), status]() mutable {
                         std::move(tratador)(status);
                     });

@@ -147,6 +147,52 @@ TEST(Transporte, ContinueTokensAndWireForm) {
     }
 }
 
+TEST(Transporte, KeptConnectionCarriesNothingOver) {
+    // Requests on one connection share its buffers: a token, a body or a path of one request
+    // never shows in the next.
+    ServidorDeTeste s;
+    auto gerente = s.membro("Gerente", {Papel::gerente});
+    const std::string bom = "Authorization: Bearer " + s.admin.token + "\r\n";
+    struct Caso {
+        std::string pedido;
+        int status;
+        const char *corpo; // the exact answer, or empty to skip the comparison
+    };
+    const std::string convite = R"({"papeis":["dev"]})";
+    const Caso casos[] = {
+        {"GET /v1/eu HTTP/1.1\r\nHost: x\r\n" + bom + "\r\n", 200, ""},
+        {"GET /v1/eu HTTP/1.1\r\nHost: x\r\n\r\n", 401, R"({"erro":"sessao"})"},
+        {"GET /v1/eu HTTP/1.1\r\nHost: x\r\nAuthorization: bearer " + s.admin.token + "\r\n\r\n",
+         401, R"({"erro":"sessao"})"},
+        {"GET /v1/membros HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + gerente.token +
+             "\r\n\r\n",
+         403, R"({"erro":"papel"})"},
+        {"POST /v1/convites HTTP/1.1\r\nHost: x\r\n" + bom +
+             "Content-Length: " + std::to_string(convite.size()) + "\r\n\r\n" + convite,
+         200, ""},
+        // The same route without a body: the last body is gone.
+        {"POST /v1/convites HTTP/1.1\r\nHost: x\r\n" + bom + "\r\n", 400, R"({"erro":"invalido"})"},
+        {"GET /v1/eu?x=/v1/membros HTTP/1.1\r\nHost: x\r\n" + bom + "\r\n", 200, ""},
+        {"GET /v1 HTTP/1.1\r\nHost: x\r\n" + bom + "\r\n", 404, R"({"erro":"nao-encontrado"})"},
+        {"GET /v1/eu HTTP/1.1\r\nHost: x\r\n" + bom + "\r\n", 200, ""},
+    };
+    const int fd = conectar(s.porta);
+    std::string sobra;
+    for (const Caso &k : casos) {
+        SCOPED_TRACE(k.pedido);
+        ASSERT_TRUE(enviar(fd, k.pedido));
+        auto r = ler_resposta(fd, sobra);
+        EXPECT_EQ(r.status, k.status);
+        if (*k.corpo) {
+            EXPECT_EQ(r.corpo, k.corpo);
+        }
+        if (k.status == 200) {
+            EXPECT_EQ(r.cabecalhos["content-length"], std::to_string(r.corpo.size()));
+        }
+    }
+    ::close(fd);
+}
+
 TEST(Transporte, StopRefusesNewConnections) {
     auto s = std::make_unique<ServidorDeTeste>();
     const auto porta = s->porta;
