@@ -7,7 +7,7 @@ import { isTestPath } from './fileChoice';
 import { attributeValue, tagEnd } from './features';
 import { type FilesMap, fileEntries } from './imports';
 import type { Endpoint } from './model';
-import { matchingClose, scan, stringEnd } from './scan';
+import { matchingClose, scan, stringEnd, wordStart } from './scan';
 import { asciiLower, collapseSpace, languageOf, lineIndex, stripComments } from './text';
 import { fieldLabel, splitIdentifier } from './words';
 
@@ -196,13 +196,15 @@ export function readCalls(path: string, text: string): readonly HttpCall[] {
   return calls;
 }
 
+const fetchStarts =
+  /\$?fetch\(|useFetch\(|apiFetch\(|apiRequest\(|api\(|request\(|http\(|fetcher\(|callApi\(|fetchApi\(/g;
+const methodCallStart = /\.(?:get|post|put|patch|delete|del)\(/g;
+
 function readCallsOnce(text: string): HttpCall[] {
   const clean = stripComments(text, 'slash');
   const line = lineIndex(clean);
   const out: { at: number; call: HttpCall }[] = [];
-  const starts =
-    /\$?fetch\(|useFetch\(|apiFetch\(|apiRequest\(|api\(|request\(|http\(|fetcher\(|callApi\(|fetchApi\(/g;
-  for (const { index, m } of scan(clean, starts, fetchNames, {
+  for (const { index, m } of scan(clean, fetchStarts, fetchNames, {
     before: (p) => p === '' || !/[\w$.]/.test(p),
     window: 4000,
   })) {
@@ -223,7 +225,7 @@ function readCallsOnce(text: string): HttpCall[] {
       },
     });
   }
-  for (const { index, m } of scan(clean, /\.(?:get|post|put|patch|delete|del)\(/g, methodCall, {
+  for (const { index, m } of scan(clean, methodCallStart, methodCall, {
     window: 4000,
   })) {
     let s = index;
@@ -365,6 +367,26 @@ function pythonModels(text: string): DataModel[] {
   return out;
 }
 
+// Where each kind of declaration may start, and the whole declaration from there.
+const mongooseModel = [
+  /model\(/g,
+  /model\(\s*['"](\w+)['"]\s*,\s*new\s+(?:mongoose\.)?Schema\(\s*\{/,
+] as const;
+const mongooseSchema = [
+  /const|let|var/g,
+  /(?:const|let|var)\s+(\w+)Schema\s*=\s*new\s+(?:mongoose\.)?Schema\(\s*\{/,
+] as const;
+const sequelizeDefine = [/\.define\(/g, /\.define\(\s*['"](\w+)['"]\s*,\s*\{/] as const;
+const entityClass = [
+  /@Entity/g,
+  /@Entity\b(?:\([^)]*\))?\s*(?:export\s+)?(?:default\s+)?(?:abstract\s+)?class\s+(\w+)[^{]*\{/,
+] as const;
+const mailSubject = [
+  /subject/g,
+  /subject\s*(?::|=)\s*(?:'([^'\n]*)'|"([^"\n]*)"|`([^`\n]*)`)/,
+] as const;
+const newWorker = [/new\s+Worker\(/g, /new\s+Worker\(\s*(['"`])([^'"`\n]+)\1/] as const;
+
 function otherModels(text: string): DataModel[] {
   const out: { at: number; model: DataModel }[] = [];
   const line = lineIndex(text);
@@ -388,38 +410,26 @@ function otherModels(text: string): DataModel[] {
       model: { name, fields: pickFields(objectKeys(text, open)), line: line(index) },
     });
   };
-  for (const { index, m } of scan(
-    text,
-    /model\(/g,
-    /model\(\s*['"](\w+)['"]\s*,\s*new\s+(?:mongoose\.)?Schema\(\s*\{/,
-    {
-      window: 500,
-    },
-  )) {
-    withObject(index, m[0].length, m[1] as string);
-  }
-  // Every declaration is a possible start; only a text that builds a schema can match.
-  const schemas = text.includes('Schema(');
-  for (const { index, m } of scan(
-    schemas ? text : '',
-    /const|let|var/g,
-    /(?:const|let|var)\s+(\w+)Schema\s*=\s*new\s+(?:mongoose\.)?Schema\(\s*\{/,
-    { before: (p) => p === '' || !/[\w$]/.test(p), window: 500 },
-  )) {
-    const n = m[1] as string;
-    withObject(index, m[0].length, n.charAt(0).toUpperCase() + n.slice(1));
-  }
-  for (const { index, m } of scan(text, /\.define\(/g, /\.define\(\s*['"](\w+)['"]\s*,\s*\{/, {
+  for (const { index, m } of scan(text, mongooseModel[0], mongooseModel[1], {
     window: 500,
   })) {
     withObject(index, m[0].length, m[1] as string);
   }
-  for (const { index, m } of scan(
-    text,
-    /@Entity/g,
-    /@Entity\b(?:\([^)]*\))?\s*(?:export\s+)?(?:default\s+)?(?:abstract\s+)?class\s+(\w+)[^{]*\{/,
-    { window: 1000 },
-  )) {
+  // Every declaration is a possible start; only a text that builds a schema can match.
+  const schemas = text.includes('Schema(');
+  for (const { index, m } of scan(schemas ? text : '', mongooseSchema[0], mongooseSchema[1], {
+    before: wordStart,
+    window: 500,
+  })) {
+    const n = m[1] as string;
+    withObject(index, m[0].length, n.charAt(0).toUpperCase() + n.slice(1));
+  }
+  for (const { index, m } of scan(text, sequelizeDefine[0], sequelizeDefine[1], {
+    window: 500,
+  })) {
+    withObject(index, m[0].length, m[1] as string);
+  }
+  for (const { index, m } of scan(text, entityClass[0], entityClass[1], { window: 1000 })) {
     const open = index + m[0].length - 1;
     const close = matchingClose(text, open, open + 50_000);
     const body = text.slice(open + 1, close < 0 ? open + 1 : close);
@@ -765,14 +775,9 @@ export function readActions(path: string, text: string): UiAction[] {
 
 export function mailSubjects(text: string): string[] {
   const out: string[] = [];
-  for (const { m } of scan(
-    text,
-    /subject/g,
-    /subject\s*(?::|=)\s*(?:'([^'\n]*)'|"([^"\n]*)"|`([^`\n]*)`)/,
-    {
-      window: 500,
-    },
-  )) {
+  for (const { m } of scan(text, mailSubject[0], mailSubject[1], {
+    window: 500,
+  })) {
     const s = collapseSpace((m[1] ?? m[2] ?? m[3]) as string);
     if (s === '' || s.length > maxSubject || s.includes('${') || out.includes(s)) continue;
     out.push(s);
@@ -783,7 +788,7 @@ export function mailSubjects(text: string): string[] {
 export function workerNames(text: string): string[] {
   const out: string[] = [];
   const clean = stripComments(text, 'slash');
-  for (const { m } of scan(clean, /new\s+Worker\(/g, /new\s+Worker\(\s*(['"`])([^'"`\n]+)\1/, {
+  for (const { m } of scan(clean, newWorker[0], newWorker[1], {
     window: 500,
   })) {
     const name = m[2] as string;

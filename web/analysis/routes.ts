@@ -419,11 +419,18 @@ const receiverWithApi =
   /^(?:[\w$]*(?:[Rr]outer|[Rr]outes?|[Aa]pp|[Ss]erver|[Aa]pi)|r|fastify|hono|koa)$/;
 const receiverPlain = /^(?:[\w$]*(?:[Rr]outer|[Rr]outes?|[Aa]pp|[Ss]erver)|r|fastify|hono|koa)$/;
 
+const methodCallStart = /\.(?:get|post|put|patch|delete|all)\(/g;
+const methodCall = /\.(get|post|put|patch|delete|all)\(\s*(['"`])([^'"`\n]*)\2/;
+const exportStart = /export/g;
+const exportedName = /export\s+(?:async\s+)?(?:function\s*\*?\s*|const\s+|let\s+|var\s+)([A-Z]+)\b/;
+const useStart = /\.use\(/g;
+const useMount =
+  /\.use\(\s*(['"`])([^'"`]+)\1\s*,\s*(?:require\(\s*['"]([^'"]+)['"]\s*\)|([\w$.]+))\s*[,)]/;
+
 function callRoutes(text: string): Raw[] {
   const receiver = serverHints.some((h) => text.includes(h)) ? receiverWithApi : receiverPlain;
   const out: Raw[] = [];
-  const pattern = /\.(get|post|put|patch|delete|all)\(\s*(['"`])([^'"`\n]*)\2/;
-  for (const { index, m } of scan(text, /\.(?:get|post|put|patch|delete|all)\(/g, pattern, {
+  for (const { index, m } of scan(text, methodCallStart, methodCall, {
     window: Infinity,
   })) {
     let s = index;
@@ -440,8 +447,10 @@ const fileRouteMethods = ['GET', 'POST', 'PUT', 'PATCH', 'DELETE', 'HEAD', 'OPTI
 
 function exportedMethods(text: string, allowed: readonly string[]): Raw[] {
   const out: Raw[] = [];
-  const pattern = /export\s+(?:async\s+)?(?:function\s*\*?\s*|const\s+|let\s+|var\s+)([A-Z]+)\b/;
-  for (const { index, m } of scan(text, /export/g, pattern, { before: wordStart, window: 200 })) {
+  for (const { index, m } of scan(text, exportStart, exportedName, {
+    before: wordStart,
+    window: 200,
+  })) {
     if (allowed.includes(m[1] as string)) out.push({ method: m[1] as string, path: '', at: index });
   }
   return out;
@@ -647,9 +656,7 @@ export function readMounts(path: string, text: string): RouteMount[] {
       });
     }
   } else if (kind === 'js') {
-    const use =
-      /\.use\(\s*(['"`])([^'"`]+)\1\s*,\s*(?:require\(\s*['"]([^'"]+)['"]\s*\)|([\w$.]+))\s*[,)]/;
-    for (const { index, m } of scan(clean, /\.use\(/g, use, {
+    for (const { index, m } of scan(clean, useStart, useMount, {
       before: (p) => /[\w$]/.test(p),
       window: 2000,
     })) {

@@ -44,10 +44,28 @@ function twin(pattern: RegExp, flags: string): RegExp {
   }
   return t;
 }
-const stickyOf = (pattern: RegExp): RegExp =>
-  twin(pattern, pattern.flags.replace(/[gy]/g, '') + 'y');
-const globalOf = (pattern: RegExp): RegExp =>
-  twin(pattern, pattern.flags.includes('g') ? pattern.flags : pattern.flags + 'g');
+// Most patterns are written once at the top of a module, so the twins are also remembered by
+// the pattern object: reading a pattern's flags builds a string from a look-up per flag, which
+// costs more than a whole short scan when the code is not yet optimised.
+const stickyTwins = new WeakMap<RegExp, RegExp>();
+const globalTwins = new WeakMap<RegExp, RegExp>();
+function stickyOf(pattern: RegExp): RegExp {
+  let t = stickyTwins.get(pattern);
+  if (t === undefined) {
+    t = twin(pattern, pattern.flags.replace(/[gy]/g, '') + 'y');
+    stickyTwins.set(pattern, t);
+  }
+  return t;
+}
+function globalOf(pattern: RegExp): RegExp {
+  let t = globalTwins.get(pattern);
+  if (t === undefined) {
+    const flags = pattern.flags;
+    t = twin(pattern, flags.includes('g') ? flags : flags + 'g');
+    globalTwins.set(pattern, t);
+  }
+  return t;
+}
 
 /**
  * Every non-overlapping match of `pattern` that begins where `starts` (a global regular
