@@ -115,8 +115,17 @@ export function extensionOf(path: string): string {
 /** Whether a lower-cased extension (without its dot) is one of a source kind. */
 export const isSourceExtension = (ext: string): boolean => sourceKinds.has(ext);
 
+// Every reader asks for the kind of every file it looks at: the answer is remembered by path.
+const kindOfPath = new Map<string, SourceKind | null>();
+
 export function languageOf(path: string): SourceKind | null {
-  return sourceKinds.get(extensionOf(path)) ?? null;
+  let kind = kindOfPath.get(path);
+  if (kind === undefined) {
+    kind = sourceKinds.get(extensionOf(path)) ?? null;
+    if (kindOfPath.size >= 50_000) kindOfPath.clear();
+    kindOfPath.set(path, kind);
+  }
+  return kind;
 }
 
 export type CommentStyle = 'slash' | 'hash';
