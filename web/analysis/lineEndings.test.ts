@@ -3,6 +3,7 @@ import { readModels } from './codeDetails';
 import { commandFeatures } from './features';
 import { makeResolver, readImports } from './imports';
 import { readMounts, readRoutes, resolveMountFile } from './routes';
+import { readTools } from './services';
 
 const crlf = (text: string) => text.replace(/\n/g, '\r\n');
 
@@ -21,6 +22,9 @@ const main =
 const commands =
   '@cli.command()\n@click.option("--n")\ndef run_all(n):\n    """Run every job\n    now."""\n';
 
+const tools =
+  '@tool\n@traced\ndef search_docs(query: str) -> str:\n    """Search the documents."""\n    return query\n';
+
 describe('Python files with Windows line endings read like the same files with plain ones', () => {
   const resolver = makeResolver(['app/api/users.py', 'app/api/orders.py', 'api/main.py'], {});
   const mountFiles = (text: string) =>
@@ -31,6 +35,7 @@ describe('Python files with Windows line endings read like the same files with p
     ['routes', (t: string) => readRoutes('api/items.py', t), routes],
     ['mounted files', mountFiles, main],
     ['commands', (t: string) => commandFeatures('cli.py', t), commands],
+    ['agent tools', readTools, tools],
   ] as const)('%s', (_, read, text) => {
     const plain = read(text);
     expect(plain).not.toEqual([]);
