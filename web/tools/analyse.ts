@@ -3,6 +3,7 @@
 //   npm run analyse -- <folder> [--quiet]
 // Prints the project model as JSON on standard output and one summary line on standard error
 // (--quiet leaves the JSON out).
+import { statSync } from 'node:fs';
 import { basename, resolve } from 'node:path';
 import { analyzeProject } from '../analysis/pipeline';
 import { readRepository } from '../analysis/readingPlan';
@@ -59,6 +60,18 @@ export function summaryLine(m: Measured): string {
   ].join(' · ');
 }
 
+/** Why `folder` cannot be analysed, or null when it is a folder. */
+export function notAFolder(folder: string): string | null {
+  try {
+    return statSync(folder).isDirectory() ? null : 'not a folder';
+  } catch (e) {
+    const code = (e as NodeJS.ErrnoException).code;
+    if (code === 'ENOENT' || code === 'ENOTDIR') return 'no such folder';
+    if (code === 'EACCES') return 'permission denied';
+    return (e as Error).message;
+  }
+}
+
 export async function main(argv: string[]): Promise<number> {
   const args = argv.filter((a) => a !== '--');
   const quiet = args.includes('--quiet');
@@ -66,6 +79,13 @@ export async function main(argv: string[]): Promise<number> {
   if (!folder) {
     process.stderr.write('usage: npm run analyse -- <folder> [--quiet]\n');
     return 2;
+  }
+  // A folder that is not there would read as an empty repository and print an empty model as
+  // if it had been analysed.
+  const problem = notAFolder(folder);
+  if (problem) {
+    process.stderr.write(`analyse: ${folder}: ${problem}\n`);
+    return 1;
   }
   const measured = await analyseFolder(folder);
   if (!quiet) process.stdout.write(JSON.stringify(measured.model, null, 2) + '\n');
