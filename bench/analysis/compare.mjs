@@ -9,15 +9,14 @@
 // With BENCH_BEFORE=<another checkout of this repository>, that checkout's analyser runs in the
 // same rounds too, so a change is measured against what it changes under the same load.
 // Usage: bench/analysis/fetch.sh && node bench/analysis/compare.mjs [dir] [runs]
-import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { existsSync } from "node:fs";
 import { join, resolve } from "node:path";
-import { pathToFileURL } from "node:url";
 import { execFileSync } from "node:child_process";
 import { loadavg } from "node:os";
+import { bundleCheckouts, repoRoot } from "./bundles.mjs";
 import { repos } from "./repos.mjs";
 
 const here = new URL(".", import.meta.url).pathname;
-const repoRoot = resolve(here, "..", "..");
 const dir = resolve(
   process.argv[2] ?? process.env.BENCH_DIR ?? "/tmp/brindlecote-bench",
 );
@@ -30,22 +29,15 @@ if (!existsSync(join(dir, "large")))
   });
 
 // Our analyser bundled once, as the measuring tool runs it.
-const tool = await import(
-  pathToFileURL(join(repoRoot, "web", "tools", "run.mjs")).href
-);
-mkdirSync(tool.cacheDir, { recursive: true });
-const bundleDir = mkdtempSync(join(tool.cacheDir, "brindlecote-bench-"));
-const bundle = join(bundleDir, "analyse.mjs");
-await tool.bundle(join(repoRoot, "web", "tools", "analyse.ts"), bundle);
 const beforeRoot = process.env.BENCH_BEFORE
   ? resolve(process.env.BENCH_BEFORE)
   : null;
-const beforeBundle = join(bundleDir, "analyse-before.mjs");
-if (beforeRoot)
-  await tool.bundle(
-    join(beforeRoot, "web", "tools", "analyse.ts"),
-    beforeBundle,
-  );
+const { files, remove } = await bundleCheckouts("brindlecote-bench-", [
+  ["ours", repoRoot],
+  ...(beforeRoot ? [["before", beforeRoot]] : []),
+]);
+const bundle = files.ours;
+const beforeBundle = files.before;
 const refRoot = join(
   dir,
   "reference",
@@ -193,7 +185,7 @@ for (const [name, rel] of repos) {
     hosting,
   });
 }
-rmSync(bundleDir, { recursive: true, force: true });
+remove();
 
 console.log(
   `median of ${runs} runs each, a fresh process per run, alternating; load average ${loadBefore.toFixed(1)} before, ${loadavg()[0].toFixed(1)} after`,

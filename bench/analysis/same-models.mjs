@@ -2,13 +2,12 @@
 // that of another one (BENCH_BEFORE or the first argument) read the benchmark's repositories,
 // and their models must be byte for byte the same. Exits with 1 when any model differs.
 // Usage: node bench/analysis/same-models.mjs <other checkout> [dir]
-import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { existsSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
+import { bundleCheckouts, repoRoot } from "./bundles.mjs";
 import { repos } from "./repos.mjs";
 
-const here = new URL(".", import.meta.url).pathname;
-const repoRoot = resolve(here, "..", "..");
 const otherRoot = process.argv[2] ?? process.env.BENCH_BEFORE;
 if (!otherRoot) {
   console.error("usage: same-models.mjs <other checkout> [dir]");
@@ -17,20 +16,14 @@ if (!otherRoot) {
 const dir = resolve(
   process.argv[3] ?? process.env.BENCH_DIR ?? "/tmp/brindlecote-bench",
 );
-const tool = await import(
-  pathToFileURL(join(repoRoot, "web", "tools", "run.mjs")).href
-);
-mkdirSync(tool.cacheDir, { recursive: true });
-const bundleDir = mkdtempSync(join(tool.cacheDir, "brindlecote-same-"));
+const { files, remove } = await bundleCheckouts("brindlecote-same-", [
+  ["ours", repoRoot],
+  ["other", otherRoot],
+]);
 let differ = 0;
 try {
-  const load = async (root, name) => {
-    const file = join(bundleDir, name);
-    await tool.bundle(join(resolve(root), "web", "tools", "analyse.ts"), file);
-    return import(pathToFileURL(file).href);
-  };
-  const ours = await load(repoRoot, "ours.mjs");
-  const other = await load(otherRoot, "other.mjs");
+  const ours = await import(pathToFileURL(files.ours).href);
+  const other = await import(pathToFileURL(files.other).href);
   for (const [name, rel] of repos) {
     const folder = join(dir, rel);
     if (!existsSync(folder)) {
@@ -52,6 +45,6 @@ try {
     );
   }
 } finally {
-  rmSync(bundleDir, { recursive: true, force: true });
+  remove();
 }
 process.exitCode = differ > 0 ? 1 : 0;

@@ -6,14 +6,13 @@
 // the other, where compare.mjs's whole-run medians mix them.
 // Usage: node bench/analysis/warm-split.mjs <other checkout> [runs] [dir]
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { existsSync } from "node:fs";
 import { loadavg } from "node:os";
 import { join, resolve } from "node:path";
-import { pathToFileURL } from "node:url";
+import { bundleCheckouts, repoRoot } from "./bundles.mjs";
 import { repos } from "./repos.mjs";
 
 const here = new URL(".", import.meta.url).pathname;
-const repoRoot = resolve(here, "..", "..");
 const otherRoot = process.argv[2] ?? process.env.BENCH_BEFORE;
 if (!otherRoot) {
   console.error("usage: warm-split.mjs <other checkout> [runs] [dir]");
@@ -23,23 +22,14 @@ const runs = Number(process.argv[3] ?? 9);
 const dir = resolve(
   process.argv[4] ?? process.env.BENCH_DIR ?? "/tmp/brindlecote-bench",
 );
-const tool = await import(
-  pathToFileURL(join(repoRoot, "web", "tools", "run.mjs")).href
-);
-mkdirSync(tool.cacheDir, { recursive: true });
-const bundleDir = mkdtempSync(join(tool.cacheDir, "brindlecote-split-"));
+const builds = [
+  ["this", repoRoot],
+  ["other", resolve(otherRoot)],
+];
+const { files, remove } = await bundleCheckouts("brindlecote-split-", builds);
 const oneRun = join(here, "one-run.mjs");
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 try {
-  const builds = [
-    ["this", repoRoot],
-    ["other", resolve(otherRoot)],
-  ];
-  for (const [name, root] of builds)
-    await tool.bundle(
-      join(root, "web", "tools", "analyse.ts"),
-      join(bundleDir, `${name}.mjs`),
-    );
   const templates = repos.filter(
     ([, rel]) => rel !== "large" && existsSync(join(dir, rel)),
   );
@@ -55,13 +45,7 @@ try {
       for (const [name] of order) {
         const out = execFileSync(
           process.execPath,
-          [
-            oneRun,
-            "ours",
-            join(bundleDir, `${name}.mjs`),
-            join(dir, rel),
-            ...warmUp,
-          ],
+          [oneRun, "ours", files[name], join(dir, rel), ...warmUp],
           { encoding: "utf8", maxBuffer: 64 << 20 },
         );
         const r = JSON.parse(out.trim().split("\n").pop());
@@ -89,5 +73,5 @@ try {
       `${repo}: reading ${rt.toFixed(1)} ms (other ${ro.toFixed(1)}, ratio ${(rt / ro).toFixed(2)}), analysis ${at.toFixed(1)} ms (other ${ao.toFixed(1)}, ratio ${(at / ao).toFixed(2)}), whole ${wt.toFixed(1)} ms (other ${wo.toFixed(1)}, ratio ${(wt / wo).toFixed(2)})`,
     );
 } finally {
-  rmSync(bundleDir, { recursive: true, force: true });
+  remove();
 }
