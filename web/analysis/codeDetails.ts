@@ -8,7 +8,7 @@ import { attributeValue, tagEnd } from './features';
 import { type FilesMap, fileEntries } from './imports';
 import type { Endpoint } from './model';
 import { matchingClose, scan, stringEnd, wordStart } from './scan';
-import { asciiLower, collapseSpace, languageOf, lineIndex, stripComments } from './text';
+import { asciiLower, collapseSpace, languageOf, lineFrom, lineIndex, stripComments } from './text';
 import { fieldLabel, splitIdentifier } from './words';
 
 export interface HttpCall {
@@ -340,17 +340,15 @@ function pythonModels(text: string): DataModel[] {
   // A class statement starts a line: the word is found first, and only such lines are read.
   for (let at = text.indexOf('class'); at >= 0; at = text.indexOf('class', at + 1)) {
     if (at > 0 && text[at - 1] !== '\n') continue;
-    let end = text.indexOf('\n', at);
-    if (end < 0) end = text.length;
-    const head = /^class\s+(\w+)\s*\(([^)]*)\)\s*:/.exec(text.slice(at, end));
+    const { line: first, end } = lineFrom(text, at);
+    const head = /^class\s+(\w+)\s*\(([^)]*)\)\s*:/.exec(first);
     if (!head || !pythonBases.test(head[2] as string)) continue;
     const fields: string[] = [];
     // The lines after it, while they are blank or indented.
     for (let lineEnd = end; lineEnd < text.length;) {
-      let next = text.indexOf('\n', lineEnd + 1);
-      if (next < 0) next = text.length;
-      const l = text.slice(lineEnd + 1, next);
-      lineEnd = next;
+      const next = lineFrom(text, lineEnd + 1);
+      const l = next.line;
+      lineEnd = next.end;
       if (l.trim() === '') continue;
       if (!/^\s/.test(l)) break;
       const django = /^\s+(\w+)\s*=\s*models\.(\w+)/.exec(l);

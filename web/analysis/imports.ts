@@ -11,6 +11,7 @@ import {
   languageOf,
   stripBom,
   stripComments,
+  lineFrom,
   lineIndex,
   type SourceKind,
 } from './text';
@@ -150,31 +151,24 @@ function pyImports(text: string): { spec: string; line: number }[] {
   const out: { spec: string; line: number }[] = [];
   // Both statement forms hold the word and most lines do not: the lines holding it are found
   // from its places in the text, without cutting the whole text into lines.
-  let lineNo = 1;
-  let counted = 0;
+  const lineOf = lineIndex(text);
   for (let at = text.indexOf('import'); at >= 0;) {
     const start = text.lastIndexOf('\n', at) + 1;
-    let end = text.indexOf('\n', at);
-    if (end < 0) end = text.length;
-    for (let i = text.indexOf('\n', counted); i >= 0 && i < start; i = text.indexOf('\n', i + 1))
-      lineNo++;
-    counted = start;
-    pyImportLine(text, start, end, lineNo, out);
+    const { line, end } = lineFrom(text, start);
+    pyImportLine(text, line, end, lineOf(start), out);
     at = end < text.length ? text.indexOf('import', end + 1) : -1;
   }
   return out;
 }
 
-/** The imports of the line from `start` to `end` (its number `n1`), continued by later lines. */
+/** The imports of `line`, which ends at `end` (its number `n1`), continued by later lines. */
 function pyImportLine(
   text: string,
-  start: number,
+  line: string,
   end: number,
   n1: number,
   out: { spec: string; line: number }[],
 ): void {
-  // A Windows line end leaves a "\r" before the "\n", which the patterns' line ends do not take.
-  const line = text.slice(start, text.charCodeAt(end - 1) === 13 ? end - 1 : end);
   const plain = /^\s*import\s+(.+)$/.exec(line);
   if (plain) {
     for (const part of (plain[1] as string).split(',')) {
@@ -196,12 +190,10 @@ function pyImportLine(
   if (names.trimStart().startsWith('(') && !names.includes(')')) {
     // Up to 200 more lines, until one closes the bracket.
     for (let k = 1, lineEnd = end; k <= 200 && lineEnd < text.length; k++) {
-      let next = text.indexOf('\n', lineEnd + 1);
-      if (next < 0) next = text.length;
-      const more = text.slice(lineEnd + 1, next);
-      names += ' ' + more;
-      if (more.includes(')')) break;
-      lineEnd = next;
+      const more = lineFrom(text, lineEnd + 1);
+      names += ' ' + more.line;
+      if (more.line.includes(')')) break;
+      lineEnd = more.end;
     }
   }
   const idents = names

@@ -248,6 +248,18 @@ function stripCommentsOnce(text: string, style: CommentStyle): string {
   return out.join('');
 }
 
+/**
+ * The line that begins at `start`, without the "\r" a Windows line end leaves before its "\n"
+ * (patterns anchored at a line's end would not match it), and where it ends: its "\n", or the
+ * end of the text.
+ */
+export function lineFrom(text: string, start: number): { line: string; end: number } {
+  let end = text.indexOf('\n', start);
+  if (end < 0) end = text.length;
+  const stop = end > start && text.charCodeAt(end - 1) === 13 ? end - 1 : end;
+  return { line: text.slice(start, stop), end };
+}
+
 /** A function from a character offset to its 1-based line number. */
 export function lineIndex(text: string): (offset: number) => number {
   // Built on the first question: most readers ask for lines only when they find something.
