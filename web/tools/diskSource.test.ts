@@ -13,6 +13,16 @@ function put(path: string, content: string | Buffer) {
   writeFileSync(path, content);
 }
 
+/** Runs `body` in a fresh folder (`top`) meant to hold a repository at `top/repo`, removed after. */
+function inFreshFolder(prefix: string, body: (top: string, inner: string) => void) {
+  const top = mkdtempSync(join(tmpdir(), prefix));
+  try {
+    body(top, join(top, 'repo'));
+  } finally {
+    rmSync(top, { recursive: true, force: true });
+  }
+}
+
 beforeAll(() => {
   base = mkdtempSync(join(tmpdir(), 'brindlecote-disk-'));
   root = join(base, 'repo');
@@ -129,15 +139,13 @@ describe('readFolderFiles', () => {
   });
 
   it('follows folder links only to folders inside the root', () => {
-    const top = mkdtempSync(join(tmpdir(), 'brindlecote-links-'));
-    const inner = join(top, 'repo');
-    put(join(top, 'outdir/inner/x.txt'), 'outside');
-    put(join(inner, 'src/deeper/er/c.ts'), 'c');
-    symlinkSync(join(top, 'outdir'), join(inner, 'outdir-link'));
-    symlinkSync(join(inner, 'src'), join(inner, 'src-link'));
-    symlinkSync(join(inner, 'src/deeper'), join(inner, 'src/deep-link'));
-    symlinkSync(join(top, 'outdir/inner'), join(inner, 'src/out-link'));
-    try {
+    inFreshFolder('brindlecote-links-', (top, inner) => {
+      put(join(top, 'outdir/inner/x.txt'), 'outside');
+      put(join(inner, 'src/deeper/er/c.ts'), 'c');
+      symlinkSync(join(top, 'outdir'), join(inner, 'outdir-link'));
+      symlinkSync(join(inner, 'src'), join(inner, 'src-link'));
+      symlinkSync(join(inner, 'src/deeper'), join(inner, 'src/deep-link'));
+      symlinkSync(join(top, 'outdir/inner'), join(inner, 'src/out-link'));
       const got = readFolderFiles(inner, [
         'src/deeper/er/c.ts',
         'src-link/deeper/er/c.ts',
@@ -153,9 +161,7 @@ describe('readFolderFiles', () => {
         'src-link/deeper/er/c.ts',
         'src/deeper/er/c.ts',
       ]);
-    } finally {
-      rmSync(top, { recursive: true, force: true });
-    }
+    });
   });
 
   it('checks a file again when it is read after being listed', () => {
@@ -170,18 +176,16 @@ describe('readFolderFiles', () => {
   });
 
   it('reads empty files, refuses pipes even when the listing saw a file, and reads through a linked root', () => {
-    const top = mkdtempSync(join(tmpdir(), 'brindlecote-kinds-'));
-    const inner = join(top, 'repo');
-    put(join(inner, 'empty.txt'), '');
-    put(join(inner, 'was-file.txt'), 'x');
-    put(join(inner, 'deep/er/d.ts'), 'd');
-    execFileSync('mkfifo', [join(inner, 'pipe.txt')]);
-    symlinkSync(inner, join(top, 'repo-link'));
-    const seen = new Map<string, Stats>();
-    walkFolder(inner, seen).entries.forEach((e) => e.size);
-    rmSync(join(inner, 'was-file.txt'));
-    execFileSync('mkfifo', [join(inner, 'was-file.txt')]);
-    try {
+    inFreshFolder('brindlecote-kinds-', (top, inner) => {
+      put(join(inner, 'empty.txt'), '');
+      put(join(inner, 'was-file.txt'), 'x');
+      put(join(inner, 'deep/er/d.ts'), 'd');
+      execFileSync('mkfifo', [join(inner, 'pipe.txt')]);
+      symlinkSync(inner, join(top, 'repo-link'));
+      const seen = new Map<string, Stats>();
+      walkFolder(inner, seen).entries.forEach((e) => e.size);
+      rmSync(join(inner, 'was-file.txt'));
+      execFileSync('mkfifo', [join(inner, 'was-file.txt')]);
       expect(
         readFolderFiles(inner, ['empty.txt', 'pipe.txt', 'was-file.txt', 'deep/er/d.ts'], seen),
       ).toEqual({ 'empty.txt': '', 'deep/er/d.ts': 'd' });
@@ -189,9 +193,7 @@ describe('readFolderFiles', () => {
         'deep/er/d.ts': 'd',
         'empty.txt': '',
       });
-    } finally {
-      rmSync(top, { recursive: true, force: true });
-    }
+    });
   });
 
   it('looks at the first 1,000 paths only', () => {
