@@ -232,8 +232,7 @@ interface Candidate {
 const sizeOf = (e: TreeEntryLike): number =>
   typeof e.size === 'number' && e.size > 0 ? e.size : 0;
 
-/** The blobs with a tier (-1 leaves a path out), ordered by tier, then depth, then code point. */
-/** The entries that `tier` takes, in tree order. */
+/** The blobs with a tier (-1 leaves a path out), in tree order. */
 function candidates(
   entries: readonly TreeEntryLike[],
   tier: (path: string) => number,
@@ -252,6 +251,7 @@ function candidates(
 const compareCandidates = (a: Candidate, b: Candidate): number =>
   a.tier - b.tier || a.depth - b.depth || compareCodePoints(a.path, b.path);
 
+/** The candidates ordered by tier, then depth, then code point. */
 function ordered(entries: readonly TreeEntryLike[], tier: (path: string) => number): Candidate[] {
   return candidates(entries, tier).sort(compareCandidates);
 }
