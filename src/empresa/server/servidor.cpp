@@ -13,7 +13,6 @@
 #include <vector>
 
 #include <boost/asio.hpp>
-#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
@@ -185,11 +184,13 @@ class Leitor final : public http::basic_parser<true> {
         // Only the first of a repeated field counts, as a lookup by name would find it.
         if (campo == http::field::authorization && !m_autorizacao) {
             m_autorizacao = true;
-            m_token = token_portador(valor);
-            if (m_token && m_req.token)
-                m_req.token->assign(*m_token); // keeps the room of the last request's token
-            else if (m_token)
-                m_req.token.emplace(*m_token);
+            const auto token = token_portador(valor);
+            if (token && m_req.token)
+                m_req.token->assign(*token); // keeps the room of the last request's token
+            else if (token)
+                m_req.token.emplace(*token);
+            else
+                m_req.token.reset();
         } else if (campo == http::field::content_length && !m_tamanho) {
             m_tamanho = true;
             tamanho_declarado = numero_decimal(valor);
@@ -199,7 +200,7 @@ class Leitor final : public http::basic_parser<true> {
         }
     }
     void on_header_impl(beast::error_code &) override {
-        if (!m_token)
+        if (!m_autorizacao)
             m_req.token.reset();
     }
     void on_body_init_impl(const boost::optional<std::uint64_t> &tamanho,
@@ -220,14 +221,15 @@ class Leitor final : public http::basic_parser<true> {
     void on_finish_impl(beast::error_code &) override {}
 
     RequisicaoApi &m_req;
-    std::optional<std::string_view> m_token;
     bool m_autorizacao = false;
     bool m_tamanho = false;
     bool m_expect = false;
 };
 
-std::string texto_erro(std::string_view codigo) {
-    return json_compacto(nlohmann::json{{"erro", codigo}});
+// Replaces `saida` with the error answer's body, keeping its room.
+void escrever_erro(std::string &saida, std::string_view codigo) {
+    saida.clear();
+    anexar_json_compacto(saida, nlohmann::json{{"erro", codigo}});
 }
 
 // The blocking job of one request: the dispatch, then, outside the server lock, the answer's
@@ -239,17 +241,17 @@ unsigned executar(EstadoServidor &estado, const Empresa &empresa, const Requisic
     try {
         auto saida = despachar_requisicao(estado, empresa, req);
         if (!saida) {
-            anexar_json_compacto(corpo, nlohmann::json{{"erro", saida.error().codigo}});
+            escrever_erro(corpo, saida.error().codigo);
             return saida.error().status;
         }
         if (saida->status != 204)
             anexar_json_compacto(corpo, saida->valor);
         return saida->status;
     } catch (...) {
-        corpo.clear();
         try {
-            corpo = texto_erro("interno");
+            escrever_erro(corpo, "interno");
         } catch (...) {
+            corpo.clear();
         }
         return 500;
     }
@@ -309,7 +311,8 @@ awaitable<bool> responder(Cliente &c, unsigned status, std::string_view corpo, b
 
 // Answers an error and ends the connection.
 awaitable<void> recusar(Cliente &c, unsigned status, const char *codigo) {
-    const std::string corpo = texto_erro(codigo);
+    std::string corpo;
+    escrever_erro(corpo, codigo);
     if (co_await responder(c, status, corpo, false)) {
         beast::error_code ec;
         c.socket.shutdown(tcp::socket::shutdown_send, ec);
@@ -370,7 +373,7 @@ awaitable<void> atender_pedidos(const std::shared_ptr<Cliente> &c, Servidor *srv
         try {
             status = co_await no_pool(*srv, c->pedido, c->resposta, use_awaitable);
         } catch (...) {
-            c->resposta = texto_erro("interno");
+            escrever_erro(c->resposta, "interno");
         }
         const bool enviado = co_await responder(*c, status, c->resposta, manter);
         // The room of a large body or answer is not kept for the connection's next requests.
