@@ -23,6 +23,7 @@
 #include "empresa/store/banco.hpp"
 #include "empresa/store/operacoes.hpp"
 #include "presentation/apresentacao.hpp"
+#include "util/escrita_descritor.hpp"
 #include "util/json_compacto.hpp"
 #include "util/json_seguro.hpp"
 
@@ -202,13 +203,7 @@ int publicacao(int vezes) {
         auto d0 = relogio::now();
         for (const char *nome : {"piso-wal", "piso-db"}) {
             const int fd = ::open((pasta / nome).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            std::size_t feito = 0;
-            while (feito < texto.size()) {
-                const ssize_t n = ::write(fd, texto.data() + feito, texto.size() - feito);
-                if (n <= 0)
-                    break;
-                feito += static_cast<std::size_t>(n);
-            }
+            (void)escrever_tudo(fd, texto);
             ::fsync(fd);
             ::close(fd);
         }
