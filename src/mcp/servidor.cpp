@@ -71,12 +71,20 @@ std::pair<std::string, bool> chamar(const json &pedido, const fs::path &troca,
     return {std::move(saida.error()), true};
 }
 
-// The tools/call answer written as it goes, not built as a document first; the same bytes as
-// the compact envelope (keys in order: id, jsonrpc, result; content, isError; text, type).
-std::string resposta_ferramenta(const json &id, std::string texto, bool erro) {
+// The compact envelope of an answer up to its result, which the caller appends followed by the
+// closing '}': the same bytes as montar_resposta (keys in order: id, jsonrpc, result), without
+// building the result as a document first.
+std::string inicio_resposta(const json &id) {
     std::string r = "{\"id\":";
     r += compacto(id);
-    r += ",\"jsonrpc\":\"2.0\",\"result\":{\"content\":[{\"text\":";
+    r += ",\"jsonrpc\":\"2.0\",\"result\":";
+    return r;
+}
+
+// The tools/call answer written as it goes (result keys in order: content, isError; text, type).
+std::string resposta_ferramenta(const json &id, std::string texto, bool erro) {
+    std::string r = inicio_resposta(id);
+    r += "{\"content\":[{\"text\":";
     r += compacto(json(std::move(texto)));
     r += ",\"type\":\"text\"}],\"isError\":";
     r += erro ? "true" : "false";
@@ -136,12 +144,9 @@ std::optional<std::string> responder_linha(std::string_view linha, const fs::pat
     if (metodo == "ping")
         return compacto(montar_resposta(*id, json::object()));
     if (metodo == "tools/list") {
-        // The catalogue never changes while the process runs: serialised once, spliced after
-        // the id (the envelope's keys, in order, are id, jsonrpc, result).
+        // The catalogue never changes while the process runs: serialised once, spliced in.
         static const std::string lista = compacto(json{{"tools", listar_ferramentas()}});
-        std::string resposta = "{\"id\":";
-        resposta += compacto(*id);
-        resposta += ",\"jsonrpc\":\"2.0\",\"result\":";
+        std::string resposta = inicio_resposta(*id);
         resposta += lista;
         resposta += '}';
         return resposta;
