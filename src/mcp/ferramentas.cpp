@@ -56,9 +56,7 @@ bool lido_antes(const json *a, const json *b) {
 std::vector<json> listar_snapshots(const fs::path &troca) {
     std::vector<json> lista;
     for (const auto &t : ler_arquivos_json(troca / "projetos")) {
-        if (!utf8_valido(t))
-            continue;
-        if (auto v = analisar_json(t))
+        if (auto v = ler_json_texto(t))
             lista.push_back(std::move(*v));
     }
     std::stable_sort(lista.begin(), lista.end(), [](const json &a, const json &b) {

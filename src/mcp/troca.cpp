@@ -334,9 +334,15 @@ Resultado<json> analisar_json(std::string_view texto) {
 
 std::optional<json> ler_json_arquivo(const fs::path &caminho) {
     const auto texto = ler_arquivo(caminho);
-    if (!texto || !utf8_valido(*texto))
+    if (!texto)
         return std::nullopt;
-    auto valor = analisar_json(*texto);
+    return ler_json_texto(*texto);
+}
+
+std::optional<json> ler_json_texto(std::string_view texto) {
+    if (!utf8_valido(texto))
+        return std::nullopt;
+    auto valor = analisar_json(texto);
     if (!valor)
         return std::nullopt;
     return std::move(*valor);

@@ -55,6 +55,9 @@ __extension__ typedef unsigned __int128 u128;
 // UTF-8, too deep or not JSON. Never throws.
 [[nodiscard]] std::optional<json> ler_json_arquivo(const fs::path &caminho);
 
+// A file's text parsed as ler_json_arquivo parses it; none when not UTF-8, too deep or not JSON.
+[[nodiscard]] std::optional<json> ler_json_texto(std::string_view texto);
+
 // Runs `leitor` over `texto` with the acceptance of analisar_json (one value, nothing after it,
 // the depth cap, no byte-order mark) without building the document. False when the text is
 // refused or the reader stopped early.
