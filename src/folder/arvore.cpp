@@ -20,6 +20,7 @@
 #include "folder/arquivo.hpp"
 #include "folder/gitignore.hpp"
 #include "util/json_texto.hpp"
+#include "util/listagem.hpp"
 #include "util/texto_utf8.hpp"
 
 namespace brindlecote {
@@ -303,26 +304,12 @@ void Caminhada::listar(No &no, Rascunho &r) {
     const int fd = ::open(r.absoluto.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return;
-    // The whole listing straight from the kernel, in its order; a read error ends it.
-    constexpr std::size_t bloco = 32768;
-    r.lista.clear();
-    while (true) {
-        const std::size_t usado = r.lista.size();
-        r.lista.resize(usado + bloco);
-        const ssize_t lidos = ::getdents64(fd, r.lista.data() + usado, bloco);
-        r.lista.resize(usado + static_cast<std::size_t>(std::max<ssize_t>(lidos, 0)));
-        if (lidos <= 0)
-            break;
-    }
+    ler_listagem(fd, r.lista);
     auto &brutos = r.brutos;
     brutos.clear();
     bool tem_ignore = false, tem_gitignore = false, tem_git = false;
     unsigned char tipo_git = DT_UNKNOWN;
-    for (std::size_t i = 0; i + offsetof(dirent64, d_name) < r.lista.size();) {
-        const auto *e = reinterpret_cast<const dirent64 *>(r.lista.data() + i);
-        if (e->d_reclen == 0)
-            break;
-        i += e->d_reclen;
+    for (std::size_t i = 0; const dirent64 *e = proxima_entrada(r.lista, i);) {
         const std::string_view nome(e->d_name);
         if (nome == "." || nome == "..")
             continue;

@@ -21,6 +21,7 @@
 #include "util/sha256.hpp"
 #include "util/escrita_descritor.hpp"
 #include "util/json_seguro.hpp"
+#include "util/listagem.hpp"
 
 namespace brindlecote::mcp {
 
@@ -360,23 +361,16 @@ std::vector<std::string> ler_arquivos_json(const fs::path &pasta) {
     const int fd = ::open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return textos;
-    // The entries straight from the kernel, and each file opened beside them: no directory
-    // stream, no full path walked again per file.
-    alignas(struct dirent64) char bloco[32 * 1024];
-    for (;;) {
-        const ssize_t n = ::getdents64(fd, bloco, sizeof bloco);
-        if (n <= 0)
-            break;
-        for (ssize_t pos = 0; pos < n;) {
-            const auto *e = reinterpret_cast<const struct dirent64 *>(bloco + pos);
-            pos += e->d_reclen;
-            const std::string_view nome(e->d_name);
-            const auto ponto = nome.rfind('.');
-            if (ponto == std::string_view::npos || ponto == 0 || nome.substr(ponto) != ".json")
-                continue;
-            if (auto texto = ler_arquivo_em(fd, e->d_name))
-                textos.push_back(std::move(*texto));
-        }
+    // Each file opened beside its entry: no full path walked again per file.
+    std::vector<char> lista;
+    ler_listagem(fd, lista);
+    for (std::size_t pos = 0; const dirent64 *e = proxima_entrada(lista, pos);) {
+        const std::string_view nome(e->d_name);
+        const auto ponto = nome.rfind('.');
+        if (ponto == std::string_view::npos || ponto == 0 || nome.substr(ponto) != ".json")
+            continue;
+        if (auto texto = ler_arquivo_em(fd, e->d_name))
+            textos.push_back(std::move(*texto));
     }
     ::close(fd);
     return textos;
