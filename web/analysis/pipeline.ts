@@ -298,9 +298,12 @@ export function analyzeProject(
 
   // 7–8. Database label and components.
   const dbLabel = guard(() => databaseLabel(Object.entries(analysed)), null);
+  // Lines per file, counted once: the components and the stats both need them.
+  const linesOf = new Map<string, number>();
+  for (const [path, text] of Object.entries(analysed)) linesOf.set(path, lineCount(text));
   const sources: SourceFile[] = sourcePaths.map((path) => ({
     path,
-    lines: lineCount(analysed[path]!),
+    lines: linesOf.get(path)!,
     text: analysed[path]!,
     packages: packages.get(path) ?? [],
     routes: (routes.get(path) ?? []).map((r) => `${r.method} ${r.path}`),
@@ -445,7 +448,7 @@ export function analyzeProject(
     stats: {
       files: blobs.length,
       analyzed: Object.keys(analysed).length,
-      lines: Object.values(analysed).reduce((n, t) => n + lineCount(t), 0),
+      lines: [...linesOf.values()].reduce((n, lines) => n + lines, 0),
       truncated: input.truncated === true,
       languages: countLanguages(sourcePaths),
     },

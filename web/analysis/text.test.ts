@@ -28,6 +28,11 @@ describe('asciiLower', () => {
     ['<H1>Title</H1>', '<h1>title</h1>'],
     ['<Button>İSTANBUL Ünï</Button>', '<button>İstanbul Ünï</button>'],
     ['ΣΑΣ ABC', 'ΣΑΣ abc'],
+    // The Kelvin sign lower-cases to a plain "k"; a final sigma depends on what follows.
+    ['\u212A Kelvin', '\u212A kelvin'],
+    ['Café ÉCOLE', 'café École'],
+    ['ΟΔΟΣ end', 'ΟΔΟΣ end'],
+    ['naïve — “Quoted” ✓ Done', 'naïve — “quoted” ✓ done'],
     ['', ''],
   ])('%s', (text, lowered) => {
     expect(asciiLower(text)).toBe(lowered);

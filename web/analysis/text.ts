@@ -289,13 +289,29 @@ export function joinList(words: readonly string[], language: Lang): string {
 }
 
 const nonAscii = /[\u0080-\uffff]/;
+const nonAsciiRuns = /[\u0080-\uffff]+/g;
 
 /**
- * Only A to Z lower-cased, every other character kept, so offsets hold for the input. Plain
- * ASCII texts take the built-in lower-casing, which there changes exactly those letters.
+ * Only A to Z lower-cased, every other character kept, so offsets hold for the input. The
+ * built-in lower-casing changes exactly those letters in plain ASCII, and in most other texts
+ * too (their non-ASCII characters are seldom capitals): it is taken whenever every run of
+ * non-ASCII characters comes out as it went in, which is cheaper than lower-casing each run of
+ * capitals on its own.
  */
 export function asciiLower(text: string): string {
   if (!nonAscii.test(text)) return text.toLowerCase();
+  const lower = text.toLowerCase();
+  if (lower.length === text.length) {
+    let same = true;
+    nonAsciiRuns.lastIndex = 0;
+    for (let m = nonAsciiRuns.exec(text); m !== null; m = nonAsciiRuns.exec(text)) {
+      if (!lower.startsWith(m[0], m.index)) {
+        same = false;
+        break;
+      }
+    }
+    if (same) return lower;
+  }
   return text.replace(/[A-Z]+/g, (run) => run.toLowerCase());
 }
 
