@@ -6,6 +6,7 @@
 import {
   closeSync,
   constants,
+  existsSync,
   fstatSync,
   lstatSync,
   openSync,
@@ -84,6 +85,9 @@ export function isSensitiveFile(path: string): boolean {
 }
 
 function readText(path: string): string | null {
+  // Most of the files asked for (ignore files of every folder above the root, the user's
+  // excludes) are not there, and a failed read costs a thrown error: several times a look.
+  if (!existsSync(path)) return null;
   try {
     return readFileSync(path, 'utf8');
   } catch {
