@@ -139,6 +139,17 @@ describe('buttons and commands', () => {
     expect(buttonFeatures('src/a.ts', '<button>Salvar</button>')).toEqual([]);
   });
 
+  // Files are passed over when they lack the words every kind of button needs: each kind alone.
+  it.each([
+    ['<input type="submit" value="Enviar pedido">', 'Enviar pedido'],
+    ['<p>x</p>\n<a href="#" onclick="go()">Abrir painel</a>', 'Abrir painel'],
+    ['<div role="BUTTON" tabIndex={0}>Baixar relatório</div>', 'Baixar relatório'],
+    ['<span @click="save">Salvar rascunho</span>', 'Salvar rascunho'],
+    ['<p>x</p><BUTTON>Enviar convite</BUTTON>', 'Enviar convite'],
+  ])('finds the only button of %j', (text, label) => {
+    expect(buttonFeatures('web/page.html', text).map((f) => f.label)).toEqual([label]);
+  });
+
   it.each([
     [
       "const { Telegraf } = require('telegraf');\nbot.command('start', 'Começa')",
@@ -163,6 +174,11 @@ describe('buttons and commands', () => {
     [
       '@bot.tree.command(name="ping", description="Pong back")\nasync def ping(i): ...',
       [['/ping', 'Pong back', 1]],
+    ],
+    ["@dp.message_handler(commands=['start'])\nasync def start(m): ...", [['/start', null, 1]]],
+    [
+      '@bot.slash_command(name="hello", description="Says hi")\nasync def hello(c): ...',
+      [['/hello', 'Says hi', 1]],
     ],
   ])('commandFeatures %#', (text, expected) => {
     expect(

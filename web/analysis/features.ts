@@ -329,15 +329,28 @@ export function parseReadme(text: string): ReadmeResult {
 const buttonFile = /\.(jsx|tsx|vue|svelte|htm|html)$/i;
 const clickHandler = /(?:^|\s)(?:onClick|onclick|@click|v-on:click|\(click\)|on:click)=/;
 const containerTag = /<(form|button|input|select|textarea)\b/i;
+// Every clickable tag has one of these words after its "<": its name ("button"), its role's
+// value ("button"), an input's type ("button", "submit") or a click handler (all spell "lick").
+// So a file without them has no button, and no tag after the last of them is one.
+const clickWord = /button|submit|lick/gi;
+const roleWord = /role/i;
 
 export function buttonFeatures(path: string, text: string): FoundFeature[] {
   if (!buttonFile.test(path)) return [];
+  let lastWord = -1;
+  clickWord.lastIndex = 0;
+  for (let w = clickWord.exec(text); w !== null; w = clickWord.exec(text)) lastWord = w.index;
+  if (lastWord < 0) return [];
+  // A role or a click handler is looked for in a tag only when the file has one somewhere.
+  const mayHaveRole = roleWord.test(text);
+  const mayHaveHandler = text.includes('lick');
   const line = lineIndex(text);
   const out: FoundFeature[] = [];
   const opening = /<([A-Za-z][\w.:-]*)/g;
   for (let m = opening.exec(text); m !== null; m = opening.exec(text)) {
-    const name = m[1] as string;
     const start = m.index;
+    if (start >= lastWord) break;
+    const name = m[1] as string;
     const end = tagEnd(text, start);
     if (end < 0) break;
     const attrs = text.slice(start + 1 + name.length, end - 1);
@@ -346,8 +359,8 @@ export function buttonFeatures(path: string, text: string): FoundFeature[] {
     const inputType = () => (attributeValue(attrs, 'type') ?? '').toLowerCase();
     const clickable =
       lower === 'button' ||
-      (attributeValue(attrs, 'role') ?? '').toLowerCase() === 'button' ||
-      clickHandler.test(attrs) ||
+      (mayHaveRole && (attributeValue(attrs, 'role') ?? '').toLowerCase() === 'button') ||
+      (mayHaveHandler && clickHandler.test(attrs)) ||
       (isInput && ['button', 'submit'].includes(inputType()));
     if (!clickable) continue;
     let label = '';
@@ -380,6 +393,8 @@ const chatBot = /telegram|telegraf|aiogram|discord|grammy/i;
 interface CommandForm {
   starts: RegExp;
   pattern: RegExp;
+  /** Text every match holds, when its start alone is too common to look for cheaply. */
+  needs?: string;
   slash: 'yes' | 'no' | 'bot';
   detail: (m: RegExpExecArray) => string | undefined;
   name?: (m: RegExpExecArray) => string;
@@ -406,6 +421,7 @@ const commandForms: CommandForm[] = [
   },
   {
     starts: /@/g,
+    needs: 'command(',
     pattern:
       /@\w+(?:\.tree)?\.(?:command|slash_command|hybrid_command)\(\s*name\s*=\s*["']([\w-]+)["'](?:[^)]*?description\s*=\s*["']([^"']+)["'])?/,
     slash: 'yes',
@@ -426,6 +442,7 @@ const commandForms: CommandForm[] = [
   },
   {
     starts: /@/g,
+    needs: '.command(',
     pattern:
       /@\w+\.command\([^)]*\)\s*\n(?:\s*@[^\n]*\n)*\s*def\s+(\w+)\s*\([^)]*\)[^:]*:\s*\n\s*(?:"""|''')\s*([^\n]*)/,
     slash: 'no',
@@ -434,16 +451,23 @@ const commandForms: CommandForm[] = [
   },
 ];
 
+// Every form's match holds one of these texts; most files hold none and are passed over after
+// three quick searches instead of a search for every form.
+const commandWords = ['mmand', '_parser(', '_handler('];
+
 export function commandFeatures(path: string, text: string): FoundFeature[] {
   if (!commandFile.test(path)) return [];
-  const bot = chatBot.test(text);
+  if (!commandWords.some((w) => text.includes(w))) return [];
+  // Whether the file is a chat bot matters only to a command it registers: asked then, once.
+  let bot: boolean | null = null;
   const line = lineIndex(text);
   const seen = new Set<string>();
   const out: FoundFeature[] = [];
   for (const form of commandForms) {
+    if (form.needs !== undefined && !text.includes(form.needs)) continue;
     for (const { index, m } of scan(text, form.starts, form.pattern, { window: 1500 })) {
       const name = form.name ? form.name(m) : (m[1] as string);
-      const slash = form.slash === 'yes' || (form.slash === 'bot' && bot);
+      const slash = form.slash === 'yes' || (form.slash === 'bot' && (bot ??= chatBot.test(text)));
       const label = slash ? `/${name.replace(/^\/+/, '')}` : name;
       if (seen.has(label)) continue;
       seen.add(label);
@@ -524,12 +548,26 @@ export function mergeFeatures(
   return out.slice(0, maxFeatures);
 }
 
-const depthOf = (p: string): number => p.split('/').length;
-const byDepth = (a: string, b: string): number =>
-  depthOf(a) - depthOf(b) || compareCodePoints(a, b);
+function slashCount(p: string): number {
+  let n = 0;
+  for (let i = p.indexOf('/'); i >= 0; i = p.indexOf('/', i + 1)) n++;
+  return n;
+}
+
+/** Files shallowest first, then in code-point order of their paths. */
+function byDepth(files: FilesMap): [string, string][] {
+  // Each path's depth counted once, not in every comparison of the sort.
+  const depth = new Map<string, number>();
+  const entries = fileEntries(files);
+  for (const [p] of entries) depth.set(p, slashCount(p));
+  return entries.sort(
+    (a, b) =>
+      (depth.get(a[0]) as number) - (depth.get(b[0]) as number) || compareCodePoints(a[0], b[0]),
+  );
+}
 
 export function readFeatures(files: FilesMap, description: string | null): ReadmeResult {
-  const entries = fileEntries(files).sort((a, b) => byDepth(a[0], b[0]));
+  const entries = byDepth(files);
   const readme = entries.find(([p]) => readmePattern.test(baseName(p)));
   let parsed: ReadmeResult = { about: null, features: [] };
   if (readme) {
