@@ -10,6 +10,8 @@ import {
   packageMatches,
   packageTable,
   readAgents,
+  readTools,
+  stringAt,
   type AgentSource,
 } from './services';
 
@@ -132,6 +134,14 @@ describe('secrets', () => {
     ['ghp_abcdefghijklmnopqrstuvwxyz0123', true],
     ['AKIAABCDEFGHIJKLMNOP', true],
     ['postgres://admin:hunter2@db.internal/shop', true],
+    ['token gho_abcdefghijklmnopqrstuvwxyz0123 here', true],
+    ['github_pat_abcdefghijklmnopqrstuvwx', true],
+    ['AIzaabcdefghijklmnopqrstuvwxyz0123456', true],
+    ['xoxb-1234567890-abc', true],
+    ['eyJhbGciOiJIUzI1.eyJzdWIiOiIxMjM0', true],
+    ['-----BEGIN RSA PRIVATE KEY-----', true],
+    ['rk_live_abcdefghijklmnop1234', true],
+    ['sk-short and ghx_abcdefghij', false],
     ['a9f3c1e0b7d4a5f6e8c9b0a1d2e3f4a5b6c7', true],
     ['You are a helpful assistant that answers about orders.', false],
     ['See https://example.com/docs/getting-started for more', false],
@@ -150,6 +160,38 @@ const agent = (
   packages: string[],
   imports: string[] = [],
 ): AgentSource => ({ path, text, packages, imports });
+
+describe('stringAt', () => {
+  it.each([
+    ['"plain" rest', 'plain'],
+    ["f'formatted'", 'formatted'],
+    ['Rf"raw formatted"', 'raw formatted'],
+    ['b"bytes"', null],
+    ['u"unicode"', null],
+    ['b"""tripled bytes"""', 'tripled bytes'],
+    ['rb"""tripled raw"""', 'tripled raw'],
+    ['fff"too many prefixes"', null],
+    ['"open to the line end\n"', null],
+    ['`template ${x}`', 'template ${x}'],
+  ])('stringAt(%j)', (text, out) => expect(stringAt(text, 0)).toBe(out));
+});
+
+describe('readTools', () => {
+  // Each reader needs its own words in the file: a file that has them must still be read.
+  it.each([
+    ['{ name: "lookup", description: "Looks up." }', 'lookup'],
+    ['@tool\ndef fetch_page(url):\n    """Fetches."""', 'fetch_page'],
+    ['@function_tool\nasync def book_room():', 'book_room'],
+    ["server.tool('ping', 'Answers')", 'ping'],
+    ["new DynamicTool({ name: 'calc', description: 'Adds' })", 'calc'],
+    ["Tool.from_function(fn, name='finder')", 'finder'],
+    ["const tools = { weather: tool({ description: 'Now' }) }", 'weather'],
+    ['if function_call.name == "refund":', 'refund'],
+    ["switch (toolName) { case 'lookup': }", 'lookup'],
+  ])('finds the tool in %j', (text, name) =>
+    expect(readTools(text).map((t) => t.name)).toContain(name),
+  );
+});
 
 describe('readAgents', () => {
   it('reads a looping tool agent with a sketched graph', () => {
@@ -251,6 +293,44 @@ describe('readAgents', () => {
       () => 'ai',
     );
     expect(masked[0]!.instructions).toBe('Read orders from postgres:// only');
+  });
+
+  // The name is the first declared one with one of the words, wherever on its line it stands.
+  it.each([
+    ['const helperAgent = 1', 'Helper Agent'],
+    ['class\n    SupportBot {}', 'Support Bot'],
+    ['x = subclassAgent\nlet orderAssistant = 2', 'Order Assistant'],
+    ['foo.MyAgent()\n  RouterAgent.run()', 'Router Agent'],
+    ['const $Agent$ = 1', '$Agent'],
+    ['new Agent({ name: "Sales helper" })\nconst otherAgent = 1', 'Sales helper'],
+    ['x = subclassAgent()', 'Main'],
+  ])('names the agent of %j', (body, name) => {
+    const text = `import OpenAI from 'openai';\n${body}`;
+    expect(readAgents([agent('ai/main.ts', text, ['openai'])], () => 'ai')[0]!.name).toBe(name);
+  });
+
+  it('branches on the values a request is compared with, each comparison once', () => {
+    const text = [
+      'import OpenAI from "openai";',
+      'if (action == "x route == ") go();',
+      "if (subroute == 'z') skip();",
+      "if (route === 'orders') list();",
+      "else if (intent  ==  'refund') refund();",
+      'client.chat.completions.create({});',
+    ].join('\n');
+    const [a] = readAgents([agent('ai/router.ts', text, ['openai'])], () => 'ai');
+    expect(a!.graph.nodes.filter((n) => n.id.startsWith('route:')).map((n) => n.label)).toEqual([
+      'x route == ',
+      'orders',
+      'refund',
+    ]);
+  });
+
+  it('cleans escapes and template holes out of the instructions', () => {
+    const text =
+      "import OpenAI from 'openai';\nconst systemPrompt = 'Say \\'hi\\' to ${user}\\nthen stop, see mysql://h/db';";
+    const [a] = readAgents([agent('ai/a.ts', text, ['openai'])], () => 'ai');
+    expect(a!.instructions).toBe('Say "hi" to … then stop, see mysql://');
   });
 
   it('takes tools from related files and drops agents outside every part', () => {

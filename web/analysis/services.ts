@@ -358,94 +358,110 @@ const describe = (s: string | undefined | null): string | null => {
 
 const toolCallWords = /tool_calls|toolCalls|tool_use|function_call|tool_name|toolName/;
 
+// The tool readers' patterns, written once: a pattern written inside the function would be a
+// new object at every call, and each new object costs `scan` a look-up of its twins.
+const notAfterWord = (p: string): boolean => p === '' || !/\w/.test(p);
+const pairStart = /name["']?\s*:/g;
+const pair =
+  /name["']?\s*:\s*(['"`])([\w.-]{2,60})\1\s*,\s*["']?description["']?\s*:\s*(['"`])([^'"`]*)\3/;
+const decoratorStart = /@/g;
+const decoratedTool =
+  /@(?:\w+\.)?(?:tool|function_tool)\b(?:\([^)]*\))?[ \t]*\r?\n(?:[ \t]*@[^\n]*\n)*\s*(?:async\s+)?def\s+(\w+)/;
+const docString = /("""|''')\s*([^\n]*)/;
+const docStringEnd = /("""|''')\s*$/;
+const toolCallStart = /\.tool\(/g;
+const toolCall = /\.tool\(\s*(['"`])([^'"`\n]+)\1\s*,\s*(['"`])([^'"`]*)\3/;
+const toolObjectStart = /StructuredTool\(|DynamicTool\(|Tool\.from_function\(|Tool\(|tool\(/g;
+const toolObject = /[\w.]*\(/;
+const nameSetting = /\bname\s*[:=]\s*(['"`])([^'"`\n]+)\1/;
+const descriptionSetting = /\bdescription\s*[:=]\s*(['"`])([^'"`]*)\1/;
+const toolPropertyStart = /:\s*tool\(/g;
+const toolProperty = /:\s*tool\(/;
+const branchStart = /if|elif/g;
+const toolBranch =
+  /(?:if|elif)\b[^\n]{0,80}?\b(?:tool_name|toolname|name|function_name|fn_name)\s*===?\s*(['"])([^'"\n]+)\1/;
+const caseStart = /case/g;
+const toolCase = /case\s+(['"])([^'"\n]+)\1\s*:/;
+
 export function readTools(text: string): FoundTool[] {
   const line = lineIndex(text);
   const found: FoundTool[] = [];
   const push = (name: string, description: string | null, at: number) => {
     if (toolName.test(name)) found.push({ name, description, line: line(at) });
   };
+  // Most files name no tool at all, and each pattern needs a word that is rare elsewhere
+  // ("description", "tool", "tool(" or "Tool", "function_call"): a file without the word is
+  // not searched for that pattern.
+  const lowerTool = text.includes('tool');
+  const toolCalled = lowerTool && text.includes('tool(');
   // "name" is everywhere in code: only a name followed by a colon can start a pair.
-  for (const { index, m } of scan(
-    text,
-    /name["']?\s*:/g,
-    /name["']?\s*:\s*(['"`])([\w.-]{2,60})\1\s*,\s*["']?description["']?\s*:\s*(['"`])([^'"`]*)\3/,
-    { before: (p) => p === '' || !/\w/.test(p), window: 2000 },
-  )) {
-    push(m[2] as string, describe(m[4]), index);
+  if (text.includes('description')) {
+    for (const { index, m } of scan(text, pairStart, pair, { before: notAfterWord, window: 2000 }))
+      push(m[2] as string, describe(m[4]), index);
   }
-  for (const { index, m } of scan(
-    text,
-    /@/g,
-    /@(?:\w+\.)?(?:tool|function_tool)\b(?:\([^)]*\))?[ \t]*\r?\n(?:[ \t]*@[^\n]*\n)*\s*(?:async\s+)?def\s+(\w+)/,
-    { window: 1000 },
-  )) {
-    const after = text.slice(index + m[0].length, index + m[0].length + 400);
-    const doc = /("""|''')\s*([^\n]*)/.exec(after);
-    push(
-      m[1] as string,
-      describe(doc ? (doc[2] as string).replace(/("""|''')\s*$/, '') : null),
-      index,
-    );
+  if (lowerTool) {
+    for (const { index, m } of scan(text, decoratorStart, decoratedTool, { window: 1000 })) {
+      const after = text.slice(index + m[0].length, index + m[0].length + 400);
+      const doc = docString.exec(after);
+      push(
+        m[1] as string,
+        describe(doc ? (doc[2] as string).replace(docStringEnd, '') : null),
+        index,
+      );
+    }
+    for (const { index, m } of scan(text, toolCallStart, toolCall, { window: 2000 }))
+      push(m[2] as string, describe(m[4]), index);
   }
-  for (const { index, m } of scan(
-    text,
-    /\.tool\(/g,
-    /\.tool\(\s*(['"`])([^'"`\n]+)\1\s*,\s*(['"`])([^'"`]*)\3/,
-    {
-      window: 2000,
-    },
-  )) {
-    push(m[2] as string, describe(m[4]), index);
-  }
-  for (const { index, m } of scan(
-    text,
-    /StructuredTool\(|DynamicTool\(|Tool\.from_function\(|Tool\(|tool\(/g,
-    /[\w.]*\(/,
-    {
+  if (toolCalled || text.includes('Tool')) {
+    for (const { index, m } of scan(text, toolObjectStart, toolObject, {
       before: wordStart,
       window: 100,
-    },
-  )) {
-    const win = text.slice(index + m[0].length, index + m[0].length + 400);
-    const name = /\bname\s*[:=]\s*(['"`])([^'"`\n]+)\1/.exec(win);
-    if (!name) continue;
-    const desc = /\bdescription\s*[:=]\s*(['"`])([^'"`]*)\1/.exec(win);
-    push(name[2] as string, describe(desc?.[2]), index);
-  }
-  for (const { index, m } of scan(text, /:\s*tool\(/g, /:\s*tool\(/, { window: 50 })) {
-    let s = index;
-    while (s > 0 && /\s/.test(text[s - 1] as string)) s--;
-    let b = s;
-    while (b > 0 && /[\w$]/.test(text[b - 1] as string)) b--;
-    const name = text.slice(b, s);
-    const win = text.slice(index + m[0].length, index + m[0].length + 400);
-    const desc = /\bdescription\s*[:=]\s*(['"`])([^'"`]*)\1/.exec(win);
-    push(name, describe(desc?.[2]), b);
-  }
-  if (toolCallWords.test(text)) {
-    for (const { index, m } of scan(
-      text,
-      /if|elif/g,
-      /(?:if|elif)\b[^\n]{0,80}?\b(?:tool_name|toolname|name|function_name|fn_name)\s*===?\s*(['"])([^'"\n]+)\1/,
-      { before: (p) => p === '' || !/\w/.test(p), window: 200 },
-    )) {
-      push(m[2] as string, null, index);
+    })) {
+      const win = text.slice(index + m[0].length, index + m[0].length + 400);
+      const name = nameSetting.exec(win);
+      if (!name) continue;
+      const desc = descriptionSetting.exec(win);
+      push(name[2] as string, describe(desc?.[2]), index);
     }
-    for (const { index, m } of scan(text, /case/g, /case\s+(['"])([^'"\n]+)\1\s*:/, {
-      before: wordStart,
+  }
+  if (toolCalled) {
+    for (const { index, m } of scan(text, toolPropertyStart, toolProperty, { window: 50 })) {
+      let s = index;
+      while (s > 0 && /\s/.test(text[s - 1] as string)) s--;
+      let b = s;
+      while (b > 0 && /[\w$]/.test(text[b - 1] as string)) b--;
+      const name = text.slice(b, s);
+      const win = text.slice(index + m[0].length, index + m[0].length + 400);
+      const desc = descriptionSetting.exec(win);
+      push(name, describe(desc?.[2]), b);
+    }
+  }
+  if ((lowerTool || text.includes('function_call')) && toolCallWords.test(text)) {
+    for (const { index, m } of scan(text, branchStart, toolBranch, {
+      before: notAfterWord,
       window: 200,
     })) {
       push(m[2] as string, null, index);
     }
+    for (const { index, m } of scan(text, caseStart, toolCase, { before: wordStart, window: 200 }))
+      push(m[2] as string, null, index);
   }
   return found;
 }
 
+const stringPrefix = 'fFrRbBuU';
+const formatPrefix = 'fFrR';
+
 /** The string literal that starts at `at` (triple-quoted with prefixes, backtick, quoted), or null. */
 export function stringAt(text: string, at: number): string | null {
   let i = at;
-  const prefix = /^[fFrRbBuU]{0,2}/.exec(text.slice(i, i + 2))?.[0] ?? '';
-  i += prefix.length;
+  // Up to two prefix letters ("f", "r", "b", "u" in either case); only "f" and "r" may stand
+  // before a quote that is not tripled.
+  let formatOnly = true;
+  while (i < at + 2 && i < text.length && stringPrefix.includes(text[i] as string)) {
+    if (!formatPrefix.includes(text[i] as string)) formatOnly = false;
+    i++;
+  }
   const q = text[i];
   const limit = Math.min(text.length, i + 20_000);
   if ((q === '"' || q === "'") && text[i + 1] === q && text[i + 2] === q) {
@@ -453,7 +469,7 @@ export function stringAt(text: string, at: number): string | null {
     if (close < 0 || close > limit) return null;
     return text.slice(i + 3, close);
   }
-  if (prefix !== '' && !/^[fFrR]+$/.test(prefix)) return null;
+  if (!formatOnly) return null;
   if (q !== '"' && q !== "'" && q !== '`') return null;
   for (let k = i + 1; k < limit; k++) {
     const c = text[k];
@@ -464,15 +480,17 @@ export function stringAt(text: string, at: number): string | null {
   return null;
 }
 
-const credentialPatterns = [
-  /\b(?:sk|pk|rk)[-_](?:live[-_]|test[-_]|proj[-_]|ant[-_])?[A-Za-z0-9_-]{16,}/,
-  /\bgh[pousr]_[A-Za-z0-9]{20,}/,
-  /\bgithub_pat_[A-Za-z0-9_]{20,}/,
-  /\bAKIA[0-9A-Z]{16}\b/,
-  /\bAIza[0-9A-Za-z_-]{30,}/,
-  /\bxox[abposr]-[A-Za-z0-9-]{10,}/,
-  /\beyJ[A-Za-z0-9_-]{10,}\.[A-Za-z0-9_-]{10,}/,
-  /-----BEGIN [A-Z ]*PRIVATE KEY-----/,
+// Each key pattern with words one of which its every match holds: the patterns, with their
+// long counted runs, take long to compile, and most texts hold none of the words.
+const credentialPatterns: readonly (readonly [readonly string[], RegExp])[] = [
+  [['k-', 'k_'], /\b(?:sk|pk|rk)[-_](?:live[-_]|test[-_]|proj[-_]|ant[-_])?[A-Za-z0-9_-]{16,}/],
+  [['ghp_', 'gho_', 'ghu_', 'ghs_', 'ghr_'], /\bgh[pousr]_[A-Za-z0-9]{20,}/],
+  [['github_pat_'], /\bgithub_pat_[A-Za-z0-9_]{20,}/],
+  [['AKIA'], /\bAKIA[0-9A-Z]{16}\b/],
+  [['AIza'], /\bAIza[0-9A-Za-z_-]{30,}/],
+  [['xox'], /\bxox[abposr]-[A-Za-z0-9-]{10,}/],
+  [['eyJ'], /\beyJ[A-Za-z0-9_-]{10,}\.[A-Za-z0-9_-]{10,}/],
+  [['-----BEGIN '], /-----BEGIN [A-Z ]*PRIVATE KEY-----/],
 ];
 
 /** A token with a password inside an address ("scheme://user:pass@host"). */
@@ -497,10 +515,18 @@ function randomLooking(token: string): boolean {
   return t.length >= 32 && /^[A-Za-z0-9+/_-]+={0,2}$/.test(t) && /\d/.test(t) && /[A-Za-z]/.test(t);
 }
 
+// Tried only where a word begins, so every character is looked at about once.
+const longWord = /(?:^|\s)(\S{32,})/g;
+
 /** Whether a text holds something that looks like a key, token, password or private key. */
 export function looksLikeCredential(text: string): boolean {
-  if (credentialPatterns.some((p) => p.test(text))) return true;
-  return text.split(/\s+/).some((t) => addressWithPassword(t) || randomLooking(t));
+  for (const [words, pattern] of credentialPatterns)
+    if (words.some((w) => text.includes(w)) && pattern.test(text)) return true;
+  if (text.includes('://'))
+    return text.split(/\s+/).some((t) => addressWithPassword(t) || randomLooking(t));
+  // Without an address only a long word can look random: the text is not cut into all its words.
+  for (const m of text.matchAll(longWord)) if (randomLooking(m[1] as string)) return true;
+  return false;
 }
 
 const databaseAddress =
@@ -508,14 +534,15 @@ const databaseAddress =
 
 /** Database addresses keep only their scheme, so no host, user or password gets through. */
 export function maskAddresses(text: string): string {
+  if (!text.includes('://')) return text;
   return text.replace(databaseAddress, (_m, scheme: string) => `${scheme}://`);
 }
 
 function cleanInstructions(raw: string): string {
-  const t = raw
-    .replace(/\\n/g, ' ')
-    .replace(/\\["']/g, '"')
-    .replace(/\$\{[^{}]*\}/g, '…');
+  // Each step only where its characters are: most instructions have no escapes or holes.
+  let t = raw.replaceAll('\\n', ' ');
+  if (t.includes('\\')) t = t.replace(/\\["']/g, '"');
+  if (t.includes('${')) t = t.replace(/\$\{[^{}]*\}/g, '…');
   return shorten(maskAddresses(t), 400);
 }
 
@@ -528,12 +555,21 @@ const instructionPatterns = [
 // Where each may begin; a bracket only counts before a quoted "system", as brackets are everywhere.
 const instructionStarts = [/role/g, /system|instructions/g, /SystemMessage\(/g, /\(\s*['"]system/g];
 
+const threeVisible = /\S\s*\S\s*\S/;
+
 function usableInstruction(s: string | null): string | null {
-  if (s === null || s.replace(/\s/g, '').length < 3 || looksLikeCredential(s)) return null;
+  if (s === null || !threeVisible.test(s) || looksLikeCredential(s)) return null;
   return s;
 }
 
 function declaredInstructions(text: string): string | null {
+  // Every pattern needs one of these words: most files hold none.
+  if (
+    !text.includes('system') &&
+    !text.includes('instructions') &&
+    !text.includes('SystemMessage(')
+  )
+    return null;
   for (let i = 0; i < instructionPatterns.length; i++) {
     for (const { index, m } of scan(
       text,
@@ -550,7 +586,9 @@ function declaredInstructions(text: string): string | null {
   return null;
 }
 
-const secretName = /key|token|secret|password/i;
+// Names are plain ASCII here, so lower-casing them and looking for the words is a
+// case-blind match.
+const secretWords = ['key', 'token', 'secret', 'password'];
 const promptName = /prompt|instruction|system/i;
 
 const promptWords = new RegExp(promptName.source, 'gi');
@@ -575,19 +613,27 @@ function assignedPrompts(text: string): { name: string; value: string }[] {
     if (first >= 48 && first <= 57) continue;
     if (start > 0 && text[start - 1] === '.') continue;
     const name = text.slice(start, end);
-    if (secretName.test(name)) continue;
+    const lower = name.toLowerCase();
+    if (secretWords.some((w) => lower.includes(w))) continue;
     assign.lastIndex = end;
     const a = assign.exec(text);
     if (!a) continue;
-    const value = usableInstruction(stringAt(text, assign.lastIndex));
-    if (value !== null && value.length >= 20) out.push({ name, value });
+    // Shorter values are dropped anyway: the look for secrets in them can be spared.
+    const raw = stringAt(text, assign.lastIndex);
+    if (raw === null || raw.length < 20) continue;
+    const value = usableInstruction(raw);
+    if (value !== null) out.push({ name, value });
   }
   return out;
 }
 
 const nameRank = (name: string): number => {
   const n = name.toLowerCase();
-  if (n.includes('system') && /prompt|instruction|message/.test(n)) return 0;
+  if (
+    n.includes('system') &&
+    (n.includes('prompt') || n.includes('instruction') || n.includes('message'))
+  )
+    return 0;
   if (n.includes('instruction') || n.includes('system')) return 1;
   return 2;
 };
@@ -612,7 +658,8 @@ function modelIn(text: string): string | null {
 }
 
 function findFramework(text: string, stack: AiStack): string | null {
-  if (/StateGraph|add_node|addNode|from langgraph|langgraph/.test(text)) return 'LangGraph';
+  // ("from langgraph" holds "langgraph": one word less to look for at every character.)
+  if (/langgraph|StateGraph|add_node|addNode/.test(text)) return 'LangGraph';
   if (stack.framework !== null) return stack.framework;
   if (/from agents import|OpenAI Agents|@function_tool/.test(text)) return 'OpenAI Agents SDK';
   if (/crewai/i.test(text)) return 'CrewAI';
@@ -620,17 +667,53 @@ function findFramework(text: string, stack: AiStack): string | null {
   return null;
 }
 
+const agentSetting = /\bname\s*[:=]\s*(['"`])([^'"`\n]{2,60})\1/;
+const declaredAgent =
+  /(?:\b(?:class|const|let|var)\s+|^[ \t]*)([A-Za-z_$][\w$]*(?:Agent|Bot|Assistant)[\w$]*)\b/my;
+const agentWords = ['Agent', 'Bot', 'Assistant'];
+const declaringWords = ['class', 'const', 'let', 'var'];
+const isLineBreakCode = (c: number): boolean =>
+  c === 10 || c === 13 || c === 0x2028 || c === 0x2029;
+
+/**
+ * The first name declared as "class|const|let|var <name>" or standing first on a line that
+ * holds "Agent", "Bot" or "Assistant", as `declaredAgent` run over the whole text finds it.
+ * That pattern can begin anywhere, so it is only tried where such a match can begin: before the
+ * name around each of the words, at the start of its line or at the keyword before it.
+ */
+function declaredAgentName(text: string): string | null {
+  const starts: number[] = [];
+  for (const word of agentWords) {
+    for (let at = text.indexOf(word); at >= 0; at = text.indexOf(word, at + 1)) {
+      let name = at;
+      while (name > 0 && isNameChar(text.charCodeAt(name - 1))) name--;
+      let line = name;
+      while (line > 0 && (text[line - 1] === ' ' || text[line - 1] === '\t')) line--;
+      if (line === 0 || isLineBreakCode(text.charCodeAt(line - 1))) starts.push(line);
+      let gap = name;
+      while (gap > 0 && /\s/.test(text[gap - 1] as string)) gap--;
+      if (gap === name) continue;
+      for (const k of declaringWords)
+        if (gap >= k.length && text.startsWith(k, gap - k.length)) starts.push(gap - k.length);
+    }
+  }
+  starts.sort((a, b) => a - b);
+  for (const s of starts) {
+    declaredAgent.lastIndex = s;
+    const m = declaredAgent.exec(text);
+    if (m) return m[1] as string;
+  }
+  return null;
+}
+
 function agentName(path: string, text: string): string {
-  for (const { index, m } of scan(text, /Agent\(/g, /Agent\(/, { window: 10 })) {
-    const win = text.slice(index + m[0].length, index + m[0].length + 400);
-    const n = /\bname\s*[:=]\s*(['"`])([^'"`\n]{2,60})\1/.exec(win);
+  for (let at = text.indexOf('Agent('); at >= 0; at = text.indexOf('Agent(', at + 6)) {
+    const win = text.slice(at + 6, at + 6 + 400);
+    const n = agentSetting.exec(win);
     if (n && (n[2] as string).trim() !== '') return (n[2] as string).trim();
   }
-  const declared =
-    /(?:\b(?:class|const|let|var)\s+|^[ \t]*)([A-Za-z_$][\w$]*(?:Agent|Bot|Assistant)[\w$]*)\b/m.exec(
-      text,
-    );
-  if (declared) return titleCase((declared[1] as string).replace(/([a-z])([A-Z])/g, '$1 $2'));
+  const declared = declaredAgentName(text);
+  if (declared !== null) return titleCase(declared.replace(/([a-z])([A-Z])/g, '$1 $2'));
   const file = baseName(path);
   const dot = file.lastIndexOf('.');
   return titleCase(dot > 0 ? file.slice(0, dot) : file);
@@ -768,6 +851,33 @@ function hasCycle(links: readonly AgentLink[]): boolean {
 const modelCall =
   /\.chat\.completions\.create\(|\.messages\.create\(|\.responses\.create\(|\.generate_content\(|\.invoke\(|\.ainvoke\(|\.create_completion\(|\.complete\(|\.chat\(/;
 
+const requestBranch = /\b(?:intent|category|route|label|action)\s*===?\s*(['"])([^'"\n]{1,40})\1/y;
+const requestWords = ['intent', 'category', 'route', 'label', 'action'];
+
+/**
+ * The values compared in "intent == 'x'" and the like, as a search of `requestBranch` through
+ * the whole text finds them. Most files have no "==" at all, and where one is, the only place
+ * such a comparison can begin is the word that ends right before it (spaces between).
+ */
+function requestBranches(text: string): string[] {
+  const out: string[] = [];
+  let end = 0;
+  for (let at = text.indexOf('=='); at >= 0; at = text.indexOf('==', at + 1)) {
+    let wordEnd = at;
+    while (wordEnd > 0 && /\s/.test(text[wordEnd - 1] as string)) wordEnd--;
+    const word = requestWords.find(
+      (w) => wordEnd >= w.length && text.startsWith(w, wordEnd - w.length),
+    );
+    if (word === undefined || wordEnd - word.length < end) continue;
+    requestBranch.lastIndex = wordEnd - word.length;
+    const m = requestBranch.exec(text);
+    if (m === null) continue;
+    out.push(m[2] as string);
+    end = requestBranch.lastIndex;
+  }
+  return out;
+}
+
 function sketchedGraph(
   text: string,
   model: string | null,
@@ -779,12 +889,8 @@ function sketchedGraph(
   const nodes: AgentNode[] = [{ id: 'start', label: 'Mensagem', kind: 'start' }];
   const links: AgentLink[] = [];
   const routes: string[] = [];
-  for (const m of text.matchAll(
-    /\b(?:intent|category|route|label|action)\s*===?\s*(['"])([^'"\n]{1,40})\1/g,
-  )) {
-    const w = m[2] as string;
+  for (const w of requestBranches(text))
     if (!routes.includes(w) && routes.length < 4) routes.push(w);
-  }
   let tails = ['start'];
   if (routes.length > 0) {
     nodes.push({ id: 'decision', label: 'Qual é o pedido?', kind: 'decision' });
