@@ -115,6 +115,17 @@ describe('readModels', () => {
         { name: 'Tag', fields: ['label'], line: 3 },
       ],
     ],
+    // A declaration that holds only one of the words a model needs is still read.
+    [
+      'user.js',
+      '// the user\nconst userSchema = new Schema({ name: String, email: String });',
+      [{ name: 'User', fields: ['name', 'email'], line: 2 }],
+    ],
+    [
+      'tag.js',
+      "sequelize.define('Tag', { label: DataTypes.STRING });",
+      [{ name: 'Tag', fields: ['label'], line: 1 }],
+    ],
     [
       'entity.ts',
       '@Entity()\nexport class Product {\n  @PrimaryGeneratedColumn()\n  id: number;\n  @Column()\n  @Index()\n  title: string;\n  other: string;\n}',
@@ -143,6 +154,12 @@ describe('readScreen', () => {
       'P.tsx',
       '<h1>{title}</h1><h2>Ignored</h2>\n document.title = "Painel"',
       { title: 'Painel', buttons: [], fields: [] },
+    ],
+    [
+      'tags in any letter case, in a text with accents',
+      'Login.tsx',
+      '<H1>Entrar</H1>\n<Button onClick={go}>Acessar é fácil</Button></BUTTON>\n<Label>Senha <Input type="password"/></Label>',
+      { title: 'Entrar', buttons: ['Acessar é fácil'], fields: ['Senha'] },
     ],
     ['not an interface file', 'a.py', '<h1>X</h1>', { title: null, buttons: [], fields: [] }],
   ])('%s', (_n, path, text, expected) => expect(readScreen(path, text)).toEqual(expected));

@@ -8,7 +8,7 @@ import { attributeValue, tagEnd } from './features';
 import { type FilesMap, fileEntries } from './imports';
 import type { Endpoint } from './model';
 import { matchingClose, scan, stringEnd, wordStart } from './scan';
-import { asciiLower, collapseSpace, languageOf, lineFrom, lineIndex, stripComments } from './text';
+import { collapseSpace, languageOf, lineFrom, lineIndex, stripComments } from './text';
 import { fieldLabel, splitIdentifier } from './words';
 
 export interface HttpCall {
@@ -335,11 +335,13 @@ const prismaTypes = /^\s*(\w+)\s+(String|Int|Float|Boolean|DateTime|Decimal|BigI
 
 function pythonModels(text: string): DataModel[] {
   const out: DataModel[] = [];
-  if (!text.includes('class')) return out;
   const line = lineIndex(text);
-  // A class statement starts a line: the word is found first, and only such lines are read.
-  for (let at = text.indexOf('class'); at >= 0; at = text.indexOf('class', at + 1)) {
-    if (at > 0 && text[at - 1] !== '\n') continue;
+  // A class statement starts a line: only the word at the start or after a line break is read.
+  const nextClass = (from: number): number => {
+    const i = text.indexOf('\nclass', from);
+    return i < 0 ? -1 : i + 1;
+  };
+  for (let at = text.startsWith('class') ? 0 : nextClass(0); at >= 0; at = nextClass(at)) {
     const { line: first, end } = lineFrom(text, at);
     const head = /^class\s+(\w+)\s*\(([^)]*)\)\s*:/.exec(first);
     if (!head || !pythonBases.test(head[2] as string)) continue;
@@ -448,12 +450,22 @@ function otherModels(text: string): DataModel[] {
   return out.sort((a, b) => a.at - b.at).map((x) => x.model);
 }
 
+// Words every declaration of a model holds (none has a space, so blanking comments cannot
+// make one): a file without them has no model, and its comments need not be blanked.
+const pythonModelWord = 'class';
+const otherModelWords = ['model', 'Schema(', '.define(', '@Entity'];
+
 export function readModels(path: string, text: string): DataModel[] {
   const kind = languageOf(path);
+  if (
+    kind === 'py' ? !text.includes(pythonModelWord) : !otherModelWords.some((w) => text.includes(w))
+  )
+    return [];
   const found =
     kind === 'py'
       ? pythonModels(stripComments(text, 'hash'))
       : otherModels(stripComments(text, 'slash'));
+  if (found.length === 0) return found;
   const seen = new Set<string>();
   return found.filter((m) => {
     if (seen.has(m.name)) return false;
@@ -462,12 +474,17 @@ export function readModels(path: string, text: string): DataModel[] {
   });
 }
 
+const markupPath = /\.(tsx|jsx|vue|svelte|html)$/i;
+const plainScriptPath = /\.(js|mjs)$/i;
+
 export function isUiFile(path: string, text: string): boolean {
-  if (/\.(tsx|jsx|vue|svelte|html)$/i.test(path)) return true;
-  if (!/\.(js|mjs)$/i.test(path)) return false;
+  if (markupPath.test(path)) return true;
+  if (!plainScriptPath.test(path)) return false;
   const react = /['"]react(?:-native)?['"]/.test(text) || text.includes('React.');
   return react && /<[A-Za-z][\w.]*[\s>/]/.test(text);
 }
+
+const noOffsets: readonly number[] = [];
 
 interface Element {
   name: string;
@@ -479,26 +496,38 @@ interface Element {
   inner: string | null;
 }
 
-/** Elements of the given tag names in text order, each with its markup up to the closing tag. */
-function elements(text: string, names: readonly string[]): Element[] {
-  const lower = asciiLower(text);
+// The tags a screen is read from, in any letter case: a case-blind search of ASCII names
+// finds the same places as a search of a lower-cased copy, without making that copy.
+const screenTags = /<(h1|h2|button|input|select|textarea|label)(?=[\s>/])/gi;
+const screenCloses = /<\/(h1|h2|button|input|select|textarea|label)/gi;
+
+/** Offsets of the closing tags of every screen tag name, each list in text order. */
+function closingTags(text: string): Map<string, number[]> {
   const closes = new Map<string, number[]>();
-  for (const n of names) {
-    const list: number[] = [];
-    for (let i = lower.indexOf(`</${n}`); i >= 0; i = lower.indexOf(`</${n}`, i + 1)) list.push(i);
-    closes.set(n, list);
+  for (const m of text.matchAll(screenCloses)) {
+    const name = (m[1] as string).toLowerCase();
+    const list = closes.get(name);
+    if (list === undefined) closes.set(name, [m.index]);
+    else list.push(m.index);
   }
+  return closes;
+}
+
+/** Screen elements in text order, each with its markup up to the closing tag. */
+function elements(text: string): Element[] {
+  // Found on the first element that has markup after it: most files have none.
+  let closes: Map<string, number[]> | null = null;
   const out: Element[] = [];
-  const pattern = new RegExp(`<(${names.join('|')})(?=[\\s>/])`, 'g');
-  for (const m of lower.matchAll(pattern)) {
-    const name = m[1] as string;
+  for (const m of text.matchAll(screenTags)) {
+    const name = (m[1] as string).toLowerCase();
     const end = tagEnd(text, m.index);
     // A tag without an end leaves nothing readable after it.
     if (end < 0) break;
     const attrs = text.slice(m.index + 1 + name.length, end - 1);
     let inner: string | null = null;
     if (!attrs.trimEnd().endsWith('/')) {
-      const list = closes.get(name) as number[];
+      closes ??= closingTags(text);
+      const list = closes.get(name) ?? noOffsets;
       let lo = 0;
       let hi = list.length;
       while (lo < hi) {
@@ -535,8 +564,13 @@ const skippedInputTypes = new Set(['submit', 'button', 'reset', 'hidden', 'image
 const screensOf = new Map<string, { path: string; screen: ScreenInfo }>();
 let screensHeld = 0;
 
+// What a file that cannot be a screen shows, one for all of them.
+const noScreen: ScreenInfo = { title: null, buttons: [], fields: [] };
+
 /** The title, buttons and fields of a screen file (shared: never changed by callers). */
 export function readScreen(path: string, text: string): ScreenInfo {
+  // Most files are no screen by their name alone: nothing to read or remember for them.
+  if (!markupPath.test(path) && !plainScriptPath.test(path)) return noScreen;
   const known = screensOf.get(text);
   if (known !== undefined && known.path === path) return known.screen;
   const screen = readScreenOnce(path, text);
@@ -553,7 +587,7 @@ function readScreenOnce(path: string, text: string): ScreenInfo {
   const screen: ScreenInfo = { title: null, buttons: [], fields: [] };
   if (!isUiFile(path, text)) return screen;
   const clean = stripComments(text, 'slash');
-  const els = elements(clean, ['h1', 'h2', 'button', 'input', 'select', 'textarea', 'label']);
+  const els = elements(clean);
   let stop = false;
   for (const e of els) {
     if (e.name !== 'h1' || e.inner === null) continue;
@@ -607,6 +641,9 @@ function readScreenOnce(path: string, text: string): ScreenInfo {
   }
   return screen;
 }
+
+const isBlank = (s: ScreenInfo): boolean =>
+  s.title === null && s.buttons.length === 0 && s.fields.length === 0;
 
 export function mergeScreens(list: readonly ScreenInfo[]): ScreenInfo {
   const merged: ScreenInfo = { title: null, buttons: [], fields: [] };
@@ -773,6 +810,7 @@ export function readActions(path: string, text: string): UiAction[] {
 
 export function mailSubjects(text: string): string[] {
   const out: string[] = [];
+  if (!text.includes('subject')) return out;
   for (const { m } of scan(text, mailSubject[0], mailSubject[1], {
     window: 500,
   })) {
@@ -785,6 +823,8 @@ export function mailSubjects(text: string): string[] {
 
 export function workerNames(text: string): string[] {
   const out: string[] = [];
+  // Blanking comments only removes text, so a file without the words has no worker.
+  if (!text.includes('Worker(')) return out;
   const clean = stripComments(text, 'slash');
   for (const { m } of scan(clean, newWorker[0], newWorker[1], {
     window: 500,
@@ -840,16 +880,21 @@ export function readCodeDetails(input: CodeDetailsInput): Omit<CodeDetails, 'pag
       if (!details.tasks.includes(w)) details.tasks.push(w);
     const test = isTestPath(file);
     if (!test) {
-      const merged = mergeScreens([screenOf(file), ...input.targetsOf(file).map(screenOf)]);
-      if (merged.title !== null || merged.buttons.length > 0 || merged.fields.length > 0)
-        details.screens.set(file, merged);
+      // Merged only when something shows: most files and all they import show nothing.
+      const own = screenOf(file);
+      const targets = input.targetsOf(file);
+      if (!isBlank(own) || targets.some((t) => !isBlank(screenOf(t)))) {
+        const merged = mergeScreens([own, ...targets.map(screenOf)]);
+        if (!isBlank(merged)) details.screens.set(file, merged);
+      }
     }
     if (test || languageOf(file) === null) continue;
     const component = input.compOf(file);
-    if (component !== null) {
+    const subjects = component === null ? [] : guarded([], () => mailSubjects(text));
+    if (component !== null && subjects.length > 0) {
       const list = details.subjects.get(component) ?? [];
-      for (const s of guarded([], () => mailSubjects(text))) if (!list.includes(s)) list.push(s);
-      if (list.length > 0) details.subjects.set(component, list);
+      for (const s of subjects) if (!list.includes(s)) list.push(s);
+      details.subjects.set(component, list);
     }
     for (const call of guarded([], () => readCalls(file, text))) {
       const e = matchEndpoint(call.url, input.endpoints, call.method);
