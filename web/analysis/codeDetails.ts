@@ -494,21 +494,41 @@ interface Element {
   end: number;
   /** Markup between the tag and its closing tag, or null when it closes itself or has none. */
   inner: string | null;
+  /** The lower-cased type attribute, read on the first question. */
+  type?: string;
 }
+
+const typeOf = (e: Element): string =>
+  (e.type ??= (attributeValue(e.attrs, 'type') ?? '').toLowerCase());
 
 // The tags a screen is read from, in any letter case: a case-blind search of ASCII names
 // finds the same places as a search of a lower-cased copy, without making that copy.
 const screenTags = /<(h1|h2|button|input|select|textarea|label)(?=[\s>/])/gi;
-const screenCloses = /<\/(h1|h2|button|input|select|textarea|label)/gi;
+const screenTagNames = ['h1', 'h2', 'button', 'input', 'select', 'textarea', 'label'];
+
+/** The screen tag name written at `at` in any letter case (nothing need follow it), or null. */
+function screenTagAt(text: string, at: number): string | null {
+  for (const name of screenTagNames) {
+    let k = 0;
+    for (; k < name.length; k++) {
+      const c = text.charCodeAt(at + k);
+      if ((c >= 65 && c <= 90 ? c + 32 : c) !== name.charCodeAt(k)) break;
+    }
+    if (k === name.length) return name;
+  }
+  return null;
+}
 
 /** Offsets of the closing tags of every screen tag name, each list in text order. */
 function closingTags(text: string): Map<string, number[]> {
+  // A plain search for "</" and a look at the name after it: a case-blind pattern costs more.
   const closes = new Map<string, number[]>();
-  for (const m of text.matchAll(screenCloses)) {
-    const name = (m[1] as string).toLowerCase();
+  for (let i = text.indexOf('</'); i >= 0; i = text.indexOf('</', i + 2)) {
+    const name = screenTagAt(text, i + 2);
+    if (name === null) continue;
     const list = closes.get(name);
-    if (list === undefined) closes.set(name, [m.index]);
-    else list.push(m.index);
+    if (list === undefined) closes.set(name, [i]);
+    else list.push(i);
   }
   return closes;
 }
@@ -557,6 +577,7 @@ function addOnce(list: string[], value: string | null): void {
     list.push(value);
 }
 
+const namesTabOrder = /tabindex/i;
 const skippedInputTypes = new Set(['submit', 'button', 'reset', 'hidden', 'image']);
 
 // The component labels, the code details and the pages all read a screen file; the answer
@@ -609,27 +630,36 @@ function readScreenOnce(path: string, text: string): ScreenInfo {
     const assigned = /document\.title\s*=\s*(['"`])([^'"`\n]*)\1/.exec(clean);
     if (assigned) screen.title = cleanLabel(assigned[2] as string);
   }
-  for (const e of els)
+  // A full list takes nothing more, so no label is cleaned for it.
+  const full = (list: string[]) => list.length >= maxScreenItems;
+  for (const e of els) {
+    if (full(screen.buttons)) break;
     if (e.name === 'button' && e.inner !== null) addOnce(screen.buttons, cleanLabel(e.inner));
-  for (const e of els) {
-    if (e.name === 'input' && (attributeValue(e.attrs, 'type') ?? '').toLowerCase() === 'submit') {
-      addOnce(screen.buttons, cleanLabel(attributeValue(e.attrs, 'value') ?? ''));
-    }
   }
-  const fields = els.filter((e) => {
-    if (e.name !== 'input' && e.name !== 'select' && e.name !== 'textarea') return false;
-    if (skippedInputTypes.has((attributeValue(e.attrs, 'type') ?? '').toLowerCase())) return false;
-    const tab =
-      attributeValue(e.attrs, 'tabIndex') ?? /tabindex\s*=\s*\{\s*(-1)\s*\}/i.exec(e.attrs)?.[1];
-    return tab !== '-1';
-  });
   for (const e of els) {
+    if (full(screen.buttons)) break;
+    if (e.name === 'input' && typeOf(e) === 'submit')
+      addOnce(screen.buttons, cleanLabel(attributeValue(e.attrs, 'value') ?? ''));
+  }
+  for (const e of els) {
+    if (full(screen.fields)) return screen;
     if (e.name !== 'label' || e.inner === null) continue;
     const firstTag = e.inner.indexOf('<');
     const before = firstTag > 0 ? e.inner.slice(0, firstTag) : '';
     addOnce(screen.fields, cleanLabel(before.trim() !== '' ? before : e.inner));
   }
+  if (full(screen.fields)) return screen;
+  const fields = els.filter((e) => {
+    if (e.name !== 'input' && e.name !== 'select' && e.name !== 'textarea') return false;
+    if (skippedInputTypes.has(typeOf(e))) return false;
+    // Most fields have no tab order of their own: two patterns spared for each.
+    if (!namesTabOrder.test(e.attrs)) return true;
+    const tab =
+      attributeValue(e.attrs, 'tabIndex') ?? /tabindex\s*=\s*\{\s*(-1)\s*\}/i.exec(e.attrs)?.[1];
+    return tab !== '-1';
+  });
   for (const e of fields) {
+    if (full(screen.fields)) break;
     addOnce(screen.fields, cleanLabel(attributeValue(e.attrs, 'placeholder') ?? ''));
     addOnce(screen.fields, cleanLabel(attributeValue(e.attrs, 'aria-label') ?? ''));
   }
