@@ -181,6 +181,14 @@ describe('readRoutes', () => {
       ['ANY /api/users @1'],
     ],
     ['root api folder', 'api/hello.js', 'export function GET() {}', ['GET /api/hello @1']],
+    [
+      'route file right in the app folder',
+      'app/route.ts',
+      'export function GET() {}',
+      ['GET / @1'],
+    ],
+    ['pages api in a nested folder', 'src/pages/api/a/b.js', '', ['ANY /api/a/b @1']],
+    ['no route by place', 'src/apiroute/route-helpers.ts', 'export function GET() {}', []],
     ['interface files are never read', 'app/cart/route.tsx', 'export function GET() {}', []],
     ['interface files are never read', 'pages/api/x.tsx', 'export default 1', []],
     ['tests are never read', 'tests/test_api.py', '@app.get("/x")\ndef x(): pass', []],
@@ -213,6 +221,15 @@ describe('mounts', () => {
       [
         { prefix: '/users', line: 2, name: 'users.router', spec: null, func: '' },
         { prefix: '/bp', line: 3, name: 'bp', spec: null, func: '' },
+      ],
+    ],
+    [
+      'api/app.py',
+      'app.register_blueprint(a)\napp.include_router(b.router)\napp.register_blueprint(c)',
+      [
+        { prefix: '', line: 1, name: 'a', spec: null, func: '' },
+        { prefix: '', line: 2, name: 'b.router', spec: null, func: '' },
+        { prefix: '', line: 3, name: 'c', spec: null, func: '' },
       ],
     ],
     [

@@ -83,11 +83,19 @@ interface Raw {
   at: number;
 }
 
+// The patterns of the readers, written once: a pattern written inside a function is a new
+// object at every call, and each new object costs `scan` a look-up of its twins.
+const decoratorStart = /@/g;
+const routeDecorator =
+  /@\w+\.(get|post|put|patch|delete|route)\(\s*(['"])([^'"\n]*)\2([\s\S]*?)\)[ \t]*\r?\n\s*(?=@|(?:async\s+)?def\b)/;
+const urlStart = /re_?path\(|url\(|path\(/g;
+const urlPattern = /(?:re_?path|url|path)\(\s*r?(['"])([^'"\n]*)\1/;
+const registerStart = /\.register\(/g;
+const registerPattern = /\.register\(\s*r?(['"])([^'"\n]*)\1/;
+
 function pythonRoutes(path: string, text: string): Raw[] {
   const out: Raw[] = [];
-  const decorator =
-    /@\w+\.(get|post|put|patch|delete|route)\(\s*(['"])([^'"\n]*)\2([\s\S]*?)\)[ \t]*\r?\n\s*(?=@|(?:async\s+)?def\b)/;
-  for (const { index, m } of scan(text, /@/g, decorator, { window: 1500 })) {
+  for (const { index, m } of scan(text, decoratorStart, routeDecorator, { window: 1500 })) {
     const verb = m[1] as string;
     if (verb !== 'route') {
       out.push({ method: verb, path: m[3] as string, at: index });
@@ -98,8 +106,7 @@ function pythonRoutes(path: string, text: string): Raw[] {
     for (const method of list) out.push({ method, path: m[3] as string, at: index });
   }
   if (baseName(path) === 'urls.py') {
-    const urlPattern = /(?:re_?path|url|path)\(\s*r?(['"])([^'"\n]*)\1/;
-    for (const { index, m } of scan(text, /re_?path\(|url\(|path\(/g, urlPattern, {
+    for (const { index, m } of scan(text, urlStart, urlPattern, {
       before: wordStart,
       window: Infinity,
     })) {
@@ -112,9 +119,7 @@ function pythonRoutes(path: string, text: string): Raw[] {
         .replace(/\/\?/g, '/');
       out.push({ method: 'ANY', path: cleaned, at: index });
     }
-    for (const { index, m } of scan(text, /\.register\(/g, /\.register\(\s*r?(['"])([^'"\n]*)\1/, {
-      window: Infinity,
-    })) {
+    for (const { index, m } of scan(text, registerStart, registerPattern, { window: Infinity })) {
       out.push({ method: 'ANY', path: `${m[2] as string}/`, at: index });
     }
   }
@@ -258,32 +263,29 @@ function railsRoutes(text: string): RouteFound[] {
   return out;
 }
 
+const phpStart = /Route::/g;
+const phpRoute = /Route::(get|post|put|patch|delete|any)\(\s*(['"])([^'"\n]*)\2/;
+const phpMatchStart = /Route::match/g;
+const phpMatch = /Route::match\(\s*\[([^\]\n]*)\]\s*,\s*(['"])([^'"\n]*)\2/;
+const phpResource =
+  /Route::(resource|apiResource)\(\s*(['"])([^'"\n]*)\2\s*,\s*(['"])[^'"\n]*\4([^;]*)/;
+const phpGroupStart = /Route::group/g;
+const phpGroup =
+  /Route::group\(\s*\[([^\n]*?)\]\s*,\s*function\s*\([^)]*\)\s*(?:use\s*\([^)]*\)\s*)?\{/;
+const phpPrefixGroup =
+  /Route::(?:\w+\([^()\n]*\)\s*->\s*)*prefix\(\s*(['"])([^'"\n]*)\1\s*\)(?:\s*->\s*\w+\([^()\n]*\))*\s*->\s*group\(\s*function\s*\([^)]*\)\s*(?:use\s*\([^)]*\)\s*)?\{/;
+
 function phpRoutes(text: string): Raw[] {
   const found: Raw[] = [];
   const opts = { before: wordStart, window: 2000 };
-  for (const { index, m } of scan(
-    text,
-    /Route::/g,
-    /Route::(get|post|put|patch|delete|any)\(\s*(['"])([^'"\n]*)\2/,
-    opts,
-  )) {
+  for (const { index, m } of scan(text, phpStart, phpRoute, opts)) {
     found.push({ method: m[1] as string, path: m[3] as string, at: index });
   }
-  for (const { index, m } of scan(
-    text,
-    /Route::match/g,
-    /Route::match\(\s*\[([^\]\n]*)\]\s*,\s*(['"])([^'"\n]*)\2/,
-    opts,
-  )) {
+  for (const { index, m } of scan(text, phpMatchStart, phpMatch, opts)) {
     for (const method of quotedWords(m[1] as string))
       found.push({ method, path: m[3] as string, at: index });
   }
-  for (const { index, m } of scan(
-    text,
-    /Route::/g,
-    /Route::(resource|apiResource)\(\s*(['"])([^'"\n]*)\2\s*,\s*(['"])[^'"\n]*\4([^;]*)/,
-    opts,
-  )) {
+  for (const { index, m } of scan(text, phpStart, phpResource, opts)) {
     const name = (m[3] as string).replace(/^\/+|\/+$/g, '');
     const last = name.split(/[./]/).pop() ?? name;
     const param = `{${singular(last)}}`;
@@ -308,21 +310,11 @@ function phpRoutes(text: string): Raw[] {
     const open = index + length - 1;
     groups.push({ start: open, end: spans.get(open) ?? text.length, prefix });
   };
-  for (const { index, m } of scan(
-    text,
-    /Route::group/g,
-    /Route::group\(\s*\[([^\n]*?)\]\s*,\s*function\s*\([^)]*\)\s*(?:use\s*\([^)]*\)\s*)?\{/,
-    opts,
-  )) {
+  for (const { index, m } of scan(text, phpGroupStart, phpGroup, opts)) {
     const prefix = /['"]prefix['"]\s*=>\s*['"]([^'"]*)['"]/.exec(m[1] as string);
     if (prefix) addGroup(index, m[0].length, prefix[1] as string);
   }
-  for (const { index, m } of scan(
-    text,
-    /Route::/g,
-    /Route::(?:\w+\([^()\n]*\)\s*->\s*)*prefix\(\s*(['"])([^'"\n]*)\1\s*\)(?:\s*->\s*\w+\([^()\n]*\))*\s*->\s*group\(\s*function\s*\([^)]*\)\s*(?:use\s*\([^)]*\)\s*)?\{/,
-    opts,
-  )) {
+  for (const { index, m } of scan(text, phpStart, phpPrefixGroup, opts)) {
     addGroup(index, m[0].length, m[2] as string);
   }
   groups.sort((a, b) => a.start - b.start);
@@ -356,13 +348,14 @@ function beginsType(text: string): boolean {
   return /^(?:class|interface)\b/.test(rest);
 }
 
+const springMapping =
+  /@(RequestMapping|GetMapping|PostMapping|PutMapping|PatchMapping|DeleteMapping)(\([^)\n]*\))?/;
+
 function springRoutes(text: string): Raw[] {
   if (!/Mapping\b/.test(text)) return [];
   const out: Raw[] = [];
   let prefix = '';
-  const pattern =
-    /@(RequestMapping|GetMapping|PostMapping|PutMapping|PatchMapping|DeleteMapping)(\([^)\n]*\))?/;
-  for (const { index, m } of scan(text, /@/g, pattern, { window: Infinity })) {
+  for (const { index, m } of scan(text, decoratorStart, springMapping, { window: Infinity })) {
     const args = m[2] ?? '';
     const path = annotationPath(args);
     const kind = m[1] as string;
@@ -390,11 +383,12 @@ function springRoutes(text: string): Raw[] {
   return out;
 }
 
+const nestDecorator = /@(Controller|Get|Post|Put|Patch|Delete|All)\b(\(([^)\n]*)\))?/;
+
 function nestRoutes(text: string): Raw[] {
   const out: Raw[] = [];
   let prefix = '';
-  const pattern = /@(Controller|Get|Post|Put|Patch|Delete|All)\b(\(([^)\n]*)\))?/;
-  for (const { index, m } of scan(text, /@/g, pattern, { window: Infinity })) {
+  for (const { index, m } of scan(text, decoratorStart, nestDecorator, { window: Infinity })) {
     const first = quotedWords(m[3] ?? '')[0];
     if (m[1] === 'Controller') {
       prefix = first ?? '';
@@ -428,7 +422,15 @@ const useMount =
   /\.use\(\s*(['"`])([^'"`]+)\1\s*,\s*(?:require\(\s*['"]([^'"]+)['"]\s*\)|([\w$.]+))\s*[,)]/;
 
 function callRoutes(text: string): Raw[] {
-  const receiver = serverHints.some((h) => text.includes(h)) ? receiverWithApi : receiverPlain;
+  // Whether an "...Api" receiver counts depends on server hints in the file: looked for only
+  // when such a receiver turns up, as most files call no route method at all.
+  let hints: boolean | null = null;
+  const receives = (name: string): boolean => {
+    if (receiverPlain.test(name)) return true;
+    if (!receiverWithApi.test(name)) return false;
+    hints ??= serverHints.some((h) => text.includes(h));
+    return hints;
+  };
   const out: Raw[] = [];
   for (const { index, m } of scan(text, methodCallStart, methodCall, {
     window: Infinity,
@@ -436,7 +438,7 @@ function callRoutes(text: string): Raw[] {
     let s = index;
     while (s > 0 && /[\w$]/.test(text[s - 1] as string)) s--;
     if (s > 0 && /[\w$]/.test(text[s - 1] as string)) continue;
-    if (!receiver.test(text.slice(s, index))) continue;
+    if (!receives(text.slice(s, index))) continue;
     const method = m[1] === 'all' ? 'ANY' : (m[1] as string);
     out.push({ method, path: m[3] as string, at: s });
   }
@@ -457,6 +459,10 @@ function exportedMethods(text: string, allowed: readonly string[]): Raw[] {
 }
 
 function fileRoutes(path: string, text: string): RouteFound[] | null {
+  // Only files under "pages/api/", files named "route.*" in a folder, and files under a top
+  // "api/" folder serve routes by where they are.
+  if (!path.includes('pages/api/') && !path.includes('/route.') && !path.startsWith('api/'))
+    return null;
   const line = lineIndex(text);
   const parts = path.split('/');
   const name = parts[parts.length - 1] as string;
@@ -508,21 +514,30 @@ const goRoute =
 const goHandle = /([A-Za-z_]\w*)\.HandleFunc\(\s*(["`])([^"`\n]*)\2/;
 const goMount = /(\w+)\.(\w+)\(\s*(\w+)\.Group\(\s*"([^"]*)"\s*\)\s*\)/;
 
+const goFunc = /^func\b/gm;
+const goNameStart = /[A-Za-z_]/g;
+const goWordStart = /\w/g;
+
 function goEvents(text: string, withMounts: boolean): GoEvent[] {
   const events: GoEvent[] = [];
-  for (const m of text.matchAll(/^func\b/gm)) {
+  for (const m of text.matchAll(goFunc)) {
     events.push({ at: m.index, kind: 'func', m: m as RegExpExecArray });
   }
-  const starts = /[A-Za-z_]/g;
+  // These patterns may begin at any name: a file without their call is not tried name by name.
+  const groups = text.includes('.Group(');
   const opts = { before: notAfterWordOrDot, window: Infinity };
-  for (const { index, m } of scan(text, starts, goGroup, opts))
-    events.push({ at: index, kind: 'group', m });
-  for (const { index, m } of scan(text, starts, goRoute, opts))
+  if (groups) {
+    for (const { index, m } of scan(text, goNameStart, goGroup, opts))
+      events.push({ at: index, kind: 'group', m });
+  }
+  for (const { index, m } of scan(text, goNameStart, goRoute, opts))
     events.push({ at: index, kind: 'route', m });
-  for (const { index, m } of scan(text, starts, goHandle, opts))
-    events.push({ at: index, kind: 'handle', m });
-  if (withMounts) {
-    for (const { index, m } of scan(text, /\w/g, goMount, {
+  if (text.includes('.HandleFunc(')) {
+    for (const { index, m } of scan(text, goNameStart, goHandle, opts))
+      events.push({ at: index, kind: 'handle', m });
+  }
+  if (withMounts && groups) {
+    for (const { index, m } of scan(text, goWordStart, goMount, {
       before: wordStart,
       window: Infinity,
     })) {
@@ -610,6 +625,24 @@ export function normMountPrefix(text: string): string {
   return t === '' ? '' : `/${t}`;
 }
 
+const includeStart = /re_path\(|path\(|url\(/g;
+const includePattern =
+  /(?:re_path|path|url)\(\s*r?(['"])([^'"]*)\1\s*,\s*include\(\s*(?:(['"])([^'"]+)\3|\(\s*(['"])([^'"]+)\5)/;
+
+/**
+ * The ".include_router(" and ".register_blueprint(" calls of a Python text, in order, as a
+ * search for either finds them: each name is looked for on its own, which is much faster than
+ * trying the two at every dot.
+ */
+function pyRouterCalls(text: string): { index: number; m: [string] }[] {
+  const found: { index: number; m: [string] }[] = [];
+  for (const call of ['.include_router(', '.register_blueprint(']) {
+    for (let at = text.indexOf(call); at >= 0; at = text.indexOf(call, at + call.length))
+      found.push({ index: at, m: [call] });
+  }
+  return found.sort((a, b) => a.index - b.index);
+}
+
 /** The routers a file mounts under a prefix (Python, JavaScript and Go). */
 export function readMounts(path: string, text: string): RouteMount[] {
   const kind = languageOf(path);
@@ -618,14 +651,7 @@ export function readMounts(path: string, text: string): RouteMount[] {
   const line = lineIndex(clean);
   const out: RouteMount[] = [];
   if (kind === 'py') {
-    for (const { index, m } of scan(
-      clean,
-      /\.(?:include_router|register_blueprint)\(/g,
-      /\.(?:include_router|register_blueprint)\(/,
-      {
-        window: Infinity,
-      },
-    )) {
+    for (const { index, m } of pyRouterCalls(clean)) {
       const open = index + m[0].length - 1;
       const close = findClose(clean, open, 400);
       if (close < 0) continue;
@@ -641,12 +667,14 @@ export function readMounts(path: string, text: string): RouteMount[] {
         func: '',
       });
     }
-    const include =
-      /(?:re_path|path|url)\(\s*r?(['"])([^'"]*)\1\s*,\s*include\(\s*(?:(['"])([^'"]+)\3|\(\s*(['"])([^'"]+)\5)/;
-    for (const { index, m } of scan(clean, /re_path\(|path\(|url\(/g, include, {
-      before: wordStart,
-      window: 2000,
-    })) {
+    // Most Python files include no URL list: the call is looked for only where "include(" is.
+    const included = clean.includes('include(')
+      ? scan(clean, includeStart, includePattern, {
+          before: wordStart,
+          window: 2000,
+        })
+      : [];
+    for (const { index, m } of included) {
       out.push({
         prefix: normMountPrefix(m[2] as string),
         line: line(index),
