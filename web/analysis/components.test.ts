@@ -101,6 +101,31 @@ describe('layers', () => {
     expect(fileLayer(path, text, [])).toEqual({ layer, score });
   });
 
+  // Files of one folder share the folder's word scores, whatever the case of its name; the
+  // file's own name and text still count for each file alone.
+  it('scores every file of a folder alone', () => {
+    const components = buildComponents({
+      files: [
+        file('Web/Routes/users.py'),
+        file('web/routes/a.py', 'class User(models.Model): ...'),
+        file('web/routes/b.py'),
+        file('web/routes/c.py'),
+        file('web/jobs/a.py'),
+      ],
+      repoName: 'x',
+      entryFiles: [],
+    });
+    expect(components.map((c) => [c.id, c.layer])).toEqual([
+      ['Web', 'api'],
+      ['web/routes', 'api'],
+      ['web/jobs', 'jobs'],
+    ]);
+    expect(fileLayer('web/routes/models.py', 'models.Model', [])).toEqual({
+      layer: 'data',
+      score: 5,
+    });
+  });
+
   it('gives a group of more tests than other files the tests layer', () => {
     const tests = Array.from({ length: 10 }, (_, i) => ({
       path: `t/${i}.test.ts`,
@@ -139,5 +164,18 @@ describe('technologies and entry files', () => {
     ['lib/x.py', '', false],
   ])('%s is an entry file: %s', (path, text, entry) => {
     expect(isEntryFile({ path, text }, new Set(['bin/cli.js']))).toBe(entry);
+  });
+
+  // The component's entry flag reads the text in the same search as the layer rules, and a test
+  // file's text (which those rules skip) on its own.
+  it.each([
+    ['lib/x.py', "if __name__ == '__main__':", true],
+    ['lib/x.ts', 'server.app.listen(3000)', true],
+    ['lib/x.ts', 'createRoot(el)', true],
+    ['tests/test_x.py', "if __name__ == '__main__':", true],
+    ['lib/x.py', 'app.listen', false],
+  ])('a component holding %s %j is an entry: %s', (path, text, entry) => {
+    const [c] = buildComponents({ files: [file(path, text)], repoName: 'x', entryFiles: [] });
+    expect(c?.entry).toBe(entry);
   });
 });

@@ -7,7 +7,7 @@ import { shorten, titleCase } from './text';
 import { componentLabel, subjectOfPath } from './labels';
 import { isTestPath } from './fileChoice';
 import { aiStack, packageTable, usesAi } from './services';
-import { patternSet } from './scan';
+import { patternSetByFirst } from './scan';
 
 export interface SourceFile {
   path: string;
@@ -71,7 +71,7 @@ const contentRules: [Layer, number, RegExp][] = [
   [
     'api',
     3,
-    /@app\.(get|post|put|patch|delete|route)\(|@router\.(get|post|put|patch|delete)\(|\b(app|router)\.(get|post|put|patch|delete)\(\s*['"`]|@(Get|Post|Put|Patch|Delete|Controller|RestController|RequestMapping)\b|@api_view|JsonResponse|\bRoute::(get|post|put|patch|delete)\(|export\s+(async\s+)?function\s+(GET|POST|PUT|PATCH|DELETE)\b/,
+    /@app\.(get|post|put|patch|delete|route)\(|@router\.(get|post|put|patch|delete)\(|\bapp\.(get|post|put|patch|delete)\(\s*['"`]|\brouter\.(get|post|put|patch|delete)\(\s*['"`]|@(Get|Post|Put|Patch|Delete|Controller|RestController|RequestMapping)\b|@api_view|JsonResponse|\bRoute::(get|post|put|patch|delete)\(|export\s+(async\s+)?function\s+(GET|POST|PUT|PATCH|DELETE)\b/,
   ],
   [
     'data',
@@ -83,9 +83,12 @@ const contentRules: [Layer, number, RegExp][] = [
   ['interface', 2, /createRoot\(|ReactDOM\.render|from\s+['"]react['"]/],
   ['infra', 2, /\bapp\.listen\(|uvicorn\.run\(|http\.ListenAndServe\(/],
 ];
-const contentLayers = patternSet(contentRules.map(([, , re]) => re));
+const entryText =
+  /if\s+__name__\s*==\s*['"]__main__['"]|createRoot\(|ReactDOM\.render\(|app\.listen\(|uvicorn\.run\(|http\.ListenAndServe\(/;
+// The content rules and the entry test in one search of the text: the last answer is the entry's.
+const contentTests = patternSetByFirst([...contentRules.map(([, , re]) => re), entryText]);
 const toolConfig =
-  /(^|\/)([\w-]+\.config|\.?eslintrc|\.?prettierrc|gulpfile|gruntfile|karma\.conf|protractor\.conf)\.[cm]?[jt]s$/i;
+  /^([\w-]+\.config|\.?eslintrc|\.?prettierrc|gulpfile|gruntfile|karma\.conf|protractor\.conf)\.[cm]?[jt]s$/i;
 
 const aiPackages = new Map<string, boolean>();
 
@@ -100,49 +103,111 @@ function isAiPackage(p: string): boolean {
   return ai;
 }
 
+// Scores are kept per layer in tie order, so the first highest one wins.
+const layerAt = new Map<Layer, number>(tieOrder.map((l, i) => [l, i]));
+const at = (l: Layer): number => layerAt.get(l) as number;
+const wordScores = new Map<string, [number, number][]>();
+for (const [w, layers] of wordLayers)
+  wordScores.set(
+    w,
+    layers.map((l) => [at(l), w === 'api' ? 1 : 2]),
+  );
+const interfaceAt = at('interface');
+const apiAt = at('api');
+const infraAt = at('infra');
+const aiAt = at('ai');
+const ruleScores = contentRules.map(([l, w]) => [at(l), w] as const);
+const groupedFolder = /^\(.+\)$/;
+
+/** Adds what one lower-cased folder or file name says about the layer. */
+function addWord(score: number[], word: string): void {
+  if (groupedFolder.test(word)) score[interfaceAt]! += 1;
+  const found = wordScores.get(word);
+  if (found !== undefined) for (const [i, n] of found) score[i]! += n;
+}
+
+/** The scores that the words of a lower-cased folder path give every file in it. */
+function folderScores(dir: string): number[] {
+  const score = tieOrder.map(() => 0);
+  for (const part of dir.split('/')) addWord(score, part);
+  return score;
+}
+
+/**
+ * What a file's path and text say about it: the layer it leans to, how strongly, and whether
+ * its text starts the program (null when that was not read).
+ */
+interface FileFacts {
+  path: string;
+  layer: Layer;
+  score: number;
+  entryText: boolean | null;
+}
+
+/**
+ * The facts of one file. `folders` remembers the folder scores of the caller's files: the
+ * files of a folder share them.
+ */
+function fileFacts(
+  path: string,
+  text: string,
+  packages: string[],
+  folders: Map<string, number[]>,
+): FileFacts {
+  if (isTestPath(path)) return { path, layer: 'tests', score: 1, entryText: null };
+  const lower = path.toLowerCase();
+  const cut = lower.lastIndexOf('/');
+  let score: number[];
+  if (cut < 0) score = tieOrder.map(() => 0);
+  else {
+    const dir = lower.slice(0, cut);
+    let shared = folders.get(dir);
+    if (shared === undefined) {
+      shared = folderScores(dir);
+      folders.set(dir, shared);
+    }
+    score = shared.slice();
+  }
+  const lastName = lower.slice(cut + 1);
+  addWord(score, lastName.replace(/\.[^.]*$/, ''));
+  const name = path.slice(path.lastIndexOf('/') + 1);
+  // The name patterns hold no "/", so they are tried on the name alone.
+  if (/\.(tsx|jsx|vue|svelte)$/i.test(name)) score[interfaceAt]! += 3;
+  if (lastName === 'urls.py') score[apiAt]! += 3;
+  if (lastName === 'views.py') score[apiAt]! += 2;
+  if (/^settings(\.[^/.]+)?$/i.test(name)) score[infraAt]! += 2;
+  if (lastName === 'wsgi.py' || lastName === 'asgi.py') score[infraAt]! += 3;
+  if (toolConfig.test(name)) score[infraAt]! += 3;
+  if (packages.some(isAiPackage)) score[aiAt]! += 4;
+  const found = contentTests(text);
+  for (let i = 0; i < ruleScores.length; i++) {
+    if (!found[i]) continue;
+    const [l, w] = ruleScores[i]!;
+    score[l]! += w;
+  }
+  let best: Layer = 'logic';
+  let top = 0;
+  for (let i = 0; i < tieOrder.length; i++) {
+    if (score[i]! > top) {
+      best = tieOrder[i]!;
+      top = score[i]!;
+    }
+  }
+  return { path, layer: best, score: top, entryText: found[contentRules.length]! };
+}
+
 /** The layer a file leans to, and how strongly. */
 export function fileLayer(
   path: string,
   text: string,
   packages: string[],
 ): { layer: Layer; score: number } {
-  if (isTestPath(path)) return { layer: 'tests', score: 1 };
-  const score = new Map<Layer, number>();
-  const add = (l: Layer, n: number) => score.set(l, (score.get(l) ?? 0) + n);
-  const parts = path.toLowerCase().split('/');
-  const last = parts.length - 1;
-  parts[last] = parts[last]!.replace(/\.[^.]*$/, '');
-  for (const part of parts) {
-    if (/^\(.+\)$/.test(part)) add('interface', 1);
-    for (const l of wordLayers.get(part) ?? []) add(l, part === 'api' ? 1 : 2);
-  }
-  const name = path.slice(path.lastIndexOf('/') + 1).toLowerCase();
-  if (/\.(tsx|jsx|vue|svelte)$/i.test(path)) add('interface', 3);
-  if (name === 'urls.py') add('api', 3);
-  if (name === 'views.py') add('api', 2);
-  if (/(^|\/)settings(\.[^/.]+)?$/i.test(path)) add('infra', 2);
-  if (name === 'wsgi.py' || name === 'asgi.py') add('infra', 3);
-  if (toolConfig.test(path)) add('infra', 3);
-  if (packages.some(isAiPackage)) add('ai', 4);
-  contentLayers(text).forEach((found, i) => {
-    if (!found) return;
-    const [l, w] = contentRules[i]!;
-    add(l, w);
-  });
-  let best: Layer = 'logic';
-  let top = 0;
-  for (const l of tieOrder) {
-    const s = score.get(l) ?? 0;
-    if (s > top) {
-      best = l;
-      top = s;
-    }
-  }
-  return { layer: best, score: top };
+  const { layer, score } = fileFacts(path, text, packages, new Map());
+  return { layer, score };
 }
 
 /** The layer of a group of files from their own layers. */
-export function groupLayer(files: { path: string; layer: Layer; score: number }[]): Layer {
+export function groupLayer(files: readonly { path: string; layer: Layer; score: number }[]): Layer {
   const others = files.filter((f) => f.layer !== 'tests');
   const tests = files.length - others.length;
   if (others.length === 0 || tests > others.length) return 'tests';
@@ -208,23 +273,24 @@ export function techOf(packages: string[]): string[] {
   return out;
 }
 
-const entryText =
-  /if\s+__name__\s*==\s*['"]__main__['"]|createRoot\(|ReactDOM\.render\(|app\.listen\(|uvicorn\.run\(|http\.ListenAndServe\(/;
+/** Whether a file's path alone says it starts the program. */
+function isEntryPath(path: string, entryFiles: ReadonlySet<string>): boolean {
+  if (entryFiles.has(path)) return true;
+  const slash = path.lastIndexOf('/');
+  const name = path.slice(slash + 1);
+  const dir = slash < 0 ? '' : path.slice(0, slash);
+  const parent = dir.slice(dir.lastIndexOf('/') + 1);
+  if (/^(main|index)\.[^.]+$/i.test(name) && (dir === '' || containers.has(parent))) return true;
+  if (/^(app|manage|wsgi|asgi)\.py$/.test(name)) return true;
+  return /^server\.(ts|tsx|js|mjs|cjs|py|go)$/.test(name);
+}
 
 /** Whether a file starts the program. */
 export function isEntryFile(
   file: { path: string; text: string },
   entryFiles: ReadonlySet<string>,
 ): boolean {
-  if (entryFiles.has(file.path)) return true;
-  const slash = file.path.lastIndexOf('/');
-  const name = file.path.slice(slash + 1);
-  const dir = slash < 0 ? '' : file.path.slice(0, slash);
-  const parent = dir.slice(dir.lastIndexOf('/') + 1);
-  if (/^(main|index)\.[^.]+$/i.test(name) && (dir === '' || containers.has(parent))) return true;
-  if (/^(app|manage|wsgi|asgi)\.py$/.test(name)) return true;
-  if (/^server\.(ts|tsx|js|mjs|cjs|py|go)$/.test(name)) return true;
-  return entryText.test(file.text);
+  return isEntryPath(file.path, entryFiles) || entryText.test(file.text);
 }
 
 const summaries: Record<Layer, [BilingualText, BilingualText | null]> = {
@@ -435,6 +501,7 @@ export function buildComponents(input: {
   const entryFiles = input.entryFiles instanceof Set ? input.entryFiles : new Set(input.entryFiles);
   if (input.files.length === 0) return [];
   const groups = groupFiles(input.files);
+  const folders = new Map<string, number[]>();
   const given = new Set<string>();
   const components = groups.map((g): ModelComponent => {
     let name = baseName(g.path, input.repoName);
@@ -446,10 +513,10 @@ export function buildComponents(input: {
       name = candidate;
     }
     given.add(name);
-    const layers = g.files.map((f) => ({ path: f.path, ...fileLayer(f.path, f.text, f.packages) }));
-    const layer = groupLayer(layers);
-    const counted = layers.some((l) => l.layer === layer || l.score === 0)
-      ? g.files.filter((_, i) => layers[i]!.layer === layer || layers[i]!.score === 0)
+    const facts = g.files.map((f) => fileFacts(f.path, f.text, f.packages, folders));
+    const layer = groupLayer(facts);
+    const counted = facts.some((l) => l.layer === layer || l.score === 0)
+      ? g.files.filter((_, i) => facts[i]!.layer === layer || facts[i]!.score === 0)
       : g.files;
     const tally = new Map<string, number>();
     for (const f of counted)
@@ -467,7 +534,10 @@ export function buildComponents(input: {
       files: g.files.length,
       lines: g.files.reduce((n, f) => n + f.lines, 0),
       tech,
-      entry: g.files.some((f) => isEntryFile(f, entryFiles)),
+      entry: g.files.some(
+        (f, i) =>
+          isEntryPath(f.path, entryFiles) || (facts[i]!.entryText ?? entryText.test(f.text)),
+      ),
       summary: layerSummary(layer, subjectOfPath(g.path)),
       label: { pt: '', en: '' },
     };

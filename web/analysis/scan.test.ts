@@ -1,11 +1,11 @@
 import { describe, expect, it } from 'vitest';
-import { patternSet } from './scan';
+import { patternSet, patternSetByFirst } from './scan';
 
-describe('patternSet', () => {
+describe.each([patternSet, patternSetByFirst])('%o', (set) => {
   // Matches that start at the same place, inside one another or overlap must all be found,
   // as testing each pattern over the whole text finds them.
   const patterns = [/ab/, /abc/, /b/, /\bx\.(get|post)\(/, /cd|de/, /^z/];
-  const matching = patternSet(patterns);
+  const matching = set(patterns);
   it.each([
     ['abc', [true, true, true, false, false, false]],
     ['a b c', [false, false, true, false, false, false]],
@@ -21,16 +21,42 @@ describe('patternSet', () => {
   });
 
   it('tests patterns of different flags one by one', () => {
-    const mixed = patternSet([/^b/m, /B/i, /c/g]);
+    const mixed = set([/^b/m, /B/i, /c/g]);
     expect(mixed('a\nb')).toEqual([true, true, false]);
     expect(mixed('cc')).toEqual([false, false, true]);
     expect(mixed('cc')).toEqual([false, false, true]);
   });
 
   it('finds again in every text what it found in an earlier one', () => {
-    const again = patternSet([/b/, /ab/]);
+    const again = set([/b/, /ab/]);
     expect(again('zab')).toEqual([true, true]);
     expect(again('zzb')).toEqual([true, false]);
     expect(again('zab')).toEqual([true, true]);
+  });
+});
+
+describe('patternSetByFirst', () => {
+  // Alternatives grouped by first character must still be found wherever they match: escapes,
+  // classes and groups holding "|", a quantified first character, a leading group, a lookbehind,
+  // a leading word boundary that is dropped from the joined search, and a letter case rule.
+  const patterns = [/\.run\(|[|(]x|a?b/, /(?<=\$)c|(d|e)f|\bgh\b/, /g(?:h|i)j|\bk/, /L/i];
+  const matching = patternSetByFirst(patterns);
+  it.each([
+    ['u.run(', [true, false, false, false]],
+    ['(x', [true, false, false, false]],
+    ['|x', [true, false, false, false]],
+    ['b', [true, false, false, false]],
+    ['$c', [false, true, false, false]],
+    ['c', [false, false, false, false]],
+    ['ef', [false, true, false, false]],
+    ['gh', [false, true, false, false]],
+    ['ghi', [false, false, false, false]],
+    ['gij', [false, false, true, false]],
+    ['ak', [false, false, false, false]],
+    ['a k', [false, false, true, false]],
+    ['l', [false, false, false, true]],
+  ] as const)('%j', (text, expected) => {
+    expect(matching(text)).toEqual(expected);
+    expect(patterns.map((p) => p.test(text))).toEqual(expected);
   });
 });

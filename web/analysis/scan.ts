@@ -183,8 +183,20 @@ export function patternSet(patterns: readonly RegExp[]): (text: string) => boole
     const each = patterns.map((p) => new RegExp(p.source, plainFlags(p)));
     return (text) => each.map((p) => p.test(text));
   }
-  const sticky = patterns.map((p) => new RegExp(p.source, flags + 'y'));
   const any = new RegExp(patterns.map((p) => `(?:${p.source})`).join('|'), flags + 'g');
+  return testsAt(patterns, flags, any);
+}
+
+/**
+ * The test of `patterns` (all of `flags`) tried wherever `any`, a global search that matches
+ * at least wherever one of them does, matches.
+ */
+function testsAt(
+  patterns: readonly RegExp[],
+  flags: string,
+  any: RegExp,
+): (text: string) => boolean[] {
+  const sticky = patterns.map((p) => new RegExp(p.source, flags + 'y'));
   return (text) => {
     const found = patterns.map(() => false);
     let left = patterns.length;
@@ -207,4 +219,72 @@ export function patternSet(patterns: readonly RegExp[]): (text: string) => boole
     }
     return found;
   };
+}
+
+/**
+ * The top-level alternatives of a pattern's source, with every capturing group made a plain
+ * one (a group that records costs the search on every try).
+ */
+function alternativesOf(source: string): string[] {
+  const out: string[] = [];
+  let current = '';
+  let depth = 0;
+  let inClass = false;
+  for (let i = 0; i < source.length; i++) {
+    const c = source[i]!;
+    if (c === '\\') {
+      current += source.slice(i, i + 2);
+      i++;
+    } else if (inClass) {
+      current += c;
+      if (c === ']') inClass = false;
+    } else if (c === '[') {
+      current += c;
+      inClass = true;
+    } else if (c === '(') {
+      current += source[i + 1] === '?' ? c : '(?:';
+      depth++;
+    } else if (c === ')') {
+      current += c;
+      depth--;
+    } else if (c === '|' && depth === 0) {
+      out.push(current);
+      current = '';
+    } else current += c;
+  }
+  out.push(current);
+  return out;
+}
+
+const quantifier = /^[?*+{]/;
+
+/**
+ * The same test as `patternSet`, for patterns whose alternatives mostly begin with a plain
+ * character: the joined search groups the alternatives by that character ("a(?:pp|sync)|b(?:…)"
+ * instead of "app|async|b…") and records no groups, which the regular expression engine runs
+ * about twice as fast as one flat list of alternatives. A leading "\b" is left out of the
+ * search (it then stops at a few more places, where the patterns themselves say no);
+ * alternatives that begin otherwise join the search as they are.
+ */
+export function patternSetByFirst(patterns: readonly RegExp[]): (text: string) => boolean[] {
+  const flags = patterns.length > 0 ? plainFlags(patterns[0]!) : '';
+  if (patterns.some((p) => plainFlags(p) !== flags)) return patternSet(patterns);
+  const byFirst = new Map<string, Set<string>>();
+  const whole = new Set<string>();
+  for (const p of patterns) {
+    for (let alt of alternativesOf(p.source)) {
+      if (alt.startsWith('\\b')) alt = alt.slice(2);
+      const first = /^(?:[\w@#%&'"`<>=,;:!~-]|\\[^\w\d])/.exec(alt)?.[0];
+      if (first === undefined || quantifier.test(alt.slice(first.length))) {
+        whole.add(alt);
+        continue;
+      }
+      const rests = byFirst.get(first) ?? new Set<string>();
+      rests.add(alt.slice(first.length));
+      byFirst.set(first, rests);
+    }
+  }
+  const grouped = [...byFirst].map(([first, rests]) => `${first}(?:${[...rests].join('|')})`);
+  const any = new RegExp([...grouped, ...whole].join('|'), flags + 'g');
+  return testsAt(patterns, flags, any);
 }
