@@ -191,6 +191,13 @@ describe('readTools', () => {
   ])('finds the tool in %j', (text, name) =>
     expect(readTools(text).map((t) => t.name)).toContain(name),
   );
+
+  it('takes a property tool only with few spaces after its colon', () => {
+    const near = `{ lookup:${' '.repeat(40)}tool({}) }`;
+    const far = `{ lookup:${' '.repeat(60)}tool({}) }`;
+    expect(readTools(near).map((t) => t.name)).toEqual(['lookup']);
+    expect(readTools(far)).toEqual([]);
+  });
 });
 
 describe('readAgents', () => {

@@ -375,8 +375,6 @@ const toolObjectStart = /StructuredTool\(|DynamicTool\(|Tool\.from_function\(|To
 const toolObject = /[\w.]*\(/;
 const nameSetting = /\bname\s*[:=]\s*(['"`])([^'"`\n]+)\1/;
 const descriptionSetting = /\bdescription\s*[:=]\s*(['"`])([^'"`]*)\1/;
-const toolPropertyStart = /:\s*tool\(/g;
-const toolProperty = /:\s*tool\(/;
 const branchStart = /if|elif/g;
 const toolBranch =
   /(?:if|elif)\b[^\n]{0,80}?\b(?:tool_name|toolname|name|function_name|fn_name)\s*===?\s*(['"])([^'"\n]+)\1/;
@@ -390,8 +388,8 @@ export function readTools(text: string): FoundTool[] {
     if (toolName.test(name)) found.push({ name, description, line: line(at) });
   };
   // Most files name no tool at all, and each pattern needs a word that is rare elsewhere
-  // ("description", "tool", "tool(" or "Tool", "function_call"): a file without the word is
-  // not searched for that pattern.
+  // ("description", "tool", "tool(" or "Tool", "function_call", "=="): a file without the
+  // word is not searched for that pattern.
   const lowerTool = text.includes('tool');
   const toolCalled = lowerTool && text.includes('tool(');
   // "name" is everywhere in code: only a name followed by a colon can start a pair.
@@ -425,24 +423,29 @@ export function readTools(text: string): FoundTool[] {
     }
   }
   if (toolCalled) {
-    for (const { index, m } of scan(text, toolPropertyStart, toolProperty, { window: 50 })) {
+    // ": tool(" is found from each "tool(" back to the colon before its spaces, as the pattern
+    // tried on 50 characters from the colon finds it, instead of trying every colon.
+    for (let at = text.indexOf('tool('); at >= 0; at = text.indexOf('tool(', at + 5)) {
+      let colon = at;
+      while (colon > 0 && /\s/.test(text[colon - 1] as string)) colon--;
+      if (colon === 0 || text[colon - 1] !== ':' || at + 5 - (colon - 1) > 50) continue;
+      const index = colon - 1;
       let s = index;
       while (s > 0 && /\s/.test(text[s - 1] as string)) s--;
       let b = s;
       while (b > 0 && /[\w$]/.test(text[b - 1] as string)) b--;
       const name = text.slice(b, s);
-      const win = text.slice(index + m[0].length, index + m[0].length + 400);
+      const win = text.slice(at + 5, at + 5 + 400);
       const desc = descriptionSetting.exec(win);
       push(name, describe(desc?.[2]), b);
     }
   }
   if ((lowerTool || text.includes('function_call')) && toolCallWords.test(text)) {
-    for (const { index, m } of scan(text, branchStart, toolBranch, {
-      before: notAfterWord,
-      window: 200,
-    })) {
-      push(m[2] as string, null, index);
-    }
+    // A branch on the tool's name compares with "==": without one, no "if" is tried.
+    const branches = text.includes('==')
+      ? scan(text, branchStart, toolBranch, { before: notAfterWord, window: 200 })
+      : [];
+    for (const { index, m } of branches) push(m[2] as string, null, index);
     for (const { index, m } of scan(text, caseStart, toolCase, { before: wordStart, window: 200 }))
       push(m[2] as string, null, index);
   }
@@ -563,13 +566,9 @@ function usableInstruction(s: string | null): string | null {
 }
 
 function declaredInstructions(text: string): string | null {
-  // Every pattern needs one of these words: most files hold none.
-  if (
-    !text.includes('system') &&
-    !text.includes('instructions') &&
-    !text.includes('SystemMessage(')
-  )
-    return null;
+  // Every pattern needs "system", "SystemMessage(" or "instructions": most files hold none.
+  // ("ystem" stands in both of the first two and its rare first letter is found fast.)
+  if (!text.includes('ystem') && !text.includes('instructions')) return null;
   for (let i = 0; i < instructionPatterns.length; i++) {
     for (const { index, m } of scan(
       text,
