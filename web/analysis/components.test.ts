@@ -41,6 +41,11 @@ describe('grouping', () => {
       ['backend/api', 'backend/models', 'web'],
     ],
     [
+      'a split folder gives each file to its first folder down that is not a container',
+      [...many('backend/src/lib/api', 40), ...many('backend/src/lib', 40), ...many('web', 20)],
+      ['backend/src/lib/api', 'backend/src/lib#direct', 'web'],
+    ],
+    [
       'a large folder with its files directly inside stays whole',
       [...many('backend', 80), ...many('web', 20)],
       ['backend', 'web'],

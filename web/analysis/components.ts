@@ -4,7 +4,7 @@
 // name, its technologies, an entry flag and a one-sentence summary.
 import type { BilingualText, Layer, ModelComponent } from './model';
 import { shorten, titleCase } from './text';
-import { componentLabel, subjectOfPath } from './labels';
+import { componentLabels, subjectOfPath } from './labels';
 import { isTestPath } from './fileChoice';
 import { aiStack, packageTable, usesAi } from './services';
 import { patternSetByFirst } from './scan';
@@ -388,23 +388,31 @@ export function layerSummary(layer: Layer, subject: BilingualText | null): Bilin
 const dirOfPath = (p: string) => (p.lastIndexOf('/') < 0 ? '' : p.slice(0, p.lastIndexOf('/')));
 const lastFolder = (p: string) => p.slice(p.lastIndexOf('/') + 1);
 
-function childKey(groupPath: string, file: SourceFile): string {
-  const dir = dirOfPath(file.path);
-  const below = (groupPath === '' ? dir : dir.slice(groupPath.length + 1)).split('/');
-  let key = groupPath;
-  for (const folder of below) {
-    key = key === '' ? folder : `${key}/${folder}`;
-    if (!containers.has(folder)) return key;
+/**
+ * The folder below `groupPath` that a file of folder `dir` goes to: the first one down that is
+ * not a container, or `dir` when every one is.
+ */
+function childKey(groupPath: string, dir: string): string {
+  let from = groupPath === '' ? 0 : groupPath.length + 1;
+  for (;;) {
+    const slash = dir.indexOf('/', from);
+    const end = slash < 0 ? dir.length : slash;
+    if (!containers.has(dir.slice(from, end))) return dir.slice(0, end);
+    if (slash < 0) return dir;
+    from = slash + 1;
   }
-  return dir;
 }
 
-function split(g: Group): Group[] {
-  const direct = g.files.filter((f) => dirOfPath(f.path) === g.path);
+function split(g: Group, dirs: ReadonlyMap<SourceFile, string>): Group[] {
+  const direct: SourceFile[] = [];
   const children = new Map<string, SourceFile[]>();
   for (const f of g.files) {
-    if (dirOfPath(f.path) === g.path) continue;
-    const key = childKey(g.path, f);
+    const dir = dirs.get(f)!;
+    if (dir === g.path) {
+      direct.push(f);
+      continue;
+    }
+    const key = childKey(g.path, dir);
     const list = children.get(key);
     if (list) list.push(f);
     else children.set(key, [f]);
@@ -417,9 +425,13 @@ function split(g: Group): Group[] {
 function groupFiles(files: SourceFile[]): Group[] {
   const groups: Group[] = [];
   const byFirst = new Map<string, Group>();
+  // Each file's folder, cut from its path once: every split asks for it again.
+  const dirs = new Map<SourceFile, string>();
   for (const f of files) {
     const dir = dirOfPath(f.path);
-    const first = dir === '' ? '' : dir.split('/')[0]!;
+    dirs.set(f, dir);
+    const slash = dir.indexOf('/');
+    const first = slash < 0 ? dir : dir.slice(0, slash);
     let g = byFirst.get(first);
     if (!g) {
       g = { path: first, direct: first === '', files: [] };
@@ -435,7 +447,7 @@ function groupFiles(files: SourceFile[]): Group[] {
   const splitOnce = (g: Group): Group[] => {
     let parts = partsOf.get(g);
     if (parts === undefined) {
-      parts = split(g);
+      parts = split(g, dirs);
       partsOf.set(g, parts);
     }
     return parts;
@@ -542,5 +554,6 @@ export function buildComponents(input: {
       label: { pt: '', en: '' },
     };
   });
-  return components.map((c) => ({ ...c, label: componentLabel(c, components) }));
+  const labels = componentLabels(components);
+  return components.map((c, i) => ({ ...c, label: labels[i]! }));
 }

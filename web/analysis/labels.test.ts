@@ -5,6 +5,7 @@ import {
   agentLabel,
   baseComponentLabel,
   componentLabel,
+  componentLabels,
   qualifierOfPath,
   screenLabel,
   subjectComponentLabel,
@@ -70,6 +71,9 @@ describe('component labels', () => {
       { pt: 'Arquivo de pedidos', en: 'Orders records' },
       { pt: 'Fichas de dados do admin', en: 'Admin data cards' },
     ]);
+    // All labels at once are the same as one by one.
+    for (const set of [api, data])
+      expect(componentLabels(set)).toEqual(set.map((x) => componentLabel(x, set)));
   });
 
   it('names the second part of a place after its layer', () => {
@@ -80,6 +84,7 @@ describe('component labels', () => {
       { pt: 'Servidor', en: 'Server' },
       { pt: 'Aplicativo', en: 'App' },
     ]);
+    expect(componentLabels(all)).toEqual(all.map((x) => componentLabel(x, all)));
   });
 });
 

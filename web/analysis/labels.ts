@@ -313,7 +313,35 @@ const same = (a: BilingualText, b: BilingualText): boolean => a.pt === b.pt && a
 export function componentLabel<C extends Labelled>(component: C, all: readonly C[]): BilingualText {
   const n = subjectComponentLabel(component);
   const everyone = all.includes(component) ? all : [...all, component];
-  const group = everyone.filter((c) => same(subjectComponentLabel(c), n));
+  return labelInGroup(
+    component,
+    n,
+    everyone.filter((c) => same(subjectComponentLabel(c), n)),
+  );
+}
+
+/**
+ * The label `componentLabel` gives each of the components, with each one's own label worked
+ * out once instead of once for every other component.
+ */
+export function componentLabels<C extends Labelled>(all: readonly C[]): BilingualText[] {
+  const own = all.map(subjectComponentLabel);
+  return all.map((c, i) => {
+    const n = own[i]!;
+    return labelInGroup(
+      c,
+      { ...n },
+      all.filter((_, j) => same(own[j]!, n)),
+    );
+  });
+}
+
+/** The label of a component whose own label `n` the components of `group` share. */
+function labelInGroup<C extends Labelled>(
+  component: C,
+  n: BilingualText,
+  group: readonly C[],
+): BilingualText {
   if (group.length <= 1) return n;
   if (placeLabels.has(n.pt)) {
     const holder =
