@@ -495,40 +495,27 @@ interface Element {
   /** Markup between the tag and its closing tag, or null when it closes itself or has none. */
   inner: string | null;
   /** The lower-cased type attribute, read on the first question. */
-  type?: string;
+  type: string | null;
 }
 
 const typeOf = (e: Element): string =>
   (e.type ??= (attributeValue(e.attrs, 'type') ?? '').toLowerCase());
 
 // The tags a screen is read from, in any letter case: a case-blind search of ASCII names
-// finds the same places as a search of a lower-cased copy, without making that copy.
+// finds the same places as a search of a lower-cased copy, without making that copy. Both
+// are run with exec from offset 0 by one reader at a time.
 const screenTags = /<(h1|h2|button|input|select|textarea|label)(?=[\s>/])/gi;
-const screenTagNames = ['h1', 'h2', 'button', 'input', 'select', 'textarea', 'label'];
-
-/** The screen tag name written at `at` in any letter case (nothing need follow it), or null. */
-function screenTagAt(text: string, at: number): string | null {
-  for (const name of screenTagNames) {
-    let k = 0;
-    for (; k < name.length; k++) {
-      const c = text.charCodeAt(at + k);
-      if ((c >= 65 && c <= 90 ? c + 32 : c) !== name.charCodeAt(k)) break;
-    }
-    if (k === name.length) return name;
-  }
-  return null;
-}
+const screenCloses = /<\/(h1|h2|button|input|select|textarea|label)/gi;
 
 /** Offsets of the closing tags of every screen tag name, each list in text order. */
 function closingTags(text: string): Map<string, number[]> {
-  // A plain search for "</" and a look at the name after it: a case-blind pattern costs more.
   const closes = new Map<string, number[]>();
-  for (let i = text.indexOf('</'); i >= 0; i = text.indexOf('</', i + 2)) {
-    const name = screenTagAt(text, i + 2);
-    if (name === null) continue;
+  screenCloses.lastIndex = 0;
+  for (let m = screenCloses.exec(text); m !== null; m = screenCloses.exec(text)) {
+    const name = (m[1] as string).toLowerCase();
     const list = closes.get(name);
-    if (list === undefined) closes.set(name, [i]);
-    else list.push(i);
+    if (list === undefined) closes.set(name, [m.index]);
+    else list.push(m.index);
   }
   return closes;
 }
@@ -538,7 +525,8 @@ function elements(text: string): Element[] {
   // Found on the first element that has markup after it: most files have none.
   let closes: Map<string, number[]> | null = null;
   const out: Element[] = [];
-  for (const m of text.matchAll(screenTags)) {
+  screenTags.lastIndex = 0;
+  for (let m = screenTags.exec(text); m !== null; m = screenTags.exec(text)) {
     const name = (m[1] as string).toLowerCase();
     const end = tagEnd(text, m.index);
     // A tag without an end leaves nothing readable after it.
@@ -558,7 +546,7 @@ function elements(text: string): Element[] {
       const close = list[lo];
       if (close !== undefined) inner = text.slice(end, close);
     }
-    out.push({ name, start: m.index, attrs, end, inner });
+    out.push({ name, start: m.index, attrs, end, inner, type: null });
   }
   return out;
 }
@@ -872,6 +860,14 @@ export interface CodeDetailsInput {
   endpoints: readonly Endpoint[];
 }
 
+/** The text of one file of the map, as `fileEntries` would give it; undefined when absent. */
+export function fileText(files: FilesMap, path: string): string | undefined {
+  if (files instanceof Map) return (files as ReadonlyMap<string, string>).get(path);
+  if (!Object.prototype.hasOwnProperty.call(files, path)) return undefined;
+  const text = (files as Readonly<Record<string, string>>)[path];
+  return typeof text === 'string' ? text : undefined;
+}
+
 const guarded = <T>(fallback: T, read: () => T): T => {
   try {
     return read();
@@ -882,7 +878,6 @@ const guarded = <T>(fallback: T, read: () => T): T => {
 
 export function readCodeDetails(input: CodeDetailsInput): Omit<CodeDetails, 'pages'> {
   const entries = fileEntries(input.files);
-  const texts = new Map(entries);
   const details: Omit<CodeDetails, 'pages'> = {
     models: [],
     calls: new Map(),
@@ -895,7 +890,7 @@ export function readCodeDetails(input: CodeDetailsInput): Omit<CodeDetails, 'pag
   const screenOf = (file: string): ScreenInfo => {
     let s = screenCache.get(file);
     if (s === undefined) {
-      const text = texts.get(file);
+      const text = fileText(input.files, file);
       s =
         text === undefined
           ? { title: null, buttons: [], fields: [] }

@@ -8,6 +8,7 @@ import {
   pageRecords,
   readPages,
   readUiRoutes,
+  routerLibraries,
 } from './pages';
 
 describe('readUiRoutes', () => {
@@ -27,6 +28,13 @@ describe('readUiRoutes', () => {
       { path: '/about', line: 6, component: 'About', spec: null },
       { path: '/lazy', line: 6, component: null, spec: './Lazy.vue' },
       { path: '/named', line: 7, component: 'Named', spec: null },
+    ]);
+  });
+
+  it.each(routerLibraries)('reads a file that names %s', (library) => {
+    const text = `import { Route } from "${library}";\n<Route path="/x" element={<X/>} />`;
+    expect(readUiRoutes('src/App.tsx', text)).toEqual([
+      { path: '/x', line: 2, component: 'X', spec: null },
     ]);
   });
 

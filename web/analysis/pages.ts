@@ -3,10 +3,10 @@
 // Also the import map of a file (local name to specifier), which the route readers use for
 // mounted routers.
 
-import { readScreen, type PageRecord, type ScreenInfo } from './codeDetails';
+import { fileText, readScreen, type PageRecord, type ScreenInfo } from './codeDetails';
 import { attributeValue, tagEnd } from './features';
 import { isTestPath } from './fileChoice';
-import { type FilesMap, type Resolver, fileEntries } from './imports';
+import { type FilesMap, type Resolver } from './imports';
 import type { Page } from './model';
 import { matchingClose, scan, wordStart } from './scan';
 import { baseName, compareCodePoints, dirOf, lineIndex, stripBom, stripComments } from './text';
@@ -44,8 +44,12 @@ const lastScreenTag = (markup: string): string | null => {
   return last;
 };
 
+// Every router library's name holds these letters: a file without them names none.
+const inEveryRouterName = 'outer';
+
 export function readUiRoutes(path: string, text: string): DeclaredRoute[] {
-  if (!routerFile.test(path) || !namesRouter.test(text)) return [];
+  if (!routerFile.test(path) || !text.includes(inEveryRouterName) || !namesRouter.test(text))
+    return [];
   const clean = stripComments(text, 'slash');
   const line = lineIndex(clean);
   const found: { at: number; route: DeclaredRoute }[] = [];
@@ -127,8 +131,12 @@ const has = (o: unknown, key: string): boolean =>
 /** The file-routing applications, nearest folder first, so a file is matched by its own app. */
 export function fileRoutingApps(files: FilesMap): FileRoutingApp[] {
   const apps: FileRoutingApp[] = [];
-  for (const [path, text] of fileEntries(files)) {
-    if (baseName(path) !== 'package.json') continue;
+  // Only the paths first: a text is looked up for a package.json alone.
+  const paths = files instanceof Map ? [...files.keys()] : Object.keys(files);
+  for (const path of paths) {
+    if (!path.endsWith('package.json') || baseName(path) !== 'package.json') continue;
+    const text = fileText(files, path);
+    if (text === undefined) continue;
     let pkg: unknown;
     try {
       pkg = JSON.parse(stripBom(text));
@@ -239,13 +247,12 @@ export function readPages(
   files: FilesMap,
   resolver: Resolver,
 ): Page[] {
-  const texts = new Map(fileEntries(files));
   const apps = fileRoutingApps(files);
   const pages: Page[] = [];
   const seen = new Set<string>();
   const titleOf = (file: string | null): string | null => {
     if (file === null) return null;
-    const text = texts.get(file);
+    const text = fileText(files, file);
     return text === undefined ? null : readScreen(file, text).title;
   };
   const push = (page: Page) => {
@@ -254,10 +261,10 @@ export function readPages(
     pages.push(page);
   };
   const read = (r: ReturnType<Resolver>): string | null =>
-    r !== null && 'file' in r && texts.has(r.file) ? r.file : null;
+    r !== null && 'file' in r && fileText(files, r.file) !== undefined ? r.file : null;
   for (const file of [...sourceFiles].sort(compareCodePoints)) {
     if (isTestPath(file)) continue;
-    const text = texts.get(file);
+    const text = fileText(files, file);
     if (text === undefined) continue;
     try {
       const routes = readUiRoutes(file, text);
