@@ -606,6 +606,7 @@ export function readRoutes(path: string, text: string): RouteFound[] {
     const byPath = fileRoutes(path, clean);
     if (byPath) found.push(...byPath);
   }
+  if (found.length < 2) return found;
   const seen = new Set<string>();
   return found.filter((r) => {
     const key = `${r.method} ${r.line} ${r.path}`;
@@ -667,8 +668,9 @@ export function readMounts(path: string, text: string): RouteMount[] {
         func: '',
       });
     }
-    // Most Python files include no URL list: the call is looked for only where "include(" is.
-    const included = clean.includes('include(')
+    // Most Python files include no URL list: the call is looked for only where "include(" is
+    // (searched from its second letter, which is rarer in code and so found faster).
+    const included = clean.includes('nclude(')
       ? scan(clean, includeStart, includePattern, {
           before: wordStart,
           window: 2000,
