@@ -55,6 +55,23 @@ describe('readImports', () => {
       ],
     ],
     [
+      // Parts that are not a whole name, or whose " as " has no name after it, stand for nothing.
+      'names.py',
+      'import os as, sys as  s, a.b as c, x y, (p), q as\u00a0r\n' +
+        'from m import (a as, b  as c, d.e, *, f g,\n  h)\nfrom .. import x as y, z\nimport os, os',
+      [
+        ['sys', 1],
+        ['a.b', 1],
+        ['q', 1],
+        ['m', 2],
+        ['m.b', 2],
+        ['m.h', 2],
+        ['..x', 4],
+        ['..z', 4],
+        ['os', 5],
+      ],
+    ],
+    [
       'main.go',
       'import "fmt"\nimport (\n  "github.com/x/y"\n  st "example.com/m/internal/store"\n)\nimport alias "z.io/k"',
       [
@@ -200,6 +217,28 @@ describe('makeResolver', () => {
     ['deep/x/y/z.ts', '../../x', null],
     ['deep/x/y/z.ts', './/z', { file: 'deep/x/y/z.ts' }],
   ])('%s imports %j', (importer, spec, out) => expect(resolve(importer, spec)).toEqual(out));
+
+  it('answers a Python name by its own module first, then by the module it is taken from', () => {
+    const r = makeResolver(['shop/__init__.py', 'shop/models.py', 'z.py'], {});
+    expect(
+      ['shop', 'shop.models', 'shop.models.User', 'shop.Cart', 'requests', 'requests.get'].map(
+        (spec) => r('z.py', spec),
+      ),
+    ).toEqual([
+      { file: 'shop/__init__.py' },
+      { file: 'shop/models.py' },
+      { file: 'shop/models.py' },
+      { file: 'shop/__init__.py' },
+      { package: 'requests' },
+      { package: 'requests' },
+    ]);
+  });
+
+  it('breaks a tie between Python modules in code-point order', () => {
+    // In code units the surrogate pair of U+1F600 sorts before U+FF01.
+    const r = makeResolver(['a\u{1F600}/m.py', 'a\uFF01b/m.py', 'z.py'], {});
+    expect(r('z.py', 'm')).toEqual({ file: 'a\uFF01b/m.py' });
+  });
 
   it('treats prototype names as plain specifiers', () => {
     const r = makeResolver(['a.py', 'b.ts'], {});

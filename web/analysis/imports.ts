@@ -62,6 +62,31 @@ const isSpace = (c: string | undefined): boolean =>
 const clauseChar = /[\w$*{}\s,]/;
 const clauseWindow = 4000;
 
+/**
+ * Line numbers of offsets asked mostly in rising order: the breaks are counted only as far as
+ * the offsets asked (imports mostly stand at the top of a file), and counting starts again
+ * from the top when an earlier offset is asked.
+ */
+function lineCounter(text: string): (offset: number) => number {
+  let pos = 0;
+  let line = 1;
+  let next = text.indexOf('\n');
+  return (offset: number) => {
+    if (offset < pos) {
+      line = 1;
+      next = text.indexOf('\n');
+    }
+    while (next >= 0 && next < offset) {
+      line++;
+      next = text.indexOf('\n', next + 1);
+    }
+    pos = offset;
+    return line;
+  };
+}
+
+type Found = { spec: string; line: number };
+
 /** The quoted specifier at `at` (either quote opens or closes), or null. */
 function quotedAt(text: string, at: number): { spec: string; end: number } | null {
   const q = text[at];
@@ -147,11 +172,11 @@ function linesOf(text: string): string[] {
   return text.split('\n');
 }
 
-function pyImports(text: string): { spec: string; line: number }[] {
-  const out: { spec: string; line: number }[] = [];
+function pyImports(text: string): Found[] {
+  const out: Found[] = [];
   // Both statement forms hold the word and most lines do not: the lines holding it are found
   // from its places in the text, without cutting the whole text into lines.
-  const lineOf = lineIndex(text);
+  const lineOf = lineCounter(text);
   for (let at = text.indexOf('import'); at >= 0;) {
     const start = text.lastIndexOf('\n', at) + 1;
     const { line, end } = lineFrom(text, start);
@@ -161,24 +186,28 @@ function pyImports(text: string): { spec: string; line: number }[] {
   return out;
 }
 
-/** The imports of `line`, which ends at `end` (its number `n1`), continued by later lines. */
-function pyImportLine(
-  text: string,
-  line: string,
-  end: number,
-  n1: number,
-  out: { spec: string; line: number }[],
-): void {
+// The names of an import list, one per comma-separated part: the part trimmed and cut before a
+// first " as " must be a whole module path (plain form) or identifier (brackets count as
+// spaces in the "from" form). A part that is not stands for nothing. One search over the list
+// finds them all; a part can only begin at the list's start or after a comma.
+const plainNames = /(?:^|,)\s*([\w.]+)(?:\s*(?=,|$)|\s+as\s+[^\s,][^,]*)/g;
+const fromNames = /(?:^|,)[\s()]*([A-Za-z_]\w*)(?:[\s()]*(?=,|$)|[\s()]+as[\s()]+[^\s(),][^,]*)/g;
+
+/**
+ * The imports of `line`, which ends at `end` (its number `n1`), continued by later lines. A
+ * line holds one statement, so a specifier repeats only within this line's own list.
+ */
+function pyImportLine(text: string, line: string, end: number, n1: number, out: Found[]): void {
+  const first = out.length;
+  const add = (spec: string) => {
+    for (let i = first; i < out.length; i++) if ((out[i] as Found).spec === spec) return;
+    out.push({ spec, line: n1 });
+  };
   const plain = /^\s*import\s+(.+)$/.exec(line);
   if (plain) {
-    for (const part of (plain[1] as string).split(',')) {
-      const name =
-        part
-          .trim()
-          .split(/\s+as\s+/)[0]
-          ?.trim() ?? '';
-      if (/^[\w.]+$/.test(name)) out.push({ spec: name, line: n1 });
-    }
+    const list = plain[1] as string;
+    plainNames.lastIndex = 0;
+    for (let m = plainNames.exec(list); m; m = plainNames.exec(list)) add(m[1] as string);
     return;
   }
   const from = /^\s*from\s+(\.*)([\w.]*)\s+import\s+(.*)$/.exec(line);
@@ -196,27 +225,15 @@ function pyImportLine(
       lineEnd = more.end;
     }
   }
-  const idents = names
-    .replace(/[()]/g, ' ')
-    .split(',')
-    .map(
-      (p) =>
-        p
-          .trim()
-          .split(/\s+as\s+/)[0]
-          ?.trim() ?? '',
-    )
-    .filter((p) => /^[A-Za-z_]\w*$/.test(p));
-  if (mod === '') {
-    for (const id of idents) out.push({ spec: dots + id, line: n1 });
-    return;
-  }
-  out.push({ spec: dots + mod, line: n1 });
-  for (const id of idents) out.push({ spec: `${dots}${mod}.${id}`, line: n1 });
+  const module = dots + mod;
+  if (mod !== '') add(module);
+  const prefix = mod === '' ? dots : module + '.';
+  fromNames.lastIndex = 0;
+  for (let m = fromNames.exec(names); m; m = fromNames.exec(names)) add(prefix + (m[1] as string));
 }
 
-function goImports(text: string): { spec: string; line: number }[] {
-  const out: { spec: string; line: number }[] = [];
+function goImports(text: string): Found[] {
+  const out: Found[] = [];
   const lines = linesOf(text);
   let inBlock = false;
   for (let n = 0; n < lines.length; n++) {
@@ -245,7 +262,7 @@ function goImports(text: string): { spec: string; line: number }[] {
 }
 
 function perLine(text: string, pattern: RegExp, map: (m: RegExpExecArray) => string | null) {
-  const out: { spec: string; line: number }[] = [];
+  const out: Found[] = [];
   linesOf(text).forEach((line, n) => {
     const m = pattern.exec(line);
     const spec = m ? map(m) : null;
@@ -259,12 +276,14 @@ export function readImports(path: string, text: string): Import[] {
   const kind = languageOf(path);
   if (kind === null) return [];
   const clean = stripComments(text, commentStyle(kind));
-  let found: { spec: string; line: number }[];
+  let found: Found[];
   if (kind === 'js') {
     const line = lineIndex(clean);
     found = jsImports(clean).map(({ spec, at }) => ({ spec: spec.trim(), line: line(at) }));
-  } else if (kind === 'py') found = pyImports(clean);
-  else if (kind === 'go') found = goImports(clean);
+  } else if (kind === 'py') {
+    // Already without repeats, and never empty.
+    return pyImports(clean);
+  } else if (kind === 'go') found = goImports(clean);
   else if (kind === 'jvm') {
     found = perLine(clean, /^\s*import\s+(?:static\s+)?([\w.]+(?:\.\*)?)/, (m) =>
       (m[1] as string).replace(/\.\*$/, '').replace(/\.$/, ''),
@@ -360,6 +379,17 @@ export function readAliasConfig(path: string, text: string): AliasConfig {
   return { dir, base, aliases };
 }
 
+/**
+ * `list` sorted in code-point order. That is the order of code units, which the built-in sort
+ * uses without calling back, unless a surrogate meets a higher unit: only then the comparison
+ * by code point runs.
+ */
+function inCodePointOrder(list: string[]): string[] {
+  for (const p of list) if (surrogate.test(p)) return list.sort(compareCodePoints);
+  return list.sort();
+}
+const surrogate = /[\ud800-\udfff]/;
+
 const contains = (dir: string, file: string): boolean => dir === '' || file.startsWith(dir + '/');
 
 export type Resolver = (importer: string, spec: string) => Resolution;
@@ -380,7 +410,7 @@ export function makeResolver(allPaths: Iterable<string>, files: FilesMap): Resol
   // In code-point order, for the readers that pick the first of several files; built on first
   // use, as most repositories need none of them.
   let sortedPaths: string[] | null = null;
-  const sorted = () => (sortedPaths ??= [...paths].sort(compareCodePoints));
+  const sorted = () => (sortedPaths ??= inCodePointOrder([...paths]));
 
   const configs = entries
     .filter(([p]) => baseName(p) === 'tsconfig.json' || baseName(p) === 'jsconfig.json')
@@ -461,8 +491,9 @@ export function makeResolver(allPaths: Iterable<string>, files: FilesMap): Resol
     if (py) return py;
     const index = new Map<string, string[]>();
     const names = new Set<string>();
-    for (const p of sorted()) {
-      if (!p.endsWith('.py')) continue;
+    const files: string[] = [];
+    for (const p of paths) if (p.endsWith('.py')) files.push(p);
+    for (const p of inCodePointOrder(files)) {
       const parts = p.slice(0, -3).split('/');
       for (const n of parts) names.add(n);
       if (parts[parts.length - 1] === '__init__') parts.pop();
@@ -491,7 +522,11 @@ export function makeResolver(allPaths: Iterable<string>, files: FilesMap): Resol
     return parts;
   };
 
-  const resolvePy = (importer: string, spec: string): Resolution => {
+  const resolvePy = (
+    importer: string,
+    spec: string,
+    known: Map<string, Resolution>,
+  ): Resolution => {
     let dots = 0;
     while (spec[dots] === '.') dots++;
     if (dots > 0) {
@@ -511,35 +546,45 @@ export function makeResolver(allPaths: Iterable<string>, files: FilesMap): Resol
       return null;
     }
     const { index, names } = pyIndex();
-    const home = foldersOf(importer);
-    // The dotted name, then each shorter name before its last dot.
-    for (let key = spec, cut = spec.length; cut >= 0; cut = key.lastIndexOf('.')) {
-      key = key.slice(0, cut);
+    // The dotted name, then each shorter name before its last dot. A shorter name answers as
+    // it does asked alone, and the module of "from m import a, b" is asked just before its
+    // names: its answer in this folder is taken when known.
+    for (let key = spec; ;) {
       const list = index.get(key);
-      if (!list || list.length === 0) continue;
-      let best = list[0] as string;
-      let bestShared = -1;
-      for (const f of list) {
-        const folders = foldersOf(f);
-        let shared = 0;
-        while (
-          shared < folders.length &&
-          shared < home.length &&
-          folders[shared] === home[shared] &&
-          folders[shared] !== ''
-        )
-          shared++;
-        if (shared > bestShared || (shared === bestShared && f.length < best.length)) {
-          best = f;
-          bestShared = shared;
-        }
-      }
-      return { file: best };
+      if (list !== undefined && list.length > 0) return { file: nearest(list, importer) };
+      const cut = key.lastIndexOf('.');
+      if (cut < 0) break;
+      key = key.slice(0, cut);
+      const answer = known.get(key);
+      if (answer !== undefined) return answer;
     }
     const dot = spec.indexOf('.');
     const first = dot < 0 ? spec : spec.slice(0, dot);
     if (names.has(first) || pythonStandardModules.has(first)) return null;
     return first === '' ? null : { package: first };
+  };
+
+  /** The file of `list` that shares the most leading folders with `importer`, then the shortest. */
+  const nearest = (list: string[], importer: string): string => {
+    const home = foldersOf(importer);
+    let best = list[0] as string;
+    let bestShared = -1;
+    for (const f of list) {
+      const folders = foldersOf(f);
+      let shared = 0;
+      while (
+        shared < folders.length &&
+        shared < home.length &&
+        folders[shared] === home[shared] &&
+        folders[shared] !== ''
+      )
+        shared++;
+      if (shared > bestShared || (shared === bestShared && f.length < best.length)) {
+        best = f;
+        bestShared = shared;
+      }
+    }
+    return best;
   };
 
   const goMods = entries
@@ -629,31 +674,48 @@ export function makeResolver(allPaths: Iterable<string>, files: FilesMap): Resol
   };
 
   // Script and Python imports resolve the same from every file of their folder, and files of
-  // one folder import much the same: each is worked out once per folder and specifier.
-  const once = (
-    known: Map<string, Resolution>,
-    resolve: (importer: string, spec: string) => Resolution,
-    importer: string,
-    spec: string,
-  ): Resolution => {
-    const key = `${dirOf(importer)}\u0000${spec}`;
-    let r = known.get(key);
-    if (r === undefined) {
-      r = resolve(importer, spec);
-      known.set(key, r);
+  // one folder import much the same: each is worked out once per folder and specifier. The
+  // caller asks for all imports of one file in a row, so the file's kind and folder table are
+  // kept from one question to the next rather than found again for every import.
+  const jsResolved = new Map<string, Map<string, Resolution>>();
+  const pyResolved = new Map<string, Map<string, Resolution>>();
+  let lastImporter: string | null = null;
+  let lastKind: SourceKind | null = null;
+  let lastKnown: Map<string, Resolution> | null = null;
+  const folderTable = (byFolder: Map<string, Map<string, Resolution>>, importer: string) => {
+    const dir = dirOf(importer);
+    let known = byFolder.get(dir);
+    if (known === undefined) {
+      known = new Map();
+      byFolder.set(dir, known);
     }
-    return r;
+    return known;
   };
-  const jsResolved = new Map<string, Resolution>();
-  const pyResolved = new Map<string, Resolution>();
   return (importer: string, spec: string): Resolution => {
     try {
       if (typeof spec !== 'string' || spec === '') return null;
-      switch (languageOf(importer)) {
+      if (importer !== lastImporter) {
+        lastImporter = null;
+        lastKind = languageOf(importer);
+        lastKnown =
+          lastKind === 'js'
+            ? folderTable(jsResolved, importer)
+            : lastKind === 'py'
+              ? folderTable(pyResolved, importer)
+              : null;
+        lastImporter = importer;
+      }
+      switch (lastKind) {
         case 'js':
-          return once(jsResolved, resolveJs, importer, spec);
-        case 'py':
-          return once(pyResolved, resolvePy, importer, spec);
+        case 'py': {
+          const known = lastKnown as Map<string, Resolution>;
+          let r = known.get(spec);
+          if (r === undefined) {
+            r = lastKind === 'js' ? resolveJs(importer, spec) : resolvePy(importer, spec, known);
+            known.set(spec, r);
+          }
+          return r;
+        }
         case 'go':
           return resolveGo(importer, spec);
         case 'jvm':
