@@ -18,6 +18,20 @@ describe('readImports', () => {
       ],
     ],
     ['src/a.ts', 'reimport x from "no"; myrequire("no")', []],
+    [
+      // Any spaces may stand between a keyword and what opens its statement; "export{" and a
+      // longer word open none.
+      'src/s.ts',
+      "export default x;\nexport\u00a0* from './star';\nexport\n{ a }\nfrom './a';\n" +
+        "const r = require\t(\n 'req');\nimport\u2003('./dyn');\nimports('no');\nexport{ b } from './b';",
+      [
+        ['./star', 2],
+        ['./a', 3],
+        ['req', 6],
+        ['./dyn', 8],
+      ],
+    ],
+
     ['src/a.ts', 'import {\n  a,\n  b as c,\n} from "multi"', [['multi', 1]]],
     [
       'shop/views.py',
@@ -217,6 +231,18 @@ describe('makeResolver', () => {
     ['deep/x/y/z.ts', '../../x', null],
     ['deep/x/y/z.ts', './/z', { file: 'deep/x/y/z.ts' }],
   ])('%s imports %j', (importer, spec, out) => expect(resolve(importer, spec)).toEqual(out));
+
+  it.each([
+    ['../pkg/ui', { file: 'pkg/ui/index.ts' }],
+    ['../pkg/ui/button/x.js', { file: 'pkg/ui/button/x.tsx' }],
+    ['../b', { file: 'b.js' }],
+    ['../pkg', null],
+    ['../pkg/ui/button', null],
+  ])('finds %s where folders hold only folders', (spec, out) => {
+    // "pkg" and "pkg/ui/button" hold no file of their own.
+    const r = makeResolver(['pkg/ui/index.ts', 'pkg/ui/button/x.tsx', 'src/a.ts', 'b.js'], {});
+    expect(r('src/a.ts', spec)).toEqual(out);
+  });
 
   it('answers a Python name by its own module first, then by the module it is taken from', () => {
     const r = makeResolver(['shop/__init__.py', 'shop/models.py', 'z.py'], {});

@@ -59,7 +59,8 @@ const commentStyle = (kind: SourceKind) => (kind === 'py' || kind === 'rb' ? 'ha
 
 const isSpace = (c: string | undefined): boolean =>
   c === ' ' || c === '\t' || c === '\n' || c === '\r' || c === '\f' || c === '\v';
-const clauseChar = /[\w$*{}\s,]/;
+// A run of clause characters, measured in one search from where `lastIndex` is set.
+const clauseRun = /[\w$*{}\s,]*/y;
 const clauseWindow = 4000;
 
 /**
@@ -126,8 +127,9 @@ function staticImports(text: string): { spec: string; at: number }[] {
     }
     const start = i;
     if (start >= runEnd) {
-      let e = start;
-      while (e < text.length && clauseChar.test(text[e] as string)) e++;
+      clauseRun.lastIndex = start;
+      clauseRun.test(text);
+      const e = clauseRun.lastIndex;
       runEnd = e;
       runSpec = null;
       runFrom = -1;
@@ -149,10 +151,16 @@ function staticImports(text: string): { spec: string; at: number }[] {
   return out;
 }
 
+// Each keyword is a start only where the characters after it can open its statement: most
+// "export" and "import" words in a file open something else, and are passed over without
+// trying the whole pattern on a window.
 const jsPatterns: [RegExp, RegExp][] = [
-  [/export/g, /export\s+(?:\*(?:\s+as\s+[\w$]+)?|\{[^}]*\})\s*from\s*['"]([^'"\n]+)['"]/],
-  [/require/g, /require\s*\(\s*['"]([^'"\n]+)['"]\s*\)/],
-  [/import/g, /import\s*\(\s*['"]([^'"\n]+)['"]\s*\)/],
+  [
+    /export(?=\s+[*{])/g,
+    /export\s+(?:\*(?:\s+as\s+[\w$]+)?|\{[^}]*\})\s*from\s*['"]([^'"\n]+)['"]/,
+  ],
+  [/require(?=\s*\()/g, /require\s*\(\s*['"]([^'"\n]+)['"]\s*\)/],
+  [/import(?=\s*\()/g, /import\s*\(\s*['"]([^'"\n]+)['"]\s*\)/],
 ];
 
 function jsImports(text: string): { spec: string; at: number }[] {
@@ -428,15 +436,26 @@ export function makeResolver(allPaths: Iterable<string>, files: FilesMap): Resol
     return found;
   };
 
+  // The folders that hold a path, built on the first candidate that is not a path itself. Every
+  // other name tried for a candidate lies in the candidate's folder or in the candidate taken
+  // as a folder, and most candidates (an alias tried up every folder) lie in neither.
+  let folders: Set<string> | null = null;
   const tryFileOnce = (p: string): string | null => {
     if (paths.has(p)) return p;
-    const m = /\.(js|mjs|cjs|jsx)$/.exec(p);
-    if (m) {
-      const stem = p.slice(0, m.index);
-      for (const e of ['.ts', '.tsx', '.js', '.jsx']) if (paths.has(stem + e)) return stem + e;
+    if (folders === null) {
+      folders = new Set();
+      for (const q of paths) folders.add(dirOf(q));
     }
-    for (const e of scriptExtensions) if (paths.has(p + e)) return p + e;
-    for (const e of scriptExtensions) if (paths.has(`${p}/index${e}`)) return `${p}/index${e}`;
+    if (folders.has(dirOf(p))) {
+      const m = /\.(js|mjs|cjs|jsx)$/.exec(p);
+      if (m) {
+        const stem = p.slice(0, m.index);
+        for (const e of ['.ts', '.tsx', '.js', '.jsx']) if (paths.has(stem + e)) return stem + e;
+      }
+      for (const e of scriptExtensions) if (paths.has(p + e)) return p + e;
+    }
+    if (folders.has(p))
+      for (const e of scriptExtensions) if (paths.has(`${p}/index${e}`)) return `${p}/index${e}`;
     return null;
   };
 
