@@ -110,6 +110,13 @@ describe('externals', () => {
     [[['settings.py', "'ENGINE': 'django.db.backends.sqlite3'"]], 'SQLite'],
     [[['.env.example', 'DATABASE_URL=mongodb+srv://u:p@h/db']], 'MongoDB'],
     [[['a.ts', 'nothing here']], null],
+    [
+      [
+        ['a.md', 'see https://example.org'],
+        ['b.env', 'DB=mysql://h/db'],
+      ],
+      'MySQL',
+    ],
   ] as [string, string][][][])('databaseLabel %#', (entries, out) => {
     expect(databaseLabel(entries as unknown as [string, string][])).toBe(out);
   });

@@ -258,6 +258,9 @@ export function composeImages(text: string): string[] {
 
 const imageRule = (image: string) => imageRules.find((r) => r.test(image.toLowerCase())) ?? null;
 
+const djangoEngine = /ENGINE['"]?\s*[:=]\s*['"]django\.db\.backends\.(\w+)/g;
+const databaseUrl = /(?<![\w+])(postgresql|postgres|mongodb\+srv|mongodb|mysql):\/\/[^\s'"]/;
+
 /** The database a repository's configuration names, or null. Files are read in code-point order. */
 export function databaseLabel(
   files: ReadonlyMap<string, string> | readonly [string, string][],
@@ -272,11 +275,12 @@ export function databaseLabel(
     if (path.endsWith('schema.prisma')) {
       for (const m of text.matchAll(/provider\s*=\s*"([^"\n]*)"/g)) providers.push(m[1] as string);
     }
-    for (const m of text.matchAll(/ENGINE['"]?\s*[:=]\s*['"]django\.db\.backends\.(\w+)/g))
-      engines.push(m[1] as string);
-    address ??=
-      /(?<![\w+])(postgresql|postgres|mongodb\+srv|mongodb|mysql):\/\/[^\s'"]/.exec(text)?.[1] ??
-      null;
+    // Both patterns below are tried at every character; their fixed words are found far faster,
+    // and most files have neither.
+    if (text.includes('django.db.backends.')) {
+      for (const m of text.matchAll(djangoEngine)) engines.push(m[1] as string);
+    }
+    if (address === null && text.includes('://')) address = databaseUrl.exec(text)?.[1] ?? null;
   }
   for (const i of images) {
     const r = imageRule(i);
@@ -306,6 +310,8 @@ export interface ExternalsInput {
 const kindOrder = new Map(serviceKinds.map((k, i) => [k, i]));
 const collator = new Intl.Collator('en');
 
+const dataModel = /\b(?:models|db)\.Model\b/;
+
 export function buildExternals(input: ExternalsInput): ExternalService[] {
   const services = new Map<string, { name: string; kind: ServiceKind; usedBy: string[] }>();
   const add = (kind: ServiceKind, name: string, components: readonly string[]) => {
@@ -326,7 +332,7 @@ export function buildExternals(input: ExternalsInput): ExternalService[] {
       if (e.kind === 'database') database = true;
       add(e.kind, e.generic ? dbName : e.name, [u.component]);
     }
-    if (!database && /\b(?:models|db)\.Model\b/.test(u.text))
+    if (!database && u.text.includes('.Model') && dataModel.test(u.text))
       add('database', dbName, [u.component]);
   }
   for (const image of input.images) {
