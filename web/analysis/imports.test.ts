@@ -136,6 +136,21 @@ describe('readImports', () => {
   });
 });
 
+it('drops a repeat of a line and specifier however many imports come before it', () => {
+  const middle = Array.from({ length: 19 }, (_, i) => `import './m${i + 2}';`);
+  const text = [
+    "import './a'; import './a';",
+    ...middle,
+    "import './b'; import './b'; import './m3';",
+  ];
+  expect(readImports('many.ts', text.join('\n')).map((i) => [i.spec, i.line])).toEqual([
+    ['./a', 1],
+    ...middle.map((_, i) => [`./m${i + 2}`, i + 2]),
+    ['./b', 21],
+    ['./m3', 21],
+  ]);
+});
+
 it('reads a bracketed Python import over at most 200 more lines', () => {
   const names = Array.from({ length: 205 }, (_, i) => `  n${i},`).join('\n');
   const found = readImports('big.py', `from big import (\n${names}\n)\nimport after`);

@@ -107,8 +107,7 @@ function quotedAt(text: string, at: number): { spec: string; end: number } | nul
  * "import [type] [clause from] 'x'" read by hand: the clause is a run of word characters,
  * braces, stars, commas and spaces that must end in " from " right before the quote.
  */
-function staticImports(text: string): { spec: string; at: number }[] {
-  const out: { spec: string; at: number }[] = [];
+function staticImports(text: string, line: (offset: number) => number, out: Found[]): void {
   // Every start inside one run of clause characters ends at the same place with the same
   // verdict, so the run and its verdict are kept for the next "import" inside it.
   let runEnd = -1;
@@ -121,7 +120,7 @@ function staticImports(text: string): { spec: string; at: number }[] {
     while (i < text.length && isSpace(text[i])) i++;
     const direct = quotedAt(text, i);
     if (direct) {
-      out.push({ spec: direct.spec, at });
+      out.push({ spec: direct.spec.trim(), line: line(at) });
       at = direct.end - 1;
       continue;
     }
@@ -144,11 +143,10 @@ function staticImports(text: string): { spec: string; at: number }[] {
       }
     }
     if (runSpec === null || runFrom <= start) continue;
-    out.push({ spec: runSpec.spec, at });
+    out.push({ spec: runSpec.spec.trim(), line: line(at) });
     at = runSpec.end - 1;
     runEnd = -1;
   }
-  return out;
 }
 
 // Each keyword is a start only where the characters after it can open its statement: most
@@ -163,14 +161,17 @@ const jsPatterns: [RegExp, RegExp][] = [
   [/import(?=\s*\()/g, /import\s*\(\s*['"]([^'"\n]+)['"]\s*\)/],
 ];
 
-function jsImports(text: string): { spec: string; at: number }[] {
-  const out = staticImports(text);
+function jsImports(text: string): Found[] {
+  const out: Found[] = [];
+  // Each form is found in text order; the line count restarts only for the next form.
+  const line = lineCounter(text);
+  staticImports(text, line, out);
   for (const [starts, pattern] of jsPatterns) {
     for (const { index, m } of scan(text, starts, pattern, {
       before: wordStart,
       window: clauseWindow,
     })) {
-      out.push({ spec: m[1] as string, at: index });
+      out.push({ spec: (m[1] as string).trim(), line: line(index) });
     }
   }
   return out;
@@ -285,10 +286,8 @@ export function readImports(path: string, text: string): Import[] {
   if (kind === null) return [];
   const clean = stripComments(text, commentStyle(kind));
   let found: Found[];
-  if (kind === 'js') {
-    const line = lineIndex(clean);
-    found = jsImports(clean).map(({ spec, at }) => ({ spec: spec.trim(), line: line(at) }));
-  } else if (kind === 'py') {
+  if (kind === 'js') found = jsImports(clean);
+  else if (kind === 'py') {
     // Already without repeats, and never empty.
     return pyImports(clean);
   } else if (kind === 'go') found = goImports(clean);
@@ -321,11 +320,24 @@ export function readImports(path: string, text: string): Import[] {
       );
     }
   }
-  const seen = new Set<string>();
+  return distinct(found);
+}
+
+/** `found` without empty specifiers and without repeats of a line and specifier, in order. */
+function distinct(found: Found[]): Import[] {
   const out: Import[] = [];
+  // A file holds a few imports as a rule: those are compared directly, without a key each.
+  let seen: Set<string> | null = null;
   for (const f of found) {
+    if (f.spec === '') continue;
+    if (seen === null) {
+      if (out.some((o) => o.line === f.line && o.spec === f.spec)) continue;
+      out.push(f);
+      if (out.length === 16) seen = new Set(out.map((o) => `${o.line}\n${o.spec}`));
+      continue;
+    }
     const key = `${f.line}\n${f.spec}`;
-    if (f.spec === '' || seen.has(key)) continue;
+    if (seen.has(key)) continue;
     seen.add(key);
     out.push(f);
   }
@@ -407,7 +419,13 @@ export type Resolver = (importer: string, spec: string) => Resolution;
  * failure gives null, as do an empty spec and source kinds without rules.
  */
 export function makeResolver(allPaths: Iterable<string>, files: FilesMap): Resolver {
-  const entries = fileEntries(files).sort((a, b) => compareCodePoints(a[0], b[0]));
+  const entries = fileEntries(files);
+  // The few manifests the resolver reads, in code-point order of their paths: of two that
+  // serve alike, the first wins.
+  const manifests = (...names: string[]) =>
+    entries
+      .filter(([p]) => names.includes(baseName(p)))
+      .sort((a, b) => compareCodePoints(a[0], b[0]));
   // The caller's set as it stands when it already holds every file read: trees run to tens
   // of thousands of paths, and the resolver only looks them up.
   let paths = allPaths instanceof Set ? (allPaths as Set<string>) : new Set(allPaths);
@@ -420,9 +438,9 @@ export function makeResolver(allPaths: Iterable<string>, files: FilesMap): Resol
   let sortedPaths: string[] | null = null;
   const sorted = () => (sortedPaths ??= inCodePointOrder([...paths]));
 
-  const configs = entries
-    .filter(([p]) => baseName(p) === 'tsconfig.json' || baseName(p) === 'jsconfig.json')
-    .map(([p, t]) => readAliasConfig(p, t));
+  const configs = manifests('tsconfig.json', 'jsconfig.json').map(([p, t]) =>
+    readAliasConfig(p, t),
+  );
 
   // Importers of many folders walk up to the same folders and try the same candidates.
   const tried = new Map<string, string | null>();
@@ -606,8 +624,7 @@ export function makeResolver(allPaths: Iterable<string>, files: FilesMap): Resol
     return best;
   };
 
-  const goMods = entries
-    .filter(([p]) => baseName(p) === 'go.mod')
+  const goMods = manifests('go.mod')
     .map(([p, t]) => ({ dir: dirOf(p), module: /^\s*module\s+(\S+)/m.exec(t)?.[1] ?? null }))
     .filter((g): g is { dir: string; module: string } => g.module !== null);
 
