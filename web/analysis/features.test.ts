@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import {
+  attributeValue,
   buttonFeatures,
   cleanFeatureName,
   commandFeatures,
@@ -90,6 +91,25 @@ describe('parseReadme', () => {
     expect(
       parseReadme('# X\n- **Chat** fala\n- **Chat** again\n## Other\n- **Late** item').features,
     ).toEqual([{ label: 'Chat', detail: 'fala', via: 'readme', ref: null }]);
+  });
+});
+
+describe('attributeValue', () => {
+  // The name is matched in any letter case, its value in the case it is written; texts beyond
+  // Latin-1 read the same.
+  it.each([
+    [' role="button"', 'role', 'button'],
+    [' ROLE="Button"', 'role', 'Button'],
+    [' Aria-Label={ "Salvar pedido" }', 'aria-label', 'Salvar pedido'],
+    [" data.x = 'y' ", 'data.x', 'y'],
+    [' dataxx="y"', 'data.x', null],
+    [' title="Título — ✓"', 'TITLE', 'Título — ✓'],
+    [' subtitle="a"', 'title', null],
+    [' title=" a "', 'title', 'a'],
+    [' title={x}', 'title', null],
+    [' ſtyle="a"', 'style', null],
+  ] as const)('%j %s', (attrs, name, value) => {
+    expect(attributeValue(attrs, name)).toBe(value);
   });
 });
 

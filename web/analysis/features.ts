@@ -141,14 +141,22 @@ export function tagEnd(text: string, from: number, limit = 10_000): number {
 // One pattern per attribute name, built once: a handful of names are asked about for every tag.
 const attributePatterns = new Map<string, RegExp>();
 
+/**
+ * A pattern's text that matches `text` in any letter case, as the "i" flag would: [aA] for each
+ * letter. A pattern with the flag costs far more to prepare for texts beyond Latin-1, and a
+ * tag's attributes are read from such texts for the first time on every new repository.
+ */
+function anyCase(text: string): string {
+  return text.replace(/[a-z]/gi, (c) => `[${c.toLowerCase()}${c.toUpperCase()}]`);
+}
+
 /** The value of an attribute written name="x", name='x' or name={"x"}, trimmed; or null. */
 export function attributeValue(attrs: string, name: string): string | null {
   let re = attributePatterns.get(name);
   if (re === undefined) {
-    const n = name.replace(/[^\w:@.-]/g, '').replace(/[.]/g, '\\.');
+    const n = anyCase(name.replace(/[^\w:@.-]/g, '')).replace(/[.]/g, '\\.');
     re = new RegExp(
       `(?:^|[\\s<])${n}\\s*=\\s*(?:"([^"]*)"|'([^']*)'|\\{\\s*(["'\`])([^"'\`]*)\\3\\s*\\})`,
-      'i',
     );
     if (attributePatterns.size >= 1_000) attributePatterns.clear();
     attributePatterns.set(name, re);
@@ -332,8 +340,8 @@ const containerTag = /<(form|button|input|select|textarea)\b/i;
 // Every clickable tag has one of these words after its "<": its name ("button"), its role's
 // value ("button"), an input's type ("button", "submit") or a click handler (all spell "lick").
 // So a file without them has no button, and no tag after the last of them is one.
-const clickWord = /button|submit|lick/gi;
-const roleWord = /role/i;
+const clickWord = new RegExp(`${anyCase('button')}|${anyCase('submit')}|lick`, 'g');
+const roleWord = new RegExp(anyCase('role'));
 
 export function buttonFeatures(path: string, text: string): FoundFeature[] {
   if (!buttonFile.test(path)) return [];
@@ -341,7 +349,8 @@ export function buttonFeatures(path: string, text: string): FoundFeature[] {
   clickWord.lastIndex = 0;
   for (let w = clickWord.exec(text); w !== null; w = clickWord.exec(text)) lastWord = w.index;
   if (lastWord < 0) return [];
-  // A role or a click handler is looked for in a tag only when the file has one somewhere.
+  // A role or a click handler is looked for in a tag only when the file, and then the tag, has
+  // its word: the full patterns then run on a few tags, not on every one.
   const mayHaveRole = roleWord.test(text);
   const mayHaveHandler = text.includes('lick');
   const line = lineIndex(text);
@@ -359,8 +368,10 @@ export function buttonFeatures(path: string, text: string): FoundFeature[] {
     const inputType = () => (attributeValue(attrs, 'type') ?? '').toLowerCase();
     const clickable =
       lower === 'button' ||
-      (mayHaveRole && (attributeValue(attrs, 'role') ?? '').toLowerCase() === 'button') ||
-      (mayHaveHandler && clickHandler.test(attrs)) ||
+      (mayHaveRole &&
+        roleWord.test(attrs) &&
+        (attributeValue(attrs, 'role') ?? '').toLowerCase() === 'button') ||
+      (mayHaveHandler && attrs.includes('lick') && clickHandler.test(attrs)) ||
       (isInput && ['button', 'submit'].includes(inputType()));
     if (!clickable) continue;
     let label = '';
