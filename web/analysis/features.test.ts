@@ -196,6 +196,7 @@ describe('buttons and commands', () => {
       [['/ping', 'Pong back', 1]],
     ],
     ["@dp.message_handler(commands=['start'])\nasync def start(m): ...", [['/start', null, 1]]],
+    ["sub.add_parser('init', help='Creates files')", [['init', 'Creates files', 1]]],
     [
       '@bot.slash_command(name="hello", description="Says hi")\nasync def hello(c): ...',
       [['/hello', 'Says hi', 1]],

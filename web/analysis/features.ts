@@ -463,12 +463,12 @@ const commandForms: CommandForm[] = [
 ];
 
 // Every form's match holds one of these texts; most files hold none and are passed over after
-// three quick searches instead of a search for every form.
-const commandWords = ['mmand', '_parser(', '_handler('];
+// one quick search instead of a search for every form.
+const commandWords = /ommand|add_parser\(|message_handler\(/;
 
 export function commandFeatures(path: string, text: string): FoundFeature[] {
   if (!commandFile.test(path)) return [];
-  if (!commandWords.some((w) => text.includes(w))) return [];
+  if (!commandWords.test(text)) return [];
   // Whether the file is a chat bot matters only to a command it registers: asked then, once.
   let bot: boolean | null = null;
   const line = lineIndex(text);
