@@ -450,17 +450,22 @@ function otherModels(text: string): DataModel[] {
   return out.sort((a, b) => a.at - b.at).map((x) => x.model);
 }
 
-// Words every declaration of a model holds (none has a space, so blanking comments cannot
-// make one): a file without them has no model, and its comments need not be blanked.
-const pythonModelWord = 'class';
-const otherModelWords = ['model', 'Schema(', '.define(', '@Entity'];
+/**
+ * Whether a text holds a word every declaration of a model holds (none has a space, so blanking
+ * comments cannot make one): a file without them has no model, and its comments need not be
+ * blanked.
+ */
+const mayDeclareModel = (kind: string | null, text: string): boolean =>
+  kind === 'py'
+    ? text.includes('class')
+    : text.includes('model') ||
+      text.includes('Schema(') ||
+      text.includes('.define(') ||
+      text.includes('@Entity');
 
 export function readModels(path: string, text: string): DataModel[] {
   const kind = languageOf(path);
-  if (
-    kind === 'py' ? !text.includes(pythonModelWord) : !otherModelWords.some((w) => text.includes(w))
-  )
-    return [];
+  if (!mayDeclareModel(kind, text)) return [];
   const found =
     kind === 'py'
       ? pythonModels(stripComments(text, 'hash'))
