@@ -489,8 +489,8 @@ export function stringAt(text: string, at: number): string | null {
   return null;
 }
 
-// Each key pattern with words one of which its every match holds: the patterns, with their
-// long counted runs, take long to compile, and most texts hold none of the words.
+// Each key pattern with words of which every match holds one: the patterns, with their long
+// counted runs, take long to compile, and most texts hold none of the words.
 const credentialPatterns: readonly (readonly [readonly string[], RegExp])[] = [
   [['k-', 'k_'], /\b(?:sk|pk|rk)[-_](?:live[-_]|test[-_]|proj[-_]|ant[-_])?[A-Za-z0-9_-]{16,}/],
   [['ghp_', 'gho_', 'ghu_', 'ghs_', 'ghr_'], /\bgh[pousr]_[A-Za-z0-9]{20,}/],
