@@ -180,6 +180,10 @@ describe('stringAt', () => {
     ['fff"too many prefixes"', null],
     ['"open to the line end\n"', null],
     ['`template ${x}`', 'template ${x}'],
+    ['"say \\"hi\\" now" rest', 'say \\"hi\\" now'],
+    ["'it\\'s' x", "it\\'s"],
+    ['"ends in a backslash\\', null],
+    ['`two\nlines`', 'two\nlines'],
   ])('stringAt(%j)', (text, out) => expect(stringAt(text, 0)).toBe(out));
 });
 

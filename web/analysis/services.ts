@@ -458,6 +458,13 @@ export function readTools(text: string): FoundTool[] {
   return found;
 }
 
+// Where a quoted string may end, by its quote: a backslash, the quote, or (but in templates)
+// a line break.
+const stringStops: Record<string, RegExp> = {
+  '"': /[\\"\n]/g,
+  "'": /[\\'\n]/g,
+  '`': /[\\`]/g,
+};
 const stringPrefix = 'fFrRbBuU';
 const formatPrefix = 'fFrR';
 
@@ -480,11 +487,17 @@ export function stringAt(text: string, at: number): string | null {
   }
   if (!formatOnly) return null;
   if (q !== '"' && q !== "'" && q !== '`') return null;
-  for (let k = i + 1; k < limit; k++) {
-    const c = text[k];
-    if (c === '\\') k++;
-    else if (c === q) return text.slice(i + 1, k);
-    else if (c === '\n' && q !== '`') return null;
+  // From one backslash, closing quote or (but in a template) line break to the next.
+  const stop = stringStops[q] as RegExp;
+  for (let k = i + 1; k < limit;) {
+    stop.lastIndex = k;
+    if (!stop.test(text)) return null;
+    const at = stop.lastIndex - 1;
+    if (at >= limit) return null;
+    const c = text[at];
+    if (c === '\\') k = at + 2;
+    else if (c === q) return text.slice(i + 1, at);
+    else return null;
   }
   return null;
 }
