@@ -241,6 +241,14 @@ describe('together', () => {
     ]);
   });
 
+  it('takes the first README of a depth in code-point order', () => {
+    const files = {
+      '\u{1F600}/README.md': 'Um painel que mostra as vendas da loja.',
+      '\uFF41/README.md': 'Uma loja que vende livros usados pela internet.',
+    };
+    expect(readFeatures(files, null).about).toBe('Uma loja que vende livros usados pela internet.');
+  });
+
   it('reads the shallowest README, the first index.html title and the description fallback', () => {
     const files = new Map([
       ['docs/README.md', '# Deep\n\nThis deeper readme should never be the one that is read.'],

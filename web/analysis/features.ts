@@ -565,16 +565,18 @@ function slashCount(p: string): number {
   return n;
 }
 
+// Code units from the surrogates up, where code-unit order and code-point order part.
+const highUnits = /[\uD800-\uFFFF]/;
+const unitOrder = (a: string, b: string): number => (a < b ? -1 : a > b ? 1 : 0);
+
 /** Files shallowest first, then in code-point order of their paths. */
 function byDepth(files: FilesMap): [string, string][] {
-  // Each path's depth counted once, not in every comparison of the sort.
-  const depth = new Map<string, number>();
-  const entries = fileEntries(files);
-  for (const [p] of entries) depth.set(p, slashCount(p));
-  return entries.sort(
-    (a, b) =>
-      (depth.get(a[0]) as number) - (depth.get(b[0]) as number) || compareCodePoints(a[0], b[0]),
-  );
+  // Each path's depth counted once, not in every comparison of the sort; paths without high
+  // units (nearly all) are compared by the built-in order, which is then the same.
+  const entries = fileEntries(files).map((e) => ({ e, depth: slashCount(e[0]) }));
+  const order = entries.some(({ e }) => highUnits.test(e[0])) ? compareCodePoints : unitOrder;
+  entries.sort((a, b) => a.depth - b.depth || order(a.e[0], b.e[0]));
+  return entries.map(({ e }) => e);
 }
 
 export function readFeatures(files: FilesMap, description: string | null): ReadmeResult {
