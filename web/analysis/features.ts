@@ -121,19 +121,24 @@ export function cleanFeatureName(text: string): string {
 
 /** The offset just after the ">" that closes the tag opened at `from`, or -1. */
 export function tagEnd(text: string, from: number, limit = 10_000): number {
+  // Character codes, not one-character strings: a character beyond Latin-1 is a new string
+  // every time it is read as one, and the code is read faster before the loop is optimised.
   let depth = 0;
-  let quote = '';
+  let quote = -1;
   const end = Math.min(text.length, from + limit);
   for (let i = from + 1; i < end; i++) {
-    const c = text[i];
-    if (quote !== '') {
-      if (c === quote) quote = '';
+    const c = text.charCodeAt(i);
+    if (quote !== -1) {
+      if (c === quote) quote = -1;
       continue;
     }
-    if (c === '"' || c === "'" || c === '`') quote = c;
-    else if (c === '{') depth++;
-    else if (c === '}') depth = Math.max(0, depth - 1);
-    else if (c === '>' && depth === 0) return i + 1;
+    if (c === 34 || c === 39 || c === 96)
+      quote = c; // " ' `
+    else if (c === 123)
+      depth++; // {
+    else if (c === 125)
+      depth = Math.max(0, depth - 1); // }
+    else if (c === 62 && depth === 0) return i + 1; // >
   }
   return -1;
 }
