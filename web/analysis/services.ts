@@ -702,9 +702,14 @@ const isLineBreakCode = (c: number): boolean =>
 function declaredAgentName(text: string): string | null {
   const starts: number[] = [];
   for (const word of agentWords) {
-    for (let at = text.indexOf(word); at >= 0; at = text.indexOf(word, at + 1)) {
+    // The words inside one name share its start: the search goes on after the name, so each
+    // name is walked once.
+    let nameEnd = 0;
+    for (let at = text.indexOf(word); at >= 0; at = text.indexOf(word, nameEnd)) {
       let name = at;
       while (name > 0 && isNameChar(text.charCodeAt(name - 1))) name--;
+      nameEnd = at + word.length;
+      while (nameEnd < text.length && isNameChar(text.charCodeAt(nameEnd))) nameEnd++;
       let line = name;
       while (line > 0 && (text[line - 1] === ' ' || text[line - 1] === '\t')) line--;
       if (line === 0 || isLineBreakCode(text.charCodeAt(line - 1))) starts.push(line);
