@@ -259,6 +259,11 @@ describe('makeResolver', () => {
     expect(r('src/a.ts', spec)).toEqual(out);
   });
 
+  const manyFolders = makeResolver(
+    ['a/app/models.py', 'b/app/models.py', 'a/x.py', 'b/y.py', 'c/app/util.py'],
+    {},
+  );
+
   it('answers a Python name by its own module first, then by the module it is taken from', () => {
     const r = makeResolver(['shop/__init__.py', 'shop/models.py', 'z.py'], {});
     expect(
@@ -274,6 +279,20 @@ describe('makeResolver', () => {
       { package: 'requests' },
     ]);
   });
+
+  it.each([
+    ['a/x.py', 'app.models', { file: 'a/app/models.py' }],
+    ['b/y.py', 'app.models.User', { file: 'b/app/models.py' }],
+    ['b/y.py', 'app.models', { file: 'b/app/models.py' }],
+    ['a/x.py', 'app.util', { file: 'c/app/util.py' }],
+    ['b/y.py', 'app.util.f', { file: 'c/app/util.py' }],
+  ])(
+    'answers a Python name asked from many folders by the nearest module: %s %s',
+    (importer, spec, out) => {
+      // One resolver for the whole table: an answer found for one folder must not serve another.
+      expect(manyFolders(importer, spec)).toEqual(out);
+    },
+  );
 
   it('breaks a tie between Python modules in code-point order', () => {
     // In code units the surrogate pair of U+1F600 sorts before U+FF01.

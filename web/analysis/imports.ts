@@ -559,11 +559,7 @@ export function makeResolver(allPaths: Iterable<string>, files: FilesMap): Resol
     return parts;
   };
 
-  const resolvePy = (
-    importer: string,
-    spec: string,
-    known: Map<string, Resolution>,
-  ): Resolution => {
+  const resolvePy = (importer: string, spec: string): Resolution => {
     let dots = 0;
     while (spec[dots] === '.') dots++;
     if (dots > 0) {
@@ -582,18 +578,37 @@ export function makeResolver(allPaths: Iterable<string>, files: FilesMap): Resol
       }
       return null;
     }
+    const named = pyNamed(spec);
+    return Array.isArray(named) ? { file: nearest(named, importer) } : named;
+  };
+
+  // What an absolute dotted name stands for is the same from every folder (templates and
+  // services repeat the same imports in many folders): the files of its longest prefix that
+  // names a module, when several to be weighed against the importer, else the one file, the
+  // outside package or nothing.
+  const namedAs = new Map<string, string[] | Resolution>();
+  const pyNamed = (spec: string): string[] | Resolution => {
+    let r = namedAs.get(spec);
+    if (r === undefined) {
+      r = pyNamedOnce(spec);
+      namedAs.set(spec, r);
+    }
+    return r;
+  };
+  const pyNamedOnce = (spec: string): string[] | Resolution => {
     const { index, names } = pyIndex();
-    // The dotted name, then each shorter name before its last dot. A shorter name answers as
-    // it does asked alone, and the module of "from m import a, b" is asked just before its
-    // names: its answer in this folder is taken when known.
+    // The dotted name, then each shorter name before its last dot. A shorter name stands for
+    // what it does asked alone, and the module of "from m import a, b" is asked just before
+    // its names: its answer is taken when known.
     for (let key = spec; ;) {
       const list = index.get(key);
-      if (list !== undefined && list.length > 0) return { file: nearest(list, importer) };
+      if (list !== undefined && list.length > 0)
+        return list.length === 1 ? { file: list[0] as string } : list;
       const cut = key.lastIndexOf('.');
       if (cut < 0) break;
       key = key.slice(0, cut);
-      const answer = known.get(key);
-      if (answer !== undefined) return answer;
+      const known = namedAs.get(key);
+      if (known !== undefined) return known;
     }
     const dot = spec.indexOf('.');
     const first = dot < 0 ? spec : spec.slice(0, dot);
@@ -747,7 +762,7 @@ export function makeResolver(allPaths: Iterable<string>, files: FilesMap): Resol
           const known = lastKnown as Map<string, Resolution>;
           let r = known.get(spec);
           if (r === undefined) {
-            r = lastKind === 'js' ? resolveJs(importer, spec) : resolvePy(importer, spec, known);
+            r = lastKind === 'js' ? resolveJs(importer, spec) : resolvePy(importer, spec);
             known.set(spec, r);
           }
           return r;
