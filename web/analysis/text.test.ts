@@ -4,6 +4,7 @@ import {
   baseName,
   componentOf,
   dirOf,
+  collapseSpace,
   firstSentence,
   guideFromFeature,
   joinList,
@@ -134,9 +135,45 @@ describe('text shapers', () => {
     ['  a   b  ', 10, 'a b'],
     ['abcdefghijklmnop', 6, 'abcde…'],
     ['one two, three', 9, 'one two…'],
+    // Long texts whose collapsed form still fits.
+    ['aaaaaaaaaa' + ' '.repeat(500), 10, 'aaaaaaaaaa'],
+    ['  aaaaaaaaa' + ' \n'.repeat(300) + 'b', 10, 'aaaaaaaaa…'],
   ])('shorten(%j, %i)', (text, max, out) => {
     expect(shorten(text, max)).toBe(out);
     expect(shorten(text, max).length).toBeLessThanOrEqual(max);
+  });
+
+  it('cut long texts as if the whole text had been collapsed first', () => {
+    // The plain definitions: collapse everything, then cut.
+    const cut = (t: string, max: number): string => {
+      if (t.length <= max) return t;
+      let c = t.slice(0, Math.max(0, max - 1));
+      const space = c.lastIndexOf(' ');
+      if (space > max / 2) c = c.slice(0, space);
+      return c.replace(/[ \t\n\r,;:.]+$/, '') + '…';
+    };
+    const plainShorten = (text: string, max: number) => cut(collapseSpace(text), max);
+    const plainFirst = (text: string, max: number) => {
+      const t = collapseSpace(text);
+      const end = /[.!?](?= |$)/.exec(t);
+      return cut(end ? t.slice(0, end.index + 1) : t, max);
+    };
+    // Texts around the length where only a head is collapsed: white space runs, sentence ends
+    // and trailing blanks at every place near it.
+    let seed = 7;
+    const next = () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
+    const pieces = ['word', ' ', '   ', '\n\n', '.', '. ', '!', '?x', '\t ', 'é'];
+    for (let n = 0; n < 400; n++) {
+      const max = [1, 5, 18, 40, 120][n % 5]!;
+      let text = next() < 0.3 ? '  ' : '';
+      while (text.length < 2 * max + 40 + next() * 60)
+        text += pieces[Math.floor(next() * pieces.length)]!;
+      if (n % 3 === 0) text += ' '.repeat(200);
+      expect([shorten(text, max), firstSentence(text, max)], JSON.stringify([text, max])).toEqual([
+        plainShorten(text, max),
+        plainFirst(text, max),
+      ]);
+    }
   });
 
   it.each([

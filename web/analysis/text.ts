@@ -321,9 +321,23 @@ export function collapseSpace(text: string): string {
 
 const trailingCut = new Set([' ', '\t', '\n', '\r', ',', ';', ':', '.']);
 
-/** White space collapsed, then cut at a word boundary with "…" so it fits the maximum. */
-export function shorten(text: string, maximum: number): string {
-  const t = collapseSpace(text);
+/**
+ * The beginning of `collapseSpace(text)` that a cut to `maximum` characters can look at: the
+ * whole collapsed text when the text is short, else the collapsed head of the text when some
+ * text stands past the cut there. Long texts (instructions, documents) are thus not copied
+ * whole only for their first few hundred characters.
+ */
+function collapsedHead(text: string, maximum: number): string {
+  const room = 2 * maximum + 64;
+  if (!(text.length > room)) return collapseSpace(text);
+  // Each run of white space collapses on its own, so this is how the whole collapsed text
+  // begins, a run cut at the end of the head included (one space either way).
+  const t = text.slice(0, room).replace(/\s+/g, ' ').trimStart();
+  return t.slice(maximum).trim() !== '' ? t : collapseSpace(text);
+}
+
+/** A collapsed text cut at a word boundary with "…" so it fits the maximum. */
+function cutCollapsed(t: string, maximum: number): string {
   if (t.length <= maximum) return t;
   let cut = t.slice(0, Math.max(0, maximum - 1));
   const space = cut.lastIndexOf(' ');
@@ -333,15 +347,22 @@ export function shorten(text: string, maximum: number): string {
   return cut.slice(0, end) + '…';
 }
 
+/** White space collapsed, then cut at a word boundary with "…" so it fits the maximum. */
+export function shorten(text: string, maximum: number): string {
+  return cutCollapsed(collapsedHead(text, maximum), maximum);
+}
+
 export function firstSentence(text: string, maximum: number): string {
-  const t = collapseSpace(text);
+  // A sentence that ends at a head's last character or later is longer than the maximum, and
+  // cut like the head itself.
+  const t = collapsedHead(text, maximum);
   for (let i = 0; i < t.length; i++) {
     const c = t[i];
     if ((c === '.' || c === '!' || c === '?') && (i + 1 === t.length || t[i + 1] === ' ')) {
-      return shorten(t.slice(0, i + 1), maximum);
+      return cutCollapsed(t.slice(0, i + 1), maximum);
     }
   }
-  return shorten(t, maximum);
+  return cutCollapsed(t, maximum);
 }
 
 export function capitalize(text: string): string {
