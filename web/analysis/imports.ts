@@ -454,17 +454,20 @@ export function makeResolver(allPaths: Iterable<string>, files: FilesMap): Resol
     return found;
   };
 
-  // The folders that hold a path, built on the first candidate that is not a path itself. Every
-  // other name tried for a candidate lies in the candidate's folder or in the candidate taken
-  // as a folder, and most candidates (an alias tried up every folder) lie in neither.
+  // The folders that hold a path. Every other name tried for a candidate lies in the
+  // candidate's folder or in the candidate taken as a folder, and most candidates (an alias
+  // tried up every folder) lie in neither. Building the set looks at every path of the tree,
+  // so it is built once the candidates tried could have paid for that: each tries up to
+  // twenty names.
   let folders: Set<string> | null = null;
+  let misses = 0;
   const tryFileOnce = (p: string): string | null => {
     if (paths.has(p)) return p;
-    if (folders === null) {
+    if (folders === null && ++misses * 16 > paths.size) {
       folders = new Set();
       for (const q of paths) folders.add(dirOf(q));
     }
-    if (folders.has(dirOf(p))) {
+    if (folders === null || folders.has(dirOf(p))) {
       const m = /\.(js|mjs|cjs|jsx)$/.exec(p);
       if (m) {
         const stem = p.slice(0, m.index);
@@ -472,7 +475,7 @@ export function makeResolver(allPaths: Iterable<string>, files: FilesMap): Resol
       }
       for (const e of scriptExtensions) if (paths.has(p + e)) return p + e;
     }
-    if (folders.has(p))
+    if (folders === null || folders.has(p))
       for (const e of scriptExtensions) if (paths.has(`${p}/index${e}`)) return `${p}/index${e}`;
     return null;
   };
