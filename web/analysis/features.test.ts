@@ -37,6 +37,15 @@ describe('text cleaners', () => {
     );
   });
 
+  // Text inside braces, nested or left open, is dropped; a stray closing brace is dropped alone.
+  it.each([
+    ['a{b{c}d}e', 'ae'],
+    ['}a} b', 'a b'],
+    ['a {b', 'a'],
+    ['{x}Enviar 😀 agora', 'Enviar 😀 agora'],
+    ['Ver {n > 1 ? "itens" : "item"} 😀', 'Ver 😀'],
+  ])('visibleText(%j)', (markup, text) => expect(visibleText(markup)).toBe(text));
+
   it.each([
     ['**Agenda** — marca consultas.', { label: 'Agenda', detail: 'marca consultas.' }],
     ['**Relatórios (PDF)**: exporta', { label: 'Relatórios (PDF)', detail: 'exporta' }],

@@ -174,13 +174,19 @@ export function attributeValue(attrs: string, name: string): string | null {
 /** Text a person sees in a piece of markup: expressions, tags and entities removed. */
 export function visibleText(markup: string): string {
   let t = markup.replace(/\{\{[^{}]*\}\}/g, ' ');
+  // The text outside braces, kept a run at a time (between two braces) rather than a
+  // character at a time.
   let out = '';
   let depth = 0;
-  for (const c of t) {
-    if (c === '{') depth++;
-    else if (c === '}') depth = Math.max(0, depth - 1);
-    else if (depth === 0) out += c;
+  let from = 0;
+  for (let i = 0; i < t.length; i++) {
+    const c = t.charCodeAt(i);
+    if (c !== 123 && c !== 125) continue; // { }
+    if (depth === 0) out += t.slice(from, i);
+    depth = c === 123 ? depth + 1 : Math.max(0, depth - 1);
+    from = i + 1;
   }
+  if (depth === 0) out += t.slice(from);
   t = out
     .replace(/<[^<>]*>/g, ' ')
     .replace(/&nbsp;/g, ' ')
