@@ -4,6 +4,7 @@ import {
   buttonFeatures,
   cleanFeatureName,
   commandFeatures,
+  hasWord,
   htmlTitle,
   mergeFeatures,
   normKey,
@@ -26,7 +27,20 @@ describe('text cleaners', () => {
     ['🚀 **Agenda** —', 'Agenda'],
     ['(Relatórios)', 'Relatórios'],
     ['- /start:', '/start'],
+    ['-- 2 Export ::', '2 Export'],
+    ['© ® Exportar', 'Exportar'],
+    ['²x', '²x'],
+    ['→ Salvar 😀 pedido', 'Salvar pedido'],
   ])('cleanFeatureName(%j)', (t, out) => expect(cleanFeatureName(t)).toBe(out));
+
+  it.each([
+    ['ab', true],
+    ['a1', false],
+    ['-- x y', false],
+    ['çã', true],
+    ['日本', true],
+    ['é', false],
+  ])('hasWord(%j) is %s', (t, word) => expect(hasWord(t)).toBe(word));
 
   it('normKey folds accents, case and punctuation', () =>
     expect(normKey(' Relatórios (PDF)! ')).toBe('relatorios pdf'));

@@ -76,8 +76,13 @@ export function normKey(text: string): string {
     .trim();
 }
 
+// Letters and digits of plain ASCII text are A to Z and 0 to 9, and none of it is a pictograph:
+// such text, which most labels are, takes patterns without Unicode classes, which cost far
+// less to prepare the first time they meet a text.
+const asciiText = /^[\x00-\x7f]*$/;
+
 export function hasWord(text: string): boolean {
-  return /\p{L}{2}/u.test(text);
+  return asciiText.test(text) ? /[A-Za-z]{2}/.test(text) : /\p{L}{2}/u.test(text);
 }
 
 /** Unwraps "**x**" (or "__x__") pairs, taken left to right, without a backtracking pattern. */
@@ -109,8 +114,12 @@ export function stripMarkdown(text: string): string {
 const trailingName = new Set([' ', '\t', '\n', '\r', ':', ';', ',', '.', '!', '—', '–', '-']);
 
 export function cleanFeatureName(text: string): string {
-  let t = stripMarkdown(text).replace(/[\p{Extended_Pictographic}\uFE0F\u200D]/gu, '');
-  t = t.replace(/^[^\p{L}\p{N}/(]+/u, '');
+  let t = stripMarkdown(text);
+  if (asciiText.test(t)) t = t.replace(/^[^A-Za-z0-9/(]+/, '');
+  else {
+    t = t.replace(/[\p{Extended_Pictographic}\uFE0F\u200D]/gu, '');
+    t = t.replace(/^[^\p{L}\p{N}/(]+/u, '');
+  }
   let end = t.length;
   while (end > 0 && trailingName.has(t[end - 1] as string)) end--;
   t = collapseSpace(t.slice(0, end));
