@@ -79,10 +79,10 @@ export function normKey(text: string): string {
 // Letters and digits of plain ASCII text are A to Z and 0 to 9, and none of it is a pictograph:
 // such text, which most labels are, takes patterns without Unicode classes, which cost far
 // less to prepare the first time they meet a text.
-const asciiText = /^[\x00-\x7f]*$/;
+const beyondAscii = /[\u0080-\uffff]/;
 
 export function hasWord(text: string): boolean {
-  return asciiText.test(text) ? /[A-Za-z]{2}/.test(text) : /\p{L}{2}/u.test(text);
+  return beyondAscii.test(text) ? /\p{L}{2}/u.test(text) : /[A-Za-z]{2}/.test(text);
 }
 
 /** Unwraps "**x**" (or "__x__") pairs, taken left to right, without a backtracking pattern. */
@@ -115,11 +115,10 @@ const trailingName = new Set([' ', '\t', '\n', '\r', ':', ';', ',', '.', '!', 'â
 
 export function cleanFeatureName(text: string): string {
   let t = stripMarkdown(text);
-  if (asciiText.test(t)) t = t.replace(/^[^A-Za-z0-9/(]+/, '');
-  else {
+  if (beyondAscii.test(t)) {
     t = t.replace(/[\p{Extended_Pictographic}\uFE0F\u200D]/gu, '');
     t = t.replace(/^[^\p{L}\p{N}/(]+/u, '');
-  }
+  } else t = t.replace(/^[^A-Za-z0-9/(]+/, '');
   let end = t.length;
   while (end > 0 && trailingName.has(t[end - 1] as string)) end--;
   t = collapseSpace(t.slice(0, end));
