@@ -202,24 +202,24 @@ function pyImports(text: string): Found[] {
 const plainNames = /(?:^|,)\s*([\w.]+)(?:\s*(?=,|$)|\s+as\s+[^\s,][^,]*)/g;
 const fromNames = /(?:^|,)[\s()]*([A-Za-z_]\w*)(?:[\s()]*(?=,|$)|[\s()]+as[\s()]+[^\s(),][^,]*)/g;
 
+const plainImport = /^\s*import\s+(.+)$/;
+const fromImport = /^\s*from\s+(\.*)([\w.]*)\s+import\s+(.*)$/;
+
 /**
  * The imports of `line`, which ends at `end` (its number `n1`), continued by later lines. A
  * line holds one statement, so a specifier repeats only within this line's own list.
  */
 function pyImportLine(text: string, line: string, end: number, n1: number, out: Found[]): void {
   const first = out.length;
-  const add = (spec: string) => {
-    for (let i = first; i < out.length; i++) if ((out[i] as Found).spec === spec) return;
-    out.push({ spec, line: n1 });
-  };
-  const plain = /^\s*import\s+(.+)$/.exec(line);
+  const plain = plainImport.exec(line);
   if (plain) {
     const list = plain[1] as string;
     plainNames.lastIndex = 0;
-    for (let m = plainNames.exec(list); m; m = plainNames.exec(list)) add(m[1] as string);
+    for (let m = plainNames.exec(list); m; m = plainNames.exec(list))
+      addNew(out, first, m[1] as string, n1);
     return;
   }
-  const from = /^\s*from\s+(\.*)([\w.]*)\s+import\s+(.*)$/.exec(line);
+  const from = fromImport.exec(line);
   if (!from) return;
   const dots = from[1] as string;
   const mod = from[2] as string;
@@ -235,10 +235,17 @@ function pyImportLine(text: string, line: string, end: number, n1: number, out: 
     }
   }
   const module = dots + mod;
-  if (mod !== '') add(module);
+  if (mod !== '') addNew(out, first, module, n1);
   const prefix = mod === '' ? dots : module + '.';
   fromNames.lastIndex = 0;
-  for (let m = fromNames.exec(names); m; m = fromNames.exec(names)) add(prefix + (m[1] as string));
+  for (let m = fromNames.exec(names); m; m = fromNames.exec(names))
+    addNew(out, first, prefix + (m[1] as string), n1);
+}
+
+/** `spec` at `line` added to `out` unless it is already there from index `from` on. */
+function addNew(out: Found[], from: number, spec: string, line: number): void {
+  for (let i = from; i < out.length; i++) if ((out[i] as Found).spec === spec) return;
+  out.push({ spec, line });
 }
 
 function goImports(text: string): Found[] {
@@ -531,8 +538,7 @@ export function makeResolver(allPaths: Iterable<string>, files: FilesMap): Resol
     if (py) return py;
     const index = new Map<string, string[]>();
     const names = new Set<string>();
-    const files: string[] = [];
-    for (const p of paths) if (p.endsWith('.py')) files.push(p);
+    const files = [...paths].filter((p) => p.endsWith('.py'));
     for (const p of inCodePointOrder(files)) {
       const parts = p.slice(0, -3).split('/');
       for (const n of parts) names.add(n);
