@@ -131,6 +131,7 @@ export function cleanFeatureName(text: string): string {
 export function tagEnd(text: string, from: number, limit = 10_000): number {
   // Character codes, not one-character strings: a character beyond Latin-1 is a new string
   // every time it is read as one, and the code is read faster before the loop is optimised.
+  // 34 ", 39 ', 96 `, 123 {, 125 }, 62 >.
   let depth = 0;
   let quote = -1;
   const end = Math.min(text.length, from + limit);
@@ -140,13 +141,10 @@ export function tagEnd(text: string, from: number, limit = 10_000): number {
       if (c === quote) quote = -1;
       continue;
     }
-    if (c === 34 || c === 39 || c === 96)
-      quote = c; // " ' `
-    else if (c === 123)
-      depth++; // {
-    else if (c === 125)
-      depth = Math.max(0, depth - 1); // }
-    else if (c === 62 && depth === 0) return i + 1; // >
+    if (c === 34 || c === 39 || c === 96) quote = c;
+    else if (c === 123) depth++;
+    else if (c === 125) depth = Math.max(0, depth - 1);
+    else if (c === 62 && depth === 0) return i + 1;
   }
   return -1;
 }
