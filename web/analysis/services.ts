@@ -704,7 +704,7 @@ function declaredAgentName(text: string): string | null {
   for (const word of agentWords) {
     // The words inside one name share its start: the search goes on after the name, so each
     // name is walked once.
-    let nameEnd = 0;
+    let nameEnd: number;
     for (let at = text.indexOf(word); at >= 0; at = text.indexOf(word, nameEnd)) {
       let name = at;
       while (name > 0 && isNameChar(text.charCodeAt(name - 1))) name--;
