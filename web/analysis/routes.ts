@@ -631,15 +631,15 @@ const includePattern =
   /(?:re_path|path|url)\(\s*r?(['"])([^'"]*)\1\s*,\s*include\(\s*(?:(['"])([^'"]+)\3|\(\s*(['"])([^'"]+)\5)/;
 
 /**
- * The ".include_router(" and ".register_blueprint(" calls of a Python text, in order, as a
- * search for either finds them: each name is looked for on its own, which is much faster than
- * trying the two at every dot.
+ * The ".include_router(" and ".register_blueprint(" calls of a Python text with their opening
+ * brackets, in order, as a search for either finds them: each name is looked for on its own,
+ * which is much faster than trying the two at every dot.
  */
-function pyRouterCalls(text: string): { index: number; m: [string] }[] {
-  const found: { index: number; m: [string] }[] = [];
+function pyRouterCalls(text: string): { index: number; open: number }[] {
+  const found: { index: number; open: number }[] = [];
   for (const call of ['.include_router(', '.register_blueprint(']) {
     for (let at = text.indexOf(call); at >= 0; at = text.indexOf(call, at + call.length))
-      found.push({ index: at, m: [call] });
+      found.push({ index: at, open: at + call.length - 1 });
   }
   return found.sort((a, b) => a.index - b.index);
 }
@@ -652,8 +652,7 @@ export function readMounts(path: string, text: string): RouteMount[] {
   const line = lineIndex(clean);
   const out: RouteMount[] = [];
   if (kind === 'py') {
-    for (const { index, m } of pyRouterCalls(clean)) {
-      const open = index + m[0].length - 1;
+    for (const { index, open } of pyRouterCalls(clean)) {
       const close = findClose(clean, open, 400);
       if (close < 0) continue;
       const args = clean.slice(open + 1, close);
