@@ -158,6 +158,8 @@ describe('technologies and entry files', () => {
     ]);
   });
 
+  // The component's entry flag reads the text in the same search as the layer rules, and a test
+  // file's text (which those rules skip) on its own: it must agree with the file's own test.
   it.each([
     ['src/index.ts', '', true],
     ['src/app/main.py', '', true],
@@ -167,20 +169,14 @@ describe('technologies and entry files', () => {
     ['bin/cli.js', '', true],
     ['lib/x.py', "if __name__ == '__main__':", true],
     ['lib/x.py', '', false],
-  ])('%s is an entry file: %s', (path, text, entry) => {
-    expect(isEntryFile({ path, text }, new Set(['bin/cli.js']))).toBe(entry);
-  });
-
-  // The component's entry flag reads the text in the same search as the layer rules, and a test
-  // file's text (which those rules skip) on its own.
-  it.each([
-    ['lib/x.py', "if __name__ == '__main__':", true],
     ['lib/x.ts', 'server.app.listen(3000)', true],
     ['lib/x.ts', 'createRoot(el)', true],
     ['tests/test_x.py', "if __name__ == '__main__':", true],
     ['lib/x.py', 'app.listen', false],
-  ])('a component holding %s %j is an entry: %s', (path, text, entry) => {
-    const [c] = buildComponents({ files: [file(path, text)], repoName: 'x', entryFiles: [] });
+  ])('%s %j is an entry file, alone and as a component: %s', (path, text, entry) => {
+    const entryFiles = ['bin/cli.js'];
+    expect(isEntryFile({ path, text }, new Set(entryFiles))).toBe(entry);
+    const [c] = buildComponents({ files: [file(path, text)], repoName: 'x', entryFiles });
     expect(c?.entry).toBe(entry);
   });
 });
