@@ -10,6 +10,7 @@ import {
   type FoundFeature,
   asciiLower,
   baseName,
+  beyondAscii,
   collapseSpace,
   compareCodePoints,
   firstSentence,
@@ -79,8 +80,6 @@ export function normKey(text: string): string {
 // Letters and digits of plain ASCII text are A to Z and 0 to 9, and none of it is a pictograph:
 // such text, which most labels are, takes patterns without Unicode classes, which cost far
 // less to prepare the first time they meet a text.
-const beyondAscii = /[\u0080-\uffff]/;
-
 export function hasWord(text: string): boolean {
   return beyondAscii.test(text) ? /\p{L}{2}/u.test(text) : /[A-Za-z]{2}/.test(text);
 }

@@ -288,7 +288,8 @@ export function joinList(words: readonly string[], language: Lang): string {
   return kept.slice(0, -1).join(', ') + (language === 'pt' ? ' e ' : ' and ') + last;
 }
 
-const nonAscii = /[\u0080-\uffff]/;
+/** Whether a text holds a character beyond plain ASCII (a test without state: no "g" flag). */
+export const beyondAscii = /[\u0080-\uffff]/;
 const nonAsciiRuns = /[\u0080-\uffff]+/g;
 
 /**
@@ -299,7 +300,7 @@ const nonAsciiRuns = /[\u0080-\uffff]+/g;
  * capitals on its own.
  */
 export function asciiLower(text: string): string {
-  if (!nonAscii.test(text)) return text.toLowerCase();
+  if (!beyondAscii.test(text)) return text.toLowerCase();
   const lower = text.toLowerCase();
   if (lower.length === text.length) {
     let same = true;
