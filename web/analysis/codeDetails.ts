@@ -896,10 +896,7 @@ export function readCodeDetails(input: CodeDetailsInput): Omit<CodeDetails, 'pag
     let s = screenCache.get(file);
     if (s === undefined) {
       const text = fileText(input.files, file);
-      s =
-        text === undefined
-          ? { title: null, buttons: [], fields: [] }
-          : guarded({ title: null, buttons: [], fields: [] }, () => readScreen(file, text));
+      s = text === undefined ? noScreen : guarded(noScreen, () => readScreen(file, text));
       screenCache.set(file, s);
     }
     return s;
