@@ -76,10 +76,8 @@ json status(const std::optional<fs::path> &troca, const fs::path &pasta_dados) {
             auto linha = p == std::string_view::npos ? resto : resto.substr(p + 1);
             if (!linha.empty() && linha.back() == '\r')
                 linha.remove_suffix(1);
-            if (utf8_valido(linha)) {
-                if (auto v = analisar_json(linha))
-                    registro.push_back(std::move(*v));
-            }
+            if (auto v = ler_json_texto(linha))
+                registro.push_back(std::move(*v));
             if (p == std::string_view::npos)
                 break;
             resto = resto.substr(0, p);
