@@ -14,6 +14,7 @@ import {
   collapseSpace,
   compareCodePoints,
   firstSentence,
+  hasSurrogate,
   lineIndex,
   shorten,
   stripAccents,
@@ -581,16 +582,14 @@ function slashCount(p: string): number {
   return n;
 }
 
-// Code units from the surrogates up, where code-unit order and code-point order part.
-const highUnits = /[\uD800-\uFFFF]/;
 const unitOrder = (a: string, b: string): number => (a < b ? -1 : a > b ? 1 : 0);
 
 /** Files shallowest first, then in code-point order of their paths. */
 function byDepth(files: FilesMap): [string, string][] {
-  // Each path's depth counted once, not in every comparison of the sort; paths without high
-  // units (nearly all) are compared by the built-in order, which is then the same.
+  // Each path's depth counted once, not in every comparison of the sort; paths without
+  // surrogates (nearly all) are compared by the built-in order, which is then the same.
   const entries = fileEntries(files).map((e) => ({ e, depth: slashCount(e[0]) }));
-  const order = entries.some(({ e }) => highUnits.test(e[0])) ? compareCodePoints : unitOrder;
+  const order = entries.some(({ e }) => hasSurrogate(e[0])) ? compareCodePoints : unitOrder;
   entries.sort((a, b) => a.depth - b.depth || order(a.e[0], b.e[0]));
   return entries.map(({ e }) => e);
 }

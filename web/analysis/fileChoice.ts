@@ -4,7 +4,7 @@
 // output, dependencies, minified code, lock files, secret-looking names) and which are tests.
 // Orders are by code point, so every source of the same tree gives the same choice.
 
-import { baseName, compareCodePoints, isSourceExtension } from './text';
+import { baseName, beyondAscii, compareCodePoints, isSourceExtension } from './text';
 
 export interface TreeEntryLike {
   path: unknown;
@@ -107,7 +107,6 @@ const secretWords = ['secret', 'credential', 'id_rsa'];
 // The same rule as one pattern, for names in plain ASCII (nearly all): letters outside it
 // lower-case and match case-insensitively in different ways.
 const secretPattern = /^\.env|\.(?:pem|key|p12|pfx)$|secret|credential|id_rsa/i;
-const beyondAscii = /[\u0080-\uffff]/;
 
 function secretName(name: string): boolean {
   if (!beyondAscii.test(name)) return secretPattern.test(name);

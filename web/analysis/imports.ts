@@ -7,6 +7,7 @@ import { scan, wordStart } from './scan';
 import {
   baseName,
   compareCodePoints,
+  hasSurrogate,
   dirOf,
   languageOf,
   stripBom,
@@ -412,10 +413,9 @@ export function readAliasConfig(path: string, text: string): AliasConfig {
  * by code point runs.
  */
 function inCodePointOrder(list: string[]): string[] {
-  for (const p of list) if (surrogate.test(p)) return list.sort(compareCodePoints);
+  for (const p of list) if (hasSurrogate(p)) return list.sort(compareCodePoints);
   return list.sort();
 }
-const surrogate = /[\ud800-\udfff]/;
 
 const contains = (dir: string, file: string): boolean => dir === '' || file.startsWith(dir + '/');
 

@@ -426,6 +426,11 @@ export function isBilingual(v: unknown): v is BilingualText {
   );
 }
 
+// Code-unit order (the built-in one) and code-point order part only where a surrogate meets a
+// higher code unit: texts without surrogates can take the built-in order.
+const surrogateUnit = /[\ud800-\udfff]/;
+export const hasSurrogate = (text: string): boolean => surrogateUnit.test(text);
+
 /** Compares two texts by Unicode code point (not UTF-16 unit), for deterministic orders. */
 export function compareCodePoints(a: string, b: string): number {
   const n = Math.min(a.length, b.length);
