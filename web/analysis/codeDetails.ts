@@ -5,7 +5,7 @@
 
 import { isTestPath } from './fileChoice';
 import { attributeValue, tagEnd } from './features';
-import { type FilesMap, fileEntries } from './imports';
+import { type FilesMap, fileEntries, fileText } from './imports';
 import type { Endpoint } from './model';
 import { matchingClose, scan, stringEnd, wordStart } from './scan';
 import { collapseSpace, languageOf, lineFrom, lineIndex, stripComments } from './text';
@@ -863,14 +863,6 @@ export interface CodeDetailsInput {
   targetsOf: (file: string) => readonly string[];
   compOf: (file: string) => string | null;
   endpoints: readonly Endpoint[];
-}
-
-/** The text of one file of the map, as `fileEntries` would give it; undefined when absent. */
-export function fileText(files: FilesMap, path: string): string | undefined {
-  if (files instanceof Map) return (files as ReadonlyMap<string, string>).get(path);
-  if (!Object.prototype.hasOwnProperty.call(files, path)) return undefined;
-  const text = (files as Readonly<Record<string, string>>)[path];
-  return typeof text === 'string' ? text : undefined;
 }
 
 const guarded = <T>(fallback: T, read: () => T): T => {

@@ -34,6 +34,14 @@ export function fileEntries(files: FilesMap): [string, string][] {
   );
 }
 
+/** The text of one file of the map, as `fileEntries` would give it; undefined when absent. */
+export function fileText(files: FilesMap, path: string): string | undefined {
+  if (files instanceof Map) return (files as ReadonlyMap<string, string>).get(path);
+  if (!Object.prototype.hasOwnProperty.call(files, path)) return undefined;
+  const text = (files as Readonly<Record<string, string>>)[path];
+  return typeof text === 'string' ? text : undefined;
+}
+
 export const scriptExtensions = ['.ts', '.tsx', '.js', '.jsx', '.mjs', '.cjs', '.vue', '.svelte'];
 
 export const nodeBuiltins: ReadonlySet<string> = new Set(

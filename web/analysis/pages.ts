@@ -3,10 +3,10 @@
 // Also the import map of a file (local name to specifier), which the route readers use for
 // mounted routers.
 
-import { fileText, readScreen, type PageRecord, type ScreenInfo } from './codeDetails';
+import { readScreen, type PageRecord, type ScreenInfo } from './codeDetails';
 import { attributeValue, tagEnd } from './features';
 import { isTestPath } from './fileChoice';
-import { type FilesMap, type Resolver } from './imports';
+import { type FilesMap, type Resolver, fileText } from './imports';
 import type { Page } from './model';
 import { matchingClose, scan, wordStart } from './scan';
 import { baseName, compareCodePoints, dirOf, lineIndex, stripBom, stripComments } from './text';
