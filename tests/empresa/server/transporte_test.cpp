@@ -152,7 +152,7 @@ TEST(Transporte, KeptConnectionCarriesNothingOver) {
     // never shows in the next.
     ServidorDeTeste s;
     auto gerente = s.membro("Gerente", {Papel::gerente});
-    const std::string bom = "Authorization: Bearer " + s.admin.token + "\r\n";
+    const std::string &admin = s.admin.token;
     struct Caso {
         std::string pedido;
         int status;
@@ -160,21 +160,20 @@ TEST(Transporte, KeptConnectionCarriesNothingOver) {
     };
     const std::string convite = R"({"papeis":["dev"]})";
     const Caso casos[] = {
-        {"GET /v1/eu HTTP/1.1\r\nHost: x\r\n" + bom + "\r\n", 200, ""},
+        {cabecalho("GET /v1/eu", admin, ""), 200, ""},
         {"GET /v1/eu HTTP/1.1\r\nHost: x\r\n\r\n", 401, R"({"erro":"sessao"})"},
-        {"GET /v1/eu HTTP/1.1\r\nHost: x\r\nAuthorization: bearer " + s.admin.token + "\r\n\r\n",
-         401, R"({"erro":"sessao"})"},
-        {"GET /v1/membros HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + gerente.token +
-             "\r\n\r\n",
-         403, R"({"erro":"papel"})"},
-        {"POST /v1/convites HTTP/1.1\r\nHost: x\r\n" + bom +
-             "Content-Length: " + std::to_string(convite.size()) + "\r\n\r\n" + convite,
+        {"GET /v1/eu HTTP/1.1\r\nHost: x\r\nAuthorization: bearer " + admin + "\r\n\r\n", 401,
+         R"({"erro":"sessao"})"},
+        {cabecalho("GET /v1/membros", gerente.token, ""), 403, R"({"erro":"papel"})"},
+        {cabecalho("POST /v1/convites", admin,
+                   "Content-Length: " + std::to_string(convite.size()) + "\r\n") +
+             convite,
          200, ""},
         // The same route without a body: the last body is gone.
-        {"POST /v1/convites HTTP/1.1\r\nHost: x\r\n" + bom + "\r\n", 400, R"({"erro":"invalido"})"},
-        {"GET /v1/eu?x=/v1/membros HTTP/1.1\r\nHost: x\r\n" + bom + "\r\n", 200, ""},
-        {"GET /v1 HTTP/1.1\r\nHost: x\r\n" + bom + "\r\n", 404, R"({"erro":"nao-encontrado"})"},
-        {"GET /v1/eu HTTP/1.1\r\nHost: x\r\n" + bom + "\r\n", 200, ""},
+        {cabecalho("POST /v1/convites", admin, ""), 400, R"({"erro":"invalido"})"},
+        {cabecalho("GET /v1/eu?x=/v1/membros", admin, ""), 200, ""},
+        {cabecalho("GET /v1", admin, ""), 404, R"({"erro":"nao-encontrado"})"},
+        {cabecalho("GET /v1/eu", admin, ""), 200, ""},
     };
     const int fd = conectar(s.porta);
     std::string sobra;
