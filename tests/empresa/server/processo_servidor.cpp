@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "empresa/server/servidor.hpp"
@@ -23,8 +24,14 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "%s\n", c.error().c_str());
         return 1;
     }
-    auto q = Consulta::preparar(*c, "SELECT id FROM empresa");
-    auto id = primeira_coluna_texto(*q);
+    // Closed before the connection goes to the server: a statement left stepped would keep its
+    // read open, and the server's requests would skip starting their own, unlike a real server.
+    std::optional<std::string> id;
+    {
+        auto q = Consulta::preparar(*c, "SELECT id FROM empresa");
+        if (auto v = primeira_coluna_texto(*q))
+            id = std::move(*v);
+    }
     std::uint16_t porta = 0;
     const int fd = teste::ouvinte_local(porta);
     if (!id || fd < 0)
