@@ -8,7 +8,7 @@ import {
   unknownModelKeys,
   type ProjectModel,
 } from './model';
-import { componentOf } from './text';
+import { componentOf } from './text/text';
 
 // The same sound model is loaded by the back end's presentation check.
 const soundPath = new URL('../../tests/fixtures/project-model/sound.json', import.meta.url);

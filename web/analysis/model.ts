@@ -2,10 +2,13 @@
 // reads (studio, presentation file, player, AI snapshot, company server). It is a file format:
 // field names, meanings and limits stay as they are, and the top-level keys are a closed set.
 
-import type { FeatureVia, FileRef } from './text';
-import { extensionOf, isBilingual, languageOf } from './text';
+import type { FeatureVia, FileRef } from './text/text';
+import { extensionOf, isBilingual, languageOf } from './text/text';
 import type { ActorRole, Flow } from './scene';
 import { isValidFlow } from './scene';
+
+/** The two languages every text of the system is written in. */
+export type Lang = 'pt' | 'en';
 
 export interface BilingualText {
   pt: string;
@@ -209,7 +212,9 @@ export interface Guide {
 /** One problem found while reading an author's script, in both languages. */
 export interface ScriptProblem {
   where: string;
+  level: 'warning' | 'error';
   message: BilingualText;
+  detail?: string;
 }
 
 export interface AuthoredInfo {
@@ -389,4 +394,4 @@ export function unknownModelKeys(value: Record<string, unknown>): string[] {
   const known = new Set<string>(projectModelKeys);
   return Object.keys(value).filter((k) => !known.has(k));
 }
-export { layers } from './text';
+export { layers } from './text/text';

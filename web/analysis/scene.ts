@@ -3,11 +3,17 @@
 // player understands (roles and actions), the standard residents and the template notation in
 // which the writers phrase their two-language texts.
 
-import type { BilingualText, ExternalService, Layer, ModelComponent, ServiceKind } from './model';
-import type { Lang } from './text';
-import { capitalize, isBilingual } from './text';
-import { isPluralPhrase, withArticle, type Preposition } from './words';
-import { componentLabel, serviceKindLabel } from './labels';
+import type {
+  BilingualText,
+  ExternalService,
+  Lang,
+  Layer,
+  ModelComponent,
+  ServiceKind,
+} from './model';
+import { capitalize, isBilingual } from './text/text';
+import { isPluralPhrase, withArticle, type Preposition } from './text/words';
+import { componentLabel, serviceKindLabel } from './text/labels';
 
 export type SceneKind =
   | 'authored'

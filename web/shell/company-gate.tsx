@@ -8,7 +8,7 @@ import { invoke } from './bridge';
 import { CompanyButton, companyErrorText, loadCompanyState, type SessaoInfo } from './neighbours';
 import { ShellBar } from './shell-bar';
 import { shellTexts as t } from './shell-texts';
-import type { Lang } from './texts';
+import type { Lang } from '../analysis/model';
 
 export const COMPANY_RELOAD_MS = 300_000;
 export const COMPANY_FOCUS_AFTER_MS = 60_000;

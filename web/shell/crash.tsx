@@ -4,7 +4,7 @@
 import { Component, useEffect, useId, useState, type ReactNode } from 'react';
 import { acceptError, reduceError, shownErrors } from './errors';
 import { shellTexts as t } from './shell-texts';
-import type { Lang } from './texts';
+import type { Lang } from '../analysis/model';
 
 export function CrashCard({
   lang,

@@ -9,7 +9,8 @@ import { CrashBoundary, CrashWatcher } from './crash';
 import { AiRunnerHost, companySlots, ProposalWatcher } from './neighbours';
 import { parseRoute, type Route } from './routes';
 import { readStored, writeStored } from './storage';
-import { browserLang, type Lang } from './texts';
+import type { Lang } from '../analysis/model';
+import { browserLang } from './texts';
 import './shell.css';
 
 const Studio = lazy(() => import('./studio-placeholder').then((m) => ({ default: m.Studio })));

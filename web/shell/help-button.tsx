@@ -3,7 +3,7 @@
 import { isDesktop } from './bridge';
 import { HELP_EVENT, helpTitles, type HelpTopicId } from './help-titles';
 import { shellTexts } from './shell-texts';
-import type { Lang } from './texts';
+import type { Lang } from '../analysis/model';
 
 export function HelpButton({ topic, lang }: { topic: HelpTopicId; lang: Lang }) {
   if (!isDesktop()) return null;

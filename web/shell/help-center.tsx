@@ -1,7 +1,7 @@
 // The help dialog's body: a search over the topics, their list and the chosen topic's steps.
 import { useEffect, useRef, useState } from 'react';
 import { searchHelp } from './help-topics';
-import type { Lang } from './texts';
+import type { Lang } from '../analysis/model';
 
 export interface HelpRequest {
   topic: string | null;

@@ -1,6 +1,6 @@
 // Titles of the help topics, apart from their texts, so that any screen can show a help button
 // without loading the whole help.
-import type { BilingualText } from './texts';
+import type { BilingualText } from '../analysis/model';
 
 export const helpTitles = {
   'github-cli': { pt: 'Entrar com o GitHub CLI', en: 'Sign in with the GitHub CLI' },

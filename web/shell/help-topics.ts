@@ -1,7 +1,7 @@
 // The desktop application's own help: every topic with its numbered steps in both languages,
 // and the accent- and case-blind search over them.
 import { helpTitles, type HelpTopicId } from './help-titles';
-import type { Lang } from './texts';
+import type { Lang } from '../analysis/model';
 
 export interface HelpTopic {
   id: HelpTopicId;

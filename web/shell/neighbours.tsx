@@ -5,7 +5,7 @@ import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { invoke } from './bridge';
 import { Modal } from './modal';
 import { shellTexts } from './shell-texts';
-import type { BilingualText, Lang } from './texts';
+import type { BilingualText, Lang } from '../analysis/model';
 
 const notBuilt = {
   ai: {

@@ -1,6 +1,6 @@
 // The privacy statement: what personal data the product handles, what for, for how long and on
 // what legal basis under Brazil's data protection law (LGPD).
-import type { BilingualText } from './texts';
+import type { BilingualText } from '../analysis/model';
 
 export interface PrivacySection {
   title: BilingualText;

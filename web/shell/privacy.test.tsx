@@ -3,7 +3,7 @@ import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { useState } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { PrivacyPage } from './privacy';
-import type { Lang } from './texts';
+import type { Lang } from '../analysis/model';
 
 function Host({ onGo }: { onGo: (path: string) => void }) {
   const [lang, setLang] = useState<Lang>('pt');

@@ -10,7 +10,7 @@ import {
   privacySections,
   privacyUpdated,
 } from './privacy-texts';
-import type { Lang } from './texts';
+import type { Lang } from '../analysis/model';
 import './shell.css';
 
 function updatedOn(lang: Lang): string {

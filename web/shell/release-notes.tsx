@@ -15,7 +15,7 @@ import {
   type ReleaseItem,
 } from './releases';
 import { shellTexts } from './shell-texts';
-import type { Lang } from './texts';
+import type { Lang } from '../analysis/model';
 
 const texts = {
   title: { pt: 'Novidades', en: 'What’s new' },

@@ -10,7 +10,7 @@ import { AiPanel, mcpStatus } from './neighbours';
 import { pictures } from './pictures';
 import { ReleaseNotes } from './release-notes';
 import { shellTexts as t } from './shell-texts';
-import type { Lang } from './texts';
+import type { Lang } from '../analysis/model';
 import { Tour, tourSeen } from './tour';
 
 const AI_POLL_MS = 60_000;

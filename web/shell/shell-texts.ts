@@ -1,5 +1,5 @@
 // Texts of the desktop shell, its bar, dialogs and crash card, in both languages.
-import type { BilingualText } from './texts';
+import type { BilingualText } from '../analysis/model';
 
 export const shellTexts = {
   // company gate

@@ -2,7 +2,8 @@
 // in place of its views. Loaded on demand, as the studio will be.
 import { HelpButton } from './help-button';
 import { NotBuiltPanel, type StudioProps } from './neighbours';
-import { texts, type BilingualText } from './texts';
+import type { BilingualText } from '../analysis/model';
+import { texts } from './texts';
 
 const notBuilt: BilingualText = {
   pt: 'O estúdio ainda não foi construído nesta versão do app.',

@@ -1,11 +1,6 @@
 // Texts of the boot placeholders, in both languages.
 
-export type Lang = 'pt' | 'en';
-
-export interface BilingualText {
-  pt: string;
-  en: string;
-}
+import type { BilingualText, Lang } from '../analysis/model';
 
 export const texts = {
   productName: { pt: 'Brindlecote', en: 'Brindlecote' },

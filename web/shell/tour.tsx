@@ -3,7 +3,7 @@ import { useRef, useState } from 'react';
 import { Modal, type ElementSource } from './modal';
 import { pictures, type PictureName } from './pictures';
 import { shellTexts } from './shell-texts';
-import type { BilingualText, Lang } from './texts';
+import type { BilingualText, Lang } from '../analysis/model';
 
 export interface TourStep {
   icon: string;

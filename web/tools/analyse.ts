@@ -5,8 +5,8 @@
 // (--quiet leaves the JSON out).
 import { statSync } from 'node:fs';
 import { basename, resolve } from 'node:path';
-import { analyzeProject } from '../analysis/pipeline';
-import { readRepository } from '../analysis/readingPlan';
+import { analyzeProject } from '../analysis/pipeline/pipeline';
+import { readRepository } from '../analysis/pipeline/readingPlan';
 import type { ProjectModel } from '../analysis/model';
 import { diskSource } from './diskSource';
 

@@ -20,7 +20,7 @@ import {
 import { homedir } from 'node:os';
 import { basename, dirname, join, relative, sep } from 'node:path';
 import ignore, { type Ignore } from 'ignore';
-import type { RepoSource } from '../analysis/readingPlan';
+import type { RepoSource } from '../analysis/pipeline/readingPlan';
 
 export const treeLimit = 60_000;
 export const readLimit = 1_000;

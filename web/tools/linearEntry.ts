@@ -1,3 +1,3 @@
 // The pattern readers the linear-time benchmark measures, as one entry for the tool runner.
-export { firstFencedBlock } from '../analysis/script';
-export { globPattern } from '../analysis/fileChoice';
+export { firstFencedBlock } from '../analysis/script/script';
+export { globPattern } from '../analysis/readers/fileChoice';

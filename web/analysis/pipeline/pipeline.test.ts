@@ -1,0 +1,369 @@
+import { describe, expect, it } from 'vitest';
+import { analyzeGitHubRepo, analyzeProject, type GitHubReader } from './pipeline';
+import { projectModelKeys, type ProjectModel } from '../model';
+import { isValidFlow } from '../scene';
+
+type Repo = Record<string, string>;
+
+// A web API with a database and an outside service.
+const shopApi: Repo = {
+  'package.json': JSON.stringify({
+    name: 'shop',
+    main: 'src/server.ts',
+    dependencies: { express: '4', pg: '8', stripe: '14' },
+  }),
+  'src/server.ts': [
+    "import express from 'express';",
+    "import orders from './routes/orders';",
+    'const app = express();',
+    "app.use('/api/orders', orders);",
+    'app.listen(3000);',
+  ].join('\n'),
+  'src/routes/orders.ts': [
+    "import { Router } from 'express';",
+    "import { listOrders, createOrder } from '../services/orders';",
+    'const router = Router();',
+    "router.get('/', listOrders);",
+    "router.post('/', createOrder);",
+    'export default router;',
+  ].join('\n'),
+  'src/services/orders.ts': [
+    "import { Pool } from 'pg';",
+    "import Stripe from 'stripe';",
+    'const pool = new Pool();',
+    "export async function listOrders() { return pool.query('select * from orders'); }",
+    'export async function createOrder() { return new Stripe("k").charges.create({}); }',
+  ].join('\n'),
+};
+
+// A front end with pages and a router, calling an API of its own.
+const shopWeb: Repo = {
+  'package.json': JSON.stringify({
+    name: 'web',
+    dependencies: { react: '19', 'react-router-dom': '7' },
+  }),
+  'README.md':
+    '# Loja\n\nUma loja para comprar produtos.\n\n## Funcionalidades\n\n- **Comprar produtos**: escolha e pague.\n- **Ver pedidos**: acompanhe a entrega.\n',
+  'src/main.tsx':
+    "import { createRoot } from 'react-dom/client';\nimport App from './App';\ncreateRoot(document.body).render(<App />);",
+  'src/App.tsx': [
+    "import { Routes, Route } from 'react-router-dom';",
+    "import OrdersPage from './pages/OrdersPage';",
+    'export default function App() {',
+    '  return <Routes><Route path="/pedidos" element={<OrdersPage />} /></Routes>;',
+    '}',
+  ].join('\n'),
+  'src/pages/OrdersPage.tsx': [
+    "import React from 'react';",
+    'export default function OrdersPage() {',
+    "  const save = () => fetch('/api/orders', { method: 'POST', body: JSON.stringify({ total: 1 }) });",
+    '  return <main><h1>Meus pedidos</h1><button onClick={save}>Novo pedido</button></main>;',
+    '}',
+  ].join('\n'),
+  'api/orders.py': [
+    'from fastapi import APIRouter',
+    'router = APIRouter()',
+    '@router.post("/api/orders")',
+    'def create_order():',
+    '    return {}',
+  ].join('\n'),
+};
+
+// An AI agent with tools and a loop.
+const agentRepo: Repo = {
+  'requirements.txt': 'openai\n',
+  'bot/support_bot.py': [
+    'from openai import OpenAI',
+    'client = OpenAI()',
+    'SYSTEM_PROMPT = "Você ajuda clientes com pedidos. Responda em português."',
+    'tools = [{"name": "search_orders", "description": "Busca pedidos do cliente."}]',
+    'def run(messages):',
+    '    while True:',
+    '        r = client.chat.completions.create(model="gpt-4o", messages=messages, tools=tools)',
+    '        if not r.choices[0].message.tool_calls:',
+    '            return r',
+  ].join('\n'),
+};
+
+// A monorepo that needs the cut to sixteen components.
+const monorepo: Repo = Object.fromEntries(
+  Array.from({ length: 20 }, (_, p) =>
+    Array.from({ length: p + 1 }, (_, f) => [
+      `packages/p${p}/src/f${f}.ts`,
+      `export const v${f} = ${f};\n`,
+    ]),
+  ).flat(),
+);
+
+// A repository with an author's script and requirement documents.
+const scripted: Repo = {
+  'src/api/orders.ts':
+    "import express from 'express';\nconst r = express.Router();\nr.get('/orders', () => 1);\nexport default r;",
+  'src/web/page.tsx':
+    "import React from 'react';\nexport const Page = () => <button>Comprar</button>;",
+  'brindlecote.json': JSON.stringify({
+    version: 1,
+    about: 'Uma loja que vende de tudo.',
+    parts: [{ id: 'api', name: 'Balcão', paths: ['src/api'] }],
+    features: [{ name: 'Comprar', does: 'Compra um produto.', how: 'button' }],
+    requirements: { paths: ['specs/*.md'] },
+  }),
+  'specs/compra.md':
+    '## RF01 · Comprar\n**Ator:** cliente\n**Fluxo principal:**\n1. Cliente → Balcão: pede\n**Critério de aceite:** compra feita\n',
+  'docs/old.md': 'RF09 - Ignorado pelos padrões do roteiro\n',
+};
+
+const repo = {
+  owner: 'o',
+  name: 'loja',
+  branch: 'main',
+  sha: 'abcdef1234',
+  private: false,
+  description: null,
+};
+
+function analyse(
+  files: Repo,
+  extra: Partial<Parameters<typeof analyzeProject>[0]> = {},
+): ProjectModel {
+  const tree = Object.entries(files).map(([path, text]) => ({
+    path,
+    type: 'blob',
+    size: text.length,
+  }));
+  return analyzeProject({
+    repo,
+    tree,
+    files,
+    truncated: false,
+    generatedAt: '2026-01-01T00:00:00.000Z',
+    ...extra,
+  });
+}
+
+/** What every model must hold, whatever the repository. */
+function expectSound(m: ProjectModel) {
+  for (const k of Object.keys(m)) expect(projectModelKeys).toContain(k);
+  const keys = Object.keys(m);
+  expect(keys).toEqual(projectModelKeys.filter((k) => keys.includes(k)));
+  for (const k of ['pages', 'guides', 'authored', 'automatic', 'requirements'] as const) {
+    if (k in m) expect(m[k]).not.toBeNull();
+  }
+  expect(m.components.length).toBeLessThanOrEqual(16);
+  const ids = new Set(m.components.map((c) => c.id));
+  expect(ids.size).toBe(m.components.length);
+  for (const d of m.dependencies) {
+    expect(ids.has(d.from) && ids.has(d.to) && d.from !== d.to).toBe(true);
+  }
+  for (const e of m.endpoints) expect(ids.has(e.component)).toBe(true);
+  for (const a of m.agents) expect(ids.has(a.component)).toBe(true);
+  for (const e of m.externals) for (const u of e.usedBy) expect(ids.has(u)).toBe(true);
+  expect(m.flows.length).toBeLessThanOrEqual(6);
+  expect(new Set(m.flows.map((f) => f.id)).size).toBe(m.flows.length);
+  for (const f of [...m.flows, ...(m.automatic ?? [])]) {
+    expect(isValidFlow(f)).toBe(true);
+    for (const a of f.actors) if (a.component !== null) expect(ids.has(a.component)).toBe(true);
+  }
+  expect(m.summary.pt.length).toBeLessThanOrEqual(400);
+  expect(m.summary.en.length).toBeLessThanOrEqual(400);
+}
+
+function shuffled<T>(items: T[], seed: number): T[] {
+  const out = [...items];
+  let s = seed;
+  for (let i = out.length - 1; i > 0; i--) {
+    s = (s * 1103515245 + 12345) % 2147483648;
+    const j = s % (i + 1);
+    [out[i], out[j]] = [out[j]!, out[i]!];
+  }
+  return out;
+}
+
+const fixtures: [string, Repo][] = [
+  ['web API', shopApi],
+  ['front end', shopWeb],
+  ['AI agent', agentRepo],
+  ['monorepo', monorepo],
+  ['scripted', scripted],
+];
+
+describe('analyzeProject', () => {
+  it.each(fixtures)('%s: a sound model, the same whatever the input order', (_name, files) => {
+    const m = analyse(files);
+    expectSound(m);
+    for (const seed of [1, 2, 3]) {
+      const entries = shuffled(Object.entries(files), seed);
+      const tree = shuffled(
+        entries.map(([path, text]) => ({ path, type: 'blob', size: text.length })),
+        seed + 7,
+      );
+      const again = analyzeProject({
+        repo,
+        tree,
+        files: Object.fromEntries(entries),
+        truncated: false,
+        generatedAt: '2026-01-01T00:00:00.000Z',
+      });
+      expect(JSON.stringify(again)).toBe(JSON.stringify(m));
+    }
+  });
+
+  it.each(fixtures)('%s: whole model', (name, files) => {
+    expect(analyse(files)).toMatchSnapshot(name);
+  });
+
+  it('reads routes under their mount prefix, the database and the payment service of an API', () => {
+    const m = analyse(shopApi);
+    expect(m.endpoints.map((e) => `${e.method} ${e.path} ${e.component}`)).toEqual([
+      'GET /api/orders src/routes',
+      'POST /api/orders src/routes',
+    ]);
+    expect(m.externals.map((e) => [e.name, e.kind, e.usedBy])).toEqual([
+      ['PostgreSQL', 'database', ['src/services']],
+      ['Stripe', 'payment', ['src/services']],
+    ]);
+    expect(m.dependencies).toEqual(
+      expect.arrayContaining([{ from: 'src/routes', to: 'src/services', weight: 1 }]),
+    );
+    expect(m.flows.map((f) => f.id)).toContain('request:POST /api/orders');
+  });
+
+  it('tells the pages of a front end and its features from the README', () => {
+    const m = analyse(shopWeb);
+    expect(m.pages?.map((p) => [p.path, p.file])).toEqual([
+      ['/pedidos', 'src/pages/OrdersPage.tsx'],
+    ]);
+    expect(m.guides?.map((g) => g.name.pt)).toEqual([
+      'Comprar produtos',
+      'Ver pedidos',
+      'Novo pedido',
+    ]);
+    expect(m.flows[0]?.id).toBe('features');
+    expect(m.summary.pt.startsWith('Uma loja para comprar produtos.')).toBe(true);
+  });
+
+  it('finds the agent, its tool and loop', () => {
+    const m = analyse(agentRepo);
+    expect(
+      m.agents.map((a) => [a.name, a.provider, a.model, a.loop, a.tools.map((t) => t.name)]),
+    ).toEqual([['Support Bot', 'OpenAI', 'gpt-4o', true, ['search_orders']]]);
+    expect(m.flows.map((f) => f.kind)).toContain('agent');
+  });
+
+  it('cuts a monorepo to its sixteen largest packages', () => {
+    const m = analyse(monorepo);
+    expect(m.components.map((c) => c.files)).toEqual(Array.from({ length: 16 }, (_, i) => 20 - i));
+  });
+
+  it('applies the script and reads only the requirement documents it points at', () => {
+    const m = analyse(scripted);
+    expect(m.summary.pt).toBe('Uma loja que vende de tudo.');
+    expect(m.components.find((c) => c.id === 'src/api')?.label.pt).toBe('Balcão');
+    expect(m.authored).toMatchObject({ source: 'repo', stale: false, verified: 1, unverified: 0 });
+    expect(m.flows.map((f) => f.id)).toEqual(['features']);
+    expect(m.automatic?.length).toBeGreaterThan(0);
+    expect(m.requirements?.items.map((r) => [r.id, r.file])).toEqual([['RF01', 'specs/compra.md']]);
+    const imported = analyse(scripted, { authored: '{"version":1,"about":"Outra"}' });
+    expect(imported.authored?.source).toBe('import');
+    // Without the script's own patterns the default ones apply again.
+    expect(imported.requirements?.items.map((r) => r.id)).toEqual(['RF09']);
+  });
+
+  it.each([
+    ['nothing at all', {}],
+    ['odd inputs', { tree: 'x', files: [1, 2] }],
+  ] as [string, object][])('an empty repository (%s) gives the empty model', (_name, over) => {
+    const m = analyzeProject({
+      repo: { ...repo, sha: '' },
+      tree: [],
+      files: {},
+      truncated: false,
+      generatedAt: '2026-01-01T00:00:00.000Z',
+      ...over,
+    });
+    expectSound(m);
+    expect(m.summary).toEqual({ pt: 'O loja é um sistema.', en: 'The loja is a system.' });
+    expect([m.components, m.flows, m.endpoints, m.stats.files]).toEqual([[], [], [], 0]);
+    expect(Object.keys(m)).not.toContain('pages');
+  });
+
+  it('tells which requirement documents were left out even when none could be read', () => {
+    const m = analyse({ 'a.ts': 'x' }, { requirementsSkipped: ['docs/huge.md'] });
+    expect(m.requirements).toEqual({
+      items: [],
+      links: [],
+      unwritten: [],
+      skipped: ['docs/huge.md'],
+      truncated: false,
+    });
+  });
+});
+
+describe('analyzeGitHubRepo', () => {
+  function fakeClient(answers: Record<string, unknown>): GitHubReader & { asked: string[] } {
+    const asked: string[] = [];
+    return {
+      asked,
+      async get(path) {
+        asked.push(path);
+        const a = answers[path];
+        if (a instanceof Error) throw Object.assign(a, { code: a.message });
+        if (a === undefined) throw Object.assign(new Error('not-found'), { code: 'not-found' });
+        return { data: a };
+      },
+      async fetchFileTexts(_o, _r, _sha, paths, onProgress) {
+        asked.push(`texts:${paths.length}`);
+        onProgress(paths.length, paths.length);
+        return Object.fromEntries(paths.map((p) => [p, 'export const x = 1;']));
+      },
+    };
+  }
+
+  it('gives the empty model for a repository without commits, without asking for a tree', async () => {
+    const client = fakeClient({
+      '/repos/o/empty': { default_branch: 'main', private: true, description: 'Vazio' },
+    });
+    const m = await analyzeGitHubRepo(client, 'o', 'empty', '', () => {});
+    expect(client.asked).toEqual(['/repos/o/empty', '/repos/o/empty/commits/main']);
+    expect(m.repo).toEqual({
+      owner: 'o',
+      name: 'empty',
+      branch: 'main',
+      sha: '',
+      private: true,
+      description: 'Vazio',
+    });
+    expect(m.components).toEqual([]);
+  });
+
+  it('passes errors through for a branch that was asked for by name', async () => {
+    const client = fakeClient({ '/repos/o/r': { default_branch: 'main' } });
+    await expect(analyzeGitHubRepo(client, 'o', 'r', 'feature/x', () => {})).rejects.toMatchObject({
+      code: 'not-found',
+    });
+  });
+
+  it('reads the tree of the head commit and its files', async () => {
+    const client = fakeClient({
+      '/repos/o/r': { default_branch: 'dev', private: false, description: null },
+      '/repos/o/r/commits/dev': { sha: 'abc' },
+      '/repos/o/r/git/trees/abc': {
+        tree: [{ path: 'src/a.ts', type: 'blob', size: 10 }],
+        truncated: true,
+      },
+    });
+    const m = await analyzeGitHubRepo(client, 'o', 'r', '', () => {});
+    expect(client.asked).toEqual([
+      '/repos/o/r',
+      '/repos/o/r/commits/dev',
+      '/repos/o/r/git/trees/abc',
+      'texts:1',
+    ]);
+    expect([m.repo.branch, m.repo.sha, m.stats.truncated, m.stats.analyzed]).toEqual([
+      'dev',
+      'abc',
+      true,
+      1,
+    ]);
+  });
+});

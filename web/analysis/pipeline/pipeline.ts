@@ -1,0 +1,612 @@
+// The analysis pipeline: a repository's tree and the texts chosen from it become the project
+// model, in a fixed order of steps (imports, routes and mounts, components, endpoints and
+// links, outside services and agents, code details and pages, features, scenes, summary, then
+// the author's script and the requirement documents). Synchronous and pure apart from the
+// clock used for `generatedAt` when the caller gives none; every per-file reader is guarded.
+import type {
+  Agent,
+  BilingualText,
+  Endpoint,
+  ExternalService,
+  Guide,
+  ModelComponent,
+  ProjectModel,
+  RepoRef,
+} from '../model';
+import { countLanguages, lineCount } from '../model';
+import type { Flow } from '../scene';
+import {
+  componentOf,
+  dirOf,
+  guideFromFeature,
+  joinList,
+  layers,
+  languageOf,
+  plural,
+  requirementDefaults,
+  shorten,
+} from '../text/text';
+import { withArticle, withIndefiniteArticle } from '../text/words';
+import { agentLabel, layerName, screenLabel, serviceKindLabel, subjectWord } from '../text/labels';
+import { isRequirementDoc, isTestPath, readmePattern } from '../readers/fileChoice';
+import { makeResolver, normalizePath, readImports } from '../readers/imports';
+import type { RouteFound, RouteMount } from '../readers/routes';
+import {
+  goFunctionLines,
+  joinRoute,
+  mountPrefixes,
+  readMounts,
+  readRoutes,
+  resolveMountFile,
+} from '../readers/routes';
+import type { CodeDetails } from '../readers/codeDetails';
+import { matchEndpoint, readCalls, readCodeDetails, readScreen } from '../readers/codeDetails';
+import { buildExternals, composeImages, databaseLabel, readAgents } from '../readers/services';
+import { pageRecords, readPages } from '../readers/pages';
+import { readFeatures } from '../readers/features';
+import { buildComponents, type SourceFile } from '../readers/components';
+import { writeScenes } from '../story/story';
+import { mergeScript, readScript, type ScriptReading } from '../script/script';
+import { scriptFileName } from '../script/scriptFormat';
+import { attachRequirements } from '../requirements/requirements';
+import { readRepository, type AnalysisProgress, type RepoSource } from './readingPlan';
+
+export type { AnalysisProgress };
+export { scriptRequirementDocs } from './readingPlan';
+
+export interface AnalysisInput {
+  repo: RepoRef;
+  tree: unknown;
+  files: unknown;
+  truncated: boolean;
+  generatedAt?: string;
+  authored?: string;
+  requirementsSkipped?: string[];
+}
+
+type Stage = 'graph' | 'flows';
+
+const cmp = (a: string, b: string) => (a < b ? -1 : a > b ? 1 : 0);
+
+/** Runs `f`, giving `fallback` when it throws: one file's failure never stops the analysis. */
+function guard<T>(f: () => T, fallback: T): T {
+  try {
+    return f();
+  } catch {
+    return fallback;
+  }
+}
+
+const ptWords = new Set(
+  'de que e o a os as um uma para com não em do da no na seu sua é por como'.split(' '),
+);
+const enWords = new Set(
+  'the and of to a an is that for with it in on your can what who into as by'.split(' '),
+);
+
+/** 'pt', 'en' or null when the word counts tie. */
+function guessLanguage(text: string): 'pt' | 'en' | null {
+  let pt = 0;
+  let en = 0;
+  for (const w of text.toLowerCase().split(/[^\p{L}]+/u)) {
+    if (ptWords.has(w)) pt++;
+    if (enWords.has(w)) en++;
+  }
+  return pt > en ? 'pt' : en > pt ? 'en' : null;
+}
+
+const privatePage =
+  /login|logout|entrar|sair|registr|cadastr|signin|signup|sign-in|sign-up|register|senha|password|recuperar|esqueci/i;
+
+/** The two-language summary of the project. */
+export function projectSummary(input: {
+  name: string;
+  about: string | null;
+  components: ModelComponent[];
+  pages: { path: string; name: string }[];
+  externals: ExternalService[];
+  agents: Agent[];
+}): BilingualText {
+  const pt: string[] = [];
+  const en: string[] = [];
+  if (input.about) {
+    const about = /[.!?…]$/.test(input.about) ? input.about : `${input.about}.`;
+    const lang = guessLanguage(about);
+    if (lang !== 'en') pt.push(about);
+    if (lang !== 'pt') en.push(about);
+  }
+  const parts = input.components.filter((c) => c.layer !== 'tests');
+  if (parts.length > 0) {
+    const present = new Set(parts.map((c) => c.layer));
+    const shown = layers.filter((l) => l !== 'tests' && present.has(l)).slice(0, 5);
+    const names = (l: 'pt' | 'en') =>
+      joinList(
+        shown.map((layer) => withArticle('none', layerName(layer)[l], l)),
+        l,
+      );
+    pt.push(`O ${input.name} tem ${plural(parts.length, 'parte', 'partes')}: ${names('pt')}.`);
+    en.push(`The ${input.name} has ${plural(parts.length, 'part', 'parts')}: ${names('en')}.`);
+  } else {
+    if (pt.length === 0) pt.push(`O ${input.name} é um sistema.`);
+    if (en.length === 0) en.push(`The ${input.name} is a system.`);
+  }
+  const open = input.pages.filter(
+    (p) => p.path !== '/' && p.path !== '' && !privatePage.test(p.path),
+  );
+  const named = [
+    ...open.filter((p) => !p.path.includes(':')),
+    ...open.filter((p) => p.path.includes(':')),
+  ].slice(0, 3);
+  if (named.length > 0) {
+    const n = input.pages.length;
+    const list = (l: 'pt' | 'en') =>
+      joinList(
+        named.map((p) => `“${p.name}”`),
+        l,
+      );
+    pt.push(`Quem usa passa por ${plural(n, 'página', 'páginas')}, como ${list('pt')}.`);
+    en.push(`People go through ${plural(n, 'page', 'pages')}, such as ${list('en')}.`);
+  }
+  const kinds = [...new Set(input.externals.map((e) => e.kind))].slice(0, 4);
+  if (kinds.length > 0) {
+    const list = (l: 'pt' | 'en') =>
+      joinList(
+        kinds.map((k) => withIndefiniteArticle(serviceKindLabel(k)[l], l)),
+        l,
+      );
+    pt.push(`Usa ${list('pt')}.`);
+    en.push(`It uses ${list('en')}.`);
+  }
+  const agent = input.agents[0];
+  if (agent && agent.tools.length > 0) {
+    const component = input.components.find((c) => c.id === agent.component) ?? null;
+    const label = agentLabel(component, agent.name);
+    const n = agent.tools.length;
+    pt.push(
+      `${withArticle('none', label.pt, 'pt', true)} escolhe entre ${plural(n, 'ferramenta', 'ferramentas')}.`,
+    );
+    en.push(
+      `${withArticle('none', label.en, 'en', true)} chooses between ${plural(n, 'tool', 'tools')}.`,
+    );
+  }
+  return { pt: shorten(pt.join(' '), 400), en: shorten(en.join(' '), 400) };
+}
+
+const composeFile = /(^|\/)(docker-)?compose[\w.-]*\.ya?ml$/;
+
+/**
+ * The project model of a repository from its tree and the texts read from it. A missing or odd
+ * tree, file map or script gives a smaller model, never an error.
+ */
+export function analyzeProject(
+  input: AnalysisInput,
+  onStage: (stage: Stage) => void = () => {},
+): ProjectModel {
+  // 1. Working sets.
+  const blobs = (Array.isArray(input.tree) ? input.tree : []).filter(
+    (e): e is { path: string } =>
+      e !== null &&
+      typeof e === 'object' &&
+      (e as { type?: unknown }).type === 'blob' &&
+      typeof (e as { path?: unknown }).path === 'string',
+  );
+  const files: Record<string, string> = {};
+  if (input.files && typeof input.files === 'object' && !Array.isArray(input.files)) {
+    for (const [p, t] of Object.entries(input.files as Record<string, unknown>))
+      if (typeof t === 'string') files[p] = t;
+  }
+  const isNonCode = (p: string) =>
+    readmePattern.test(p.slice(p.lastIndexOf('/') + 1)) ||
+    /\.html?$/i.test(p) ||
+    p === scriptFileName;
+  const analysed: Record<string, string> = {};
+  for (const [p, t] of Object.entries(files)) if (!isNonCode(p)) analysed[p] = t;
+  const sourcePaths = Object.keys(analysed)
+    .filter((p) => languageOf(p) !== null)
+    .sort(cmp);
+  const sourceSet = new Set(sourcePaths);
+  const allPaths = new Set<string>();
+  for (const b of blobs) allPaths.add(b.path);
+  for (const p of Object.keys(files)) allPaths.add(p);
+
+  // 2–3. Import graph.
+  onStage('graph');
+  const resolver = makeResolver(allPaths, analysed);
+  const importedSource = new Map<string, string[]>();
+  const importedRead = new Map<string, string[]>();
+  const packages = new Map<string, string[]>();
+  for (const path of sourcePaths) {
+    const src = new Set<string>();
+    const read = new Set<string>();
+    const pkgs = new Set<string>();
+    guard(() => {
+      for (const imp of readImports(path, analysed[path]!)) {
+        const r = resolver(path, imp.spec);
+        if (!r) continue;
+        if ('file' in r) {
+          if (r.file === path) continue;
+          if (sourceSet.has(r.file)) src.add(r.file);
+          if (Object.hasOwn(files, r.file)) read.add(r.file);
+        } else pkgs.add(r.package);
+      }
+    }, undefined);
+    importedSource.set(path, [...src]);
+    importedRead.set(path, [...read]);
+    packages.set(path, [...pkgs]);
+  }
+
+  // 4–5. Routes and the prefixes they are mounted under.
+  const routes = new Map<string, RouteFound[]>();
+  for (const path of sourcePaths)
+    routes.set(
+      path,
+      guard(() => readRoutes(path, analysed[path]!), []),
+    );
+  const mounted = new Map<string, { file: string; prefix: string }[]>();
+  const goMounts: { file: string; mount: RouteMount; target: string }[] = [];
+  for (const path of sourcePaths) {
+    const text = analysed[path]!;
+    for (const mount of guard(() => readMounts(path, text), [])) {
+      const target = guard(() => resolveMountFile(path, text, mount, resolver), null);
+      if (!target || target === path || !sourceSet.has(target)) continue;
+      if (mount.func) {
+        if (path.endsWith('.go') && mount.spec) goMounts.push({ file: path, mount, target });
+        continue;
+      }
+      mounted.set(path, [...(mounted.get(path) ?? []), { file: target, prefix: mount.prefix }]);
+    }
+  }
+  const prefixes = guard(() => mountPrefixes(mounted), new Map<string, string>());
+  for (const [file, prefix] of prefixes) {
+    if (!prefix) continue;
+    routes.set(
+      file,
+      (routes.get(file) ?? []).map((r) => ({ ...r, path: joinRoute(prefix, r.path) })),
+    );
+  }
+  for (const { mount, target } of goMounts) {
+    const folder = target.slice(0, target.lastIndexOf('/') + 1);
+    for (const path of sourcePaths) {
+      if (!path.endsWith('.go') || path.slice(0, path.lastIndexOf('/') + 1) !== folder) continue;
+      const range = goFunctionLines(analysed[path]!, mount.func!);
+      if (!range) continue;
+      routes.set(
+        path,
+        (routes.get(path) ?? []).map((r) =>
+          r.line >= range[0] && r.line <= range[1]
+            ? { ...r, path: joinRoute(mount.prefix, r.path) }
+            : r,
+        ),
+      );
+    }
+  }
+
+  // 6. Entry files named by package.json.
+  const entryFiles = new Set<string>();
+  for (const [path, text] of Object.entries(files)) {
+    if (path !== 'package.json' && !path.endsWith('/package.json')) continue;
+    guard(() => {
+      const pkg = JSON.parse(text) as { main?: unknown; bin?: unknown };
+      const dir = path.slice(0, path.lastIndexOf('/') + 1);
+      const named = [
+        pkg.main,
+        ...(typeof pkg.bin === 'string' ? [pkg.bin] : Object.values(pkg.bin ?? {})),
+      ];
+      for (const n of named) if (typeof n === 'string') entryFiles.add(normalizePath(dir + n));
+    }, undefined);
+  }
+
+  // 7–8. Database label and components.
+  const dbLabel = guard(() => databaseLabel(Object.entries(analysed)), null);
+  // Lines per file, counted once: the components and the stats both need them.
+  const linesOf = new Map<string, number>();
+  for (const [path, text] of Object.entries(analysed)) linesOf.set(path, lineCount(text));
+  const sources: SourceFile[] = sourcePaths.map((path) => ({
+    path,
+    lines: linesOf.get(path)!,
+    text: analysed[path]!,
+    packages: packages.get(path) ?? [],
+    routes: (routes.get(path) ?? []).map((r) => `${r.method} ${r.path}`),
+  }));
+  let components = buildComponents({ files: sources, repoName: input.repo.name, entryFiles });
+  // Which component holds each folder's files, looked up once: every step below asks again
+  // and again, and the answer depends on the folder only.
+  const owners = new Map<string, string | null>();
+  const compOf = (f: string) => {
+    const dir = dirOf(f);
+    let id = owners.get(dir);
+    if (id === undefined) {
+      id = componentOf(f, components)?.id ?? null;
+      owners.set(dir, id);
+    }
+    return id;
+  };
+  components = screenTitleLabels(components, analysed, compOf);
+
+  // 9. Endpoints.
+  const endpoints: Endpoint[] = [];
+  for (const path of sourcePaths) {
+    const component = compOf(path);
+    if (!component) continue;
+    for (const r of routes.get(path) ?? [])
+      endpoints.push({ method: r.method, path: r.path, file: path, line: r.line, component });
+  }
+
+  // 10. Dependencies between components.
+  const weights = new Map<string, number>();
+  const layerOf = new Map(components.map((c) => [c.id, c.layer]));
+  const link = (from: string | null, to: string | null) => {
+    if (!from || !to || from === to) return;
+    if (layerOf.get(from) === 'tests' || layerOf.get(to) === 'tests') return;
+    const key = `${from}\u0000${to}`;
+    weights.set(key, (weights.get(key) ?? 0) + 1);
+  };
+  for (const path of sourcePaths) {
+    const from = compOf(path);
+    for (const target of importedSource.get(path) ?? []) link(from, compOf(target));
+    for (const call of guard(() => readCalls(path, analysed[path]!), [])) {
+      const e = guard(() => matchEndpoint(call.url, endpoints, call.method), null);
+      if (e) link(from, e.component);
+    }
+  }
+  const dependencies = [...weights]
+    .map(([key, weight]) => {
+      const [from, to] = key.split('\u0000') as [string, string];
+      return { from, to, weight };
+    })
+    .sort((a, b) => b.weight - a.weight || cmp(a.from + a.to, b.from + b.to));
+
+  // 11. Outside services.
+  const usages = sourcePaths
+    .map((path) => ({ path, component: compOf(path) }))
+    .filter(
+      (u): u is { path: string; component: string } =>
+        u.component !== null && layerOf.get(u.component) !== 'tests',
+    )
+    .map((u) => ({
+      component: u.component,
+      packages: packages.get(u.path) ?? [],
+      text: analysed[u.path]!,
+    }));
+  const images = Object.entries(files)
+    .filter(([p]) => composeFile.test(p))
+    .flatMap(([, t]) => guard(() => composeImages(t), []));
+  const serviceIds = components
+    .filter((c) => ['data', 'logic', 'api', 'jobs', 'ai'].includes(c.layer))
+    .map((c) => c.id);
+  const externals = guard(
+    () => buildExternals({ usages, images, serviceIds, databaseLabel: dbLabel }),
+    [],
+  );
+
+  // 12–13. Agents and the components each file reaches.
+  const agents = guard(
+    () =>
+      readAgents(
+        sourcePaths.map((path) => ({
+          path,
+          text: analysed[path]!,
+          packages: packages.get(path) ?? [],
+          imports: importedRead.get(path) ?? [],
+        })),
+        compOf,
+      ),
+    [],
+  ).filter((a) => compOf(a.file) !== null);
+  const fileDeps: Record<string, string[]> = {};
+  for (const path of sourcePaths) {
+    fileDeps[path] = [
+      ...new Set(
+        (importedSource.get(path) ?? []).map(compOf).filter((c): c is string => c !== null),
+      ),
+    ];
+  }
+
+  // 14–16. Code details, pages, agent labels.
+  onStage('flows');
+  const targetsOf = (f: string) => importedSource.get(f) ?? [];
+  const read = guard(() => readCodeDetails({ files: analysed, targetsOf, compOf, endpoints }), {
+    models: [],
+    calls: new Map(),
+    screens: new Map(),
+    subjects: new Map(),
+    tasks: [],
+    actions: [],
+  });
+  const pages = guard(() => readPages(sourcePaths, analysed, resolver), []);
+  const details: CodeDetails = {
+    ...read,
+    pages: guard(() => pageRecords(pages, read.screens, targetsOf), new Map()),
+  };
+  components = agentLabels(components, agents);
+
+  // 17–18. Features and scenes.
+  const found = guard(() => readFeatures(files, input.repo.description ?? null), {
+    about: null,
+    features: [],
+  });
+  const flows: Flow[] = writeScenes({
+    components,
+    dependencies,
+    externals,
+    endpoints,
+    agents,
+    fileDeps,
+    details,
+    features: found.features,
+  });
+
+  // 19. The model.
+  const guides = found.features
+    .slice(0, 6)
+    .map((f) => guideFromFeature(f, null))
+    .filter((g): g is Guide => g !== null);
+  let model: ProjectModel = {
+    version: 1,
+    repo: input.repo,
+    generatedAt: input.generatedAt ?? new Date().toISOString(),
+    stats: {
+      files: blobs.length,
+      analyzed: Object.keys(analysed).length,
+      lines: [...linesOf.values()].reduce((n, lines) => n + lines, 0),
+      truncated: input.truncated === true,
+      languages: countLanguages(sourcePaths),
+    },
+    summary: projectSummary({
+      name: input.repo.name,
+      about: found.about,
+      components,
+      pages,
+      externals,
+      agents,
+    }),
+    components,
+    dependencies,
+    externals,
+    endpoints,
+    agents,
+    ...(pages.length > 0 ? { pages } : {}),
+    flows,
+    ...(guides.length > 0 ? { guides } : {}),
+  };
+
+  // 20. Author's script.
+  const scriptText = input.authored ?? files[scriptFileName];
+  let reading: ScriptReading | null = null;
+  if (typeof scriptText === 'string') {
+    reading = readScript(scriptText, allPaths);
+    model = mergeScript(model, reading, input.authored !== undefined ? 'import' : 'repo');
+  }
+
+  // 21. Requirements.
+  const config = reading?.script?.requirements ?? requirementDefaults;
+  const skipped = input.requirementsSkipped ?? [];
+  const anyDoc = Object.keys(files).some((p) => isRequirementDoc(p, config));
+  if (!anyDoc && skipped.length === 0) return model;
+  return attachRequirements(model, files, config, skipped);
+}
+
+function screenTitleLabels(
+  components: ModelComponent[],
+  analysed: Record<string, string>,
+  compOf: (file: string) => string | null,
+): ModelComponent[] {
+  const out = [...components];
+  const filesOf = new Map<string, string[]>();
+  for (const path of Object.keys(analysed)) {
+    const id = compOf(path);
+    if (id === null || isTestPath(path)) continue;
+    const list = filesOf.get(id);
+    if (list) list.push(path);
+    else filesOf.set(id, [path]);
+  }
+  out.forEach((c, i) => {
+    if (c.layer !== 'interface' || subjectWord(c.path) !== null) return;
+    const titles = new Set<string>();
+    for (const path of filesOf.get(c.id) ?? []) {
+      const title = guard(() => readScreen(path, analysed[path]!).title, null)?.trim();
+      if (title) titles.add(title);
+    }
+    if (titles.size !== 1) return;
+    const label = screenLabel([...titles][0]!);
+    if (label && !out.some((o) => o.label.pt === label.pt)) out[i] = { ...c, label };
+  });
+  return out;
+}
+
+function agentLabels(components: ModelComponent[], agents: Agent[]): ModelComponent[] {
+  const out = [...components];
+  out.forEach((c, i) => {
+    if (subjectWord(c.path) !== null) return;
+    const own = agents.filter((a) => a.component === c.id);
+    if (own.length !== 1) return;
+    const label = agentLabel(c, own[0]!.name);
+    if (label.pt === 'Assistente de IA' || out.some((o) => o.label.pt === label.pt)) return;
+    out[i] = { ...c, label };
+  });
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Repositories on the code-hosting service
+
+export interface GitHubReader {
+  get(path: string, query?: Record<string, string>): Promise<{ data: unknown }>;
+  fetchFileTexts(
+    owner: string,
+    repo: string,
+    sha: string,
+    paths: string[],
+    onProgress: (done: number, total: number) => void,
+  ): Promise<Record<string, string>>;
+}
+
+const codeOf = (e: unknown) =>
+  e && typeof e === 'object' ? (e as { code?: unknown }).code : undefined;
+
+/**
+ * Reads a repository on the code-hosting service and analyses it. An empty repository (no
+ * commit on its default branch) gives the empty model instead of failing; other errors of the
+ * client pass through unchanged.
+ */
+export async function analyzeGitHubRepo(
+  client: GitHubReader,
+  owner: string,
+  repo: string,
+  branch: string,
+  onProgress: (p: AnalysisProgress) => void,
+  authored?: string,
+): Promise<ProjectModel> {
+  const base = `/repos/${encodeURIComponent(owner)}/${encodeURIComponent(repo)}`;
+  let sha = '';
+  let meta: { default_branch?: unknown; private?: unknown; description?: unknown } = {};
+  let name = branch;
+  const source: RepoSource = {
+    async tree() {
+      meta = ((await client.get(base)).data ?? {}) as typeof meta;
+      name = branch || (typeof meta.default_branch === 'string' && meta.default_branch) || 'main';
+      try {
+        const commit = (await client.get(`${base}/commits/${encodeURIComponent(name)}`)).data as {
+          sha?: unknown;
+        };
+        sha = typeof commit?.sha === 'string' ? commit.sha : '';
+      } catch (e) {
+        // The default branch of a repository without commits does not exist yet.
+        if (branch !== '' || codeOf(e) !== 'not-found') throw e;
+        sha = '';
+      }
+      if (sha === '') return { entries: [], truncated: false };
+      const tree = (await client.get(`${base}/git/trees/${sha}`, { recursive: '1' })).data as {
+        tree?: unknown;
+        truncated?: unknown;
+      };
+      return {
+        entries: Array.isArray(tree?.tree) ? tree.tree : [],
+        truncated: tree?.truncated === true,
+      };
+    },
+    async read(paths, progress) {
+      if (paths.length === 0 || sha === '') return {};
+      return client.fetchFileTexts(owner, repo, sha, paths, (done) => progress?.(done));
+    },
+  };
+  const reading = await readRepository(source, onProgress, authored);
+  return analyzeProject(
+    {
+      repo: {
+        owner,
+        name: repo,
+        branch: name,
+        sha,
+        private: meta.private === true,
+        description: typeof meta.description === 'string' ? meta.description : null,
+      },
+      tree: reading.tree,
+      files: reading.files,
+      truncated: reading.truncated,
+      ...(authored !== undefined ? { authored } : {}),
+      ...(reading.requirementsSkipped ? { requirementsSkipped: reading.requirementsSkipped } : {}),
+    },
+    (stage) => onProgress({ stage }),
+  );
+}

@@ -1,0 +1,189 @@
+// Repository text is hostile input. Every reader runs here on text built to make a backtracking
+// pattern explode (long runs of spaces, quotes, brackets, stars, newlines, repeated keywords;
+// 100 KB each, and one 200 KB file that mixes them all). A reader that backtracks blocks for seconds to minutes; the test yields between
+// readers, so the runner's time-out fails the test as soon as one reader hangs.
+
+import { describe, expect, it } from 'vitest';
+import {
+  buttonFeatures,
+  commandFeatures,
+  parseReadme,
+  readFeatures,
+  splitFeature,
+  stripMarkdown,
+} from './features';
+import { globPattern } from './fileChoice';
+import { makeResolver, readAliasConfig, readImports } from './imports';
+import { importMap, readUiRoutes } from './pages';
+import { readMounts, readRoutes } from './routes';
+import {
+  mailSubjects,
+  readActions,
+  readCalls,
+  readModels,
+  readScreen,
+  sentFields,
+  workerNames,
+} from './codeDetails';
+import {
+  composeImages,
+  databaseLabel,
+  looksLikeCredential,
+  readAgents,
+  readTools,
+} from './services';
+import { firstSentence, shorten, slugify, stripComments } from '../text/text';
+import { restoreAccents, splitIdentifier, translatePhrase } from '../text/words';
+import { subjectWord, wordLabel } from '../text/labels';
+
+const size = 100_000;
+const fill = (unit: string): string => unit.repeat(Math.ceil(size / unit.length)).slice(0, size);
+
+/** Texts that make typical backtracking patterns take quadratic or exponential time. */
+const hostile: [string, string][] = [
+  ['spaces after a keyword', 'import' + ' '.repeat(size)],
+  ['repeated keyword and spaces', fill('import    ')],
+  ['quotes', fill('"\'`')],
+  ['open quotes after calls', fill("fetch('")],
+  ['brackets', fill('([{<')],
+  ['closing brackets', fill(')]}>')],
+  ['stars', fill('*')],
+  ['stars and spaces', fill('* ')],
+  ['underscores', fill('_a ')],
+  ['newlines', '\n'.repeat(size)],
+  ['spaces then newline', fill(' '.repeat(1000) + '\n')],
+  ['a long word', 'a'.repeat(size)],
+  ['template openings', fill('${')],
+  ['route openings', fill('@app.get("/x"')],
+  ['decorators without def', fill('@app.route("/a", methods=[\n')],
+  ['go groups', fill('a := b.Group("')],
+  ['laravel groups', fill('Route::group([], function () {')],
+  ['export braces', fill('export {')],
+  ['tags without end', fill('<button onClick={')],
+  ['headings', fill('## Features\n- **a')],
+  ['tables', fill('|---|')],
+  ['markdown bold', fill('**x')],
+  ['dots and dashes', fill('.-')],
+  ['comment openers', fill('/*//#')],
+  ['triple quotes', fill('"""')],
+  ['require chains', fill('require(')],
+  ['assignments', fill('system_prompt = ')],
+  ['model keys', fill('model: ')],
+  ['tool names', fill("name: 'x', ")],
+  ['agent words in one name', fill('Agent')],
+  ['request comparisons', fill('route == ')],
+  ['property tools', fill('a: tool(')],
+  ['entities', fill('&amp')],
+  ['subjects', fill('subject: ')],
+  ['urls', fill('postgres://a:')],
+  ['ids', fill('aB1')],
+];
+hostile.push([
+  'all of them in one 200 KB file',
+  hostile.map(([, t]) => t.slice(0, 6_000)).join('\n'),
+]);
+
+const yieldToTimers = () => new Promise((resolve) => setImmediate(resolve));
+
+type Reader = (path: string, text: string) => unknown;
+
+const any = ['x'];
+const readers: [string, Reader, string[]][] = [
+  ['stripComments', (_p, t) => [stripComments(t, 'slash'), stripComments(t, 'hash')], any],
+  ['readImports', readImports, ['a.ts', 'a.py', 'a.go', 'A.java', 'a.rb', 'a.php', 'a.cs']],
+  ['readAliasConfig', (_p, t) => readAliasConfig('tsconfig.json', t), any],
+  [
+    'readRoutes',
+    readRoutes,
+    [
+      'api/a.py',
+      'api/urls.py',
+      'config/routes.rb',
+      'routes/web.php',
+      'src/A.java',
+      'main.go',
+      'server/app.js',
+      'app/x/route.ts',
+    ],
+  ],
+  ['readMounts', readMounts, ['a.py', 'a.js', 'a.go']],
+  ['readCalls', readCalls, ['a.ts']],
+  ['sentFields', (_p, t) => sentFields(t, 1), any],
+  ['readModels', readModels, ['a.py', 'a.ts']],
+  ['readScreen', readScreen, ['a.tsx']],
+  ['readActions', readActions, ['a.tsx']],
+  ['mailSubjects', (_p, t) => mailSubjects(t), any],
+  ['workerNames', (_p, t) => workerNames(t), any],
+  ['readUiRoutes', (p, t) => readUiRoutes(p, `import 'react-router';\n${t}`), ['a.tsx']],
+  ['importMap', (_p, t) => importMap(t), any],
+  ['parseReadme', (_p, t) => parseReadme(t), any],
+  ['buttonFeatures', buttonFeatures, ['a.tsx']],
+  ['commandFeatures', commandFeatures, ['a.py']],
+  [
+    'readFeatures',
+    (p, t) => readFeatures(new Map([[p, t]]), t.slice(0, 1000)),
+    ['README.md', 'index.html'],
+  ],
+  ['splitFeature', (_p, t) => splitFeature(t), any],
+  ['stripMarkdown', (_p, t) => stripMarkdown(t), any],
+  ['readTools', (_p, t) => readTools(t), any],
+  [
+    'readAgents',
+    (p, t) =>
+      readAgents([{ path: p, text: t, packages: ['openai', 'langgraph'], imports: [] }], () => 'x'),
+    ['a.py', 'a.ts'],
+  ],
+  [
+    'databaseLabel',
+    (p, t) =>
+      databaseLabel(
+        new Map([
+          [p, t],
+          ['docker-compose.yml', t],
+        ]),
+      ),
+    ['schema.prisma'],
+  ],
+  ['composeImages', (_p, t) => composeImages(t), any],
+  ['looksLikeCredential', (_p, t) => looksLikeCredential(t), any],
+  ['text shapers', (_p, t) => [shorten(t, 400), firstSentence(t, 220), slugify(t)], any],
+  ['words', (_p, t) => [restoreAccents(t), translatePhrase(t), splitIdentifier(t)], any],
+  ['labels', (_p, t) => [wordLabel(t.slice(0, 5000)), subjectWord(t.slice(0, 5000))], any],
+];
+
+describe('readers on hostile text', () => {
+  it.each(readers)(
+    '%s stays linear',
+    async (_name, read, paths) => {
+      for (const [, text] of hostile) {
+        for (const path of paths) {
+          expect(() => read(path, text)).not.toThrow();
+          await yieldToTimers();
+        }
+      }
+    },
+    60_000,
+  );
+
+  it('resolves imports and matches path patterns from hostile repositories', async () => {
+    const many = Array.from({ length: 2000 }, (_, i) => `${'a/'.repeat(50)}f${i}.py`);
+    const resolve = makeResolver(
+      many,
+      new Map([['tsconfig.json', fill('{"compilerOptions": {"paths": {')]]),
+    );
+    for (const spec of [
+      '.'.repeat(5000),
+      'a.'.repeat(5000),
+      '@/'.repeat(2000),
+      '../'.repeat(2000),
+    ]) {
+      resolve('a/b.py', spec);
+      resolve('a/b.ts', spec);
+      await yieldToTimers();
+    }
+    const pattern = globPattern(
+      '*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b'.repeat(8).slice(0, 200),
+    );
+    for (let i = 0; i < 50; i++) pattern.test('a'.repeat(1024));
+  }, 30_000);
+});

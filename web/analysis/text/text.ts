@@ -1,0 +1,450 @@
+// Small pure helpers on repository paths and generated texts that every reader of the analyser,
+// the story writer and the script reader share. Paths are repository paths: relative,
+// "/"-separated, no leading "/". Everything here runs in linear time on hostile text.
+
+import type { BilingualText, Guide, Lang, Layer, ModelComponent } from '../model';
+
+export const layers: readonly Layer[] = [
+  'interface',
+  'api',
+  'security',
+  'logic',
+  'ai',
+  'jobs',
+  'data',
+  'shared',
+  'infra',
+  'tests',
+];
+
+/** Requirement-document settings used when an author's script gives none. */
+export const requirementDefaults = {
+  paths: ['docs/**/*.md', 'requisitos*.md', 'REQUIREMENTS*.md', 'README.md'],
+  prefixes: ['RF', 'REQ', 'US'],
+  required: ['actor', 'main', 'acceptance'],
+} as const;
+
+export type FeatureVia = 'readme' | 'button' | 'command';
+
+export interface FileRef {
+  file: string;
+  line: number;
+}
+
+/** A feature as the README, button and command readers find it. */
+export interface FoundFeature {
+  label: string | null;
+  detail: string | null;
+  via: FeatureVia;
+  ref: FileRef | null;
+}
+
+/** A feature of an author's script: the found shape plus its two-language texts. */
+export interface ScriptFeature extends FoundFeature {
+  text: { label: BilingualText | null; detail: BilingualText | null };
+  why: BilingualText | null;
+  use: BilingualText[];
+  scene?: string | null;
+}
+
+export function dirOf(path: string): string {
+  const i = path.lastIndexOf('/');
+  return i < 0 ? '' : path.slice(0, i);
+}
+
+export function baseName(path: string): string {
+  return path.slice(path.lastIndexOf('/') + 1);
+}
+
+/**
+ * The component that holds a file: the longest candidate path wins, a direct component beats a
+ * subtree one of the same path, otherwise the earlier one in the list. Null when none holds it.
+ */
+export function componentOf<C extends Pick<ModelComponent, 'path' | 'direct'>>(
+  path: string,
+  components: readonly C[],
+): C | null {
+  const d = dirOf(path);
+  let best: C | null = null;
+  for (const c of components) {
+    const holds = c.direct
+      ? c.path === d
+      : c.path === '' || c.path === d || (d.startsWith(c.path) && d[c.path.length] === '/');
+    if (!holds) continue;
+    if (
+      best === null ||
+      c.path.length > best.path.length ||
+      (c.path.length === best.path.length && c.direct && !best.direct)
+    ) {
+      best = c;
+    }
+  }
+  return best;
+}
+
+export type SourceKind = 'js' | 'py' | 'go' | 'jvm' | 'rb' | 'php' | 'cs';
+
+const sourceKinds = new Map<string, SourceKind>([
+  ['ts', 'js'],
+  ['tsx', 'js'],
+  ['js', 'js'],
+  ['jsx', 'js'],
+  ['mjs', 'js'],
+  ['cjs', 'js'],
+  ['vue', 'js'],
+  ['svelte', 'js'],
+  ['py', 'py'],
+  ['go', 'go'],
+  ['java', 'jvm'],
+  ['kt', 'jvm'],
+  ['rb', 'rb'],
+  ['php', 'php'],
+  ['cs', 'cs'],
+]);
+
+/** The lower-cased extension after the last "." when it is letters and digits only, else "". */
+export function extensionOf(path: string): string {
+  const i = path.lastIndexOf('.');
+  if (i < 0) return '';
+  const ext = path.slice(i + 1).toLowerCase();
+  return /^[a-z0-9]+$/.test(ext) ? ext : '';
+}
+
+/** Whether a lower-cased extension (without its dot) is one of a source kind. */
+export const isSourceExtension = (ext: string): boolean => sourceKinds.has(ext);
+
+// Every reader asks for the kind of every file it looks at: the answer is remembered by path.
+const kindOfPath = new Map<string, SourceKind | null>();
+
+export function languageOf(path: string): SourceKind | null {
+  let kind = kindOfPath.get(path);
+  if (kind === undefined) {
+    kind = sourceKinds.get(extensionOf(path)) ?? null;
+    if (kindOfPath.size >= 50_000) kindOfPath.clear();
+    kindOfPath.set(path, kind);
+  }
+  return kind;
+}
+
+export type CommentStyle = 'slash' | 'hash';
+
+/**
+ * Blanks comments (each character becomes a space, line breaks stay) and copies string
+ * literals unchanged, in one pass, so every offset and line number of the result holds for
+ * the input.
+ */
+export function stripComments(text: string, style: CommentStyle): string {
+  // Every reader of a file blanks its comments again; the answer depends on the text only.
+  const cache = style === 'slash' ? slashCache : hashCache;
+  const known = cache.get(text);
+  if (known !== undefined) return known;
+  const out = stripCommentsOnce(text, style);
+  // Bounded by characters held, about one analysis worth of files.
+  cached += text.length;
+  if (cached > 16_000_000) {
+    slashCache.clear();
+    hashCache.clear();
+    cached = text.length;
+  }
+  cache.set(text, out);
+  return out;
+}
+
+const slashCache = new Map<string, string>();
+const hashCache = new Map<string, string>();
+let cached = 0;
+
+// Runs of spaces to blank comments with: slices of one long run share its characters.
+let spaces = ' '.repeat(256);
+function spaceRun(n: number): string {
+  while (spaces.length < n) spaces += spaces;
+  return spaces.slice(0, n);
+}
+
+// Where the one-pass reader of comments and strings must look next: anything else is copied.
+// Searched with `test`, whose `lastIndex` tells where the character found ends, so that no
+// match record is made for every quote and slash of a file.
+const slashSpecial = /[/"'`]/g;
+const hashSpecial = /[#"']/g;
+// Where a string literal may end, by its quote: a backslash, the quote, or (but in template
+// literals) a line break.
+const stringStops: Record<string, RegExp> = {
+  '"': /[\\"\n]/g,
+  "'": /[\\'\n]/g,
+  '`': /[\\`]/g,
+};
+
+function stripCommentsOnce(text: string, style: CommentStyle): string {
+  const n = text.length;
+  const out: string[] = [];
+  let i = 0;
+  let copyFrom = 0;
+  const blank = (from: number, to: number) => {
+    out.push(text.slice(copyFrom, from));
+    for (let k = from; k < to;) {
+      let nl = text.indexOf('\n', k);
+      if (nl < 0 || nl >= to) nl = to;
+      out.push(spaceRun(nl - k));
+      if (nl < to) out.push('\n');
+      k = nl + 1;
+    }
+    copyFrom = to;
+  };
+  const special = style === 'slash' ? slashSpecial : hashSpecial;
+  while (i < n) {
+    special.lastIndex = i;
+    if (!special.test(text)) break;
+    i = special.lastIndex - 1;
+    const ch = text[i] as string;
+    if (style === 'slash' && ch === '/' && text[i + 1] === '/') {
+      let end = text.indexOf('\n', i);
+      if (end < 0) end = n;
+      blank(i, end);
+      i = end;
+    } else if (style === 'slash' && ch === '/' && text[i + 1] === '*') {
+      const close = text.indexOf('*/', i + 2);
+      const end = close < 0 ? n : close + 2;
+      blank(i, end);
+      i = end;
+    } else if (style === 'hash' && ch === '#') {
+      let end = text.indexOf('\n', i);
+      if (end < 0) end = n;
+      blank(i, end);
+      i = end;
+    } else if (
+      style === 'hash' &&
+      (ch === '"' || ch === "'") &&
+      text[i + 1] === ch &&
+      text[i + 2] === ch
+    ) {
+      const close = text.indexOf(ch + ch + ch, i + 3);
+      i = close < 0 ? n : close + 3;
+    } else if (ch === '"' || ch === "'" || ch === '`') {
+      const stop = stringStops[ch] as RegExp;
+      i++;
+      while (i < n) {
+        stop.lastIndex = i;
+        if (!stop.test(text)) {
+          i = n;
+          break;
+        }
+        i = stop.lastIndex - 1;
+        const c = text[i];
+        if (c === '\\') {
+          i += 2;
+          continue;
+        }
+        if (c === ch) i++;
+        break;
+      }
+    } else {
+      i++;
+    }
+  }
+  if (copyFrom === 0) return text;
+  out.push(text.slice(copyFrom));
+  return out.join('');
+}
+
+/**
+ * The line that begins at `start`, without the "\r" a Windows line end leaves before its "\n"
+ * (patterns anchored at a line's end would not match it), and where it ends: its "\n", or the
+ * end of the text.
+ */
+export function lineFrom(text: string, start: number): { line: string; end: number } {
+  let end = text.indexOf('\n', start);
+  if (end < 0) end = text.length;
+  const stop = end > start && text.charCodeAt(end - 1) === 13 ? end - 1 : end;
+  return { line: text.slice(start, stop), end };
+}
+
+/** A function from a character offset to its 1-based line number. */
+export function lineIndex(text: string): (offset: number) => number {
+  // Built on the first question: most readers ask for lines only when they find something.
+  let breaks: number[] | null = null;
+  return (offset: number) => {
+    if (breaks === null) {
+      breaks = [];
+      for (let i = text.indexOf('\n'); i >= 0; i = text.indexOf('\n', i + 1)) breaks.push(i);
+    }
+    let lo = 0;
+    let hi = breaks.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >>> 1;
+      if ((breaks[mid] as number) < offset) lo = mid + 1;
+      else hi = mid;
+    }
+    return lo + 1;
+  };
+}
+
+export function joinList(words: readonly string[], language: Lang): string {
+  const kept = words.filter((w) => w !== '');
+  if (kept.length === 0) return '';
+  if (kept.length === 1) return kept[0] as string;
+  const last = kept[kept.length - 1] as string;
+  return kept.slice(0, -1).join(', ') + (language === 'pt' ? ' e ' : ' and ') + last;
+}
+
+/** Whether a text holds a character beyond plain ASCII (a test without state: no "g" flag). */
+export const beyondAscii = /[\u0080-\uffff]/;
+const nonAsciiRuns = /[\u0080-\uffff]+/g;
+
+/**
+ * Only A to Z lower-cased, every other character kept, so offsets hold for the input. The
+ * built-in lower-casing changes exactly those letters in plain ASCII, and in most other texts
+ * too (their non-ASCII characters are seldom capitals): it is taken whenever every run of
+ * non-ASCII characters comes out as it went in, which is cheaper than lower-casing each run of
+ * capitals on its own.
+ */
+export function asciiLower(text: string): string {
+  if (!beyondAscii.test(text)) return text.toLowerCase();
+  const lower = text.toLowerCase();
+  if (lower.length === text.length) {
+    let same = true;
+    nonAsciiRuns.lastIndex = 0;
+    for (let m = nonAsciiRuns.exec(text); m !== null; m = nonAsciiRuns.exec(text)) {
+      if (!lower.startsWith(m[0], m.index)) {
+        same = false;
+        break;
+      }
+    }
+    if (same) return lower;
+  }
+  return text.replace(/[A-Z]+/g, (run) => run.toLowerCase());
+}
+
+export function collapseSpace(text: string): string {
+  return text.replace(/\s+/g, ' ').trim();
+}
+
+const trailingCut = new Set([' ', '\t', '\n', '\r', ',', ';', ':', '.']);
+
+/**
+ * The beginning of `collapseSpace(text)` that a cut to `maximum` characters can look at: the
+ * whole collapsed text when the text is short, else the collapsed head of the text when some
+ * text stands past the cut there. Long texts (instructions, documents) are thus not copied
+ * whole only for their first few hundred characters.
+ */
+function collapsedHead(text: string, maximum: number): string {
+  const room = 2 * maximum + 64;
+  if (!(text.length > room)) return collapseSpace(text);
+  // Each run of white space collapses on its own, so this is how the whole collapsed text
+  // begins, a run cut at the end of the head included (one space either way).
+  const t = text.slice(0, room).replace(/\s+/g, ' ').trimStart();
+  return t.slice(maximum).trim() !== '' ? t : collapseSpace(text);
+}
+
+/** A collapsed text cut at a word boundary with "…" so it fits the maximum. */
+function cutCollapsed(t: string, maximum: number): string {
+  if (t.length <= maximum) return t;
+  let cut = t.slice(0, Math.max(0, maximum - 1));
+  const space = cut.lastIndexOf(' ');
+  if (space > maximum / 2) cut = cut.slice(0, space);
+  let end = cut.length;
+  while (end > 0 && trailingCut.has(cut[end - 1] as string)) end--;
+  return cut.slice(0, end) + '…';
+}
+
+/** White space collapsed, then cut at a word boundary with "…" so it fits the maximum. */
+export function shorten(text: string, maximum: number): string {
+  return cutCollapsed(collapsedHead(text, maximum), maximum);
+}
+
+export function firstSentence(text: string, maximum: number): string {
+  // A sentence that ends at a head's last character or later is longer than the maximum, and
+  // cut like the head itself.
+  const t = collapsedHead(text, maximum);
+  for (let i = 0; i < t.length; i++) {
+    const c = t[i];
+    if ((c === '.' || c === '!' || c === '?') && (i + 1 === t.length || t[i + 1] === ' ')) {
+      return cutCollapsed(t.slice(0, i + 1), maximum);
+    }
+  }
+  return cutCollapsed(t, maximum);
+}
+
+export function capitalize(text: string): string {
+  return text.length === 0 ? text : (text[0] as string).toUpperCase() + text.slice(1);
+}
+
+export function titleCase(text: string): string {
+  return text
+    .split(/[-_\s]+/)
+    .filter((w) => w !== '')
+    .map(capitalize)
+    .join(' ');
+}
+
+export function stripAccents(text: string): string {
+  return text.normalize('NFD').replace(/[\u0300-\u036f]/g, '');
+}
+
+export function slugify(text: string): string {
+  return stripAccents(text)
+    .toLowerCase()
+    .replace(/[^a-z0-9]+/g, '-')
+    .replace(/^-/, '')
+    .replace(/-$/, '');
+}
+
+export function plural(count: number, singular: string, pluralWord: string): string {
+  return `${count} ${count === 1 ? singular : pluralWord}`;
+}
+
+/** A feature as a guide; null when it has no name at all. */
+export function guideFromFeature(
+  feature: FoundFeature & Partial<Omit<ScriptFeature, keyof FoundFeature>>,
+  scene: string | null = null,
+): Guide | null {
+  const both = (s: string | null | undefined): BilingualText | null =>
+    s === null || s === undefined ? null : { pt: s, en: s };
+  const name =
+    feature.text?.label ?? both(feature.label) ?? feature.text?.detail ?? both(feature.detail);
+  if (name === null) return null;
+  let does = feature.text?.detail ?? both(feature.detail);
+  if (does !== null && does.pt === name.pt && does.en === name.en) does = null;
+  return {
+    name,
+    does,
+    why: feature.why ?? null,
+    use: feature.use ?? [],
+    via: feature.via,
+    ref: feature.ref,
+    scene,
+  };
+}
+
+export function isBilingual(v: unknown): v is BilingualText {
+  return (
+    typeof v === 'object' &&
+    v !== null &&
+    typeof (v as BilingualText).pt === 'string' &&
+    typeof (v as BilingualText).en === 'string'
+  );
+}
+
+// Code-unit order (the built-in one) and code-point order part only where a surrogate meets a
+// higher code unit: texts without surrogates can take the built-in order.
+const surrogateUnit = /[\ud800-\udfff]/;
+export const hasSurrogate = (text: string): boolean => surrogateUnit.test(text);
+
+/** Compares two texts by Unicode code point (not UTF-16 unit), for deterministic orders. */
+export function compareCodePoints(a: string, b: string): number {
+  const n = Math.min(a.length, b.length);
+  for (let i = 0; i < n; i++) {
+    let x = a.charCodeAt(i);
+    let y = b.charCodeAt(i);
+    if (x === y) continue;
+    // Surrogates stand for code points above every other unit: move them past U+FFFF.
+    x += x >= 0xd800 && x <= 0xdfff ? 0x2000 : x >= 0xe000 ? -0x800 : 0;
+    y += y >= 0xd800 && y <= 0xdfff ? 0x2000 : y >= 0xe000 ? -0x800 : 0;
+    return x - y;
+  }
+  return a.length - b.length;
+}
+
+/** The text without a leading byte-order mark, as JSON manifests must be read. */
+export function stripBom(text: string): string {
+  return text.charCodeAt(0) === 0xfeff ? text.slice(1) : text;
+}
