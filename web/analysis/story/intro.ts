@@ -3,6 +3,8 @@
 import type { Layer, ModelComponent, ProjectModel, Requirement } from '../model';
 import type { Actor, Flow, Step } from '../scene';
 import { roleOfLayer } from '../scene';
+import { write } from './grammar';
+import { introPhrases, storyTexts } from './phrases';
 
 const pickOrder: Layer[] = ['interface', 'api', 'logic', 'ai', 'data', 'security', 'jobs'];
 const showOrder: Layer[] = ['interface', 'api', 'security', 'logic', 'ai', 'jobs', 'data'];
@@ -41,11 +43,11 @@ export function introScene(model: ProjectModel): Flow | null {
 
   const guide: Actor = {
     id: 'guide',
-    name: { pt: 'Guia', en: 'Guide' },
+    name: { ...storyTexts.guide },
     kind: 'person',
     component: null,
     external: null,
-    note: { pt: 'Mostra o prédio para quem visita.', en: 'Shows the visitors around.' },
+    note: { ...storyTexts.guideNote },
   };
   const nameOf = (c: ModelComponent) =>
     c.label && (c.label.pt || c.label.en) ? c.label : { pt: c.name, en: c.name };
@@ -68,34 +70,28 @@ export function introScene(model: ProjectModel): Flow | null {
       from: 'guide',
       to: 'guide',
       action: 'think',
-      text: {
-        pt: `Bem-vindo ao ${repo}: vamos conhecer as ${count} partes principais que fazem ele funcionar`,
-        en: `Welcome to ${repo}: let's meet the ${count} main parts that run it`,
-      },
-      say: { pt: 'bem-vindo!', en: 'welcome!' },
+      text: write(introPhrases.welcome, { repo, count }),
+      say: { ...storyTexts.welcome },
     },
     ...parts.map((c, i): Step => ({
       from: 'guide',
       to: `part${i}`,
       action: 'ask',
-      text: { pt: `${nameOf(c).pt}: ${c.summary.pt}`, en: `${nameOf(c).en}: ${c.summary.en}` },
+      text: write(introPhrases.part, { name: nameOf(c), summary: c.summary }),
       say: { ...tourWord[c.layer]! },
     })),
     {
       from: 'guide',
       to: 'guide',
       action: 'reply',
-      text: {
-        pt: 'Agora veja cada uma trabalhando, andar por andar',
-        en: 'Now watch each of them at work, floor by floor',
-      },
-      say: { pt: 'vamos lá!', en: "let's go!" },
+      text: { ...storyTexts.introClosing },
+      say: { ...storyTexts.letsGo },
     },
   ];
   return {
     id: 'intro',
     kind: 'overview',
-    title: { pt: 'Conheça o sistema', en: 'Meet the system' },
+    title: { ...storyTexts.introTitle },
     summary: model.summary,
     actors: cast,
     steps,

@@ -11,7 +11,7 @@ import {
   shortSay,
   sendingKinds,
 } from '../scene';
-import { componentOf, shorten } from '../text/text';
+import { capitalize, componentOf, shorten } from '../text/text';
 import {
   fieldLabel,
   findModel,
@@ -23,21 +23,32 @@ import {
 } from '../text/words';
 import {
   type StoryContext,
-  The,
-  agree,
   answerBack,
-  both,
+  databaseSteps,
   downstream,
+  guardSteps,
   handWork,
+  leaveTask,
   returnResult,
   sendOutside,
   ofLayer,
-  pair,
   serviceUsedBy,
   step,
-  the,
   upstream,
 } from './storyContext';
+import { aNoun, both, pair, theNoun, write, writeIn } from './grammar';
+import {
+  databaseBackPhrases,
+  databaseGoPhrases,
+  guardPhrases,
+  journeyPhrases,
+  openingPhrases,
+  requestPhrases,
+  screenAskPhrases,
+  screenShowsPhrases,
+  screenStepPhrases,
+  storyTexts,
+} from './phrases';
 
 const personActor = makePersonActor();
 
@@ -187,8 +198,6 @@ function lastWord(path: string): string {
   return w === '' ? 'dados' : w;
 }
 
-const capFirst = (t: string) => t.charAt(0).toUpperCase() + t.slice(1);
-
 export interface Meaning {
   verb: BilingualText;
   mode: Mode;
@@ -198,7 +207,7 @@ export interface Meaning {
 }
 
 const titleOf = (verb: BilingualText, resource: BilingualText | null) =>
-  both((l) => (resource ? `${capFirst(verb[l])} ${resource[l]}` : capFirst(verb[l])));
+  both((l) => (resource ? `${capitalize(verb[l])} ${resource[l]}` : capitalize(verb[l])));
 
 const defaultResource = pair('registro', 'record');
 
@@ -345,75 +354,11 @@ export function requestPlan(ctx: StoryContext, endpoint: Endpoint): RequestPlan 
 }
 
 // ---------------------------------------------------------------------------------------------
-// Grammar of the scene texts
-
-const feminineWords = new Set(['foto', 'moto', 'tribo', 'libido']);
-
-/** Whether a Portuguese noun takes the feminine article. */
-export function isFeminine(noun: string): boolean {
-  const w = (noun.trim().split(/\s+/)[0] ?? '').toLowerCase();
-  return feminineWords.has(w) || /(a|[cçs](ao|ão)|dade|gem|ise|tude)$/.test(w);
-}
-
-const aN = (n: string, l: Lang) =>
-  l === 'en' ? `${/^[aeiou]/i.test(n) ? 'an' : 'a'} ${n}` : `${isFeminine(n) ? 'uma' : 'um'} ${n}`;
-const theN = (n: string, l: Lang) =>
-  l === 'en' ? `the ${n}` : `${isFeminine(n) ? 'a' : 'o'} ${n}`;
-const theNewN = (n: string, l: Lang) =>
-  l === 'en' ? `the new ${n}` : `${isFeminine(n) ? 'a nova' : 'o novo'} ${n}`;
-const gOf = (n: string) => (isFeminine(n) ? 'a' : 'o');
-const theRes = (res: string, l: Lang) =>
-  l === 'en' ? `the ${res}` : `${res.endsWith('as') ? 'as' : 'os'} ${res}`;
-
-/** Portuguese present of a verb phrase, singular or plural. */
-export function presentPt(phrase: string, plural: boolean): string {
-  const [first = '', ...rest] = phrase.split(' ');
-  let v: string;
-  if (first.endsWith('uir')) v = first.slice(0, -2) + (plural ? 'em' : 'i');
-  else if (first.endsWith('ar')) v = first.slice(0, -2) + (plural ? 'am' : 'a');
-  else v = first.slice(0, -2) + (plural ? 'em' : 'e');
-  return [v, ...rest].join(' ');
-}
-
-/** Portuguese participle of a verb phrase agreeing with a noun. */
-export function participlePt(phrase: string, noun: string): string {
-  const [first = '', ...rest] = phrase.split(' ');
-  const g = gOf(noun);
-  let v: string;
-  if (first === 'pagar') v = 'pag' + g;
-  else if (first === 'aceitar') v = 'aceit' + g;
-  else if (first.endsWith('uir')) v = first.slice(0, -2) + 'íd' + g;
-  else if (first.endsWith('ar')) v = first.slice(0, -2) + 'ad' + g;
-  else v = first.slice(0, -2) + 'id' + g;
-  return [v, ...rest].join(' ');
-}
-
-export function presentEn(phrase: string, plural: boolean): string {
-  if (plural) return phrase;
-  const [first = '', ...rest] = phrase.split(' ');
-  return [/(s|sh|ch|x|z)$/.test(first) ? first + 'es' : first + 's', ...rest].join(' ');
-}
-
-const irregular: Record<string, string> = {
-  pay: 'paid',
-  send: 'sent',
-  cancel: 'cancelled',
-  sync: 'synced',
-};
-
-export function participleEn(phrase: string): string {
-  const [first = '', ...rest] = phrase.split(' ');
-  let v: string;
-  if (irregular[first]) v = irregular[first];
-  else if (first.endsWith('e')) v = first + 'd';
-  else if (/[^aeiou]y$/.test(first)) v = first.slice(0, -1) + 'ied';
-  else v = first + 'ed';
-  return [v, ...rest].join(' ');
-}
+// Field lists
 
 /** A list of field names that fits in 120 characters: 4, 3, 2 or 1 of them named. */
 export function fieldList(fields: string[], lang: Lang): string {
-  const labels = fields.map((f) => lowerStart(fieldLabel(f, lang)));
+  const labels = fields.map((f) => lowerFirst(fieldLabel(f, lang)));
   for (const limit of [4, 3, 2]) {
     const t = listSome(labels, lang, limit);
     if (t.length <= 120) return t;
@@ -422,7 +367,8 @@ export function fieldList(fields: string[], lang: Lang): string {
   return one.length <= 120 ? one : shorten(one, 120);
 }
 
-const lowerStart = (t: string) => lowerFirst(t);
+const fieldsFrom = (names: string[]): BilingualText | null =>
+  names.length > 0 ? both((l) => fieldList(names, l)) : null;
 
 // ---------------------------------------------------------------------------------------------
 // Request scene
@@ -433,362 +379,199 @@ interface Options {
   queue: boolean;
 }
 
-function buildRequest(plan: RequestPlan, opt: Options): Flow {
-  const { meaning, endpoint, facts } = plan;
-  const reading = meaning.mode === 'list' || meaning.mode === 'one';
-  const screen = plan.screen ? componentActor(plan.screen) : null;
+/** The residents of one request scene; optional ones are left out as `opt` says. */
+interface RequestCast {
+  screen: Actor | null;
+  api: Actor;
+  security: Actor | null;
+  service: Actor | null;
+  database: Actor | null;
+  sender: Actor | null;
+  queue: Actor | null;
+  /** the part that does the work: the service, else the API itself */
+  talker: Actor;
+}
+
+const isReading = (meaning: Meaning) => meaning.mode === 'list' || meaning.mode === 'one';
+
+function requestCast(plan: RequestPlan, opt: Options): RequestCast {
+  const reading = isReading(plan.meaning);
   const api = componentActor(plan.api);
-  const security = opt.security && plan.security ? componentActor(plan.security) : null;
   const service = plan.service ? componentActor(plan.service) : null;
-  const database = plan.database ? externalActor(plan.database) : null;
-  const sender = !reading && opt.sending && plan.sender ? externalActor(plan.sender) : null;
-  const queue = !reading && opt.queue && plan.queue ? externalActor(plan.queue) : null;
-  const cast: Actor[] = [personActor];
-  for (const a of [screen, api, security, service, database, sender, queue]) if (a) cast.push(a);
+  return {
+    screen: plan.screen ? componentActor(plan.screen) : null,
+    api,
+    security: opt.security && plan.security ? componentActor(plan.security) : null,
+    service,
+    database: plan.database ? externalActor(plan.database) : null,
+    sender: !reading && opt.sending && plan.sender ? externalActor(plan.sender) : null,
+    queue: !reading && opt.queue && plan.queue ? externalActor(plan.queue) : null,
+    talker: service ?? api,
+  };
+}
 
-  const Y = screen?.name;
-  const P = api.name;
-  const V = service?.name;
-  const C = (service ?? api).name;
-  const talker = service ?? api;
-  const Cid = talker.id;
-  const res = meaning.resource;
-  const sing = both((l) => singular(res[l]));
-  const E = { file: endpoint.file, line: endpoint.line };
-  const fieldsFrom = (names: string[]) =>
-    names.length > 0 ? both((l) => fieldList(names, l)) : null;
-  const steps: Step[] = [];
+/** The names and words every sentence of one request speaks of. */
+function requestWords(plan: RequestPlan, cast: RequestCast) {
+  const res = plan.meaning.resource;
+  return {
+    Y: cast.screen?.name ?? pair('', ''),
+    P: cast.api.name,
+    C: cast.talker.name,
+    D: cast.database?.name ?? pair('', ''),
+    res,
+    one: both((l) => singular(res[l])),
+    verb: plan.meaning.verb,
+  };
+}
+type Words = ReturnType<typeof requestWords>;
 
-  if (screen && Y) {
-    let text: BilingualText;
-    if (!facts)
-      text = both((l) =>
-        l === 'pt' ? `O usuário usa ${the(Y, l)}` : `The user opens ${the(Y, l)}`,
-      );
-    else {
-      const title = facts.screen?.title ?? null;
-      const button =
-        meaning.mode === 'create' || meaning.mode === 'update'
-          ? (facts.screen?.buttons.find((b) => !neverButton.test(b)) ?? null)
-          : null;
-      const fields = fieldsFrom(facts.screen?.fields ?? []);
-      text = both((l) => {
-        const opening =
-          title && !Y[l].toLowerCase().includes(title.toLowerCase())
-            ? l === 'pt'
-              ? `O usuário abre “${title}” ${the(Y, l, 'em')}`
-              : `The user opens “${title}” ${the(Y, l, 'em')}`
-            : l === 'pt'
-              ? `O usuário abre ${the(Y, l)}`
-              : `The user opens ${the(Y, l)}`;
-        const click = button
-          ? l === 'pt'
-            ? ` e clica em “${button}”`
-            : ` and clicks “${button}”`
-          : '';
-        const sep = button ? ',' : l === 'pt' ? ' e' : ' and';
-        const s = sing[l];
-        switch (meaning.mode) {
-          case 'list':
-            return l === 'pt'
-              ? `${opening} para ver ${theRes(res[l], l)}`
-              : `${opening} to see ${theRes(res[l], l)}`;
-          case 'one':
-            return l === 'pt' ? `${opening} para ver ${aN(s, l)}` : `${opening} to see ${aN(s, l)}`;
-          case 'delete':
-            return l === 'pt'
-              ? `${opening} e pede para apagar ${aN(s, l)}`
-              : `${opening} and asks to delete ${aN(s, l)}`;
-          default: {
-            const create = meaning.mode === 'create';
-            if (!fields)
-              return l === 'pt'
-                ? `${opening} para ${create ? 'criar' : 'mudar'} ${aN(s, l)}${click}`
-                : `${opening} to ${create ? 'create' : 'change'} ${aN(s, l)}${click}`;
-            return l === 'pt'
-              ? `${opening}${sep} ${create ? 'preenche' : 'muda'} ${fields[l]}${click}`
-              : `${opening}${sep} ${create ? 'fills in' : 'changes'} ${fields[l]}${click}`;
-          }
-        }
-      });
-    }
-    steps.push(step(personActor.id, screen.id, 'ask', text, pair('clique!', 'click!')));
-    let ask: BilingualText;
-    if (!facts)
-      ask = both((l) =>
-        l === 'pt'
-          ? `${The(Y, l)} faz um pedido ${the(P, l, 'para')}: ${meaning.verb[l]} ${res[l]}`
-          : `${The(Y, l)} sends a request ${the(P, l, 'para')}: ${meaning.verb[l]} ${res[l]}`,
-      );
-    else {
-      const sent = fieldsFrom(facts.sent);
-      ask = both((l) => {
-        const s = sing[l];
-        const a = (sv: string, pv: string) => agree(Y, l, sv, pv);
-        switch (meaning.mode) {
-          case 'list':
-            return l === 'pt'
-              ? `${The(Y, l)} ${a('pede', 'pedem')} a lista de ${res[l]} ${the(P, l, 'para')}`
-              : `${The(Y, l)} ${a('asks', 'ask')} ${the(P, l)} for the list of ${res[l]}`;
-          case 'one':
-            return l === 'pt'
-              ? `${The(Y, l)} ${a('pede', 'pedem')} ${aN(s, l)} ${the(P, l, 'para')}`
-              : `${The(Y, l)} ${a('asks', 'ask')} ${the(P, l)} for ${aN(s, l)}`;
-          case 'delete':
-            return l === 'pt'
-              ? `${The(Y, l)} ${a('pede', 'pedem')} para apagar ${aN(s, l)} ${the(P, l, 'em')}`
-              : `${The(Y, l)} ${a('asks', 'ask')} ${the(P, l)} to delete ${aN(s, l)}`;
-          case 'update': {
-            const part = sent ? ` (${sent[l]})` : '';
-            return l === 'pt'
-              ? `${The(Y, l)} ${a('envia', 'enviam')} as mudanças${part} ${the(P, l, 'para')}`
-              : `${The(Y, l)} ${a('sends', 'send')} the changes${part} ${the(P, l, 'para')}`;
-          }
-          default: {
-            const part = sent ? ` (${sent[l]})` : '';
-            return l === 'pt'
-              ? `${The(Y, l)} ${a('envia', 'enviam')} ${theNewN(s, l)}${part} ${the(P, l, 'para')}`
-              : `${The(Y, l)} ${a('sends', 'send')} ${theNewN(s, l)}${part} ${the(P, l, 'para')}`;
-          }
-        }
-      });
-    }
-    steps.push(step(screen.id, api.id, 'ask', ask, pair('pedido!', 'request!'), E));
-  } else {
-    steps.push(
-      step(
-        personActor.id,
-        api.id,
-        'ask',
-        both((l) =>
-          l === 'pt'
-            ? `O usuário faz um pedido ${the(P, l, 'para')}: ${meaning.verb[l]} ${res[l]}`
-            : `The user sends a request ${the(P, l, 'para')}: ${meaning.verb[l]} ${res[l]}`,
-        ),
-        pair('pedido!', 'request!'),
-        E,
-      ),
-    );
-  }
-
-  if (security) {
-    const S = security.name;
-    steps.push(
-      step(
-        api.id,
-        security.id,
-        'check',
-        both((l) =>
-          l === 'pt'
-            ? `${The(S, l)} ${agree(S, l, 'confere', 'conferem')} se o usuário pode passar ${the(P, l, 'por')}`
-            : `${The(S, l)} ${agree(S, l, 'checks', 'check')} if the user can get in ${the(P, l, 'por')}`,
-        ),
-        pair('pode entrar?', 'allowed in?'),
-      ),
-      step(
-        security.id,
-        api.id,
-        'reply',
-        both((l) =>
-          l === 'pt'
-            ? `${The(S, l)} ${agree(S, l, 'libera', 'liberam')} o pedido ${the(P, l, 'para')}`
-            : `${The(S, l)} ${agree(S, l, 'lets', 'let')} the request through ${the(P, l, 'para')}`,
-        ),
-        pair('liberado', 'approved'),
-      ),
-    );
-  }
-  if (service) steps.push(handWork(api, service));
-  if (database) {
-    const D = database.name;
-    const a = (l: Lang, s: string, p: string) => agree(C, l, s, p);
-    const ad = (l: Lang, s: string, p: string) => agree(D, l, s, p);
-    let go: BilingualText;
-    let back: BilingualText;
-    if (!facts) {
-      go = both((l) =>
-        reading
-          ? l === 'pt'
-            ? `${The(C, l)} ${a(l, 'busca', 'buscam')} os dados ${the(D, l, 'em')}`
-            : `${The(C, l)} ${a(l, 'fetches', 'fetch')} the data ${the(D, l, 'em')}`
-          : l === 'pt'
-            ? `${The(C, l)} ${a(l, 'guarda', 'guardam')} as mudanças ${the(D, l, 'em')}`
-            : `${The(C, l)} ${a(l, 'saves', 'save')} the changes ${the(D, l, 'em')}`,
-      );
-      back = both((l) =>
-        reading
-          ? l === 'pt'
-            ? `${The(D, l)} ${ad(l, 'entrega', 'entregam')} os dados ${the(C, l, 'para')}`
-            : `${The(D, l)} ${ad(l, 'hands', 'hand')} over the data ${the(C, l, 'para')}`
-          : l === 'pt'
-            ? `${The(D, l)} ${ad(l, 'confirma', 'confirmam')} ${the(C, l, 'para')} que guardou`
-            : `${The(D, l)} ${ad(l, 'confirms', 'confirm')} ${the(C, l, 'para')} it's saved`,
-      );
-    } else {
-      const fields = fieldsFrom(facts.sent.length > 0 ? facts.sent : (facts.model?.fields ?? []));
-      go = both((l) => {
-        const s = sing[l];
-        switch (meaning.mode) {
-          case 'list':
-            return l === 'pt'
-              ? `${The(C, l)} ${a(l, 'procura', 'procuram')} ${theRes(res[l], l)} ${the(D, l, 'em')}`
-              : `${The(C, l)} ${a(l, 'looks up', 'look up')} ${theRes(res[l], l)} ${the(D, l, 'em')}`;
-          case 'one':
-            return l === 'pt'
-              ? `${The(C, l)} ${a(l, 'procura', 'procuram')} ${theN(s, l)} pedid${gOf(s)} ${the(D, l, 'em')}`
-              : `${The(C, l)} ${a(l, 'looks up', 'look up')} the requested ${s} ${the(D, l, 'em')}`;
-          case 'update':
-            return l === 'pt'
-              ? `${The(C, l)} ${a(l, 'atualiza', 'atualizam')} ${theN(s, l)} ${the(D, l, 'em')}`
-              : `${The(C, l)} ${a(l, 'updates', 'update')} ${theN(s, l)} ${the(D, l, 'em')}`;
-          case 'delete':
-            return l === 'pt'
-              ? `${The(C, l)} ${a(l, 'apaga', 'apagam')} ${theN(s, l)} ${the(D, l, 'em')}`
-              : `${The(C, l)} ${a(l, 'deletes', 'delete')} ${theN(s, l)} ${the(D, l, 'em')}`;
-          default: {
-            const part = fields ? `: ${fields[l]}` : '';
-            return l === 'pt'
-              ? `${The(C, l)} ${a(l, 'guarda', 'guardam')} ${theNewN(s, l)} ${the(D, l, 'em')}${part}`
-              : `${The(C, l)} ${a(l, 'saves', 'save')} ${theNewN(s, l)} ${the(D, l, 'em')}${part}`;
-          }
-        }
-      });
-      back = both((l) => {
-        const s = sing[l];
-        const confirm = (pt: string, en: string) =>
-          l === 'pt'
-            ? `${The(D, l)} ${ad(l, 'confirma', 'confirmam')} ${the(C, l, 'para')}: ${theN(s, l)} foi ${pt}${gOf(s)}`
-            : `${The(D, l)} ${ad(l, 'confirms', 'confirm')} ${the(C, l, 'para')}: ${theN(s, l)} was ${en}`;
-        switch (meaning.mode) {
-          case 'list':
-            return l === 'pt'
-              ? `${The(D, l)} ${ad(l, 'devolve', 'devolvem')} a lista de ${res[l]} ${the(C, l, 'para')}`
-              : `${The(D, l)} ${ad(l, 'returns', 'return')} the list of ${res[l]} ${the(C, l, 'para')}`;
-          case 'one':
-            return l === 'pt'
-              ? `${The(D, l)} ${ad(l, 'devolve', 'devolvem')} ${theN(s, l)} pedid${gOf(s)} ${the(C, l, 'para')}`
-              : `${The(D, l)} ${ad(l, 'returns', 'return')} the requested ${s} ${the(C, l, 'para')}`;
-          case 'update':
-            return confirm('atualizad', 'updated');
-          case 'delete':
-            return confirm('apagad', 'deleted');
-          default:
-            return confirm('guardad', 'saved');
-        }
-      });
-    }
-    steps.push(
-      step(
-        Cid,
-        database.id,
-        reading ? 'fetch' : 'save',
-        go,
-        reading ? pair('os dados?', 'the data?') : pair('guardar', 'save'),
-      ),
-      step(
-        database.id,
-        Cid,
-        'reply',
-        back,
-        reading ? pair('aqui está', 'here you go') : pair('guardado!', 'saved!'),
-      ),
-    );
-  }
-  if (sender && plan.sender)
-    steps.push(sendOutside(talker, sender, plan.sender.kind, facts?.subject ?? null));
-  if (queue) {
-    const Q = queue.name;
-    const task = facts?.task ?? null;
-    steps.push(
-      step(
-        Cid,
-        queue.id,
-        'queue',
-        both((l) => {
-          const t = task ? ` ${task[l]}` : '';
-          return l === 'pt'
-            ? `${The(C, l)} ${agree(C, l, 'deixa', 'deixam')} uma tarefa${t} ${the(Q, l, 'em')}`
-            : `${The(C, l)} ${agree(C, l, 'leaves', 'leave')} a task${t} ${the(Q, l, 'em')}`;
-        }),
-        pair('pra depois', 'for later'),
-      ),
-    );
-  }
-  if (service) steps.push(returnResult(service, api));
-  if (screen && Y) {
-    steps.push(answerBack(api, screen));
-    const show = both((l) => {
-      const a = agree(Y, l, l === 'pt' ? 'mostra' : 'shows', l === 'pt' ? 'mostram' : 'show');
-      const s = sing[l];
-      if (!facts)
-        return l === 'pt'
-          ? `${The(Y, l)} ${a} o resultado na tela`
-          : `${The(Y, l)} ${a} the result on the screen`;
-      switch (meaning.mode) {
-        case 'list':
-          return l === 'pt'
-            ? `${The(Y, l)} ${a} a lista de ${res[l]}`
-            : `${The(Y, l)} ${a} the list of ${res[l]}`;
-        case 'one':
-          return `${The(Y, l)} ${a} ${theN(s, l)}`;
-        case 'update':
-          return l === 'pt'
-            ? `${The(Y, l)} ${a} que ${theN(s, l)} foi atualizad${gOf(s)}`
-            : `${The(Y, l)} ${a} that ${theN(s, l)} was updated`;
-        case 'delete':
-          return l === 'pt'
-            ? `${The(Y, l)} ${a} que ${theN(s, l)} foi apagad${gOf(s)}`
-            : `${The(Y, l)} ${a} that ${theN(s, l)} was deleted`;
-        default:
-          return l === 'pt'
-            ? `${The(Y, l)} ${a} que ${theN(s, l)} foi salv${gOf(s)}`
-            : `${The(Y, l)} ${a} that ${theN(s, l)} was saved`;
-      }
-    });
-    steps.push(step(screen.id, screen.id, 'show', show, pair('na tela!', 'on screen!')));
-  } else {
-    steps.push(
-      step(
-        api.id,
-        personActor.id,
-        'reply',
-        both((l) =>
-          l === 'pt'
-            ? `${The(P, l)} ${agree(P, l, 'devolve', 'devolvem')} a resposta`
-            : `${The(P, l)} ${agree(P, l, 'sends', 'send')} back the answer`,
-        ),
-        pair('resposta!', 'answer!'),
-      ),
-    );
-  }
-  const summary = both((l) => {
-    const D = database?.name;
-    if (l === 'pt')
-      return shorten(
-        `O caminho de um pedido para ${meaning.verb.pt} ${res.pt}: ` +
-          (Y ? `${the(Y, l, 'de')} ` : '') +
-          `até ${the(P, l)}` +
-          (V ? `, ${the(V, l)}` : '') +
-          (D ? ` e ${the(D, l)}` : '') +
-          ', e de volta.',
-        400,
-      );
-    return shorten(
-      `How a request to ${meaning.verb.en} ${res.en} travels: ` +
-        (Y ? `from ${the(Y, l)} ` : '') +
-        `to ${the(P, l)}` +
-        (V ? `, ${the(V, l)}` : '') +
-        (D ? ` and ${the(D, l)}` : '') +
-        ', and back.',
-      400,
+/** What the user does on the screen: opens it, and fills in or clicks what the code shows. */
+function openScreenText(plan: RequestPlan, words: Words): BilingualText {
+  const { meaning, facts } = plan;
+  const { Y } = words;
+  if (!facts) return write(openingPhrases.uses, { Y });
+  const title = facts.screen?.title ?? null;
+  const writing = meaning.mode === 'create' || meaning.mode === 'update';
+  const button = writing ? (facts.screen?.buttons.find((b) => !neverButton.test(b)) ?? null) : null;
+  const fields = fieldsFrom(facts.screen?.fields ?? []);
+  return both((l) => {
+    const titled = title !== null && !Y[l].toLowerCase().includes(title.toLowerCase());
+    const values = {
+      opening: titled
+        ? writeIn(openingPhrases.opensTitled, { Y, title }, l)
+        : writeIn(openingPhrases.opens, { Y }, l),
+      click: button ? writeIn(openingPhrases.clicks, { button }, l) : '',
+      join: writeIn(openingPhrases.joining, { click: button !== null }, l),
+      res: words.res,
+      one: words.one,
+      fields,
+    };
+    if (!writing || !fields) return writeIn(screenStepPhrases[meaning.mode], values, l);
+    return writeIn(
+      meaning.mode === 'create' ? screenStepPhrases.createFields : screenStepPhrases.updateFields,
+      values,
+      l,
     );
   });
+}
+
+/** The user's way in: through the screen to the API, or straight to the API without one. */
+function askSteps(plan: RequestPlan, cast: RequestCast, words: Words): Step[] {
+  const { endpoint, facts } = plan;
+  const ref = { file: endpoint.file, line: endpoint.line };
+  const { screen, api } = cast;
+  if (!screen) {
+    const text = write(requestPhrases.userAsks, words);
+    return [step(personActor.id, api.id, 'ask', text, storyTexts.request, ref)];
+  }
+  const ask = facts
+    ? write(screenAskPhrases[plan.meaning.mode], { ...words, sent: fieldsFrom(facts.sent) })
+    : write(screenAskPhrases.plain, words);
+  return [
+    step(personActor.id, screen.id, 'ask', openScreenText(plan, words), storyTexts.click),
+    step(screen.id, api.id, 'ask', ask, storyTexts.request, ref),
+  ];
+}
+
+/** The part doing the work reading from or writing to the database, and its answer. */
+function requestDatabaseSteps(
+  plan: RequestPlan,
+  database: Actor,
+  talker: Actor,
+  words: Words,
+): Step[] {
+  const { meaning, facts } = plan;
+  const reading = isReading(meaning);
+  let go: BilingualText;
+  let back: BilingualText;
+  if (!facts) {
+    go = write(reading ? databaseGoPhrases.plainRead : databaseGoPhrases.plainWrite, words);
+    back = write(reading ? databaseBackPhrases.plainRead : databaseBackPhrases.plainWrite, words);
+  } else {
+    const stored = facts.sent.length > 0 ? facts.sent : (facts.model?.fields ?? []);
+    go = write(databaseGoPhrases[meaning.mode], { ...words, fields: fieldsFrom(stored) });
+    back = write(databaseBackPhrases[meaning.mode], words);
+  }
+  const answer = reading ? storyTexts.hereYouGo : storyTexts.stored;
+  return databaseSteps(talker, database, reading, go, back, answer);
+}
+
+/** The answer's way back: to the screen, which shows it, or to the user from the API. */
+function answerSteps(plan: RequestPlan, cast: RequestCast, words: Words): Step[] {
+  const { screen, api } = cast;
+  if (!screen) {
+    const text = write(requestPhrases.apiAnswers, words);
+    return [step(api.id, personActor.id, 'reply', text, storyTexts.answer)];
+  }
+  const shows = plan.facts
+    ? write(screenShowsPhrases[plan.meaning.mode], words)
+    : write(screenShowsPhrases.plain, words);
+  return [answerBack(api, screen), step(screen.id, screen.id, 'show', shows, storyTexts.onScreen)];
+}
+
+/** What a request and a journey tell alike between the ask and the answer. */
+interface Handling {
+  /** the guard's check, its pass and the check's bubble */
+  check: BilingualText;
+  pass: BilingualText;
+  asks: BilingualText;
+  database: Step[];
+  queue: Step | null;
+}
+
+/**
+ * The middle of a request or a journey: the guard checks, the API hands the work on, the
+ * database is read or written, mail or a payment goes out, a task is queued, the result comes
+ * back to the API. Residents the cast left out are skipped.
+ */
+function handlingSteps(
+  plan: RequestPlan,
+  cast: Pick<RequestCast, 'api' | 'security' | 'service' | 'sender' | 'talker'>,
+  h: Handling,
+): Step[] {
+  const { api, security, service, sender, talker } = cast;
+  const steps: Step[] = [];
+  if (security) steps.push(...guardSteps(api, security, h.check, h.pass, h.asks));
+  if (service) steps.push(handWork(api, service));
+  steps.push(...h.database);
+  if (sender && plan.sender)
+    steps.push(sendOutside(talker, sender, plan.sender.kind, plan.facts?.subject ?? null));
+  if (h.queue) steps.push(h.queue);
+  if (service) steps.push(returnResult(service, api));
+  return steps;
+}
+
+function buildRequest(plan: RequestPlan, opt: Options): Flow {
+  const cast = requestCast(plan, opt);
+  const words = requestWords(plan, cast);
+  const { screen, api, security, service, database, sender, queue, talker } = cast;
+  const guard = { S: security?.name ?? pair('', ''), P: api.name };
+  const steps: Step[] = [
+    ...askSteps(plan, cast, words),
+    ...handlingSteps(plan, cast, {
+      check: write(guardPhrases.checksUser, guard),
+      pass: write(guardPhrases.passesTo, guard),
+      asks: storyTexts.allowedIn,
+      database: database ? requestDatabaseSteps(plan, database, talker, words) : [],
+      queue: queue ? leaveTask(talker, queue, plan.facts?.task ?? null) : null,
+    }),
+    ...answerSteps(plan, cast, words),
+  ];
+  const summary = write(requestPhrases.summary, {
+    verb: plan.meaning.verb,
+    res: words.res,
+    P: words.P,
+    ...(screen ? { Y: screen.name } : {}),
+    ...(service ? { V: service.name } : {}),
+    ...(database ? { D: database.name } : {}),
+  });
+  const residents = [screen, api, security, service, database, sender, queue];
   return {
-    id: `request:${endpoint.method} ${endpoint.path}`,
+    id: `request:${plan.endpoint.method} ${plan.endpoint.path}`,
     kind: 'request',
-    title: meaning.title,
-    summary,
-    actors: cast,
+    title: plan.meaning.title,
+    summary: both((l) => shorten(summary[l], 400)),
+    actors: [personActor, ...residents.filter((a): a is Actor => a !== null)],
     steps,
   };
 }
@@ -879,245 +662,143 @@ export function journeyCandidates(ctx: StoryContext, endpoints: Endpoint[]): Jou
     .map(([k]) => k);
 }
 
-function buildJourney(cand: JourneyCandidate, opt: { security: boolean; sending: boolean }): Flow {
+/** The names and words every sentence of one journey speaks of. */
+function journeyWords(cand: JourneyCandidate, cast: JourneyCast) {
   const { plan, meaning } = cand;
-  const reading = meaning.mode === 'list' || meaning.mode === 'one';
-  const person: Actor = cand.role ? { ...personActor, name: cand.role } : personActor;
-  const screen = componentActor(plan.screen!);
+  const U = write(journeyPhrases.person, { role: cast.person.name });
+  const one = both((l) => singular(meaning.resource[l]));
+  return {
+    U,
+    u: both((l) => U[l].toLowerCase()),
+    W: cast.screen.name,
+    P: cast.api.name,
+    K: cast.talker.name,
+    D: cast.database?.name ?? pair('', ''),
+    verb: meaning.verb,
+    one,
+    object: both((l) => (meaning.mode === 'create' ? aNoun(one[l], l) : theNoun(one[l], l))),
+    participle: write(journeyPhrases.participle, { verb: meaning.verb, one }),
+    page: cand.page,
+    button: cand.button,
+    onOne: clicksOnOne(plan.endpoint.path),
+  };
+}
+type JourneyWords = ReturnType<typeof journeyWords>;
+
+/** Whether a click acts on one record: a parameter or an action word ends the path. */
+function clicksOnOne(path: string): boolean {
+  const lastRaw =
+    path
+      .split('/')
+      .filter((s) => s !== '')
+      .at(-1) ?? '';
+  const last = meaningfulSegments(path).at(-1) ?? '';
+  return paramChars.test(lastRaw) || actionWords.has(last.toLowerCase());
+}
+
+interface JourneyCast {
+  person: Actor;
+  screen: Actor;
+  api: Actor;
+  security: Actor | null;
+  service: Actor | null;
+  database: Actor | null;
+  sender: Actor | null;
+  talker: Actor;
+}
+
+function journeyCast(cand: JourneyCandidate, opt: { security: boolean; sending: boolean }) {
+  const { plan } = cand;
   const api = componentActor(plan.api);
-  const security = opt.security && plan.security ? componentActor(plan.security) : null;
   const service = plan.service ? componentActor(plan.service) : null;
-  const database = plan.database ? externalActor(plan.database) : null;
-  const sender = !reading && opt.sending && plan.sender ? externalActor(plan.sender) : null;
-  const cast: Actor[] = [person, screen, api];
-  for (const a of [security, service, database, sender]) if (a) cast.push(a);
+  const cast: JourneyCast = {
+    person: cand.role ? { ...personActor, name: cand.role } : personActor,
+    screen: componentActor(plan.screen!),
+    api,
+    security: opt.security && plan.security ? componentActor(plan.security) : null,
+    service,
+    database: plan.database ? externalActor(plan.database) : null,
+    sender:
+      !isReading(cand.meaning) && opt.sending && plan.sender ? externalActor(plan.sender) : null,
+    talker: service ?? api,
+  };
+  return cast;
+}
 
-  const U = both((l) =>
-    l === 'pt' ? `O ${person.name.pt.toLowerCase()}` : `The ${person.name.en.toLowerCase()}`,
-  );
-  const u = both((l) => U[l].toLowerCase());
-  const W = screen.name;
-  const P = api.name;
-  const K = (service ?? api).name;
-  const talker = service ?? api;
-  const Kid = talker.id;
-  const sing = both((l) => singular(meaning.resource[l]));
-  const segs = plan.endpoint.path.split('/').filter((s) => s !== '');
-  const lastRaw = segs[segs.length - 1] ?? '';
-  const seg = meaningfulSegments(plan.endpoint.path);
-  const one =
-    paramChars.test(lastRaw) || actionWords.has((seg[seg.length - 1] ?? '').toLowerCase());
-  const object = both((l) => (meaning.mode === 'create' ? aN(sing[l], l) : theN(sing[l], l)));
-  const participle = both((l) =>
-    l === 'pt' ? participlePt(meaning.verb.pt, sing.pt) : participleEn(meaning.verb.en),
-  );
-  const steps: Step[] = [];
-  const page = cand.page;
-  const button = cand.button;
-
-  steps.push(
-    step(
-      person.id,
-      screen.id,
-      'ask',
-      both((l) =>
-        page && !W.pt.toLowerCase().includes(page.toLowerCase())
-          ? l === 'pt'
-            ? `${U.pt} abre “${page}” ${the(W, l, 'em')}`
-            : `${U.en} opens “${page}” ${the(W, l, 'em')}`
-          : l === 'pt'
-            ? `${U.pt} abre ${the(W, l)}`
-            : `${U.en} opens ${the(W, l)}`,
-      ),
-      pair('abrir', 'open'),
-    ),
-    step(
-      person.id,
-      screen.id,
-      'ask',
-      both((l) =>
-        one
-          ? l === 'pt'
-            ? `${U.pt} clica em “${button}” ${isFeminine(sing.pt) ? 'numa' : 'num'} ${sing.pt}`
-            : `${U.en} clicks “${button}” on ${aN(sing.en, l)}`
-          : l === 'pt'
-            ? `${U.pt} clica em “${button}”`
-            : `${U.en} clicks “${button}”`,
-      ),
-      pair(shortSay(button), shortSay(button)),
-    ),
-  );
+/** The person opening the page, clicking the button and, when asked, confirming. */
+function clickSteps(cand: JourneyCandidate, cast: JourneyCast, words: JourneyWords): Step[] {
+  const { person, screen } = cast;
+  const { page, W } = words;
+  const named = page !== null && !W.pt.toLowerCase().includes(page.toLowerCase());
+  const opens = write(named ? journeyPhrases.opensPage : journeyPhrases.opens, words);
+  const clicks = write(words.onOne ? journeyPhrases.clicksOnOne : journeyPhrases.clicks, words);
+  const bubble = shortSay(cand.button);
+  const steps = [
+    step(person.id, screen.id, 'ask', opens, storyTexts.open),
+    step(person.id, screen.id, 'ask', clicks, pair(bubble, bubble)),
+  ];
   if (cand.confirm) {
     steps.push(
-      step(
-        screen.id,
-        person.id,
-        'ask',
-        both((l) =>
-          l === 'pt'
-            ? `${The(W, l)} ${agree(W, l, 'pergunta', 'perguntam')} se ${u.pt} tem certeza`
-            : `${The(W, l)} ${agree(W, l, 'asks', 'ask')} if ${u.en} is sure`,
-        ),
-        pair('certeza?', 'sure?'),
-      ),
-      step(
-        person.id,
-        screen.id,
-        'reply',
-        both((l) => (l === 'pt' ? `${U.pt} confirma` : `${U.en} confirms`)),
-        pair('sim!', 'yes!'),
-      ),
+      step(screen.id, person.id, 'ask', write(journeyPhrases.asksSure, words), storyTexts.sure),
+      step(person.id, screen.id, 'reply', write(journeyPhrases.confirms, words), storyTexts.yes),
     );
   }
-  steps.push(
-    step(
-      screen.id,
-      api.id,
-      'ask',
-      both((l) =>
-        l === 'pt'
-          ? `${The(W, l)} ${agree(W, l, 'pede', 'pedem')} ${the(P, l, 'para')} ${meaning.verb.pt} ${object.pt}`
-          : `${The(W, l)} ${agree(W, l, 'asks', 'ask')} ${the(P, l)} to ${meaning.verb.en} ${object.en}`,
-      ),
-      pair('pedido!', 'request!'),
-      { file: plan.endpoint.file, line: plan.endpoint.line },
-    ),
-  );
-  if (security) {
-    const S = security.name;
-    steps.push(
-      step(
-        api.id,
-        security.id,
-        'check',
-        both((l) =>
-          l === 'pt'
-            ? `${The(S, l)} ${agree(S, l, 'confere', 'conferem')} se ${u.pt} pode fazer isso`
-            : `${The(S, l)} ${agree(S, l, 'checks', 'check')} if ${u.en} may do it`,
-        ),
-        pair('pode?', 'allowed?'),
-      ),
-      step(
-        security.id,
-        api.id,
-        'reply',
-        both((l) =>
-          l === 'pt'
-            ? `${The(S, l)} ${agree(S, l, 'libera', 'liberam')} o pedido`
-            : `${The(S, l)} ${agree(S, l, 'lets', 'let')} the request through`,
-        ),
-        pair('liberado', 'approved'),
-      ),
-    );
-  }
-  if (service) steps.push(handWork(api, service));
-  if (database) {
-    const D = database.name;
-    if (reading) {
-      steps.push(
-        step(
-          Kid,
-          database.id,
-          'fetch',
-          both((l) =>
-            l === 'pt'
-              ? `${The(K, l)} ${agree(K, l, 'procura', 'procuram')} ${theN(sing.pt, l)} ${the(D, l, 'em')}`
-              : `${The(K, l)} ${agree(K, l, 'looks up', 'look up')} ${theN(sing.en, l)} ${the(D, l, 'em')}`,
-          ),
-          pair('os dados?', 'the data?'),
-        ),
-        step(
-          database.id,
-          Kid,
-          'reply',
-          both((l) =>
-            l === 'pt'
-              ? `${The(D, l)} ${agree(D, l, 'devolve', 'devolvem')} ${theN(sing.pt, l)} ${the(K, l, 'para')}`
-              : `${The(D, l)} ${agree(D, l, 'returns', 'return')} ${theN(sing.en, l)} ${the(K, l, 'para')}`,
-          ),
-          pair('aqui está', 'here you go'),
-        ),
-      );
-    } else {
-      steps.push(
-        step(
-          Kid,
-          database.id,
-          'save',
-          both((l) =>
-            l === 'pt'
-              ? `${The(K, l)} ${presentPt(meaning.verb.pt, agree(K, l, 's', 'p') === 'p')} ${theN(sing.pt, l)} ${the(D, l, 'em')}`
-              : `${The(K, l)} ${presentEn(meaning.verb.en, agree(K, l, 's', 'p') === 'p')} ${theN(sing.en, l)} ${the(D, l, 'em')}`,
-          ),
-          pair('guardar', 'save'),
-        ),
-        step(
-          database.id,
-          Kid,
-          'reply',
-          both((l) =>
-            l === 'pt'
-              ? `${The(D, l)} ${agree(D, l, 'confirma', 'confirmam')} ${the(K, l, 'para')}: ${theN(sing.pt, l)} foi ${participle.pt}`
-              : `${The(D, l)} ${agree(D, l, 'confirms', 'confirm')} ${the(K, l, 'para')}: ${theN(sing.en, l)} was ${participle.en}`,
-          ),
-          pair('feito!', 'done!'),
-        ),
-      );
-    }
-  }
-  if (sender && plan.sender)
-    steps.push(sendOutside(talker, sender, plan.sender.kind, plan.facts?.subject ?? null));
-  if (service) steps.push(returnResult(service, api));
-  steps.push(
-    answerBack(api, screen),
-    step(
-      screen.id,
-      screen.id,
-      'show',
-      both((l) => {
-        const a = agree(W, l, l === 'pt' ? 'mostra' : 'shows', l === 'pt' ? 'mostram' : 'show');
-        if (reading) return `${The(W, l)} ${a} ${theN(sing[l], l)}`;
-        return l === 'pt'
-          ? `${The(W, l)} ${a} que ${theN(sing.pt, l)} foi ${participle.pt}`
-          : `${The(W, l)} ${a} that ${theN(sing.en, l)} was ${participle.en}`;
-      }),
-      pair('pronto!', 'done!'),
-    ),
-  );
+  return steps;
+}
 
-  const title = /\p{L}\s+\p{L}/u.test(button)
-    ? pair(capFirst(button), capFirst(button))
-    : both((l) =>
-        l === 'pt'
-          ? `${U.pt} ${presentPt(meaning.verb.pt, false)} ${aN(sing.pt, l)}`
-          : `${U.en} ${presentEn(meaning.verb.en, false)} ${aN(sing.en, l)}`,
-      );
-  const D = database?.name;
-  const summary = both((l) =>
-    l === 'pt'
-      ? shorten(
-          `O caminho de quem usa o sistema para ${meaning.verb.pt} ${aN(sing.pt, l)}: ` +
-            (page ? `da página “${page}”` : the(W, l, 'de')) +
-            `, pelo botão “${button}”, até ` +
-            (D ? the(D, l) : the(K, l)) +
-            ', e de volta.',
-          400,
-        )
-      : shorten(
-          `The path of a person who wants to ${meaning.verb.en} ${aN(sing.en, l)}: from ` +
-            (page ? `the “${page}” page` : the(W, l)) +
-            `, through the “${button}” button, to ` +
-            (D ? the(D, l) : the(K, l)) +
-            ', and back.',
-          400,
-        ),
+/** The part doing the work finding or changing the record in the database, and its answer. */
+function journeyDatabaseSteps(
+  reading: boolean,
+  database: Actor,
+  talker: Actor,
+  words: JourneyWords,
+): Step[] {
+  if (reading) {
+    const go = write(journeyPhrases.looksUp, words);
+    const back = write(journeyPhrases.returns, words);
+    return databaseSteps(talker, database, true, go, back, storyTexts.hereYouGo);
+  }
+  const go = write(journeyPhrases.does, words);
+  const back = write(journeyPhrases.confirmsDone, words);
+  return databaseSteps(talker, database, false, go, back, storyTexts.finished);
+}
+
+function buildJourney(cand: JourneyCandidate, opt: { security: boolean; sending: boolean }): Flow {
+  const { plan, meaning } = cand;
+  const reading = isReading(meaning);
+  const cast = journeyCast(cand, opt);
+  const words = journeyWords(cand, cast);
+  const { screen, api, security, service, database, sender, talker } = cast;
+  const ref = { file: plan.endpoint.file, line: plan.endpoint.line };
+  const steps: Step[] = [
+    ...clickSteps(cand, cast, words),
+    step(screen.id, api.id, 'ask', write(journeyPhrases.asksApi, words), storyTexts.request, ref),
+  ];
+  const guard = { S: security?.name ?? pair('', ''), person: words.u };
+  steps.push(
+    ...handlingSteps(plan, cast, {
+      check: write(guardPhrases.checksPerson, guard),
+      pass: write(guardPhrases.passes, guard),
+      asks: storyTexts.allowed,
+      database: database ? journeyDatabaseSteps(reading, database, talker, words) : [],
+      queue: null,
+    }),
   );
+  const shows = write(reading ? journeyPhrases.shows : journeyPhrases.showsDone, words);
+  steps.push(answerBack(api, screen), step(screen.id, screen.id, 'show', shows, storyTexts.done));
+
+  const button = cand.button;
+  const title = /\p{L}\s+\p{L}/u.test(button)
+    ? pair(capitalize(button), capitalize(button))
+    : write(journeyPhrases.title, words);
+  const summary = write(journeyPhrases.summary, { ...words, end: database?.name ?? words.K });
+  const residents = [cast.person, screen, api, security, service, database, sender];
   return {
     id: `journey:${plan.endpoint.method} ${plan.endpoint.path}`,
     kind: 'journey',
     title,
-    summary,
-    actors: cast,
+    summary: both((l) => shorten(summary[l], 400)),
+    actors: residents.filter((a): a is Actor => a !== null),
     steps,
   };
 }

@@ -20,23 +20,28 @@ import {
   systemActor as makeSystemActor,
 } from '../scene';
 import type { FoundFeature, ScriptFeature } from '../text/text';
-import { componentOf, firstSentence, joinList, languageOf, plural, shorten } from '../text/text';
+import {
+  capitalize,
+  componentOf,
+  firstSentence,
+  joinList,
+  languageOf,
+  shorten,
+} from '../text/text';
 import { purposeLabel } from '../text/words';
 import type { CodeDetails } from '../readers/codeDetails';
 import { actionLabel, agentLabel, serviceKindLabel } from '../text/labels';
 import {
   type StoryContext,
-  The,
-  agree,
-  both,
   handWork,
+  leaveTask,
   makeContext,
-  pair,
   serviceUsedBy,
   step,
-  the,
   upstream,
 } from './storyContext';
+import { both, pair, write } from './grammar';
+import { agentPhrases, featurePhrases, jobPhrases, overviewPhrases, storyTexts } from './phrases';
 import {
   endpointMeaning,
   expandAnyMethod,
@@ -65,8 +70,6 @@ export interface StoryInput {
   features?: (FoundFeature | ScriptFeature)[];
 }
 
-const capFirst = (t: string) => t.charAt(0).toUpperCase() + t.slice(1);
-
 // ---------------------------------------------------------------------------------------------
 // Features scene
 
@@ -92,61 +95,67 @@ function featuresScene(
   }
   const cast: Actor[] = [personActor];
   const steps: Step[] = [];
-  const user = pair('Usuário', 'User');
   for (const f of features) {
-    let holder: ModelComponent | null = null;
-    if (f.ref && languageOf(f.ref.file)) {
-      const c = componentOf(f.ref.file, components);
-      if (c && c.layer !== 'tests') holder = c;
-    }
-    holder ??= fallback;
-    let actor = holder ? componentActor(holder) : systemActor;
-    const present = cast.find((a) => a.id === actor.id);
-    if (present) actor = present;
-    else if (cast.length >= 7) actor = cast[1]!;
-    else cast.push(actor);
+    const actor = featureHolder(f, components, fallback, cast);
     const text = 'text' in f ? f.text : undefined;
     const label = text?.label ?? bothOf(f.label);
     const detail = text?.detail ?? bothOf(f.detail);
-    const R = actor.name;
     const result = detail
-      ? both((l) => shorten(capFirst(detail[l]), 120))
-      : both((l) =>
-          l === 'pt'
-            ? `${The(R, l)} ${agree(R, l, 'mostra', 'mostram')} o resultado`
-            : `${The(R, l)} ${agree(R, l, 'shows', 'show')} the result`,
-        );
+      ? both((l) => shorten(capitalize(detail[l]), 120))
+      : write(featurePhrases.shows, { R: actor.name });
     if (label) {
       if (steps.length >= 13) break;
       const verb = viaVerb[f.via] ?? viaVerb.readme;
+      const does = write(featurePhrases.does, { user: storyTexts.user, verb, label });
       steps.push(
         step(
           personActor.id,
           actor.id,
           'ask',
-          both((l) => shorten(`${The(user, l)} ${verb[l]} «${label[l]}»`, 120)),
+          both((l) => shorten(does[l], 120)),
           both((l) => shorten(shortSay(label[l]), 18)),
           f.ref,
         ),
-        step(actor.id, personActor.id, 'show', result, pair('pronto!', 'done!')),
+        step(actor.id, personActor.id, 'show', result, storyTexts.done),
       );
     } else {
       if (steps.length >= 14) break;
-      steps.push(step(actor.id, personActor.id, 'show', result, pair('olha só', 'look')));
+      steps.push(step(actor.id, personActor.id, 'show', result, storyTexts.look));
     }
   }
   if (steps.length < 2) return null;
   return {
     id: 'features',
     kind: 'features',
-    title: pair('O que dá para fazer', 'What you can do'),
-    summary: pair(
-      'Cada coisa que dá para fazer com o sistema, com o nome que ela tem nele.',
-      'Each thing you can do with the system, by the name it has in it.',
-    ),
+    title: { ...storyTexts.featuresTitle },
+    summary: { ...storyTexts.featuresSummary },
     actors: cast,
     steps,
   };
+}
+
+/**
+ * The resident that shows a feature: the part holding the feature's file, else the largest
+ * screen part, else the system; joined to the cast while it has room for seven.
+ */
+function featureHolder(
+  f: FoundFeature | ScriptFeature,
+  components: ModelComponent[],
+  fallback: ModelComponent | null,
+  cast: Actor[],
+): Actor {
+  let holder: ModelComponent | null = null;
+  if (f.ref && languageOf(f.ref.file)) {
+    const c = componentOf(f.ref.file, components);
+    if (c && c.layer !== 'tests') holder = c;
+  }
+  holder ??= fallback;
+  const actor = holder ? componentActor(holder) : systemActor;
+  const present = cast.find((a) => a.id === actor.id);
+  if (present) return present;
+  if (cast.length >= 7) return cast[1]!;
+  cast.push(actor);
+  return actor;
 }
 
 /** The features scene of an author's script over its renamed components: one feature is enough. */
@@ -171,14 +180,24 @@ function agentScene(ctx: StoryContext, agent: Agent): Flow | null {
   return flow;
 }
 
-function buildAgent(ctx: StoryContext, agent: Agent, shown: number): Flow {
+/** Who takes part in an agent's scene: its part, the part that calls it, the model it asks. */
+interface AgentParts {
+  agent: Agent;
+  component: ModelComponent | null;
+  caller: ModelComponent | null;
+  /** the caller's resident, when a screen or an API calls the assistant */
+  callerActor: Actor | null;
+  model: ExternalService | null;
+  /** the assistant's resident id */
+  a: string;
+  words: { A: BilingualText; M: BilingualText; C: BilingualText; K: number };
+}
+
+function agentParts(ctx: StoryContext, agent: Agent): AgentParts {
   const component = agent.component ? (ctx.byId.get(agent.component) ?? null) : null;
   const caller = component
     ? upstream(ctx, component.id, (c) => c.layer === 'interface' || c.layer === 'api')
     : null;
-  const A = agentLabel(component, agent.name);
-  const M = serviceKindLabel('llm');
-  const C = caller?.label ?? null;
   const model =
     ctx.externals.find(
       (e) =>
@@ -190,44 +209,58 @@ function buildAgent(ctx: StoryContext, agent: Agent, shown: number): Flow {
       ? ctx.externals.find((e) => e.kind === 'llm' && e.usedBy.includes(component.id))
       : undefined) ??
     null;
-  const a = `a:${agent.id}`;
-  const K = agent.tools.length;
   const callerActor = caller ? componentActor(caller) : null;
+  return {
+    agent,
+    component,
+    caller,
+    callerActor,
+    model,
+    a: `a:${agent.id}`,
+    words: {
+      A: agentLabel(component, agent.name),
+      M: serviceKindLabel('llm'),
+      C: callerActor?.name ?? pair('', ''),
+      K: agent.tools.length,
+    },
+  };
+}
+
+/** The user, the caller, the assistant, the AI model and the first `shown` tools. */
+function agentCast(parts: AgentParts, shown: number): Actor[] {
+  const { agent, component, callerActor, model, a, words } = parts;
+  const K = words.K;
   const modelName = agent.model ?? agent.provider;
   const fromProvider = agent.model && agent.provider;
+  const technical = component ? component.name : agent.name;
   const cast: Actor[] = [personActor];
   if (callerActor) cast.push(callerActor);
-  const technical = component ? component.name : agent.name;
-  cast.push({
-    id: a,
-    name: A,
-    technical: pair(technical, technical),
-    kind: 'agent',
-    component: component?.id ?? null,
-    external: null,
-    note: pair(
-      'Lê as instruções que recebeu, conversa com o modelo de IA' +
-        (K > 0 ? ` e escolhe entre ${plural(K, 'ferramenta', 'ferramentas')}` : '') +
-        '.',
-      'Reads its instructions, talks to the AI model' +
-        (K > 0 ? ` and picks among ${plural(K, 'tool', 'tools')}` : '') +
-        '.',
-    ),
-  });
-  cast.push({
-    id: 'm',
-    name: M,
-    technical: pair(modelName, modelName),
-    kind: 'llm',
-    component: null,
-    external: model?.id ?? null,
-    note: pair(
-      `${modelName}${fromProvider ? `, de ${agent.provider},` : ''} responde e decide.`,
-      `${modelName}${fromProvider ? `, from ${agent.provider},` : ''} answers and decides.`,
-    ),
-  });
-  const tools = agent.tools.slice(0, shown);
-  for (const t of tools) {
+  cast.push(
+    {
+      id: a,
+      name: words.A,
+      technical: pair(technical, technical),
+      kind: 'agent',
+      component: component?.id ?? null,
+      external: null,
+      note: write(agentPhrases.note, {
+        tools: K > 0 ? write(agentPhrases.toolCount, { K }) : null,
+      }),
+    },
+    {
+      id: 'm',
+      name: words.M,
+      technical: pair(modelName, modelName),
+      kind: 'llm',
+      component: null,
+      external: model?.id ?? null,
+      note: write(agentPhrases.modelNote, {
+        model: modelName,
+        provider: fromProvider ? agent.provider : null,
+      }),
+    },
+  );
+  for (const t of agent.tools.slice(0, shown)) {
     cast.push({
       id: `t:${t.name}`,
       name: actionLabel(t.name),
@@ -235,288 +268,177 @@ function buildAgent(ctx: StoryContext, agent: Agent, shown: number): Flow {
       kind: 'tool',
       component: null,
       external: null,
-      note: t.description
-        ? pair(t.description, t.description)
-        : pair('Uma ferramenta que o assistente pode usar.', 'A tool the assistant can use.'),
+      note: t.description ? pair(t.description, t.description) : { ...storyTexts.toolNote },
     });
   }
+  return cast;
+}
 
-  const steps: Step[] = [];
-  if (callerActor && C) {
-    steps.push(
-      step(
-        personActor.id,
-        callerActor.id,
-        'ask',
-        both((l) =>
-          l === 'pt'
-            ? `O usuário manda uma mensagem ${the(C, l, 'para')}`
-            : `The user sends a message ${the(C, l, 'para')}`,
-        ),
-        pair('oi!', 'hi!'),
-      ),
-      step(
-        callerActor.id,
-        a,
-        'call',
-        both((l) =>
-          l === 'pt'
-            ? `${The(C, l)} ${agree(C, l, 'entrega', 'entregam')} a mensagem ${the(A, l, 'para')}`
-            : `${The(C, l)} ${agree(C, l, 'hands', 'hand')} the message ${the(A, l, 'para')}`,
-        ),
-        pair('a mensagem', 'the message'),
-      ),
-    );
-  } else {
-    steps.push(
-      step(
-        personActor.id,
-        a,
-        'ask',
-        both((l) =>
-          l === 'pt'
-            ? `O usuário manda uma mensagem ${the(A, l, 'para')}`
-            : `The user sends a message ${the(A, l, 'para')}`,
-        ),
-        pair('oi!', 'hi!'),
-      ),
-    );
+/** The user's message reaching the assistant, through its caller when it has one. */
+function messageSteps(parts: AgentParts): Step[] {
+  const { callerActor, a, words } = parts;
+  if (!callerActor) {
+    const text = write(agentPhrases.userMessages, { to: words.A });
+    return [step(personActor.id, a, 'ask', text, storyTexts.hi)];
   }
-  if (agent.instructions) {
-    const sentence = firstSentence(agent.instructions, 90);
-    steps.push(
-      step(
-        a,
-        a,
-        'think',
-        both((l) =>
-          l === 'pt'
-            ? `${The(A, l)} ${agree(A, l, 'lê', 'leem')} as instruções: “${sentence}”`
-            : `${The(A, l)} ${agree(A, l, 'reads', 'read')} its instructions: “${sentence}”`,
-        ),
-        pair('instruções', 'instructions'),
-      ),
-    );
-  } else {
-    steps.push(
-      step(
-        a,
-        a,
-        'think',
-        both((l) =>
-          l === 'pt'
-            ? `${The(A, l)} ${agree(A, l, 'lê', 'leem')} a conversa`
-            : `${The(A, l)} ${agree(A, l, 'reads', 'read')} the conversation`,
-        ),
-        pair('a conversa', 'the chat'),
-      ),
-    );
-  }
-  steps.push(
+  return [
     step(
-      a,
-      'm',
+      personActor.id,
+      callerActor.id,
       'ask',
-      both((l) =>
-        l === 'pt'
-          ? `${The(A, l)} ${agree(A, l, 'pergunta', 'perguntam')} ${the(M, l, 'a')} o que fazer`
-          : `${The(A, l)} ${agree(A, l, 'asks', 'ask')} ${the(M, l, 'a')} what to do`,
-      ),
-      pair('e agora?', 'now what?'),
+      write(agentPhrases.userMessages, { to: words.C }),
+      storyTexts.hi,
     ),
+    step(callerActor.id, a, 'call', write(agentPhrases.callerHands, words), storyTexts.theMessage),
+  ];
+}
+
+/** The assistant reading its instructions (or the chat) and asking the model what to do. */
+function thinkingSteps(parts: AgentParts): Step[] {
+  const { agent, a, words } = parts;
+  const read = agent.instructions
+    ? step(
+        a,
+        a,
+        'think',
+        write(agentPhrases.readsInstructions, {
+          ...words,
+          sentence: firstSentence(agent.instructions, 90),
+        }),
+        storyTexts.instructions,
+      )
+    : step(a, a, 'think', write(agentPhrases.readsChat, words), storyTexts.theChat);
+  const firstTool = agent.tools[0];
+  return [
+    read,
+    step(a, 'm', 'ask', write(agentPhrases.asksModel, words), storyTexts.nowWhat),
     step(
       'm',
       a,
       'reply',
-      both((l) =>
-        l === 'pt'
-          ? `${The(M, l)} ${agree(M, l, 'sugere', 'sugerem')} ${the(A, l, 'a')} usar uma ferramenta ou responder direto`
-          : `${The(M, l)} ${agree(M, l, 'suggests', 'suggest')} ${the(A, l)} using a tool or answering directly`,
-      ),
-      agent.tools[0]
-        ? both((l) => `${actionLabel(agent.tools[0]!.name)[l]}?`)
-        : pair('responder', 'answer'),
+      write(agentPhrases.modelSuggests, words),
+      firstTool
+        ? write(agentPhrases.toolQuestion, { tool: actionLabel(firstTool.name) })
+        : storyTexts.answerDirectly,
     ),
-  );
-  if (K > 0) {
-    steps.push(step(a, a, 'decide', decisionText(agent, A), pair('qual delas?', 'which one?')));
-    for (const t of tools) {
-      const N = actionLabel(t.name);
-      const ref = { file: t.file, line: t.line };
-      steps.push(
-        step(
-          a,
-          `t:${t.name}`,
-          'use-tool',
-          both((l) =>
-            l === 'pt'
-              ? `Se precisar, ${the(A, l)} ${agree(A, l, 'usa', 'usam')} a ferramenta “${N.pt}”`
-              : `If needed, ${the(A, l)} ${agree(A, l, 'uses', 'use')} the “${N.en}” tool`,
-          ),
-          N,
-          ref,
-        ),
-        step(
-          `t:${t.name}`,
-          a,
-          'reply',
-          both((l) =>
-            l === 'pt'
-              ? `A ferramenta “${N.pt}” devolve o resultado ${the(A, l, 'para')}`
-              : `The “${N.en}” tool returns the result ${the(A, l, 'para')}`,
-          ),
-          pair('pronto', 'done'),
-          ref,
-        ),
-      );
-    }
-  }
-  if (agent.loop) {
+  ];
+}
+
+/** The choice between tools, then each shown tool used and answering. */
+function toolSteps(parts: AgentParts, shown: number): Step[] {
+  const { agent, a, words } = parts;
+  if (words.K === 0) return [];
+  const steps = [step(a, a, 'decide', decisionText(agent, words.A), storyTexts.whichOne)];
+  for (const t of agent.tools.slice(0, shown)) {
+    const tool = actionLabel(t.name);
+    const ref = { file: t.file, line: t.line };
     steps.push(
       step(
         a,
-        'm',
-        'ask',
-        both((l) =>
-          l === 'pt'
-            ? `${The(A, l)} ${agree(A, l, 'pergunta', 'perguntam')} de novo ${the(M, l, 'a')}, com o resultado`
-            : `${The(A, l)} ${agree(A, l, 'asks', 'ask')} ${the(M, l, 'a')} again, with the result`,
-        ),
-        pair('de novo!', 'again!'),
+        `t:${t.name}`,
+        'use-tool',
+        write(agentPhrases.usesTool, { ...words, tool }),
+        tool,
+        ref,
       ),
       step(
-        'm',
+        `t:${t.name}`,
         a,
         'reply',
-        both((l) =>
-          l === 'pt'
-            ? `${The(M, l)} ${agree(M, l, 'escreve', 'escrevem')} a resposta final ${the(A, l, 'para')}`
-            : `${The(M, l)} ${agree(M, l, 'writes', 'write')} the final answer ${the(A, l, 'para')}`,
-        ),
-        pair('resposta', 'answer'),
+        write(agentPhrases.toolReturns, { ...words, tool }),
+        storyTexts.doneResult,
+        ref,
       ),
     );
   }
+  return steps;
+}
+
+/** A looping assistant asking the model again with the result. */
+function loopSteps(parts: AgentParts): Step[] {
+  const { agent, a, words } = parts;
+  if (!agent.loop) return [];
+  return [
+    step(a, 'm', 'ask', write(agentPhrases.asksAgain, words), storyTexts.again),
+    step('m', a, 'reply', write(agentPhrases.writesAnswer, words), storyTexts.finalAnswer),
+  ];
+}
+
+/** The answer reaching the user: shown by a calling screen, passed on by a calling API, or direct. */
+function agentAnswerSteps(parts: AgentParts): Step[] {
+  const { agent, caller, callerActor, a, words } = parts;
   const llmNode = agent.graph?.nodes?.find((n) => n.kind === 'llm');
-  const W = { file: agent.file, line: llmNode?.line ?? 1 };
-  if (callerActor && C && caller?.layer === 'interface') {
-    steps.push(
-      step(
-        a,
-        callerActor.id,
-        'reply',
-        both((l) =>
-          l === 'pt'
-            ? `${The(A, l)} ${agree(A, l, 'responde', 'respondem')} ao usuário`
-            : `${The(A, l)} ${agree(A, l, 'answers', 'answer')} the user`,
-        ),
-        pair('resposta!', 'answer!'),
-        W,
-      ),
+  const where = { file: agent.file, line: llmNode?.line ?? 1 };
+  const answers = (who: BilingualText) => write(agentPhrases.answersUser, { who });
+  if (!callerActor) {
+    return [step(a, personActor.id, 'reply', answers(words.A), storyTexts.answer, where)];
+  }
+  if (caller?.layer === 'interface') {
+    return [
+      step(a, callerActor.id, 'reply', answers(words.A), storyTexts.answer, where),
       step(
         callerActor.id,
         callerActor.id,
         'show',
-        both((l) =>
-          l === 'pt'
-            ? `${The(C, l)} ${agree(C, l, 'mostra', 'mostram')} a resposta na tela`
-            : `${The(C, l)} ${agree(C, l, 'shows', 'show')} the answer on the screen`,
-        ),
-        pair('na tela!', 'on screen!'),
+        write(agentPhrases.showsAnswer, words),
+        storyTexts.onScreen,
       ),
-    );
-  } else if (callerActor && C) {
-    steps.push(
-      step(
-        a,
-        callerActor.id,
-        'reply',
-        both((l) =>
-          l === 'pt'
-            ? `${The(A, l)} ${agree(A, l, 'devolve', 'devolvem')} a resposta ${the(C, l, 'para')}`
-            : `${The(A, l)} ${agree(A, l, 'sends', 'send')} the answer back ${the(C, l, 'para')}`,
-        ),
-        pair('resposta!', 'answer!'),
-        W,
-      ),
-      step(
-        callerActor.id,
-        personActor.id,
-        'reply',
-        both((l) =>
-          l === 'pt'
-            ? `${The(C, l)} ${agree(C, l, 'responde', 'respondem')} ao usuário`
-            : `${The(C, l)} ${agree(C, l, 'answers', 'answer')} the user`,
-        ),
-        pair('resposta!', 'answer!'),
-      ),
-    );
-  } else {
-    steps.push(
-      step(
-        a,
-        personActor.id,
-        'reply',
-        both((l) =>
-          l === 'pt'
-            ? `${The(A, l)} ${agree(A, l, 'responde', 'respondem')} ao usuário`
-            : `${The(A, l)} ${agree(A, l, 'answers', 'answer')} the user`,
-        ),
-        pair('resposta!', 'answer!'),
-        W,
-      ),
-    );
+    ];
   }
+  return [
+    step(
+      a,
+      callerActor.id,
+      'reply',
+      write(agentPhrases.returnsAnswer, words),
+      storyTexts.answer,
+      where,
+    ),
+    step(callerActor.id, personActor.id, 'reply', answers(words.C), storyTexts.answer),
+  ];
+}
+
+function buildAgent(ctx: StoryContext, agent: Agent, shown: number): Flow {
+  const parts = agentParts(ctx, agent);
+  const summary = write(agentPhrases.summary, parts.words);
   return {
     id: `agent:${agent.id}`,
     kind: 'agent',
-    title: both((l) => (l === 'pt' ? `Como ${the(A, l)} decide` : `How ${the(A, l)} decides`)),
-    summary: both((l) =>
-      shorten(
-        l === 'pt'
-          ? `${The(A, l)} ${agree(A, l, 'lê', 'leem')} o pedido, ${agree(A, l, 'pergunta', 'perguntam')} ${the(M, l, 'a')} e decide se precisa usar uma ferramenta${K > 0 ? ` entre ${K}` : ''}.`
-          : `${The(A, l)} ${agree(A, l, 'reads', 'read')} the request, ${agree(A, l, 'asks', 'ask')} ${the(M, l, 'a')} and decides whether it needs a tool${K > 0 ? ` out of ${K}` : ''}.`,
-        400,
-      ),
-    ),
-    actors: cast,
-    steps,
+    title: write(agentPhrases.title, parts.words),
+    summary: both((l) => shorten(summary[l], 400)),
+    actors: agentCast(parts, shown),
+    steps: [
+      ...messageSteps(parts),
+      ...thinkingSteps(parts),
+      ...toolSteps(parts, shown),
+      ...loopSteps(parts),
+      ...agentAnswerSteps(parts),
+    ],
   };
 }
 
 function decisionText(agent: Agent, A: BilingualText): BilingualText {
   const graph = agent.graph;
+  const K = agent.tools.length;
   if (graph?.explicit) {
     for (const node of graph.nodes) {
       const out = graph.links.filter((k) => k.from === node.id && k.condition);
       if (out.length < 2) continue;
       const label = (id: string) => actionLabel(graph.nodes.find((n) => n.id === id)?.label ?? id);
-      const parts = out.slice(0, 3);
-      return both((l) =>
-        l === 'pt'
-          ? `${The(A, l)} ${agree(A, l, 'escolhe', 'escolhem')} o caminho: ` +
-            parts.map((k) => `se ${k.condition}, vai para ${label(k.to).pt}`).join('; ')
-          : `${The(A, l)} ${agree(A, l, 'picks', 'pick')} a path: ` +
-            parts.map((k) => `if ${k.condition}, goes to ${label(k.to).en}`).join('; '),
-      );
+      const branches = out
+        .slice(0, 3)
+        .map((k) => write(agentPhrases.branch, { condition: k.condition, to: label(k.to) }));
+      const joined = both((l) => branches.map((b) => b[l]).join('; '));
+      return write(agentPhrases.pathChoice, { A, branches: joined });
     }
   }
-  const K = agent.tools.length;
-  const L = both((l) =>
+  const tools = both((l) =>
     joinList(
       agent.tools.slice(0, 3).map((t) => actionLabel(t.name)[l]),
       l,
     ),
   );
-  return both((l) =>
-    l === 'pt'
-      ? K === 1
-        ? `${The(A, l)} ${agree(A, l, 'escolhe', 'escolhem')} a ferramenta: ${L.pt}`
-        : `${The(A, l)} ${agree(A, l, 'escolhe', 'escolhem')} entre ${K} ferramentas: ${L.pt}`
-      : K === 1
-        ? `${The(A, l)} ${agree(A, l, 'chooses', 'choose')} the tool: ${L.en}`
-        : `${The(A, l)} ${agree(A, l, 'chooses', 'choose')} between ${K} tools: ${L.en}`,
-  );
+  return write(K === 1 ? agentPhrases.oneTool : agentPhrases.someTools, { A, K, tools });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -557,106 +479,26 @@ function jobScene(ctx: StoryContext): Flow | null {
   const W = w.name;
   const steps: Step[] = [];
   if (q) {
-    const Q = q.name;
-    steps.push(
-      step(
-        p.id,
-        q.id,
-        'queue',
-        both((l) => {
-          const t = task ? ` ${task[l]}` : '';
-          return l === 'pt'
-            ? `${The(P, l)} ${agree(P, l, 'deixa', 'deixam')} uma tarefa${t} ${the(Q, l, 'em')}`
-            : `${The(P, l)} ${agree(P, l, 'leaves', 'leave')} a task${t} ${the(Q, l, 'em')}`;
-        }),
-        pair('pra depois', 'for later'),
-      ),
-      step(
-        q.id,
-        w.id,
-        'call',
-        both((l) => {
-          const t = task ? ` ${task[l]}` : '';
-          return l === 'pt'
-            ? `A tarefa${t} é pega ${the(W, l, 'por')} ${the(Q, l, 'em')}`
-            : `The task${t} is taken ${the(W, l, 'por')} from ${the(Q, l)}`;
-        }),
-        pair('tarefa!', 'task!'),
-      ),
-    );
+    const taken = write(jobPhrases.taken, { W, Q: q.name, task });
+    steps.push(leaveTask(p, q, task), step(q.id, w.id, 'call', taken, storyTexts.task));
   } else {
-    steps.push(
-      step(
-        p.id,
-        w.id,
-        'call',
-        both((l) =>
-          l === 'pt'
-            ? `${The(P, l)} ${agree(P, l, 'pede', 'pedem')} uma tarefa ${the(W, l, 'para')}`
-            : `${The(P, l)} ${agree(P, l, 'asks', 'ask')} ${the(W, l)} for a task`,
-        ),
-        pair('tarefa!', 'task!'),
-      ),
-    );
+    steps.push(step(p.id, w.id, 'call', write(jobPhrases.asksTask, { P, W }), storyTexts.task));
   }
-  if (d) {
-    const D = d.name;
-    steps.push(
-      step(
-        w.id,
-        d.id,
-        'save',
-        both((l) =>
-          l === 'pt'
-            ? `O resultado é guardado ${the(D, l, 'em')}`
-            : `The result is saved ${the(D, l, 'em')}`,
-        ),
-        pair('guardar', 'save'),
-      ),
-    );
-  }
+  if (d)
+    steps.push(step(w.id, d.id, 'save', write(jobPhrases.saved, { D: d.name }), storyTexts.store));
   if (s && sender) {
-    const S = s.name;
     const thing = sentThing(sender.kind);
-    steps.push(
-      step(
-        w.id,
-        s.id,
-        'send',
-        both((l) =>
-          subject
-            ? l === 'pt'
-              ? `O e-mail “${subject}” é enviado ${the(S, l, 'por')}`
-              : `The e-mail “${subject}” is sent ${the(S, l, 'por')}`
-            : l === 'pt'
-              ? `${capFirst(thing.pt)} é enviado ${the(S, l, 'por')}`
-              : `${capFirst(thing.en)} is sent ${the(S, l, 'por')}`,
-        ),
-        pair('enviado!', 'sent!'),
-      ),
-    );
+    const text = subject
+      ? write(jobPhrases.mailSent, { S: s.name, subject })
+      : write(jobPhrases.thingSent, { S: s.name, thing: both((l) => capitalize(thing[l])) });
+    steps.push(step(w.id, s.id, 'send', text, storyTexts.sent));
   }
-  steps.push(
-    step(
-      w.id,
-      w.id,
-      'reply',
-      both((l) =>
-        l === 'pt'
-          ? `A tarefa é concluída ${the(W, l, 'por')}`
-          : `The task is finished ${the(W, l, 'por')}`,
-      ),
-      pair('pronto!', 'done!'),
-    ),
-  );
+  steps.push(step(w.id, w.id, 'reply', write(jobPhrases.finished, { W }), storyTexts.done));
   return {
     id: 'job',
     kind: 'job',
-    title: pair('Tarefas em segundo plano', 'Background tasks'),
-    summary: pair(
-      'Tarefas demoradas vão para uma fila e são feitas depois, em segundo plano.',
-      'Slow work goes into a queue and is done later, in the background.',
-    ),
+    title: { ...storyTexts.jobTitle },
+    summary: { ...storyTexts.jobSummary },
     actors: cast,
     steps,
   };
@@ -690,12 +532,8 @@ function overviewScene(ctx: StoryContext): Flow | null {
   return {
     id: 'overview',
     kind: 'overview',
-    title: pair('Visão geral', 'Overview'),
-    summary: both((l) =>
-      l === 'pt'
-        ? `Mostra como ${the(H, l)} ${agree(H, l, 'conversa', 'conversam')} com as outras partes do sistema.`
-        : `Shows how ${the(H, l)} ${agree(H, l, 'works', 'work')} with the other parts of the system.`,
-    ),
+    title: { ...storyTexts.overviewTitle },
+    summary: write(overviewPhrases.summary, { H }),
     actors: cast,
     steps,
   };

@@ -1,10 +1,10 @@
 // What every scene builder of the story writer shares: the writing context made once per
-// call, the graph lookups over the dependencies, and the helpers that phrase a template in
-// both languages ([X] with its article, {s|p} agreement).
+// call, the graph lookups over the dependencies, and the steps that several scenes tell alike
+// (work handed on, results and answers coming back, the guard's check, the database, the queue,
+// something sent outside), written from the phrase tables.
 import type {
   BilingualText,
   ExternalService,
-  Lang,
   Layer,
   ModelComponent,
   ModelDependency,
@@ -12,11 +12,10 @@ import type {
 } from '../model';
 import type { Actor, Step } from '../scene';
 import { sentThing } from '../scene';
-import { isPluralPhrase, withArticle, type Preposition } from '../text/words';
 import { componentLabel } from '../text/labels';
 import type { CodeDetails } from '../readers/codeDetails';
-
-export const langs: Lang[] = ['pt', 'en'];
+import { write } from './grammar';
+import { sharedPhrases, storyTexts } from './phrases';
 
 export interface StoryContext {
   components: ModelComponent[];
@@ -97,33 +96,6 @@ export function serviceUsedBy(
   return null;
 }
 
-/** Builds a text in both languages from one function of the language. */
-export function both(f: (lang: Lang) => string): BilingualText {
-  return { pt: f('pt'), en: f('en') };
-}
-
-/** [X] of the templates: the name with its article (and preposition) in that language. */
-export function the(
-  name: BilingualText,
-  lang: Lang,
-  prep: Preposition = 'none',
-  cap = false,
-): string {
-  return withArticle(prep, name[lang], lang, cap);
-}
-
-/** [X]^: the same with a capital first letter. */
-export function The(name: BilingualText, lang: Lang, prep: Preposition = 'none'): string {
-  return withArticle(prep, name[lang], lang, true);
-}
-
-/** {s|p}: the verb form agreeing with the subject in that language. */
-export function agree(subject: BilingualText, lang: Lang, s: string, p: string): string {
-  return isPluralPhrase(subject[lang], lang) ? p : s;
-}
-
-export const pair = (pt: string, en: string): BilingualText => ({ pt, en });
-
 export function step(
   from: string,
   to: string,
@@ -132,59 +104,28 @@ export function step(
   say: BilingualText,
   ref?: { file: string; line: number } | null,
 ): Step {
-  const s: Step = { from, to, action, text, say };
+  // A copy, so that no two steps share the bubble of a phrase table.
+  const s: Step = { from, to, action, text, say: { pt: say.pt, en: say.en } };
   if (ref) s.ref = ref;
   return s;
 }
 
-/** "[X]^ {s|p}": the subject with its article and the verb agreeing with it. */
-export function subjectVerb(x: BilingualText, lang: Lang, s: string, p: string): string {
-  return `${The(x, lang)} ${agree(x, lang, s, p)}`;
-}
-
 /** A part handing the work to another: "[P]^ passa o trabalho [para V]". */
 export function handWork(from: Actor, to: Actor): Step {
-  return step(
-    from.id,
-    to.id,
-    'call',
-    both((l) =>
-      l === 'pt'
-        ? `${subjectVerb(from.name, l, 'passa', 'passam')} o trabalho ${the(to.name, l, 'para')}`
-        : `${subjectVerb(from.name, l, 'hands', 'hand')} the work ${the(to.name, l, 'para')}`,
-    ),
-    pair('sua vez', 'your turn'),
-  );
+  const text = write(sharedPhrases.handWork, { from: from.name, to: to.name });
+  return step(from.id, to.id, 'call', text, storyTexts.yourTurn);
 }
 
 /** The part that did the work giving back the result: "[V]^ devolve o resultado [para P]". */
 export function returnResult(from: Actor, to: Actor): Step {
-  return step(
-    from.id,
-    to.id,
-    'reply',
-    both((l) =>
-      l === 'pt'
-        ? `${subjectVerb(from.name, l, 'devolve', 'devolvem')} o resultado ${the(to.name, l, 'para')}`
-        : `${subjectVerb(from.name, l, 'returns', 'return')} the result ${the(to.name, l, 'para')}`,
-    ),
-    pair('pronto', 'done'),
-  );
+  const text = write(sharedPhrases.returnResult, { from: from.name, to: to.name });
+  return step(from.id, to.id, 'reply', text, storyTexts.doneResult);
 }
 
 /** The answer going back to a screen: "[P]^ devolve a resposta [para W]". */
 export function answerBack(from: Actor, to: Actor): Step {
-  return step(
-    from.id,
-    to.id,
-    'reply',
-    both((l) =>
-      l === 'pt'
-        ? `${subjectVerb(from.name, l, 'devolve', 'devolvem')} a resposta ${the(to.name, l, 'para')}`
-        : `${subjectVerb(from.name, l, 'sends', 'send')} back the answer ${the(to.name, l, 'para')}`,
-    ),
-    pair('resposta!', 'answer!'),
-  );
+  const text = write(sharedPhrases.answerBack, { from: from.name, to: to.name });
+  return step(from.id, to.id, 'reply', text, storyTexts.answer);
 }
 
 /** Something sent outside: the e-mail with its subject, else what the service's kind sends. */
@@ -194,20 +135,49 @@ export function sendOutside(
   kind: ServiceKind,
   subject: string | null,
 ): Step {
-  const thing = sentThing(kind);
-  return step(
-    from.id,
-    to.id,
-    'send',
-    both((l) =>
-      subject
-        ? l === 'pt'
-          ? `${subjectVerb(from.name, l, 'envia', 'enviam')} o e-mail “${subject}” usando ${the(to.name, l)}`
-          : `${subjectVerb(from.name, l, 'sends', 'send')} the e-mail “${subject}” using ${the(to.name, l)}`
-        : l === 'pt'
-          ? `${subjectVerb(from.name, l, 'envia', 'enviam')} ${thing.pt} usando ${the(to.name, l)}`
-          : `${subjectVerb(from.name, l, 'sends', 'send')} ${thing.en} using ${the(to.name, l)}`,
+  const text = subject
+    ? write(sharedPhrases.sendMail, { from: from.name, to: to.name, subject })
+    : write(sharedPhrases.sendThing, { from: from.name, to: to.name, thing: sentThing(kind) });
+  return step(from.id, to.id, 'send', text, storyTexts.sent);
+}
+
+/** A task left in a queue for later, named when the code names one. */
+export function leaveTask(from: Actor, queue: Actor, task: BilingualText | null): Step {
+  const text = write(sharedPhrases.leaveTask, { from: from.name, queue: queue.name, task });
+  return step(from.id, queue.id, 'queue', text, storyTexts.forLater);
+}
+
+/** The guard's two steps: it checks whoever asks (`check`), then lets the request on (`pass`). */
+export function guardSteps(
+  api: Actor,
+  guard: Actor,
+  check: BilingualText,
+  pass: BilingualText,
+  asks: BilingualText,
+): Step[] {
+  return [
+    step(api.id, guard.id, 'check', check, asks),
+    step(guard.id, api.id, 'reply', pass, storyTexts.approved),
+  ];
+}
+
+/** The part doing the work going to the database and the database's answer. */
+export function databaseSteps(
+  worker: Actor,
+  database: Actor,
+  reading: boolean,
+  go: BilingualText,
+  back: BilingualText,
+  answer: BilingualText,
+): Step[] {
+  return [
+    step(
+      worker.id,
+      database.id,
+      reading ? 'fetch' : 'save',
+      go,
+      reading ? storyTexts.theData : storyTexts.store,
     ),
-    pair('enviado!', 'sent!'),
-  );
+    step(database.id, worker.id, 'reply', back, answer),
+  ];
 }
