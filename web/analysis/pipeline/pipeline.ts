@@ -10,6 +10,8 @@ import type {
   ExternalService,
   Guide,
   ModelComponent,
+  ModelDependency,
+  Page,
   ProjectModel,
   RepoRef,
 } from '../model';
@@ -29,7 +31,7 @@ import {
 import { withArticle, withIndefiniteArticle } from '../text/words';
 import { agentLabel, layerName, screenLabel, serviceKindLabel, subjectWord } from '../text/labels';
 import { isRequirementDoc, isTestPath, readmePattern } from '../readers/fileChoice';
-import { makeResolver, normalizePath, readImports } from '../readers/imports';
+import { makeResolver, normalizePath, readImports, type Resolver } from '../readers/imports';
 import type { RouteFound, RouteMount } from '../readers/routes';
 import {
   goFunctionLines,
@@ -174,15 +176,22 @@ export function projectSummary(input: {
 
 const composeFile = /(^|\/)(docker-)?compose[\w.-]*\.ya?ml$/;
 
-/**
- * The project model of a repository from its tree and the texts read from it. A missing or odd
- * tree, file map or script gives a smaller model, never an error.
- */
-export function analyzeProject(
-  input: AnalysisInput,
-  onStage: (stage: Stage) => void = () => {},
-): ProjectModel {
-  // 1. Working sets.
+/** The files the analysis works on, sorted out of the input once. */
+interface WorkingSets {
+  /** the tree's files */
+  blobs: { path: string }[];
+  /** every text read */
+  files: Record<string, string>;
+  /** the texts read, without the READMEs, HTML pages and the author's script */
+  analysed: Record<string, string>;
+  /** the analysed files in a known source language, in code-point order */
+  sourcePaths: string[];
+  sourceSet: Set<string>;
+  /** every path of the tree and of the texts read */
+  allPaths: Set<string>;
+}
+
+function workingSets(input: AnalysisInput): WorkingSets {
   const blobs = (Array.isArray(input.tree) ? input.tree : []).filter(
     (e): e is { path: string } =>
       e !== null &&
@@ -204,38 +213,50 @@ export function analyzeProject(
   const sourcePaths = Object.keys(analysed)
     .filter((p) => languageOf(p) !== null)
     .sort(cmp);
-  const sourceSet = new Set(sourcePaths);
   const allPaths = new Set<string>();
   for (const b of blobs) allPaths.add(b.path);
   for (const p of Object.keys(files)) allPaths.add(p);
+  return { blobs, files, analysed, sourcePaths, sourceSet: new Set(sourcePaths), allPaths };
+}
 
-  // 2–3. Import graph.
-  onStage('graph');
-  const resolver = makeResolver(allPaths, analysed);
-  const importedSource = new Map<string, string[]>();
-  const importedRead = new Map<string, string[]>();
-  const packages = new Map<string, string[]>();
-  for (const path of sourcePaths) {
+/** What each source file imports: other source files, any file read, outside packages. */
+interface ImportGraph {
+  importedSource: Map<string, string[]>;
+  importedRead: Map<string, string[]>;
+  packages: Map<string, string[]>;
+}
+
+function importGraph(ws: WorkingSets, resolver: Resolver): ImportGraph {
+  const graph: ImportGraph = {
+    importedSource: new Map(),
+    importedRead: new Map(),
+    packages: new Map(),
+  };
+  for (const path of ws.sourcePaths) {
     const src = new Set<string>();
     const read = new Set<string>();
     const pkgs = new Set<string>();
     guard(() => {
-      for (const imp of readImports(path, analysed[path]!)) {
+      for (const imp of readImports(path, ws.analysed[path]!)) {
         const r = resolver(path, imp.spec);
         if (!r) continue;
         if ('file' in r) {
           if (r.file === path) continue;
-          if (sourceSet.has(r.file)) src.add(r.file);
-          if (Object.hasOwn(files, r.file)) read.add(r.file);
+          if (ws.sourceSet.has(r.file)) src.add(r.file);
+          if (Object.hasOwn(ws.files, r.file)) read.add(r.file);
         } else pkgs.add(r.package);
       }
     }, undefined);
-    importedSource.set(path, [...src]);
-    importedRead.set(path, [...read]);
-    packages.set(path, [...pkgs]);
+    graph.importedSource.set(path, [...src]);
+    graph.importedRead.set(path, [...read]);
+    graph.packages.set(path, [...pkgs]);
   }
+  return graph;
+}
 
-  // 4–5. Routes and the prefixes they are mounted under.
+/** Each source file's routes, with the prefixes of the routers that mount them. */
+function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFound[]> {
+  const { sourcePaths, analysed, sourceSet } = ws;
   const routes = new Map<string, RouteFound[]>();
   for (const path of sourcePaths)
     routes.set(
@@ -264,6 +285,7 @@ export function analyzeProject(
       (routes.get(file) ?? []).map((r) => ({ ...r, path: joinRoute(prefix, r.path) })),
     );
   }
+  // A Go group mounts the routes a function registers, in any file of the target's folder.
   for (const { mount, target } of goMounts) {
     const folder = target.slice(0, target.lastIndexOf('/') + 1);
     for (const path of sourcePaths) {
@@ -280,8 +302,11 @@ export function analyzeProject(
       );
     }
   }
+  return routes;
+}
 
-  // 6. Entry files named by package.json.
+/** The entry files that package.json files name as `main` or `bin`. */
+function packageEntryFiles(files: Record<string, string>): Set<string> {
   const entryFiles = new Set<string>();
   for (const [path, text] of Object.entries(files)) {
     if (path !== 'package.json' && !path.endsWith('/package.json')) continue;
@@ -295,9 +320,23 @@ export function analyzeProject(
       for (const n of named) if (typeof n === 'string') entryFiles.add(normalizePath(dir + n));
     }, undefined);
   }
+  return entryFiles;
+}
 
-  // 7–8. Database label and components.
-  const dbLabel = guard(() => databaseLabel(Object.entries(analysed)), null);
+/** The components, which holds a file, and the lines of each file. */
+interface Parts {
+  components: ModelComponent[];
+  compOf: (file: string) => string | null;
+  linesOf: Map<string, number>;
+}
+
+function groupComponents(
+  input: AnalysisInput,
+  ws: WorkingSets,
+  graph: ImportGraph,
+  routes: Map<string, RouteFound[]>,
+): Parts {
+  const { analysed, sourcePaths } = ws;
   // Lines per file, counted once: the components and the stats both need them.
   const linesOf = new Map<string, number>();
   for (const [path, text] of Object.entries(analysed)) linesOf.set(path, lineCount(text));
@@ -305,10 +344,11 @@ export function analyzeProject(
     path,
     lines: linesOf.get(path)!,
     text: analysed[path]!,
-    packages: packages.get(path) ?? [],
+    packages: graph.packages.get(path) ?? [],
     routes: (routes.get(path) ?? []).map((r) => `${r.method} ${r.path}`),
   }));
-  let components = buildComponents({ files: sources, repoName: input.repo.name, entryFiles });
+  const entryFiles = packageEntryFiles(ws.files);
+  const grouped = buildComponents({ files: sources, repoName: input.repo.name, entryFiles });
   // Which component holds each folder's files, looked up once: every step below asks again
   // and again, and the answer depends on the folder only.
   const owners = new Map<string, string | null>();
@@ -316,48 +356,66 @@ export function analyzeProject(
     const dir = dirOf(f);
     let id = owners.get(dir);
     if (id === undefined) {
-      id = componentOf(f, components)?.id ?? null;
+      id = componentOf(f, grouped)?.id ?? null;
       owners.set(dir, id);
     }
     return id;
   };
-  components = screenTitleLabels(components, analysed, compOf);
+  return { components: screenTitleLabels(grouped, analysed, compOf), compOf, linesOf };
+}
 
-  // 9. Endpoints.
+function endpointsOf(
+  ws: WorkingSets,
+  routes: Map<string, RouteFound[]>,
+  compOf: Parts['compOf'],
+): Endpoint[] {
   const endpoints: Endpoint[] = [];
-  for (const path of sourcePaths) {
+  for (const path of ws.sourcePaths) {
     const component = compOf(path);
     if (!component) continue;
     for (const r of routes.get(path) ?? [])
       endpoints.push({ method: r.method, path: r.path, file: path, line: r.line, component });
   }
+  return endpoints;
+}
 
-  // 10. Dependencies between components.
+/** Links between components, weighted by imports and by calls to the project's own endpoints. */
+function componentLinks(
+  ws: WorkingSets,
+  graph: ImportGraph,
+  parts: Parts,
+  endpoints: Endpoint[],
+): ModelDependency[] {
+  const { compOf } = parts;
   const weights = new Map<string, number>();
-  const layerOf = new Map(components.map((c) => [c.id, c.layer]));
+  const layerOf = new Map(parts.components.map((c) => [c.id, c.layer]));
   const link = (from: string | null, to: string | null) => {
     if (!from || !to || from === to) return;
     if (layerOf.get(from) === 'tests' || layerOf.get(to) === 'tests') return;
     const key = `${from}\u0000${to}`;
     weights.set(key, (weights.get(key) ?? 0) + 1);
   };
-  for (const path of sourcePaths) {
+  for (const path of ws.sourcePaths) {
     const from = compOf(path);
-    for (const target of importedSource.get(path) ?? []) link(from, compOf(target));
-    for (const call of guard(() => readCalls(path, analysed[path]!), [])) {
+    for (const target of graph.importedSource.get(path) ?? []) link(from, compOf(target));
+    for (const call of guard(() => readCalls(path, ws.analysed[path]!), [])) {
       const e = guard(() => matchEndpoint(call.url, endpoints, call.method), null);
       if (e) link(from, e.component);
     }
   }
-  const dependencies = [...weights]
+  return [...weights]
     .map(([key, weight]) => {
       const [from, to] = key.split('\u0000') as [string, string];
       return { from, to, weight };
     })
     .sort((a, b) => b.weight - a.weight || cmp(a.from + a.to, b.from + b.to));
+}
 
-  // 11. Outside services.
-  const usages = sourcePaths
+/** Databases, caches, queues, AI models and the rest, from packages, code and compose files. */
+function outsideServices(ws: WorkingSets, graph: ImportGraph, parts: Parts): ExternalService[] {
+  const { compOf, components } = parts;
+  const layerOf = new Map(components.map((c) => [c.id, c.layer]));
+  const usages = ws.sourcePaths
     .map((path) => ({ path, component: compOf(path) }))
     .filter(
       (u): u is { path: string; component: string } =>
@@ -365,47 +423,63 @@ export function analyzeProject(
     )
     .map((u) => ({
       component: u.component,
-      packages: packages.get(u.path) ?? [],
-      text: analysed[u.path]!,
+      packages: graph.packages.get(u.path) ?? [],
+      text: ws.analysed[u.path]!,
     }));
-  const images = Object.entries(files)
+  const images = Object.entries(ws.files)
     .filter(([p]) => composeFile.test(p))
     .flatMap(([, t]) => guard(() => composeImages(t), []));
   const serviceIds = components
     .filter((c) => ['data', 'logic', 'api', 'jobs', 'ai'].includes(c.layer))
     .map((c) => c.id);
-  const externals = guard(
-    () => buildExternals({ usages, images, serviceIds, databaseLabel: dbLabel }),
-    [],
-  );
+  const dbLabel = guard(() => databaseLabel(Object.entries(ws.analysed)), null);
+  return guard(() => buildExternals({ usages, images, serviceIds, databaseLabel: dbLabel }), []);
+}
 
-  // 12–13. Agents and the components each file reaches.
-  const agents = guard(
+/** The AI agents that live in a component. */
+function agentsOf(ws: WorkingSets, graph: ImportGraph, compOf: Parts['compOf']): Agent[] {
+  return guard(
     () =>
       readAgents(
-        sourcePaths.map((path) => ({
+        ws.sourcePaths.map((path) => ({
           path,
-          text: analysed[path]!,
-          packages: packages.get(path) ?? [],
-          imports: importedRead.get(path) ?? [],
+          text: ws.analysed[path]!,
+          packages: graph.packages.get(path) ?? [],
+          imports: graph.importedRead.get(path) ?? [],
         })),
         compOf,
       ),
     [],
   ).filter((a) => compOf(a.file) !== null);
+}
+
+/** The components each source file reaches through its imports. */
+function fileReach(
+  ws: WorkingSets,
+  graph: ImportGraph,
+  compOf: Parts['compOf'],
+): Record<string, string[]> {
   const fileDeps: Record<string, string[]> = {};
-  for (const path of sourcePaths) {
+  for (const path of ws.sourcePaths) {
     fileDeps[path] = [
       ...new Set(
-        (importedSource.get(path) ?? []).map(compOf).filter((c): c is string => c !== null),
+        (graph.importedSource.get(path) ?? []).map(compOf).filter((c): c is string => c !== null),
       ),
     ];
   }
+  return fileDeps;
+}
 
-  // 14–16. Code details, pages, agent labels.
-  onStage('flows');
-  const targetsOf = (f: string) => importedSource.get(f) ?? [];
-  const read = guard(() => readCodeDetails({ files: analysed, targetsOf, compOf, endpoints }), {
+/** The details the scenes act out (calls, screens, models, mail, tasks) and the pages. */
+function codeDetailsOf(
+  ws: WorkingSets,
+  graph: ImportGraph,
+  compOf: Parts['compOf'],
+  endpoints: Endpoint[],
+  resolver: Resolver,
+): { details: CodeDetails; pages: Page[] } {
+  const targetsOf = (f: string) => graph.importedSource.get(f) ?? [];
+  const read = guard(() => readCodeDetails({ files: ws.analysed, targetsOf, compOf, endpoints }), {
     models: [],
     calls: new Map(),
     screens: new Map(),
@@ -413,15 +487,69 @@ export function analyzeProject(
     tasks: [],
     actions: [],
   });
-  const pages = guard(() => readPages(sourcePaths, analysed, resolver), []);
+  const pages = guard(() => readPages(ws.sourcePaths, ws.analysed, resolver), []);
   const details: CodeDetails = {
     ...read,
     pages: guard(() => pageRecords(pages, read.screens, targetsOf), new Map()),
   };
-  components = agentLabels(components, agents);
+  return { details, pages };
+}
 
-  // 17–18. Features and scenes.
-  const found = guard(() => readFeatures(files, input.repo.description ?? null), {
+/** The author's script, read and merged when the repository has one or the caller gave one. */
+function withScript(
+  model: ProjectModel,
+  input: AnalysisInput,
+  ws: WorkingSets,
+): { model: ProjectModel; reading: ScriptReading | null } {
+  const scriptText = input.authored ?? ws.files[scriptFileName];
+  if (typeof scriptText !== 'string') return { model, reading: null };
+  const reading = readScript(scriptText, ws.allPaths);
+  const source = input.authored !== undefined ? 'import' : 'repo';
+  return { model: mergeScript(model, reading, source), reading };
+}
+
+/** The requirement documents, attached when there are any (or some were skipped). */
+function withRequirements(
+  model: ProjectModel,
+  input: AnalysisInput,
+  ws: WorkingSets,
+  reading: ScriptReading | null,
+): ProjectModel {
+  const config = reading?.script?.requirements ?? requirementDefaults;
+  const skipped = input.requirementsSkipped ?? [];
+  const anyDoc = Object.keys(ws.files).some((p) => isRequirementDoc(p, config));
+  if (!anyDoc && skipped.length === 0) return model;
+  return attachRequirements(model, ws.files, config, skipped);
+}
+
+/**
+ * The project model of a repository from its tree and the texts read from it. A missing or odd
+ * tree, file map or script gives a smaller model, never an error.
+ */
+export function analyzeProject(
+  input: AnalysisInput,
+  onStage: (stage: Stage) => void = () => {},
+): ProjectModel {
+  const ws = workingSets(input);
+
+  // The graph: imports, routes under their mounts, components, endpoints and their links.
+  onStage('graph');
+  const resolver = makeResolver(ws.allPaths, ws.analysed);
+  const graph = importGraph(ws, resolver);
+  const routes = mountedRoutes(ws, resolver);
+  const parts = groupComponents(input, ws, graph, routes);
+  const { compOf } = parts;
+  const endpoints = endpointsOf(ws, routes, compOf);
+  const dependencies = componentLinks(ws, graph, parts, endpoints);
+  const externals = outsideServices(ws, graph, parts);
+  const agents = agentsOf(ws, graph, compOf);
+  const fileDeps = fileReach(ws, graph, compOf);
+
+  // The scenes: what the code shows of screens and requests, the features, the story.
+  onStage('flows');
+  const { details, pages } = codeDetailsOf(ws, graph, compOf, endpoints, resolver);
+  const components = agentLabels(parts.components, agents);
+  const found = guard(() => readFeatures(ws.files, input.repo.description ?? null), {
     about: null,
     features: [],
   });
@@ -436,21 +564,21 @@ export function analyzeProject(
     features: found.features,
   });
 
-  // 19. The model.
+  // The model, then the author's script and the requirement documents over it.
   const guides = found.features
     .slice(0, 6)
     .map((f) => guideFromFeature(f, null))
     .filter((g): g is Guide => g !== null);
-  let model: ProjectModel = {
+  const generated: ProjectModel = {
     version: 1,
     repo: input.repo,
     generatedAt: input.generatedAt ?? new Date().toISOString(),
     stats: {
-      files: blobs.length,
-      analyzed: Object.keys(analysed).length,
-      lines: [...linesOf.values()].reduce((n, lines) => n + lines, 0),
+      files: ws.blobs.length,
+      analyzed: Object.keys(ws.analysed).length,
+      lines: [...parts.linesOf.values()].reduce((n, lines) => n + lines, 0),
       truncated: input.truncated === true,
-      languages: countLanguages(sourcePaths),
+      languages: countLanguages(ws.sourcePaths),
     },
     summary: projectSummary({
       name: input.repo.name,
@@ -469,21 +597,8 @@ export function analyzeProject(
     flows,
     ...(guides.length > 0 ? { guides } : {}),
   };
-
-  // 20. Author's script.
-  const scriptText = input.authored ?? files[scriptFileName];
-  let reading: ScriptReading | null = null;
-  if (typeof scriptText === 'string') {
-    reading = readScript(scriptText, allPaths);
-    model = mergeScript(model, reading, input.authored !== undefined ? 'import' : 'repo');
-  }
-
-  // 21. Requirements.
-  const config = reading?.script?.requirements ?? requirementDefaults;
-  const skipped = input.requirementsSkipped ?? [];
-  const anyDoc = Object.keys(files).some((p) => isRequirementDoc(p, config));
-  if (!anyDoc && skipped.length === 0) return model;
-  return attachRequirements(model, files, config, skipped);
+  const { model, reading } = withScript(generated, input, ws);
+  return withRequirements(model, input, ws, reading);
 }
 
 function screenTitleLabels(
