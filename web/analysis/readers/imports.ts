@@ -429,18 +429,18 @@ const contains = (dir: string, file: string): boolean => dir === '' || file.star
 
 export type Resolver = (importer: string, spec: string) => Resolution;
 
-/**
- * A resolver over the repository's paths and the files read. `resolve` never throws: any
- * failure gives null, as do an empty spec and source kinds without rules.
- */
-export function makeResolver(allPaths: Iterable<string>, files: FilesMap): Resolver {
+/** The repository's paths as every ecosystem's rules look them up. */
+interface PathIndex {
+  /** every path of the tree and every file read */
+  paths: Set<string>;
+  /** the paths in code-point order, for the rules that pick the first of several files */
+  sorted(): string[];
+  /** the texts of the files with one of these names, in code-point order of their paths */
+  manifests(...names: string[]): [string, string][];
+}
+
+function pathIndex(allPaths: Iterable<string>, files: FilesMap): PathIndex {
   const entries = fileEntries(files);
-  // The few manifests the resolver reads, in code-point order of their paths: of two that
-  // serve alike, the first wins.
-  const manifests = (...names: string[]) =>
-    entries
-      .filter(([p]) => names.includes(baseName(p)))
-      .sort((a, b) => compareCodePoints(a[0], b[0]));
   // The caller's set as it stands when it already holds every file read: trees run to tens
   // of thousands of paths, and the resolver only looks them up.
   let paths = allPaths instanceof Set ? (allPaths as Set<string>) : new Set(allPaths);
@@ -448,27 +448,24 @@ export function makeResolver(allPaths: Iterable<string>, files: FilesMap): Resol
     paths = new Set(paths);
     for (const [p] of entries) paths.add(p);
   }
-  // In code-point order, for the readers that pick the first of several files; built on first
-  // use, as most repositories need none of them.
+  // Built on first use, as most repositories need no sorted list.
   let sortedPaths: string[] | null = null;
-  const sorted = () => (sortedPaths ??= inCodePointOrder([...paths]));
-
-  const configs = manifests('tsconfig.json', 'jsconfig.json').map(([p, t]) =>
-    readAliasConfig(p, t),
-  );
-
-  // Importers of many folders walk up to the same folders and try the same candidates.
-  const tried = new Map<string, string | null>();
-  const tryFile = (raw: string): string | null => {
-    const p = normalizePath(raw);
-    let found = tried.get(p);
-    if (found === undefined) {
-      found = tryFileOnce(p);
-      tried.set(p, found);
-    }
-    return found;
+  return {
+    paths,
+    sorted: () => (sortedPaths ??= inCodePointOrder([...paths])),
+    // Of two manifests that serve alike, the first wins.
+    manifests: (...names) =>
+      entries
+        .filter(([p]) => names.includes(baseName(p)))
+        .sort((a, b) => compareCodePoints(a[0], b[0])),
   };
+}
 
+/**
+ * The file a script import names: the path itself, the TypeScript file behind a .js name, the
+ * path with a script extension, or the folder's index file. Worked out once per path.
+ */
+function scriptFileFinder(paths: Set<string>): (raw: string) => string | null {
   // The folders that hold a path. Every other name tried for a candidate lies in the
   // candidate's folder or in the candidate taken as a folder, and most candidates (an alias
   // tried up every folder) lie in neither. Building the set looks at every path of the tree,
@@ -494,8 +491,28 @@ export function makeResolver(allPaths: Iterable<string>, files: FilesMap): Resol
       for (const e of scriptExtensions) if (paths.has(`${p}/index${e}`)) return `${p}/index${e}`;
     return null;
   };
+  // Importers of many folders walk up to the same folders and try the same candidates.
+  const tried = new Map<string, string | null>();
+  return (raw) => {
+    const p = normalizePath(raw);
+    let found = tried.get(p);
+    if (found === undefined) {
+      found = tryFileOnce(p);
+      tried.set(p, found);
+    }
+    return found;
+  };
+}
 
-  const resolveJs = (importer: string, spec: string): Resolution => {
+type Rule = (importer: string, spec: string) => Resolution;
+
+/** Script imports: relative paths, the nearest tsconfig's aliases and base, "@/" and "~/", packages. */
+function scriptRule(index: PathIndex): Rule {
+  const tryFile = scriptFileFinder(index.paths);
+  const configs = index
+    .manifests('tsconfig.json', 'jsconfig.json')
+    .map(([p, t]) => readAliasConfig(p, t));
+  return (importer, spec) => {
     if (/^[A-Za-z]+:/.test(spec)) return null;
     if (spec === '.' || spec === '..' || spec.startsWith('./') || spec.startsWith('../')) {
       const f = tryFile(join(dirOf(importer), spec));
@@ -539,8 +556,12 @@ export function makeResolver(allPaths: Iterable<string>, files: FilesMap): Resol
     const name = spec.startsWith('@') ? parts.slice(0, 2).join('/') : (parts[0] as string);
     return name === '' ? null : { package: name };
   };
+}
 
-  // Python: every dotted suffix of every module path to its files, and every folder and module name.
+/** Python imports: relative ones from the importer's package, absolute ones by dotted name. */
+function pythonRule(index: PathIndex): Rule {
+  const { paths } = index;
+  // Every dotted suffix of every module path to its files, and every folder and module name.
   let py: { index: Map<string, string[]>; names: Set<string> } | null = null;
   const pyIndex = () => {
     if (py) return py;
@@ -576,27 +597,27 @@ export function makeResolver(allPaths: Iterable<string>, files: FilesMap): Resol
     return parts;
   };
 
-  const resolvePy = (importer: string, spec: string): Resolution => {
-    let dots = 0;
-    while (spec[dots] === '.') dots++;
-    if (dots > 0) {
-      let start = dirOf(importer);
-      for (let i = 1; i < dots; i++) {
-        if (start === '') return null;
-        start = dirOf(start);
+  /** The file of `list` that shares the most leading folders with `importer`, then the shortest. */
+  const nearest = (list: string[], importer: string): string => {
+    const home = foldersOf(importer);
+    let best = list[0] as string;
+    let bestShared = -1;
+    for (const f of list) {
+      const folders = foldersOf(f);
+      let shared = 0;
+      while (
+        shared < folders.length &&
+        shared < home.length &&
+        folders[shared] === home[shared] &&
+        folders[shared] !== ''
+      )
+        shared++;
+      if (shared > bestShared || (shared === bestShared && f.length < best.length)) {
+        best = f;
+        bestShared = shared;
       }
-      const rest = spec.slice(dots);
-      const parts = rest === '' ? [] : rest.split('.');
-      for (let k = parts.length; k >= 0; k--) {
-        const candidate = join(start, ...parts.slice(0, k));
-        if (candidate !== '' && paths.has(candidate + '.py')) return { file: candidate + '.py' };
-        const init = candidate === '' ? '__init__.py' : candidate + '/__init__.py';
-        if (paths.has(init)) return { file: init };
-      }
-      return null;
     }
-    const named = pyNamed(spec);
-    return Array.isArray(named) ? { file: nearest(named, importer) } : named;
+    return best;
   };
 
   // What an absolute dotted name stands for is the same from every folder (templates and
@@ -633,34 +654,37 @@ export function makeResolver(allPaths: Iterable<string>, files: FilesMap): Resol
     return first === '' ? null : { package: first };
   };
 
-  /** The file of `list` that shares the most leading folders with `importer`, then the shortest. */
-  const nearest = (list: string[], importer: string): string => {
-    const home = foldersOf(importer);
-    let best = list[0] as string;
-    let bestShared = -1;
-    for (const f of list) {
-      const folders = foldersOf(f);
-      let shared = 0;
-      while (
-        shared < folders.length &&
-        shared < home.length &&
-        folders[shared] === home[shared] &&
-        folders[shared] !== ''
-      )
-        shared++;
-      if (shared > bestShared || (shared === bestShared && f.length < best.length)) {
-        best = f;
-        bestShared = shared;
+  return (importer, spec) => {
+    let dots = 0;
+    while (spec[dots] === '.') dots++;
+    if (dots > 0) {
+      let start = dirOf(importer);
+      for (let i = 1; i < dots; i++) {
+        if (start === '') return null;
+        start = dirOf(start);
       }
+      const rest = spec.slice(dots);
+      const parts = rest === '' ? [] : rest.split('.');
+      for (let k = parts.length; k >= 0; k--) {
+        const candidate = join(start, ...parts.slice(0, k));
+        if (candidate !== '' && paths.has(candidate + '.py')) return { file: candidate + '.py' };
+        const init = candidate === '' ? '__init__.py' : candidate + '/__init__.py';
+        if (paths.has(init)) return { file: init };
+      }
+      return null;
     }
-    return best;
+    const named = pyNamed(spec);
+    return Array.isArray(named) ? { file: nearest(named, importer) } : named;
   };
+}
 
-  const goMods = manifests('go.mod')
+/** Go imports: a package of the nearest go.mod's module is its folder's first non-test file. */
+function goRule(index: PathIndex): Rule {
+  const goMods = index
+    .manifests('go.mod')
     .map(([p, t]) => ({ dir: dirOf(p), module: /^\s*module\s+(\S+)/m.exec(t)?.[1] ?? null }))
     .filter((g): g is { dir: string; module: string } => g.module !== null);
-
-  const resolveGo = (importer: string, spec: string): Resolution => {
+  return (importer, spec) => {
     let mod: { dir: string; module: string } | null = null;
     for (const g of goMods) {
       if (contains(g.dir, importer) && (mod === null || g.dir.length > mod.dir.length)) mod = g;
@@ -668,20 +692,23 @@ export function makeResolver(allPaths: Iterable<string>, files: FilesMap): Resol
     mod ??= goMods[0] ?? null;
     if (mod && (spec === mod.module || spec.startsWith(mod.module + '/'))) {
       const folder = join(mod.dir, spec.slice(mod.module.length));
-      for (const p of sorted()) {
+      for (const p of index.sorted()) {
         if (dirOf(p) === folder && p.endsWith('.go') && !p.endsWith('_test.go')) return { file: p };
       }
       return null;
     }
     return (spec.split('/')[0] as string).includes('.') ? { package: spec } : null;
   };
+}
 
+/** Java, Kotlin and Scala imports: the file whose path ends in the dotted name's longest prefix. */
+function jvmRule(index: PathIndex): (spec: string) => Resolution {
   let jvm: { suffixes: Map<string, string>; folders: Set<string> } | null = null;
   const jvmIndex = () => {
     if (jvm) return jvm;
     const suffixes = new Map<string, string>();
     const folders = new Set<string>();
-    for (const p of sorted()) {
+    for (const p of index.sorted()) {
       const m = /\.(java|kt|scala)$/.exec(p);
       if (!m) continue;
       const parts = p.slice(0, m.index).split('/');
@@ -694,8 +721,7 @@ export function makeResolver(allPaths: Iterable<string>, files: FilesMap): Resol
     jvm = { suffixes, folders };
     return jvm;
   };
-
-  const resolveJvm = (spec: string): Resolution => {
+  return (spec) => {
     const { suffixes, folders } = jvmIndex();
     const parts = spec.split('.');
     for (let k = parts.length; k >= 1; k--) {
@@ -707,13 +733,18 @@ export function makeResolver(allPaths: Iterable<string>, files: FilesMap): Resol
       if (folders.has(parts.slice(0, k).join('.'))) return null;
     return { package: spec };
   };
+}
 
+/** Ruby and PHP requires: relative to the importer, else any file whose path ends in the name. */
+function requireRule(
+  index: PathIndex,
+): (importer: string, spec: string, ext: string, ignoreCase: boolean) => Resolution {
   // Files by lower-cased name, in code-point order; built on the first require-style import.
   let nameIndex: Map<string, string[]> | null = null;
   const byName = (): Map<string, string[]> => {
     if (nameIndex) return nameIndex;
     nameIndex = new Map<string, string[]>();
-    for (const p of sorted()) {
+    for (const p of index.sorted()) {
       const key = baseName(p).toLowerCase();
       const list = nameIndex.get(key);
       if (list) list.push(p);
@@ -721,17 +752,11 @@ export function makeResolver(allPaths: Iterable<string>, files: FilesMap): Resol
     }
     return nameIndex;
   };
-
-  const resolveRequire = (
-    importer: string,
-    spec: string,
-    ext: string,
-    ignoreCase: boolean,
-  ): Resolution => {
+  return (importer, spec, ext, ignoreCase) => {
     const stem = spec.endsWith(ext) ? spec.slice(0, -ext.length) : spec;
     if (stem.startsWith('./') || stem.startsWith('../')) {
       const f = join(dirOf(importer), stem + ext);
-      return paths.has(f) ? { file: f } : null;
+      return index.paths.has(f) ? { file: f } : null;
     }
     const want = normalizePath(stem + ext);
     const fold = (s: string) => (ignoreCase ? s.toLowerCase() : s);
@@ -740,6 +765,19 @@ export function makeResolver(allPaths: Iterable<string>, files: FilesMap): Resol
     }
     return null;
   };
+}
+
+/**
+ * A resolver over the repository's paths and the files read. `resolve` never throws: any
+ * failure gives null, as do an empty spec and source kinds without rules.
+ */
+export function makeResolver(allPaths: Iterable<string>, files: FilesMap): Resolver {
+  const index = pathIndex(allPaths, files);
+  const resolveJs = scriptRule(index);
+  const resolvePy = pythonRule(index);
+  const resolveGo = goRule(index);
+  const resolveJvm = jvmRule(index);
+  const resolveRequire = requireRule(index);
 
   // Script and Python imports resolve the same from every file of their folder, and files of
   // one folder import much the same: each is worked out once per folder and specifier. The
