@@ -1,3 +1,3 @@
-#include "lib/modo.hpp"
+#include "app/mode.hpp"
 
 int main(int argc, char **argv) { return brindlecote::run(argc, argv); }

@@ -22,10 +22,10 @@
 #include "empresa/server/servidor.hpp"
 #include "empresa/store/banco.hpp"
 #include "empresa/store/operacoes.hpp"
-#include "presentation/apresentacao.hpp"
-#include "util/escrita_descritor.hpp"
-#include "util/json_compacto.hpp"
-#include "util/json_seguro.hpp"
+#include "presentation/presentation.hpp"
+#include "util/fd.hpp"
+#include "util/json_compact.hpp"
+#include "util/json_read.hpp"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -168,14 +168,14 @@ int publicacao(int vezes) {
             return 1;
         }
         {
-            auto v = ler_json(corpo);
+            auto v = parse_json(corpo);
             volatile auto tamanho = v->dump().size();
             (void)tamanho;
         }
         auto t2 = relogio::now();
         {
-            auto v = ler_json(corpo);
-            volatile auto tamanho = json_compacto(*v, corpo.size()).size();
+            auto v = parse_json(corpo);
+            volatile auto tamanho = compact_json(*v, corpo.size()).size();
             (void)tamanho;
         }
         auto t3 = relogio::now();
@@ -185,11 +185,11 @@ int publicacao(int vezes) {
 
         // Where a publication's time goes.
         auto e0 = relogio::now();
-        auto v = ler_json(corpo);
+        auto v = parse_json(corpo);
         auto e1 = relogio::now();
         auto f = brindlecote::verificar_arquivo(std::move((*v)["arquivo"]));
         auto e2 = relogio::now();
-        const std::string texto = json_compacto(*f, corpo.size() + corpo.size() / 4 + 4096);
+        const std::string texto = compact_json(*f, corpo.size() + corpo.size() / 4 + 4096);
         auto e3 = relogio::now();
         (void)publicar_versao(estado.conexao, "partes", "Partes", membro, texto, 3);
         auto e4 = relogio::now();
@@ -203,7 +203,7 @@ int publicacao(int vezes) {
         auto d0 = relogio::now();
         for (const char *nome : {"piso-wal", "piso-db"}) {
             const int fd = ::open((pasta / nome).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            (void)escrever_tudo(fd, texto);
+            (void)write_all(fd, texto);
             ::fsync(fd);
             ::close(fd);
         }

@@ -19,7 +19,7 @@
 
 #include "folder/folders.hpp"
 #include "git/executar_git.hpp"
-#include "lib/despachar_comando.hpp"
+#include "app/dispatcher.hpp"
 
 using namespace brindlecote;
 
@@ -27,8 +27,8 @@ namespace {
 
 int responder(App &app, const std::string &comando, json carga) {
     int codigo = 1;
-    atender_pedido(Chamada{Pedido{comando, std::move(carga), {}},
-                           Resposta([&](bool ok, std::string corpo) {
+    serve_request(Call{Request{comando, std::move(carga), {}},
+                           Reply([&](bool ok, std::string corpo) {
                                std::fwrite(corpo.data(), 1, corpo.size(), stdout);
                                codigo = ok ? 0 : 1;
                            }),
@@ -68,7 +68,7 @@ int rodar(App &app, std::uint64_t id, int argc, char **argv) {
         int codigo = 0;
         for (const auto &args : corridas) {
             const auto linha = linha_git(*folder_by_id(*app.folders, id), args);
-            const auto r = executar_processo(linha.argv, linha.opcoes);
+            const auto r = run_process(linha.argv, linha.opcoes);
             if (!r || r->status != 0) {
                 codigo = 1;
                 continue;

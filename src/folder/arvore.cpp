@@ -19,9 +19,9 @@
 
 #include "folder/arquivo.hpp"
 #include "folder/gitignore.hpp"
-#include "util/json_texto.hpp"
-#include "util/listagem.hpp"
-#include "util/texto_utf8.hpp"
+#include "util/json_string.hpp"
+#include "util/dir_listing.hpp"
+#include "util/utf8.hpp"
 
 namespace brindlecote {
 
@@ -304,12 +304,12 @@ void Caminhada::listar(No &no, Rascunho &r) {
     const int fd = ::open(r.absoluto.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return;
-    ler_listagem(fd, r.lista);
+    read_listing(fd, r.lista);
     auto &brutos = r.brutos;
     brutos.clear();
     bool tem_ignore = false, tem_gitignore = false, tem_git = false;
     unsigned char tipo_git = DT_UNKNOWN;
-    for (std::size_t i = 0; const dirent64 *e = proxima_entrada(r.lista, i);) {
+    for (std::size_t i = 0; const dirent64 *e = next_entry(r.lista, i);) {
         const std::string_view nome(e->d_name);
         if (nome == "." || nome == "..")
             continue;
@@ -358,10 +358,10 @@ void Caminhada::listar(No &no, Rascunho &r) {
         no.itens.push_back({std::string(b.nome), pasta, tamanho, nullptr, 0});
         if (m_json) {
             no.json += "{\"path\":";
-            if (utf8_valido(r.rel))
-                anexar_json_texto(no.json, r.rel);
+            if (utf8_valid(r.rel))
+                append_json_string(no.json, r.rel);
             else
-                anexar_json_texto(no.json, utf8_lossy(r.rel));
+                append_json_string(no.json, utf8_lossy(r.rel));
             no.json += pasta ? ",\"type\":\"tree\",\"size\":" : ",\"type\":\"blob\",\"size\":";
             char numero[24];
             const auto fim = std::to_chars(numero, numero + sizeof numero, tamanho).ptr;
@@ -497,7 +497,7 @@ ArvorePasta Caminhada::entradas() {
             rel += '/';
         rel += item.nome;
         arvore.entradas.push_back(
-            {utf8_valido(rel) ? rel : utf8_lossy(rel), item.pasta, item.tamanho});
+            {utf8_valid(rel) ? rel : utf8_lossy(rel), item.pasta, item.tamanho});
     });
     return arvore;
 }

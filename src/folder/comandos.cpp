@@ -8,38 +8,38 @@
 #include "folder/folders.hpp"
 #include "folder/leitor.hpp"
 #include "folder/recentes.hpp"
-#include "platform/plataforma.hpp"
-#include "util/json_texto.hpp"
+#include "platform/platform.hpp"
+#include "util/json_string.hpp"
 
 namespace brindlecote {
 
 namespace {
 
 // Opens a canonical folder: first in the recent list, then registered.
-void abrir_e_responder(Chamada &c, const std::filesystem::path &canonica) {
-    remember_recent(c.app->pasta_dados, canonica);
+void abrir_e_responder(Call &c, const std::filesystem::path &canonica) {
+    remember_recent(c.app->data_dir, canonica);
     auto info = open_folder(canonica, *c.app->folders);
     if (!info) {
-        c.resposta.rejeitar(info.error().codigo);
+        c.reply.reject(info.error().code);
         return;
     }
-    c.resposta.resolver_texto(folder_info_json(*info));
+    c.reply.resolve_text(folder_info_json(*info));
 }
 
-void escolher_pasta(Chamada &c) {
-    if (c.app->plataforma == nullptr) {
-        c.resposta.rejeitar("no folder dialog");
+void escolher_pasta(Call &c) {
+    if (c.app->platform == nullptr) {
+        c.reply.reject("no folder dialog");
         return;
     }
-    const auto escolhida = c.app->plataforma->escolher_pasta();
+    const auto escolhida = c.app->platform->pick_folder();
     if (!escolhida) {
-        c.resposta.resolver(nullptr);
+        c.reply.resolve(nullptr);
         return;
     }
     std::error_code ec;
     const auto canonica = std::filesystem::canonical(*escolhida, ec);
     if (ec) {
-        c.resposta.rejeitar(ec.message());
+        c.reply.reject(ec.message());
         return;
     }
     abrir_e_responder(c, canonica);
@@ -47,73 +47,73 @@ void escolher_pasta(Chamada &c) {
 
 } // namespace
 
-void comando_folder_pick(Chamada &c) {
-    if (c.app->bloqueante == nullptr) {
+void comando_folder_pick(Call &c) {
+    if (c.app->blocking == nullptr) {
         escolher_pasta(c);
         return;
     }
-    boost::asio::post(*c.app->bloqueante,
+    boost::asio::post(*c.app->blocking,
                       [c = std::move(c)]() mutable { escolher_pasta(c); });
 }
 
-void comando_folder_recent(Chamada &c) {
+void comando_folder_recent(Call &c) {
     std::string s = "[";
-    for (const auto &caminho : load_recent(c.app->pasta_dados)) {
+    for (const auto &caminho : load_recent(c.app->data_dir)) {
         if (s.size() > 1)
             s += ',';
         std::error_code ec;
         const bool existe = std::filesystem::is_directory(caminho, ec) && !ec;
         s += "{\"name\":";
-        anexar_json_texto(s, folder_name(caminho));
+        append_json_string(s, folder_name(caminho));
         s += ",\"path\":";
-        anexar_json_texto(s, caminho);
+        append_json_string(s, caminho);
         s += existe ? ",\"exists\":true}" : ",\"exists\":false}";
     }
     s += ']';
-    c.resposta.resolver_texto(std::move(s));
+    c.reply.resolve_text(std::move(s));
 }
 
-void comando_folder_reopen(Chamada &c) {
-    BRINDLECOTE_ARG(indice, Argumentos(c.pedido).indice("index"), c);
-    const auto lista = load_recent(c.app->pasta_dados);
+void comando_folder_reopen(Call &c) {
+    BRINDLECOTE_ARG(indice, Args(c.request).index("index"), c);
+    const auto lista = load_recent(c.app->data_dir);
     if (indice >= lista.size()) {
-        c.resposta.rejeitar("unknown folder");
+        c.reply.reject("unknown folder");
         return;
     }
     std::error_code ec;
     const auto canonica = std::filesystem::canonical(lista[indice], ec);
     if (ec) {
-        c.resposta.rejeitar("gone");
+        c.reply.reject("gone");
         return;
     }
     abrir_e_responder(c, canonica);
 }
 
-void comando_folder_forget(Chamada &c) {
-    BRINDLECOTE_ARG(indice, Argumentos(c.pedido).indice("index"), c);
-    (void)forget_recent(c.app->pasta_dados, indice);
-    c.resposta.resolver(nullptr);
+void comando_folder_forget(Call &c) {
+    BRINDLECOTE_ARG(indice, Args(c.request).index("index"), c);
+    (void)forget_recent(c.app->data_dir, indice);
+    c.reply.resolve(nullptr);
 }
 
-void comando_folder_tree(Chamada &c) {
-    BRINDLECOTE_ARG(id, Argumentos(c.pedido).indice("id"), c);
+void comando_folder_tree(Call &c) {
+    BRINDLECOTE_ARG(id, Args(c.request).index("id"), c);
     auto raiz = folder_by_id(*c.app->folders, id);
     if (!raiz) {
-        c.resposta.rejeitar(raiz.error().codigo);
+        c.reply.reject(raiz.error().code);
         return;
     }
-    c.resposta.resolver_texto(listar_arvore_json(*raiz));
+    c.reply.resolve_text(listar_arvore_json(*raiz));
 }
 
-void comando_folder_read(Chamada &c) {
-    BRINDLECOTE_ARG(id, Argumentos(c.pedido).indice("id"), c);
-    BRINDLECOTE_ARG(caminhos, Argumentos(c.pedido).lista_textos("paths"), c);
+void comando_folder_read(Call &c) {
+    BRINDLECOTE_ARG(id, Args(c.request).index("id"), c);
+    BRINDLECOTE_ARG(caminhos, Args(c.request).text_list("paths"), c);
     auto raiz = folder_by_id(*c.app->folders, id);
     if (!raiz) {
-        c.resposta.rejeitar(raiz.error().codigo);
+        c.reply.reject(raiz.error().code);
         return;
     }
-    c.resposta.resolver_texto(ler_arquivos_json(*raiz, caminhos));
+    c.reply.resolve_text(ler_arquivos_json(*raiz, caminhos));
 }
 
 } // namespace brindlecote

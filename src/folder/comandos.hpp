@@ -2,22 +2,22 @@
 // body runs on the blocking pool); the others run at once on the command thread.
 #pragma once
 
-#include "lib/chamada.hpp"
+#include "ipc/call.hpp"
 
 namespace brindlecote {
 
 // folder_pick: the native folder dialog; null when cancelled, else the FolderInfo of the
 // chosen folder, which also goes first in the recent list.
-void comando_folder_pick(Chamada &c);
+void comando_folder_pick(Call &c);
 // folder_recent: the recent list as [{name, path, exists}].
-void comando_folder_recent(Chamada &c);
+void comando_folder_recent(Call &c);
 // folder_reopen {index}: registers recent entry `index` again ("unknown folder", "gone").
-void comando_folder_reopen(Chamada &c);
+void comando_folder_reopen(Call &c);
 // folder_forget {index}: drops recent entry `index`; null either way.
-void comando_folder_forget(Chamada &c);
+void comando_folder_forget(Call &c);
 // folder_tree {id}: [entries, truncated].
-void comando_folder_tree(Chamada &c);
+void comando_folder_tree(Call &c);
 // folder_read {id, paths}: {path: text} for the files that may be read.
-void comando_folder_read(Chamada &c);
+void comando_folder_read(Call &c);
 
 } // namespace brindlecote

@@ -1,27 +1,27 @@
 #include "folder/folders.hpp"
 
 #include "folder/arquivo.hpp"
-#include "util/json_texto.hpp"
-#include "util/texto_utf8.hpp"
+#include "util/json_string.hpp"
+#include "util/utf8.hpp"
 
 namespace brindlecote {
 
 std::string folder_info_json(const FolderInfo &info) {
     std::string s = "{\"id\":" + std::to_string(info.id) + ",\"name\":";
-    anexar_json_texto(s, info.name);
+    append_json_string(s, info.name);
     s += ",\"branch\":";
     if (info.branch)
-        anexar_json_texto(s, *info.branch);
+        append_json_string(s, *info.branch);
     else
         s += "null";
     s += '}';
     return s;
 }
 
-Resultado<std::uint64_t> Folders::registrar(const std::filesystem::path &canonica) {
+Result<std::uint64_t> Folders::registrar(const std::filesystem::path &canonica) {
     std::lock_guard trava(m_mutex);
     if (m_quebrado)
-        return falha("busy");
+        return fail("busy");
     for (std::size_t i = 0; i < m_pastas.size(); ++i)
         if (m_pastas[i] == canonica)
             return i;
@@ -29,17 +29,17 @@ Resultado<std::uint64_t> Folders::registrar(const std::filesystem::path &canonic
         m_pastas.push_back(canonica);
     } catch (...) {
         m_quebrado = true;
-        return falha("busy", "out of memory while registering a folder");
+        return fail("busy", "out of memory while registering a folder");
     }
     return m_pastas.size() - 1;
 }
 
-Resultado<std::filesystem::path> Folders::caminho(std::uint64_t id) const {
+Result<std::filesystem::path> Folders::caminho(std::uint64_t id) const {
     std::lock_guard trava(m_mutex);
     if (m_quebrado)
-        return falha("busy");
+        return fail("busy");
     if (id >= m_pastas.size())
-        return falha("unknown folder");
+        return fail("unknown folder");
     return m_pastas[id];
 }
 
@@ -66,16 +66,16 @@ std::string folder_name(const std::filesystem::path &pasta) {
 std::optional<std::string> ler_branch(const std::filesystem::path &pasta) {
     // A regular file only: a FIFO planted as HEAD must not block the command thread.
     const auto conteudo = ler_arquivo_regular(-1, (pasta / ".git" / "HEAD").c_str(), 1 << 20);
-    if (!conteudo || !utf8_valido(*conteudo))
+    if (!conteudo || !utf8_valid(*conteudo))
         return std::nullopt;
-    const std::string_view texto = aparar_espacos(*conteudo);
+    const std::string_view texto = trim_spaces(*conteudo);
     constexpr std::string_view prefixo = "ref: refs/heads/";
     if (!texto.starts_with(prefixo))
         return std::nullopt;
     return std::string(texto.substr(prefixo.size()));
 }
 
-Resultado<FolderInfo> open_folder(const std::filesystem::path &canonica, Folders &folders) {
+Result<FolderInfo> open_folder(const std::filesystem::path &canonica, Folders &folders) {
     FolderInfo info{0, folder_name(canonica), ler_branch(canonica)};
     auto id = folders.registrar(canonica);
     if (!id)
@@ -84,7 +84,7 @@ Resultado<FolderInfo> open_folder(const std::filesystem::path &canonica, Folders
     return info;
 }
 
-Resultado<std::filesystem::path> folder_by_id(const Folders &folders, std::uint64_t id) {
+Result<std::filesystem::path> folder_by_id(const Folders &folders, std::uint64_t id) {
     return folders.caminho(id);
 }
 

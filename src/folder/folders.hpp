@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "util/resultado.hpp"
+#include "util/result.hpp"
 
 namespace brindlecote {
 
@@ -28,9 +28,9 @@ class Folders {
   public:
     // Registers `canonica` (the canonical path) unless an equal path is there; answers its id.
     // Fails with "busy" only when an earlier registration failed half-way.
-    [[nodiscard]] Resultado<std::uint64_t> registrar(const std::filesystem::path &canonica);
+    [[nodiscard]] Result<std::uint64_t> registrar(const std::filesystem::path &canonica);
     // A copy of the registered path; fails with "unknown folder" or "busy".
-    [[nodiscard]] Resultado<std::filesystem::path> caminho(std::uint64_t id) const;
+    [[nodiscard]] Result<std::filesystem::path> caminho(std::uint64_t id) const;
 
   private:
     mutable std::mutex m_mutex;
@@ -47,11 +47,11 @@ class Folders {
 [[nodiscard]] std::optional<std::string> ler_branch(const std::filesystem::path &pasta);
 
 // Name and branch worked out before the lock, then the registration. Fails with "busy".
-[[nodiscard]] Resultado<FolderInfo> open_folder(const std::filesystem::path &canonica,
+[[nodiscard]] Result<FolderInfo> open_folder(const std::filesystem::path &canonica,
                                                 Folders &folders);
 
 // The registered path of `id` ("unknown folder" or "busy"). The lock is held only to copy it.
-[[nodiscard]] Resultado<std::filesystem::path> folder_by_id(const Folders &folders,
+[[nodiscard]] Result<std::filesystem::path> folder_by_id(const Folders &folders,
                                                             std::uint64_t id);
 
 } // namespace brindlecote

@@ -12,8 +12,8 @@
 
 #include "folder/arquivo.hpp"
 #include "folder/sensivel.hpp"
-#include "util/json_texto.hpp"
-#include "util/texto_utf8.hpp"
+#include "util/json_string.hpp"
+#include "util/utf8.hpp"
 
 namespace brindlecote {
 
@@ -92,14 +92,14 @@ std::string ler_arquivos_json(const std::filesystem::path &raiz,
             continue;
         auto conteudo = ler_descritor_regular(fd, maximo_bytes_leitura);
         ::close(fd);
-        if (!conteudo || !utf8_valido(*conteudo) ||
+        if (!conteudo || !utf8_valid(*conteudo) ||
             conteudo->find('\0') != std::string::npos)
             continue;
         if (s.size() > 1)
             s += ',';
-        anexar_json_texto(s, texto);
+        append_json_string(s, texto);
         s += ':';
-        anexar_json_texto(s, *conteudo);
+        append_json_string(s, *conteudo);
         respondidos.insert(texto);
     }
     ::close(raiz_fd);

@@ -4,10 +4,10 @@
 #include <system_error>
 
 #include "folder/arquivo.hpp"
-#include "util/escrita_atomica.hpp"
-#include "util/json_seguro.hpp"
-#include "util/json_texto.hpp"
-#include "util/texto_utf8.hpp"
+#include "util/atomic_write.hpp"
+#include "util/json_read.hpp"
+#include "util/json_string.hpp"
+#include "util/utf8.hpp"
 
 namespace brindlecote {
 
@@ -26,9 +26,9 @@ std::vector<std::string> ler_sem_trava(const std::filesystem::path &pasta_dados)
         return {};
     const std::string &texto = *lido;
     // The JSON reader would skip a byte-order mark; the file format does not allow one.
-    if (!utf8_valido(texto) || texto.starts_with("\xEF\xBB\xBF"))
+    if (!utf8_valid(texto) || texto.starts_with("\xEF\xBB\xBF"))
         return {};
-    auto valor = ler_json(texto);
+    auto valor = parse_json(texto);
     if (!valor || !valor->is_array())
         return {};
     std::vector<std::string> caminhos;
@@ -48,16 +48,16 @@ void gravar_sem_trava(const std::filesystem::path &pasta_dados,
         return;
     std::string texto = "[";
     for (const auto &c : caminhos) {
-        if (!utf8_valido(c))
+        if (!utf8_valid(c))
             return;
         if (texto.size() > 1)
             texto += ',';
-        anexar_json_texto(texto, c);
+        append_json_string(texto, c);
     }
     texto += ']';
     std::error_code ec;
     std::filesystem::create_directories(pasta_dados, ec);
-    (void)escrever_atomico(*arquivo, texto);
+    (void)write_atomic(*arquivo, texto);
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 #include "git/commit.hpp"
 #include "git/executar_git.hpp"
 #include "git/historico.hpp"
-#include "util/texto_utf8.hpp"
+#include "util/utf8.hpp"
 
 namespace brindlecote {
 
@@ -25,9 +25,9 @@ std::vector<std::string> com(std::vector<std::string> args, const std::vector<st
     return args;
 }
 
-Resultado<ojson> branches(const std::filesystem::path &pasta) {
+Result<ojson> branches(const std::filesystem::path &pasta) {
     const auto atual = executar_git(pasta, {"rev-parse", "--abbrev-ref", "HEAD"});
-    const std::string nome_atual = atual ? std::string(aparar_espacos(*atual)) : std::string();
+    const std::string nome_atual = atual ? std::string(trim_spaces(*atual)) : std::string();
     auto lista = executar_git(
         pasta, {"for-each-ref", "--format=%(refname:short)%09%(objectname)", "refs/heads"});
     if (!lista)
@@ -43,7 +43,7 @@ Resultado<ojson> branches(const std::filesystem::path &pasta) {
     return j;
 }
 
-Resultado<ojson> detalhe(const std::filesystem::path &pasta, const std::string &sha) {
+Result<ojson> detalhe(const std::filesystem::path &pasta, const std::string &sha) {
     auto registro =
         executar_git(pasta, {"show", "-s", "--format=%H%x1f%an%x1f%aI%x1f%P%x1f%B", sha, "--"});
     if (!registro)
@@ -53,7 +53,7 @@ Resultado<ojson> detalhe(const std::filesystem::path &pasta, const std::string &
         texto.remove_suffix(1);
     auto commit = ler_commit(texto);
     if (!commit)
-        return falha("failed", "unreadable commit record");
+        return fail("failed", "unreadable commit record");
     std::vector<std::string> comuns = opcoes_diff;
     comuns.push_back("--diff-merges=first-parent");
     auto nomes = executar_git(pasta, com({"show", "--format=", "--name-status", "-M", sha, "--"},
@@ -72,10 +72,10 @@ Resultado<ojson> detalhe(const std::filesystem::path &pasta, const std::string &
 }
 
 // The folder of argument `id`, or the command answered with the lookup's failure.
-std::optional<std::filesystem::path> pasta_de(Chamada &c, std::uint64_t id) {
+std::optional<std::filesystem::path> pasta_de(Call &c, std::uint64_t id) {
     auto pasta = folder_by_id(*c.app->folders, id);
     if (!pasta) {
-        respond_error(c.resposta, pasta.error().codigo);
+        respond_error(c.reply, pasta.error().code);
         return std::nullopt;
     }
     return std::move(*pasta);
@@ -83,33 +83,33 @@ std::optional<std::filesystem::path> pasta_de(Chamada &c, std::uint64_t id) {
 
 } // namespace
 
-void comando_git_branches(Chamada &c) {
-    BRINDLECOTE_ARG(id, Argumentos(c.pedido).indice("id"), c);
+void comando_git_branches(Call &c) {
+    BRINDLECOTE_ARG(id, Args(c.request).index("id"), c);
     const auto pasta = pasta_de(c, id);
     if (!pasta)
         return;
-    respond_json(c.resposta, branches(*pasta));
+    respond_json(c.reply, branches(*pasta));
 }
 
-void comando_git_log(Chamada &c) {
-    const Argumentos a(c.pedido);
-    BRINDLECOTE_ARG(id, a.indice("id"), c);
-    BRINDLECOTE_ARG(branch, a.texto_ou_nulo("branch"), c);
-    BRINDLECOTE_ARG(author, a.texto_ou_nulo("author"), c);
-    BRINDLECOTE_ARG(since, a.texto_ou_nulo("since"), c);
-    BRINDLECOTE_ARG(until, a.texto_ou_nulo("until"), c);
-    BRINDLECOTE_ARG(page, a.indice("page"), c);
+void comando_git_log(Call &c) {
+    const Args a(c.request);
+    BRINDLECOTE_ARG(id, a.index("id"), c);
+    BRINDLECOTE_ARG(branch, a.text_or_null("branch"), c);
+    BRINDLECOTE_ARG(author, a.text_or_null("author"), c);
+    BRINDLECOTE_ARG(since, a.text_or_null("since"), c);
+    BRINDLECOTE_ARG(until, a.text_or_null("until"), c);
+    BRINDLECOTE_ARG(page, a.index("page"), c);
     const auto pasta = pasta_de(c, id);
     if (!pasta)
         return;
     const auto args = argumentos_log(branch, author, since, until, page);
     if (!args) {
-        respond_error(c.resposta, "invalid");
+        respond_error(c.reply, "invalid");
         return;
     }
     auto saida = executar_git(*pasta, *args);
     if (!saida) {
-        respond_error(c.resposta, saida.error().codigo);
+        respond_error(c.reply, saida.error().code);
         return;
     }
     auto commits = pagina_de_commits(*saida);
@@ -123,27 +123,27 @@ void comando_git_log(Chamada &c) {
         lista.push_back(commit_json(commit));
     pagina["commits"] = std::move(lista);
     pagina["next"] = mais ? ojson(p + 1) : ojson(nullptr);
-    respond_json(c.resposta, pagina);
+    respond_json(c.reply, pagina);
 }
 
-void comando_git_commit(Chamada &c) {
-    const Argumentos a(c.pedido);
-    BRINDLECOTE_ARG(id, a.indice("id"), c);
-    BRINDLECOTE_ARG(sha, a.texto("sha"), c);
+void comando_git_commit(Call &c) {
+    const Args a(c.request);
+    BRINDLECOTE_ARG(id, a.index("id"), c);
+    BRINDLECOTE_ARG(sha, a.text("sha"), c);
     const auto pasta = pasta_de(c, id);
     if (!pasta)
         return;
     if (!sha_valido(sha)) {
-        respond_error(c.resposta, "invalid");
+        respond_error(c.reply, "invalid");
         return;
     }
-    respond_json(c.resposta, detalhe(*pasta, sha));
+    respond_json(c.reply, detalhe(*pasta, sha));
 }
 
-void comando_git_churn(Chamada &c) {
-    const Argumentos a(c.pedido);
-    BRINDLECOTE_ARG(id, a.indice("id"), c);
-    BRINDLECOTE_ARG(limite, a.indice("limit"), c);
+void comando_git_churn(Call &c) {
+    const Args a(c.request);
+    BRINDLECOTE_ARG(id, a.index("id"), c);
+    BRINDLECOTE_ARG(limite, a.index("limit"), c);
     const auto pasta = pasta_de(c, id);
     if (!pasta)
         return;
@@ -152,10 +152,10 @@ void comando_git_churn(Chamada &c) {
                                        "--format=%x1e", "--no-merges", "-M", "--no-textconv",
                                        "--no-ext-diff", "--"});
     if (!saida) {
-        respond_error(c.resposta, saida.error().codigo);
+        respond_error(c.reply, saida.error().code);
         return;
     }
-    respond_json(c.resposta, montar_churn(*saida));
+    respond_json(c.reply, montar_churn(*saida));
 }
 
 } // namespace brindlecote

@@ -2,17 +2,17 @@
 // looks the folder up first, then checks its own arguments, then runs git.
 #pragma once
 
-#include "lib/chamada.hpp"
+#include "ipc/call.hpp"
 
 namespace brindlecote {
 
 // git_branches {id}: [{name, sha, protected}], the checked-out branch first.
-void comando_git_branches(Chamada &c);
+void comando_git_branches(Call &c);
 // git_log {id, branch, author, since, until, page}: {commits, next}.
-void comando_git_log(Chamada &c);
+void comando_git_log(Call &c);
 // git_commit {id, sha}: the CommitDetail record.
-void comando_git_commit(Chamada &c);
+void comando_git_commit(Call &c);
 // git_churn {id, limit}: {files, commits, filters}.
-void comando_git_churn(Chamada &c);
+void comando_git_churn(Call &c);
 
 } // namespace brindlecote

@@ -5,7 +5,7 @@
 
 #include "folder/sensivel.hpp"
 #include "git/historico.hpp"
-#include "util/texto_utf8.hpp"
+#include "util/utf8.hpp"
 
 namespace brindlecote {
 
@@ -74,7 +74,7 @@ std::map<std::string, std::string, std::less<>> separar_patches(std::string_view
         }
         const auto hunk = peca.find("\n@@");
         if (achou && hunk != std::string_view::npos) {
-            const auto caminho = aparar_espacos(linha_caminho.substr(6));
+            const auto caminho = trim_spaces(linha_caminho.substr(6));
             mapa.insert_or_assign(std::string(caminho), std::string(peca.substr(hunk + 1)));
         }
         if (corte == std::string_view::npos)
@@ -92,7 +92,7 @@ bool cortar_patch(std::string &patch) {
     const std::string_view inicio(patch.data(), maximo_bytes_patch);
     const auto quebra = inicio.rfind('\n');
     if (quebra == std::string_view::npos)
-        patch.resize(utf8_prefixo(patch, maximo_bytes_patch).size());
+        patch.resize(utf8_prefix(patch, maximo_bytes_patch).size());
     else
         patch.resize(quebra);
     return true;

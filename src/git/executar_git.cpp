@@ -1,7 +1,7 @@
 #include "git/executar_git.hpp"
 
-#include "util/processo.hpp"
-#include "util/texto_utf8.hpp"
+#include "util/process.hpp"
+#include "util/utf8.hpp"
 
 namespace brindlecote {
 
@@ -19,34 +19,34 @@ LinhaGit linha_git(const std::filesystem::path &pasta, const std::vector<std::st
     LinhaGit l;
     l.argv = {"git", "-C", pasta.native(), "-c", "core.quotepath=off", "--no-pager"};
     l.argv.insert(l.argv.end(), argumentos.begin(), argumentos.end());
-    l.opcoes.remover_ambiente = {"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE", "LANGUAGE"};
-    l.opcoes.definir_ambiente = {{"LC_ALL", "C.UTF-8"}};
+    l.opcoes.unset_env = {"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE", "LANGUAGE"};
+    l.opcoes.set_env = {{"LC_ALL", "C.UTF-8"}};
     return l;
 }
 
-Resultado<std::string> executar_git(const std::filesystem::path &pasta,
+Result<std::string> executar_git(const std::filesystem::path &pasta,
                                     const std::vector<std::string> &argumentos) {
     const auto linha = linha_git(pasta, argumentos);
-    auto r = executar_processo(linha.argv, linha.opcoes);
+    auto r = run_process(linha.argv, linha.opcoes);
     if (!r)
-        return falha("no-git", r.error().detalhe);
+        return fail("no-git", r.error().detail);
     if (r->status != 0)
-        return falha(classificar_falha_git(utf8_lossy(r->erro)), r->erro);
-    if (utf8_valido(r->saida))
+        return fail(classificar_falha_git(utf8_lossy(r->erro)), r->erro);
+    if (utf8_valid(r->saida))
         return std::move(r->saida);
     return utf8_lossy(r->saida);
 }
 
-void respond_json(Resposta &resposta, const Resultado<nlohmann::ordered_json> &valor) {
+void respond_json(Reply &resposta, const Result<nlohmann::ordered_json> &valor) {
     if (!valor) {
-        resposta.rejeitar(valor.error().codigo);
+        resposta.reject(valor.error().code);
         return;
     }
-    resposta.resolver_texto(valor->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    resposta.resolve_text(valor->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
-void respond_error(Resposta &resposta, const nlohmann::json &valor) {
-    resposta.rejeitar(valor);
+void respond_error(Reply &resposta, const nlohmann::json &valor) {
+    resposta.reject(valor);
 }
 
 } // namespace brindlecote

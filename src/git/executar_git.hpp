@@ -10,16 +10,16 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib/chamada.hpp"
-#include "util/processo.hpp"
-#include "util/resultado.hpp"
+#include "ipc/call.hpp"
+#include "util/process.hpp"
+#include "util/result.hpp"
 
 namespace brindlecote {
 
 // The command line and environment of such a run, for callers that start it themselves.
 struct LinhaGit {
     std::vector<std::string> argv;
-    OpcoesProcesso opcoes;
+    ProcessOptions opcoes;
 };
 [[nodiscard]] LinhaGit linha_git(const std::filesystem::path &pasta,
                                  const std::vector<std::string> &argumentos);
@@ -27,7 +27,7 @@ struct LinhaGit {
 // Runs `git -C <pasta> -c core.quotepath=off --no-pager <argumentos…>`. Answers standard
 // output (UTF-8, invalid sequences as U+FFFD, not trimmed) or the code "no-git" (cannot start),
 // "not-repo", "empty" or "failed" (non-zero exit, from its standard error).
-[[nodiscard]] Resultado<std::string> executar_git(const std::filesystem::path &pasta,
+[[nodiscard]] Result<std::string> executar_git(const std::filesystem::path &pasta,
                                                   const std::vector<std::string> &argumentos);
 
 // The failure code for a run that exited non-zero with `erro` on standard error.
@@ -35,8 +35,8 @@ struct LinhaGit {
 
 // Answers a command: a success resolves with the JSON text of `valor`; a failure rejects with
 // its code as a JSON string.
-void respond_json(Resposta &resposta, const Resultado<nlohmann::ordered_json> &valor);
+void respond_json(Reply &resposta, const Result<nlohmann::ordered_json> &valor);
 // Rejects a command with `valor` unchanged.
-void respond_error(Resposta &resposta, const nlohmann::json &valor);
+void respond_error(Reply &resposta, const nlohmann::json &valor);
 
 } // namespace brindlecote

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "util/texto_utf8.hpp"
+#include "util/utf8.hpp"
 
 namespace brindlecote {
 
@@ -83,11 +83,11 @@ std::optional<Commit> ler_commit(std::string_view registro) {
             ++c.parents;
         em_palavra = !branco;
     }
-    const std::string_view mensagem = n == 5 ? aparar_espacos(campos[4]) : std::string_view{};
+    const std::string_view mensagem = n == 5 ? trim_spaces(campos[4]) : std::string_view{};
     const auto quebra = mensagem.find('\n');
-    c.headline = aparar_espacos(mensagem.substr(0, quebra));
+    c.headline = trim_spaces(mensagem.substr(0, quebra));
     if (quebra != std::string_view::npos)
-        c.body = aparar_espacos(mensagem.substr(quebra + 1));
+        c.body = trim_spaces(mensagem.substr(quebra + 1));
     return c;
 }
 

@@ -5,7 +5,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
-#include "util/texto_utf8.hpp"
+#include "util/utf8.hpp"
 
 namespace brindlecote::mcp {
 
@@ -18,7 +18,7 @@ std::string executavel() {
     if (n <= 0)
         return "";
     caminho.resize(static_cast<std::size_t>(n));
-    if (utf8_valido(caminho))
+    if (utf8_valid(caminho))
         return caminho;
     // The JSON writer's replacing mode does the U+FFFD substitution.
     return json::parse(json(caminho).dump(-1, ' ', false, json::error_handler_t::replace))
@@ -59,7 +59,7 @@ json status(const std::optional<fs::path> &troca, const fs::path &pasta_dados) {
     json s = json::object();
     s["ligado"] = troca && integracao_ligada(*troca);
     s["comando"] = executavel();
-    // pasta_dados_app() is $XDG_DATA_HOME/<id> (or ~/.local/share/<id>): handing the server the
+    // app_data_dir() is $XDG_DATA_HOME/<id> (or ~/.local/share/<id>): handing the server the
     // parent as XDG_DATA_HOME makes it find this exact folder whatever else it inherits.
     s["ambiente"] = json::object();
     if (!pasta_dados.empty())
@@ -87,10 +87,10 @@ json status(const std::optional<fs::path> &troca, const fs::path &pasta_dados) {
     return s;
 }
 
-Resultado<void> ligar(const std::optional<fs::path> &troca, bool on,
+Result<void> ligar(const std::optional<fs::path> &troca, bool on,
                       const std::optional<std::string> &ate) {
     if (!troca)
-        return falha("no data dir");
+        return fail("no data dir");
     if (!on) {
         std::error_code ec;
         fs::remove(*troca / "ligado.json", ec);
@@ -98,21 +98,21 @@ Resultado<void> ligar(const std::optional<fs::path> &troca, bool on,
         return {};
     }
     if (!ate || !data_iso_para_ms(*ate))
-        return falha("invalid");
+        return fail("invalid");
     if (auto r = criar_pastas(*troca / "projetos"); !r)
         return r;
     return gravar_arquivo(*troca / "ligado.json", compacto(json{{"ate", *ate}}));
 }
 
-Resultado<bool> publicar(const std::optional<fs::path> &troca, std::string_view nome,
+Result<bool> publicar(const std::optional<fs::path> &troca, std::string_view nome,
                          const json &snapshot) {
     if (!troca)
-        return falha("no data dir");
+        return fail("no data dir");
     if (!integracao_ligada(*troca))
         return false;
     const std::string texto = compacto(snapshot);
     if (texto.size() > 2'000'000)
-        return falha("too-big");
+        return fail("too-big");
     if (auto r = criar_pastas(*troca / "projetos"); !r)
         return std::unexpected(r.error());
     if (auto r = gravar_arquivo(*troca / "projetos" / (arquivo_projeto(nome) + ".json"), texto);
@@ -200,11 +200,11 @@ json listar_pedidos(const std::optional<fs::path> &troca, std::uint64_t desde,
     return validos;
 }
 
-Resultado<bool> atualizar_pedido(const fs::path &troca, std::string_view id, std::uint64_t desde,
+Result<bool> atualizar_pedido(const fs::path &troca, std::string_view id, std::uint64_t desde,
                                  std::string_view situacao, const std::optional<json> &resultado,
                                  const std::optional<std::string> &mensagem) {
     if (situacao != "fazendo" && situacao != "feito" && situacao != "erro")
-        return falha("invalid request status");
+        return fail("invalid request status");
     auto caminho = caminho_pedido(troca, id);
     if (!caminho)
         return std::unexpected(caminho.error());
@@ -276,18 +276,18 @@ json propostas_abertas(const std::optional<fs::path> &troca) {
     return abertas;
 }
 
-Resultado<void> atualizar_proposta(const std::optional<fs::path> &troca, std::string_view projeto,
+Result<void> atualizar_proposta(const std::optional<fs::path> &troca, std::string_view projeto,
                                    std::string_view id, std::string_view situacao,
                                    const std::optional<json> &problemas,
                                    const std::optional<std::string> &mensagem) {
     if (situacao != "valido" && situacao != "problemas" && situacao != "aplicado" &&
         situacao != "descartado")
-        return falha("invalid");
+        return fail("invalid");
     if (!troca)
-        return falha("no data dir");
+        return fail("no data dir");
     auto proposta = ler_proposta(*troca, projeto);
     if (!proposta)
-        return falha("gone");
+        return fail("gone");
     if (texto_de(*proposta, "id") != std::optional<std::string>(std::string(id)))
         return {}; // replaced by a newer proposal: the late verdict lands nowhere
     (*proposta)["situacao"] = situacao;

@@ -41,12 +41,12 @@ class MemoriaPedidos {
 
 // Turns the integration on until `ate` (an ISO date-time) or off (removing every snapshot).
 // Fails with "no data dir", "invalid" or the system's error text.
-[[nodiscard]] Resultado<void> ligar(const std::optional<fs::path> &troca, bool on,
+[[nodiscard]] Result<void> ligar(const std::optional<fs::path> &troca, bool on,
                                     const std::optional<std::string> &ate);
 
 // Writes a project's snapshot; false while the integration is off. Fails with "no data dir",
 // "too-big" (over 2,000,000 bytes compact) or the system's error text.
-[[nodiscard]] Resultado<bool> publicar(const std::optional<fs::path> &troca, std::string_view nome,
+[[nodiscard]] Result<bool> publicar(const std::optional<fs::path> &troca, std::string_view nome,
                                        const json &snapshot);
 
 // The pending requests inside their window, oldest first; pending ones outside it are turned
@@ -57,7 +57,7 @@ class MemoriaPedidos {
 // Moves request `id` to "fazendo" (claim), "feito" or "erro" for the session `desde`. True when
 // it moved. Fails with "invalid request status", "invalid request id" or the system's error text
 // (lock, write). The caller checks the exchange directory exists.
-[[nodiscard]] Resultado<bool> atualizar_pedido(const fs::path &troca, std::string_view id,
+[[nodiscard]] Result<bool> atualizar_pedido(const fs::path &troca, std::string_view id,
                                                std::uint64_t desde, std::string_view situacao,
                                                const std::optional<json> &resultado,
                                                const std::optional<std::string> &mensagem);
@@ -67,7 +67,7 @@ class MemoriaPedidos {
 
 // Writes a verdict into the project's proposal; does nothing when `id` is no longer the stored
 // one. Fails with "invalid", "no data dir", "gone" or the system's error text.
-[[nodiscard]] Resultado<void> atualizar_proposta(const std::optional<fs::path> &troca,
+[[nodiscard]] Result<void> atualizar_proposta(const std::optional<fs::path> &troca,
                                                  std::string_view projeto, std::string_view id,
                                                  std::string_view situacao,
                                                  const std::optional<json> &problemas,

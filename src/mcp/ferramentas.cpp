@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 
 #include "mcp/servidor.hpp"
-#include "util/texto_utf8.hpp"
+#include "util/utf8.hpp"
 
 namespace brindlecote::mcp {
 
@@ -166,7 +166,7 @@ class LeitorResumo final : public nlohmann::json_sax<json> {
 // The summary of a snapshot's text; none when the text is not one JSON value (the same files
 // that listar_snapshots leaves out).
 std::optional<ResumoSnapshot> resumir_snapshot(std::string_view texto) {
-    if (!utf8_valido(texto))
+    if (!utf8_valid(texto))
         return std::nullopt;
     LeitorResumo leitor;
     if (percorrer_json(texto, leitor))
@@ -245,14 +245,14 @@ SaidaFerramenta propor_roteiro(const fs::path &troca, const json &s, const json 
     const std::string &projeto = *texto(s, "projeto");
     const std::string id = fmt::format("{:x}", agora_ms());
     if (auto r = criar_pastas(troca / "propostas"); !r)
-        return std::unexpected(r.error().codigo);
+        return std::unexpected(r.error().code);
     const json proposta{{"criadoEm", agora_ms() / 1000},
                         {"id", id},
                         {"projeto", projeto},
                         {"roteiro", *roteiro},
                         {"situacao", "pendente"}};
     if (auto r = gravar_arquivo(caminho_proposta(troca, projeto), compacto(proposta)); !r)
-        return std::unexpected(r.error().codigo);
+        return std::unexpected(r.error().code);
 
     const auto prazo = relogio::now() + esperas.proposta;
     for (;;) {
@@ -360,7 +360,7 @@ std::expected<std::string, std::string> criar_pedido(const fs::path &troca, std:
                                                      const json &argumentos,
                                                      std::uint64_t espera_ms) {
     if (auto r = criar_pastas(troca / "pedidos"); !r)
-        return std::unexpected(r.error().codigo);
+        return std::unexpected(r.error().code);
     unsigned char bytes[16];
     std::size_t lidos = 0;
     while (lidos < sizeof bytes) {
@@ -384,9 +384,9 @@ std::expected<std::string, std::string> criar_pedido(const fs::path &troca, std:
     const auto caminho = *caminho_pedido(troca, id);
     auto trava = TravaPedido::travar(caminho);
     if (!trava)
-        return std::unexpected(trava.error().codigo);
+        return std::unexpected(trava.error().code);
     if (auto r = gravar_arquivo(caminho, compacto(pedido)); !r)
-        return std::unexpected(r.error().codigo);
+        return std::unexpected(r.error().code);
     return id;
 }
 

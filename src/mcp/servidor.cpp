@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include "configuracao.hpp"
-#include "util/texto_utf8.hpp"
-#include "platform/pastas.hpp"
-#include "util/escrita_descritor.hpp"
+#include "config.hpp"
+#include "util/utf8.hpp"
+#include "platform/data_dir.hpp"
+#include "util/fd.hpp"
 
 namespace brindlecote::mcp {
 
@@ -119,7 +119,7 @@ std::string json_indentado(const json &valor) {
 
 std::optional<std::string> responder_linha(std::string_view linha, const fs::path &troca,
                                            const Esperas &esperas) {
-    if (aparar_espacos(linha).empty())
+    if (trim_spaces(linha).empty())
         return std::nullopt;
     auto valor = analisar_json(linha);
     if (!valor)
@@ -139,7 +139,7 @@ std::optional<std::string> responder_linha(std::string_view linha, const fs::pat
                   {"instructions", instrucoes},
                   {"protocolVersion",
                    versao && versao->is_string() ? *versao : json("2025-06-18")},
-                  {"serverInfo", {{"name", "brindlecote"}, {"version", config::versao}}}}));
+                  {"serverInfo", {{"name", "brindlecote"}, {"version", config::version}}}}));
     }
     if (metodo == "ping")
         return compacto(montar_resposta(*id, json::object()));
@@ -191,7 +191,7 @@ void servir(int entrada, int saida, const fs::path &troca, const Esperas &espera
         std::string_view linha(buffer.data() + inicio, fim - inicio);
         inicio = fim;
         procurado = 0;
-        if (!utf8_valido(linha))
+        if (!utf8_valid(linha))
             return;
         if (!linha.empty() && linha.back() == '\n') {
             linha.remove_suffix(1);
@@ -202,7 +202,7 @@ void servir(int entrada, int saida, const fs::path &troca, const Esperas &espera
         if (!resposta)
             continue;
         *resposta += '\n';
-        if (!escrever_tudo(saida, *resposta))
+        if (!write_all(saida, *resposta))
             return;
     }
 }
@@ -212,7 +212,7 @@ void servir(int entrada, int saida, const fs::path &troca, const Esperas &espera
 namespace brindlecote {
 
 int servir_mcp() {
-    const auto dados = pasta_dados_app();
+    const auto dados = app_data_dir();
     if (!dados)
         return 0;
     const auto troca = mcp::pasta_mcp(*dados);

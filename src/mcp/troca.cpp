@@ -16,12 +16,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "util/texto_utf8.hpp"
-#include "util/escrita_atomica.hpp"
+#include "util/utf8.hpp"
+#include "util/atomic_write.hpp"
 #include "util/sha256.hpp"
-#include "util/escrita_descritor.hpp"
-#include "util/json_seguro.hpp"
-#include "util/listagem.hpp"
+#include "util/fd.hpp"
+#include "util/json_read.hpp"
+#include "util/dir_listing.hpp"
 
 namespace brindlecote::mcp {
 
@@ -179,9 +179,9 @@ bool escrever_partes(int fd, std::string_view a, std::string_view b) {
         return false;
     const auto feito = static_cast<std::size_t>(n);
     if (feito >= a.size())
-        return escrever_tudo(fd, b.substr(feito - a.size()), static_cast<off_t>(feito));
-    return escrever_tudo(fd, a.substr(feito), static_cast<off_t>(feito)) &&
-           escrever_tudo(fd, b, static_cast<off_t>(a.size()));
+        return write_all(fd, b.substr(feito - a.size()), static_cast<off_t>(feito));
+    return write_all(fd, a.substr(feito), static_cast<off_t>(feito)) &&
+           write_all(fd, b, static_cast<off_t>(a.size()));
 }
 
 // Replaces the log whole by writing a spare file beside it and swapping the two names in one
@@ -318,19 +318,19 @@ bool pedido_valido(const json &pedido, std::uint64_t desde, std::uint64_t agora)
            static_cast<u128>(*criado) <= static_cast<u128>(agora) + 2'000 && *expira > agora;
 }
 
-Resultado<fs::path> caminho_pedido(const fs::path &troca, std::string_view id) {
+Result<fs::path> caminho_pedido(const fs::path &troca, std::string_view id) {
     bool ok = id.size() == 32;
     for (const char ch : id)
         ok = ok && ((ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F'));
     if (!ok)
-        return falha("invalid request id");
+        return fail("invalid request id");
     return troca / "pedidos" / (std::string(id) + ".json");
 }
 
-Resultado<json> analisar_json(std::string_view texto) {
+Result<json> analisar_json(std::string_view texto) {
     if (texto.starts_with("\xEF\xBB\xBF"))
-        return falha("invalid", "byte-order mark");
-    return ler_json(texto);
+        return fail("invalid", "byte-order mark");
+    return parse_json(texto);
 }
 
 std::optional<json> ler_json_arquivo(const fs::path &caminho) {
@@ -341,7 +341,7 @@ std::optional<json> ler_json_arquivo(const fs::path &caminho) {
 }
 
 std::optional<json> ler_json_texto(std::string_view texto) {
-    if (!utf8_valido(texto))
+    if (!utf8_valid(texto))
         return std::nullopt;
     auto valor = analisar_json(texto);
     if (!valor)
@@ -351,7 +351,7 @@ std::optional<json> ler_json_texto(std::string_view texto) {
 
 bool percorrer_json(std::string_view texto, nlohmann::json_sax<json> &leitor) {
     if (texto.starts_with("\xEF\xBB\xBF") ||
-        profundidade_json(texto, profundidade_maxima_json) > profundidade_maxima_json)
+        json_depth(texto, max_json_depth) > max_json_depth)
         return false;
     return json::sax_parse(texto.begin(), texto.end(), &leitor);
 }
@@ -363,8 +363,8 @@ std::vector<std::string> ler_arquivos_json(const fs::path &pasta) {
         return textos;
     // Each file opened beside its entry: no full path walked again per file.
     std::vector<char> lista;
-    ler_listagem(fd, lista);
-    for (std::size_t pos = 0; const dirent64 *e = proxima_entrada(lista, pos);) {
+    read_listing(fd, lista);
+    for (std::size_t pos = 0; const dirent64 *e = next_entry(lista, pos);) {
         const std::string_view nome(e->d_name);
         const auto ponto = nome.rfind('.');
         if (ponto == std::string_view::npos || ponto == 0 || nome.substr(ponto) != ".json")
@@ -380,7 +380,7 @@ std::string compacto(const json &valor) {
     return valor.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-Resultado<void> criar_pastas(const fs::path &pasta) {
+Result<void> criar_pastas(const fs::path &pasta) {
     fs::path atual;
     for (const auto &parte : pasta) {
         atual /= parte;
@@ -392,17 +392,17 @@ Resultado<void> criar_pastas(const fs::path &pasta) {
         struct stat st {};
         if (e == EEXIST && ::stat(atual.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
             continue;
-        return falha(erro_sistema(e));
+        return fail(erro_sistema(e));
     }
     return {};
 }
 
-Resultado<void> gravar_arquivo(const fs::path &caminho, std::string_view dados, bool duravel) {
-    auto r = escrever_atomico(caminho, dados, 0600, duravel);
+Result<void> gravar_arquivo(const fs::path &caminho, std::string_view dados, bool duravel) {
+    auto r = write_atomic(caminho, dados, 0600, duravel);
     if (!r) {
-        const auto &d = r.error().detalhe;
+        const auto &d = r.error().detail;
         const auto p = d.find(": ");
-        return falha(p == std::string::npos ? d : d.substr(p + 2), d);
+        return fail(p == std::string::npos ? d : d.substr(p + 2), d);
     }
     return {};
 }
@@ -499,7 +499,7 @@ void registrar(const fs::path &troca, const json &entrada) {
                        antigo->find("\r\n") == std::string::npos;
     const std::size_t n = feito ? contar_fins(*antigo) : 0;
     if (feito && n < linhas_registro && (st.st_mode & 07777) == 0600) {
-        (void)escrever_tudo(fd, nova, -1);
+        (void)write_all(fd, nova, -1);
         ::close(fd);
         return;
     }
@@ -542,7 +542,7 @@ std::string ler_registro(const fs::path &troca) {
     return ler_arquivo(troca / "registro.jsonl").value_or(std::string{});
 }
 
-Resultado<TravaPedido> TravaPedido::travar(const fs::path &caminho_pedido) {
+Result<TravaPedido> TravaPedido::travar(const fs::path &caminho_pedido) {
     auto trava = caminho_pedido;
     trava.replace_extension(".lock");
     for (int tentativa = 1;; ++tentativa) {
@@ -550,7 +550,7 @@ Resultado<TravaPedido> TravaPedido::travar(const fs::path &caminho_pedido) {
             return TravaPedido(std::move(trava));
         const int e = errno;
         if (e != EEXIST || tentativa >= 20)
-            return falha(erro_sistema(e));
+            return fail(erro_sistema(e));
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }

@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "util/resultado.hpp"
+#include "util/result.hpp"
 
 namespace brindlecote::mcp {
 
@@ -45,11 +45,11 @@ __extension__ typedef unsigned __int128 u128;
 [[nodiscard]] std::optional<std::uint64_t> inteiro_nao_negativo(const json &valor);
 
 // <id>.json in `pedidos`; fails with "invalid request id" unless the id is 32 hex digits.
-[[nodiscard]] Resultado<fs::path> caminho_pedido(const fs::path &troca, std::string_view id);
+[[nodiscard]] Result<fs::path> caminho_pedido(const fs::path &troca, std::string_view id);
 
 // Parses one JSON value with the depth cap of 256. Unlike the general reader, a leading
 // byte-order mark is refused: it is not JSON white space.
-[[nodiscard]] Resultado<json> analisar_json(std::string_view texto);
+[[nodiscard]] Result<json> analisar_json(std::string_view texto);
 
 // Reads a whole file and parses it with the depth cap; none when missing, unreadable, not
 // UTF-8, too deep or not JSON. Never throws.
@@ -72,11 +72,11 @@ __extension__ typedef unsigned __int128 u128;
 [[nodiscard]] std::string compacto(const json &valor);
 
 // Creates `pasta` and its missing parents with mode 0700. Fails with the system's error text.
-[[nodiscard]] Resultado<void> criar_pastas(const fs::path &pasta);
+[[nodiscard]] Result<void> criar_pastas(const fs::path &pasta);
 
 // Replaces `caminho` whole (mode 0600) so that no reader ever sees it half-written. Fails with
 // the system's error text. `duravel` false skips the disk flush (the audit log).
-[[nodiscard]] Resultado<void> gravar_arquivo(const fs::path &caminho, std::string_view dados,
+[[nodiscard]] Result<void> gravar_arquivo(const fs::path &caminho, std::string_view dados,
                                              bool duravel = true);
 
 // The readable stem of a project: ASCII letters lower-cased, digits kept, everything else
@@ -112,7 +112,7 @@ class TravaPedido {
   public:
     // Up to 20 attempts 5 ms apart; fails with the system's error text ("File exists" when
     // another holder kept it all that time).
-    [[nodiscard]] static Resultado<TravaPedido> travar(const fs::path &caminho_pedido);
+    [[nodiscard]] static Result<TravaPedido> travar(const fs::path &caminho_pedido);
     TravaPedido(TravaPedido &&outra) noexcept;
     TravaPedido &operator=(TravaPedido &&) = delete;
     TravaPedido(const TravaPedido &) = delete;

@@ -15,12 +15,12 @@
 #include <nlohmann/json.hpp>
 
 #include "folder/folders.hpp"
-#include "lib/despachar_comando.hpp"
-#include "platform/plataforma.hpp"
-#include "comum/pasta_temporaria.hpp"
-#include "util/processo.hpp"
+#include "app/dispatcher.hpp"
+#include "platform/platform.hpp"
+#include "common/temp_dir.hpp"
+#include "util/process.hpp"
 
-namespace brindlecote::teste {
+namespace brindlecote::test {
 
 namespace fs = std::filesystem;
 using ojson = nlohmann::ordered_json;
@@ -37,18 +37,18 @@ inline std::string ler(const fs::path &arquivo) {
 }
 
 // The desktop with a folder dialog that answers what the test put in it.
-class PlataformaFalsa : public Plataforma {
+class PlataformaFalsa : public Platform {
   public:
     std::optional<fs::path> escolha;
     int dialogos = 0;
     void mostrar_janela() override {}
-    void sair(int) override {}
-    std::optional<fs::path> escolher_pasta() override {
+    void quit(int) override {}
+    std::optional<fs::path> pick_folder() override {
         ++dialogos;
         return escolha;
     }
-    std::optional<fs::path> escolher_destino(std::string_view) override { return std::nullopt; }
-    Resultado<void> abrir_endereco(std::string_view) override { return {}; }
+    std::optional<fs::path> pick_save_path(std::string_view) override { return std::nullopt; }
+    Result<void> open_address(std::string_view) override { return {}; }
 };
 
 struct Retorno {
@@ -60,15 +60,15 @@ struct Retorno {
 
 // The application as the commands see it, with its own data folder and registry.
 struct AppTeste {
-    PastaTemporaria dados;
+    TempDir dados;
     Folders folders;
     PlataformaFalsa plataforma;
     boost::asio::io_context runtime;
     App app;
     AppTeste() {
-        app.pasta_dados = dados.caminho / "dados";
+        app.data_dir = dados.path / "dados";
         app.folders = &folders;
-        app.plataforma = &plataforma;
+        app.platform = &plataforma;
         app.runtime = &runtime;
     }
 
@@ -76,8 +76,8 @@ struct AppTeste {
     // on the test's runtime, their blocking part inline).
     Retorno chamar(std::string nome, nlohmann::json carga = nlohmann::json::object()) {
         Retorno r;
-        atender_pedido(Chamada{Pedido{std::move(nome), std::move(carga), {}},
-                               brindlecote::Resposta([&r](bool ok, std::string corpo) {
+        serve_request(Call{Request{std::move(nome), std::move(carga), {}},
+                               brindlecote::Reply([&r](bool ok, std::string corpo) {
                                    EXPECT_FALSE(r.respondida) << "answered twice";
                                    r.respondida = true;
                                    r.ok = ok;
@@ -102,7 +102,7 @@ struct AppTeste {
 
 // Runs a program for a fixture and fails the test when it does not exit 0.
 inline std::string rodar(const std::vector<std::string> &argv) {
-    auto r = executar_processo(argv);
+    auto r = run_process(argv);
     EXPECT_TRUE(r.has_value()) << argv[0];
     if (!r)
         return {};
@@ -113,7 +113,7 @@ inline std::string rodar(const std::vector<std::string> &argv) {
 // HOME and XDG_CONFIG_HOME pointed at an empty temporary folder for the whole test, so that
 // neither our walker nor git reads the user's own configuration.
 struct ConfiguracaoIsolada {
-    PastaTemporaria casa;
+    TempDir casa;
     std::string antigo_home, antigo_xdg;
     bool tinha_home, tinha_xdg;
     ConfiguracaoIsolada() {
@@ -124,7 +124,7 @@ struct ConfiguracaoIsolada {
         antigo_home = h ? h : "";
         antigo_xdg = x ? x : "";
         fs::create_directories(casa / "config");
-        ::setenv("HOME", casa.caminho.c_str(), 1);
+        ::setenv("HOME", casa.path.c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (casa / "config").c_str(), 1);
         ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
     }
@@ -136,4 +136,4 @@ struct ConfiguracaoIsolada {
     }
 };
 
-} // namespace brindlecote::teste
+} // namespace brindlecote::test

@@ -9,7 +9,7 @@
 #include "apoio.hpp"
 #include "folder/arvore.hpp"
 
-namespace brindlecote::teste {
+namespace brindlecote::test {
 namespace {
 
 using Lista = std::vector<std::pair<std::string, std::string>>; // path, "tree" or "blob"
@@ -37,7 +37,7 @@ void conferir_ordem(const ArvorePasta &a) {
 
 TEST(Arvore, ResultadoInteiroForaDeUmRepositorio) {
     ConfiguracaoIsolada isolada;
-    PastaTemporaria raiz;
+    TempDir raiz;
     const auto p = raiz / "proj";
     escrever(raiz / ".gitignore", "*.tmp\n");      // above the folder, no repository anywhere
     escrever(p / ".gitignore", "build/\n/out\n");
@@ -90,7 +90,7 @@ TEST(Arvore, ResultadoInteiroForaDeUmRepositorio) {
 
 TEST(Arvore, IgnoreVenceGitignoreEPastaIgnoradaNaoVolta) {
     ConfiguracaoIsolada isolada;
-    PastaTemporaria p;
+    TempDir p;
     escrever(p / ".gitignore", "*.log\n!x.txt\nbuild/\n!build/keep.txt\n");
     escrever(p / ".ignore", "!keep.log\nx.txt\n");
     escrever(p / "a.log", "");
@@ -99,7 +99,7 @@ TEST(Arvore, IgnoreVenceGitignoreEPastaIgnoradaNaoVolta) {
     escrever(p / "build/keep.txt", "");
     escrever(p / "sub/.gitignore", "!a.log\n");
     escrever(p / "sub/a.log", "");
-    EXPECT_EQ(caminhos(listar_arvore(p.caminho)),
+    EXPECT_EQ(caminhos(listar_arvore(p.path)),
               (Lista{{".gitignore", "blob"},
                      {".ignore", "blob"},
                      {"keep.log", "blob"},
@@ -110,46 +110,46 @@ TEST(Arvore, IgnoreVenceGitignoreEPastaIgnoradaNaoVolta) {
 
 TEST(Arvore, ExcludesGlobaisDaConfiguracao) {
     ConfiguracaoIsolada isolada;
-    PastaTemporaria p;
+    TempDir p;
     escrever(p / "a.bak", "");
     escrever(p / "b.orig", "");
     escrever(p / "c.txt", "");
     // The default file in the configuration folder...
     escrever(isolada.casa / "config/git/ignore", "*.bak\n");
-    EXPECT_EQ(caminhos(listar_arvore(p.caminho)),
+    EXPECT_EQ(caminhos(listar_arvore(p.path)),
               (Lista{{"b.orig", "blob"}, {"c.txt", "blob"}}));
     // ...unless core.excludesFile names another one.
     escrever(isolada.casa / ".gitconfig",
              "[user]\n\tname = x\n[core]\n\texcludesFile = \"~/meus ignores\" ; comment\n");
     escrever(isolada.casa / "meus ignores", "*.orig\n");
-    EXPECT_EQ(caminhos(listar_arvore(p.caminho)),
+    EXPECT_EQ(caminhos(listar_arvore(p.path)),
               (Lista{{"a.bak", "blob"}, {"c.txt", "blob"}}));
 }
 
 TEST(Arvore, NomesNaoUtf8EArquivosEspeciais) {
     ConfiguracaoIsolada isolada;
-    PastaTemporaria p;
+    TempDir p;
     escrever(p / "caf\xe9.txt", "x");
     ASSERT_EQ(::mkfifo((p / ".gitignore").c_str(), 0600), 0); // must not block the walk
-    const auto arvore = listar_arvore(p.caminho);
+    const auto arvore = listar_arvore(p.path);
     EXPECT_EQ(caminhos(arvore), (Lista{{".gitignore", "blob"}, {"caf\xEF\xBF\xBD.txt", "blob"}}));
 }
 
 TEST(Arvore, LimiteDeEntradas) {
     ConfiguracaoIsolada isolada;
-    PastaTemporaria p;
+    TempDir p;
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
             escrever(p / ("d" + std::to_string(i)) / ("f" + std::to_string(j)), "");
-    const auto inteira = listar_arvore(p.caminho);
+    const auto inteira = listar_arvore(p.path);
     ASSERT_EQ(inteira.entradas.size(), 12u);
-    EXPECT_FALSE(listar_arvore(p.caminho, 12).truncated);
-    const auto cortada = listar_arvore(p.caminho, 11);
+    EXPECT_FALSE(listar_arvore(p.path, 12).truncated);
+    const auto cortada = listar_arvore(p.path, 11);
     EXPECT_TRUE(cortada.truncated);
     ASSERT_EQ(cortada.entradas.size(), 11u);
     for (std::size_t i = 0; i < 11; ++i)
         EXPECT_EQ(cortada.entradas[i].path, inteira.entradas[i].path);
-    EXPECT_TRUE(listar_arvore(p.caminho, 0).truncated);
+    EXPECT_TRUE(listar_arvore(p.path, 0).truncated);
 }
 
 // What a one-thread depth-first walk meets under `pasta`, in the system's listing order, with
@@ -176,7 +176,7 @@ void em_ordem(const fs::path &raiz, const fs::path &pasta, std::vector<TreeEntry
 // written by those threads, says the same.
 TEST(Arvore, OrdemDoPercursoComVariasPastasEmParalelo) {
     ConfiguracaoIsolada isolada;
-    PastaTemporaria p;
+    TempDir p;
     escrever(p / ".gitignore", "ignorada/\n");
     for (int i = 0; i < 8; ++i) {
         const auto topo = p / ("m" + std::to_string(i));
@@ -194,7 +194,7 @@ TEST(Arvore, OrdemDoPercursoComVariasPastasEmParalelo) {
     }
     escrever(p / "m3/s2/caf\xe9 \"aspas\"\t.txt", "w");
     std::vector<TreeEntry> esperado;
-    em_ordem(p.caminho, p.caminho, esperado);
+    em_ordem(p.path, p.path, esperado);
     ASSERT_GT(esperado.size(), 400u);
     auto iguais = [](const std::vector<TreeEntry> &a, const std::vector<TreeEntry> &b) {
         std::string dif;
@@ -219,30 +219,30 @@ TEST(Arvore, OrdemDoPercursoComVariasPastasEmParalelo) {
         return ojson::array({entradas, a.truncated}).dump();
     };
     for (int vez = 0; vez < 5; ++vez) {
-        const auto inteira = listar_arvore(p.caminho);
+        const auto inteira = listar_arvore(p.path);
         EXPECT_FALSE(inteira.truncated);
         EXPECT_EQ(iguais(inteira.entradas, esperado), "");
     }
     for (const std::size_t limite : {std::size_t{1}, std::size_t{2}, std::size_t{17},
                                      esperado.size() / 2, esperado.size() - 1, esperado.size()}) {
         SCOPED_TRACE("cap " + std::to_string(limite));
-        const auto cortada = listar_arvore(p.caminho, limite);
+        const auto cortada = listar_arvore(p.path, limite);
         EXPECT_EQ(cortada.truncated, limite < esperado.size());
         EXPECT_EQ(
             iguais(cortada.entradas,
                    std::vector<TreeEntry>(esperado.begin(),
                                           esperado.begin() + static_cast<std::ptrdiff_t>(limite))),
             "");
-        EXPECT_EQ(listar_arvore_json(p.caminho, limite), json_de(cortada));
+        EXPECT_EQ(listar_arvore_json(p.path, limite), json_de(cortada));
     }
 }
 
 TEST(Arvore, ComandoResponde) {
     ConfiguracaoIsolada isolada;
     AppTeste t;
-    PastaTemporaria p;
+    TempDir p;
     escrever(p / "a \"b\".txt", "12345");
-    const auto id = t.abrir(p.caminho);
+    const auto id = t.abrir(p.path);
     auto r = t.chamar("folder_tree", {{"id", id}});
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.texto, R"([[{"path":"a \"b\".txt","type":"blob","size":5}],false])");
@@ -316,7 +316,7 @@ std::set<std::string> listados_pelo_git(const fs::path &repo, const std::string 
     for (const auto &r : relativos)
         entrada += prefixo + r + '\0';
     escrever(temp / "entrada", entrada);
-    auto r = executar_processo({"sh", "-c", "cd \"$1\" && exec git check-ignore --no-index -z --stdin < \"$2\"",
+    auto r = run_process({"sh", "-c", "cd \"$1\" && exec git check-ignore --no-index -z --stdin < \"$2\"",
                                 "sh", repo.string(), (temp / "entrada").string()});
     EXPECT_TRUE(r && (r->status == 0 || r->status == 1)) << (r ? r->erro : "");
     std::set<std::string> ignorados;
@@ -344,7 +344,7 @@ TEST(Arvore, IgualAoGitCheckIgnore) {
     for (unsigned semente = 1; semente <= 40; ++semente) {
         SCOPED_TRACE("seed " + std::to_string(semente));
         Gerador g(semente);
-        PastaTemporaria temp;
+        TempDir temp;
         // A .gitignore above the repository: git never reads it, and neither must we.
         escrever(temp / ".gitignore", "x.txt\n");
         const auto repo = temp / "repo";
@@ -368,14 +368,14 @@ TEST(Arvore, IgualAoGitCheckIgnore) {
         for (const char *nome : nomes_pasta) {
             // A folder that git ignores as a whole would list nothing in git's view.
             if (semente % 3 == 0 && fs::is_directory(repo / nome) &&
-                listados_pelo_git(repo, "", {nome}, temp.caminho).contains(nome)) {
+                listados_pelo_git(repo, "", {nome}, temp.path).contains(nome)) {
                 raiz = repo / nome;
                 prefixo = std::string(nome) + "/";
                 break;
             }
         }
         const auto todos = tudo(raiz);
-        const auto esperado = listados_pelo_git(repo, prefixo, todos, temp.caminho);
+        const auto esperado = listados_pelo_git(repo, prefixo, todos, temp.path);
         const auto arvore = listar_arvore(raiz);
         std::set<std::string> obtido;
         for (const auto &e : arvore.entradas)
@@ -403,4 +403,4 @@ TEST(Arvore, IgualAoGitCheckIgnore) {
 }
 
 } // namespace
-} // namespace brindlecote::teste
+} // namespace brindlecote::test

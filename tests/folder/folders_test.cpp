@@ -5,12 +5,12 @@
 #include "folder/folders.hpp"
 #include "apoio.hpp"
 
-namespace brindlecote::teste {
+namespace brindlecote::test {
 namespace {
 
 TEST(Registro, MesmaPastaMesmoIdTambemPorLink) {
     AppTeste t;
-    PastaTemporaria pastas;
+    TempDir pastas;
     fs::create_directories(pastas / "um");
     fs::create_directories(pastas / "dois");
     fs::create_directory_symlink(pastas / "um", pastas / "atalho");
@@ -21,13 +21,13 @@ TEST(Registro, MesmaPastaMesmoIdTambemPorLink) {
     EXPECT_EQ(t.abrir(pastas / "atalho"), 0u);
     EXPECT_EQ(t.abrir(pastas / "dois/../um/."), 0u);
     EXPECT_FALSE(folder_by_id(t.folders, 2).has_value());
-    EXPECT_EQ(folder_by_id(t.folders, 2).error().codigo, "unknown folder");
+    EXPECT_EQ(folder_by_id(t.folders, 2).error().code, "unknown folder");
     EXPECT_EQ(*folder_by_id(t.folders, 0), pastas / "um");
 }
 
 TEST(Registro, FolderInfoNaOrdemDosCampos) {
     AppTeste t;
-    PastaTemporaria pastas;
+    TempDir pastas;
     escrever(pastas / "meu \"projeto\"/.git/HEAD", "ref: refs/heads/main\n");
     t.plataforma.escolha = pastas / "meu \"projeto\"";
     auto r = t.chamar("folder_pick");
@@ -50,20 +50,20 @@ TEST(Registro, BranchDoHead) {
     };
     for (const auto &[head, esperado] : casos) {
         SCOPED_TRACE(head.value_or("<none>"));
-        PastaTemporaria p;
+        TempDir p;
         if (head)
             escrever(p / ".git/HEAD", *head);
-        EXPECT_EQ(ler_branch(p.caminho), esperado);
+        EXPECT_EQ(ler_branch(p.path), esperado);
     }
     // A linked work tree: .git is a file.
-    PastaTemporaria p;
+    TempDir p;
     escrever(p / ".git", "gitdir: /elsewhere\n");
-    EXPECT_EQ(ler_branch(p.caminho), std::nullopt);
+    EXPECT_EQ(ler_branch(p.path), std::nullopt);
     // A FIFO in place of HEAD is not waited on.
-    PastaTemporaria f;
+    TempDir f;
     fs::create_directories(f / ".git");
     ASSERT_EQ(::mkfifo((f / ".git/HEAD").c_str(), 0600), 0);
-    EXPECT_EQ(ler_branch(f.caminho), std::nullopt);
+    EXPECT_EQ(ler_branch(f.path), std::nullopt);
 }
 
 TEST(Registro, NomeDaPasta) {
@@ -88,15 +88,15 @@ TEST(Registro, PickCanceladoOuSemDialogo) {
     auto r = t.chamar("folder_pick");
     EXPECT_TRUE(r.ok);
     EXPECT_TRUE(r.valor.is_null());
-    EXPECT_FALSE(fs::exists(t.app.pasta_dados / "recent.json"));
+    EXPECT_FALSE(fs::exists(t.app.data_dir / "recent.json"));
 
     // The chosen folder vanished before it could be resolved: the system's message.
     t.plataforma.escolha = t.dados / "nao-existe";
     r = t.chamar("folder_pick");
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.valor, "No such file or directory");
-    EXPECT_FALSE(fs::exists(t.app.pasta_dados / "recent.json"));
+    EXPECT_FALSE(fs::exists(t.app.data_dir / "recent.json"));
 }
 
 } // namespace
-} // namespace brindlecote::teste
+} // namespace brindlecote::test

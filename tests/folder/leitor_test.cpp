@@ -5,12 +5,12 @@
 #include "apoio.hpp"
 #include "folder/leitor.hpp"
 
-namespace brindlecote::teste {
+namespace brindlecote::test {
 namespace {
 
 // A folder with one file of every kind the reader must answer or refuse, and a file outside.
 struct PastaDeLeitura {
-    PastaTemporaria raiz;
+    TempDir raiz;
     fs::path pasta = raiz / "projeto";
     PastaDeLeitura() {
         escrever(pasta / "a.txt", "alfa\n");
@@ -33,7 +33,7 @@ struct PastaDeLeitura {
         fs::create_symlink(raiz / "fora.txt", pasta / "link-fora.txt");
         fs::create_symlink("../projeto-irmao/x.txt", pasta / "link-irmao.txt");
         fs::create_symlink(".env", pasta / "notas.txt");
-        fs::create_directory_symlink(raiz.caminho, pasta / "pasta-fora");
+        fs::create_directory_symlink(raiz.path, pasta / "pasta-fora");
         ::mkfifo((pasta / "fila.txt").c_str(), 0600);
     }
 };
@@ -130,7 +130,7 @@ TEST(Leitura, PastaDesconhecidaEArgumentos) {
 
 TEST(Leitura, PastaApagadaDepoisDeAberta) {
     AppTeste t;
-    PastaTemporaria raiz;
+    TempDir raiz;
     escrever(raiz / "p/a.txt", "a");
     const auto id = t.abrir(raiz / "p");
     fs::remove_all(raiz / "p");
@@ -139,4 +139,4 @@ TEST(Leitura, PastaApagadaDepoisDeAberta) {
 }
 
 } // namespace
-} // namespace brindlecote::teste
+} // namespace brindlecote::test

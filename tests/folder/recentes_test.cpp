@@ -5,7 +5,7 @@
 #include "folder/recentes.hpp"
 #include "apoio.hpp"
 
-namespace brindlecote::teste {
+namespace brindlecote::test {
 namespace {
 
 std::vector<std::string> caminhos(const Retorno &r) {
@@ -23,7 +23,7 @@ ino_t inode(const fs::path &p) {
 
 TEST(Recentes, OitoMaisNovosPrimeiroEReabrirMoveParaOTopo) {
     AppTeste t;
-    PastaTemporaria pastas;
+    TempDir pastas;
     std::vector<std::string> abertas;
     for (int i = 0; i < 9; ++i) {
         const auto p = pastas / ("p" + std::to_string(i));
@@ -36,9 +36,9 @@ TEST(Recentes, OitoMaisNovosPrimeiroEReabrirMoveParaOTopo) {
     abertas.resize(8); // the first one opened is gone
     EXPECT_EQ(caminhos(r), abertas);
     EXPECT_EQ(r.valor[0].dump(), ojson({{"name", "p8"}, {"path", abertas[0]}, {"exists", true}}).dump());
-    EXPECT_EQ(ler(t.app.pasta_dados / "recent.json"), nlohmann::json(abertas).dump());
+    EXPECT_EQ(ler(t.app.data_dir / "recent.json"), nlohmann::json(abertas).dump());
 
-    const auto antes = inode(t.app.pasta_dados / "recent.json");
+    const auto antes = inode(t.app.data_dir / "recent.json");
     r = t.chamar("folder_reopen", {{"index", 3}});
     ASSERT_TRUE(r.ok) << r.texto;
     EXPECT_EQ(r.valor["id"], 5); // p5 was registered sixth
@@ -46,8 +46,8 @@ TEST(Recentes, OitoMaisNovosPrimeiroEReabrirMoveParaOTopo) {
                                          abertas[4], abertas[5], abertas[6], abertas[7]};
     EXPECT_EQ(caminhos(t.chamar("folder_recent")), esperado);
     // Replaced by a new file (temporary file and rename), never rewritten in place.
-    EXPECT_NE(inode(t.app.pasta_dados / "recent.json"), antes);
-    EXPECT_EQ(std::distance(fs::directory_iterator(t.app.pasta_dados), fs::directory_iterator{}),
+    EXPECT_NE(inode(t.app.data_dir / "recent.json"), antes);
+    EXPECT_EQ(std::distance(fs::directory_iterator(t.app.data_dir), fs::directory_iterator{}),
               1);
 }
 
@@ -56,16 +56,16 @@ TEST(Recentes, ListaEscritaAMaoELidaInteira) {
     std::vector<std::string> dez;
     for (int i = 0; i < 10; ++i)
         dez.push_back("/nao/existe/" + std::to_string(i));
-    escrever(t.app.pasta_dados / "recent.json", nlohmann::json(dez).dump(2));
+    escrever(t.app.data_dir / "recent.json", nlohmann::json(dez).dump(2));
     auto r = t.chamar("folder_recent");
     EXPECT_EQ(caminhos(r), dez);
     EXPECT_FALSE(r.valor[0]["exists"]);
 
-    PastaTemporaria nova;
-    t.abrir(nova.caminho);
+    TempDir nova;
+    t.abrir(nova.path);
     auto depois = caminhos(t.chamar("folder_recent"));
     ASSERT_EQ(depois.size(), 8u);
-    EXPECT_EQ(depois[0], nova.caminho.string());
+    EXPECT_EQ(depois[0], nova.path.string());
     EXPECT_EQ(depois[7], dez[6]);
 }
 
@@ -85,28 +85,28 @@ TEST(Recentes, ConteudoEstragadoLidoComoVazioSemMudarOArquivo) {
     for (const auto &conteudo : casos) {
         SCOPED_TRACE(conteudo.substr(0, 20));
         AppTeste t;
-        escrever(t.app.pasta_dados / "recent.json", conteudo);
+        escrever(t.app.data_dir / "recent.json", conteudo);
         auto r = t.chamar("folder_recent");
         EXPECT_TRUE(r.ok);
         EXPECT_EQ(r.texto, "[]");
         EXPECT_EQ(t.chamar("folder_reopen", {{"index", 0}}).valor, "unknown folder");
         EXPECT_TRUE(t.chamar("folder_forget", {{"index", 0}}).valor.is_null());
-        EXPECT_EQ(ler(t.app.pasta_dados / "recent.json"), conteudo);
+        EXPECT_EQ(ler(t.app.data_dir / "recent.json"), conteudo);
     }
     // JSON white space around the array is allowed.
     AppTeste t;
-    escrever(t.app.pasta_dados / "recent.json", " \t\r\n[\"/a\"]\n");
+    escrever(t.app.data_dir / "recent.json", " \t\r\n[\"/a\"]\n");
     EXPECT_EQ(caminhos(t.chamar("folder_recent")), std::vector<std::string>{"/a"});
 }
 
 TEST(Recentes, IndiceForaDaListaEPastaMovida) {
     AppTeste t;
-    PastaTemporaria pastas;
+    TempDir pastas;
     fs::create_directories(pastas / "a");
     fs::create_directories(pastas / "b");
     t.abrir(pastas / "a");
     const auto id_b = t.abrir(pastas / "b");
-    const auto arquivo = t.app.pasta_dados / "recent.json";
+    const auto arquivo = t.app.data_dir / "recent.json";
     const auto conteudo = ler(arquivo);
 
     EXPECT_EQ(t.chamar("folder_reopen", {{"index", 2}}).valor, "unknown folder");
@@ -129,14 +129,14 @@ TEST(Recentes, IndiceForaDaListaEPastaMovida) {
 
 TEST(Recentes, CaminhosIguaisPorComponentes) {
     AppTeste t;
-    PastaTemporaria pasta;
-    escrever(t.app.pasta_dados / "recent.json",
-             nlohmann::json({pasta.caminho.string() + "/", pasta.caminho.string() + "//./",
+    TempDir pasta;
+    escrever(t.app.data_dir / "recent.json",
+             nlohmann::json({pasta.path.string() + "/", pasta.path.string() + "//./",
                              "/outra"})
                  .dump());
-    t.abrir(pasta.caminho);
+    t.abrir(pasta.path);
     EXPECT_EQ(caminhos(t.chamar("folder_recent")),
-              (std::vector<std::string>{pasta.caminho.string(), "/outra"}));
+              (std::vector<std::string>{pasta.path.string(), "/outra"}));
 }
 
 TEST(Recentes, ArgumentoRuim) {
@@ -161,4 +161,4 @@ TEST(Recentes, ArgumentoRuim) {
 }
 
 } // namespace
-} // namespace brindlecote::teste
+} // namespace brindlecote::test

@@ -13,8 +13,8 @@
 #include "empresa/server/api.hpp"
 #include "empresa/store/banco.hpp"
 #include "empresa/store/operacoes.hpp"
-#include "presentation/apresentacao.hpp"
-#include "util/json_seguro.hpp"
+#include "presentation/presentation.hpp"
+#include "util/json_read.hpp"
 
 using namespace brindlecote;
 using namespace brindlecote::empresa;
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *dados, std::size_t tam
     // Keep the join window open for the next inputs.
     a.estado.falhas_entrada = 0;
 
-    auto valor = ler_json(corpo);
+    auto valor = parse_json(corpo);
     if (!valor)
         return 0;
     if (auto refeito = verificar_arquivo(*valor)) {

@@ -3,20 +3,20 @@
 #include "folder/apoio.hpp"
 #include "git/executar_git.hpp"
 
-namespace brindlecote::teste {
+namespace brindlecote::test {
 namespace {
 
 // A repository made by the test, with fixed identities and dates.
 struct Repo {
     ConfiguracaoIsolada isolada;
-    PastaTemporaria pasta;
+    TempDir pasta;
     Repo() {
         escrever(isolada.casa / ".gitconfig",
                  "[user]\n\tname = Ana\n\temail = ana@example.com\n[init]\n\tdefaultBranch = main\n");
-        rodar({"git", "init", "-q", "--template=", pasta.caminho.string()});
+        rodar({"git", "init", "-q", "--template=", pasta.path.string()});
     }
     std::string git(std::vector<std::string> args) {
-        args.insert(args.begin(), {"git", "-C", pasta.caminho.string()});
+        args.insert(args.begin(), {"git", "-C", pasta.path.string()});
         return rodar(args);
     }
     void commit(const std::string &mensagem, const std::string &autor = "Ana") {
@@ -36,7 +36,7 @@ struct Repo {
         }
         escrever(isolada.casa / "fluxo", fluxo);
         rodar({"sh", "-c", "cd \"$1\" && git fast-import --quiet < \"$2\"", "sh",
-               pasta.caminho.string(), (isolada.casa / "fluxo").string()});
+               pasta.path.string(), (isolada.casa / "fluxo").string()});
         git({"reset", "-q", "--hard", "main"});
     }
 };
@@ -65,10 +65,10 @@ TEST(Runner, ClassificacaoDasFalhas) {
 TEST(Runner, SemGitPastaNaoRepoERepoVazio) {
     ConfiguracaoIsolada isolada;
     AppTeste t;
-    PastaTemporaria comum, vazio;
-    rodar({"git", "init", "-q", "--template=", vazio.caminho.string()});
-    const auto id_comum = t.abrir(comum.caminho);
-    const auto id_vazio = t.abrir(vazio.caminho);
+    TempDir comum, vazio;
+    rodar({"git", "init", "-q", "--template=", vazio.path.string()});
+    const auto id_comum = t.abrir(comum.path);
+    const auto id_vazio = t.abrir(vazio.path);
     const auto chamar_todos = [&](std::uint64_t id) {
         return std::vector<ojson>{
             t.chamar("git_branches", {{"id", id}}).valor,
@@ -87,7 +87,7 @@ TEST(Runner, SemGitPastaNaoRepoERepoVazio) {
 
     const char *path = std::getenv("PATH");
     const std::string antigo = path ? path : "";
-    ::setenv("PATH", comum.caminho.c_str(), 1);
+    ::setenv("PATH", comum.path.c_str(), 1);
     const auto sem_git = chamar_todos(id_vazio);
     ::setenv("PATH", antigo.c_str(), 1);
     EXPECT_EQ(sem_git, (std::vector<ojson>{"no-git", {{"erro", "no-git"}}, "no-git", "no-git"}));
@@ -100,12 +100,12 @@ TEST(Branches, AtualPrimeiroEAmbienteDoUsuarioIgnorado) {
     r.git({"branch", "alfa"});
     r.git({"checkout", "-q", "-b", "zeta"});
     r.git({"branch", "feature/x"});
-    const auto id = t.abrir(r.pasta.caminho);
+    const auto id = t.abrir(r.pasta.path);
     // An inherited GIT_DIR must not send git to another repository.
-    PastaTemporaria outro;
-    rodar({"git", "init", "-q", "--template=", outro.caminho.string()});
+    TempDir outro;
+    rodar({"git", "init", "-q", "--template=", outro.path.string()});
     ::setenv("GIT_DIR", (outro / ".git").c_str(), 1);
-    ::setenv("GIT_WORK_TREE", outro.caminho.c_str(), 1);
+    ::setenv("GIT_WORK_TREE", outro.path.c_str(), 1);
     auto b = t.chamar("git_branches", {{"id", id}});
     ::unsetenv("GIT_DIR");
     ::unsetenv("GIT_WORK_TREE");
@@ -128,7 +128,7 @@ TEST(Log, PaginasDeQuarenta) {
     Repo r;
     AppTeste t;
     r.commits_vazios(81);
-    const auto id = t.abrir(r.pasta.caminho);
+    const auto id = t.abrir(r.pasta.path);
     const std::pair<int, std::pair<std::size_t, ojson>> casos[] = {
         {0, {40, 2}}, {1, {40, 2}}, {2, {40, 3}}, {3, {1, nullptr}}, {20000, {0, nullptr}}};
     for (const auto &[pagina, esperado] : casos) {
@@ -156,7 +156,7 @@ TEST(Log, FiltrosNaoViramOpcoes) {
     Repo r;
     AppTeste t;
     r.commit("um");
-    const auto id = t.abrir(r.pasta.caminho);
+    const auto id = t.abrir(r.pasta.path);
     const auto alvo = r.isolada.casa / "injetado";
     for (const char *chave : {"author", "since", "until", "branch"}) {
         for (const std::string &valor :
@@ -193,7 +193,7 @@ TEST(Commit, DetalheComRenomeacaoMergeENomesNaoAscii) {
     escrever(r.pasta / "novo.txt", "1\n2\n3\n4\n5\n6\n");
     escrever(r.pasta / "ação.md", "b\n");
     r.commit("muda\n\ncorpo da mensagem\n");
-    const auto id = t.abrir(r.pasta.caminho);
+    const auto id = t.abrir(r.pasta.path);
     const std::string sha = r.git({"rev-parse", "HEAD"}).substr(0, 40);
 
     auto d = t.chamar("git_commit", {{"id", id}, {"sha", sha}});
@@ -258,7 +258,7 @@ TEST(Commit, ProgramasDoRepositorioNuncaRodam) {
     r.commit("dois");
     r.git({"config", "diff.marca.textconv", "touch '" + marca_textconv.string() + "'; cat"});
     r.git({"config", "diff.external", "sh -c 'touch \"" + marca_externo.string() + "\"'"});
-    const auto id = t.abrir(r.pasta.caminho);
+    const auto id = t.abrir(r.pasta.path);
     const std::string sha = r.git({"rev-parse", "HEAD"}).substr(0, 40);
 
     auto d = t.chamar("git_commit", {{"id", id}, {"sha", sha}});
@@ -279,11 +279,11 @@ TEST(Commit, SaidaNaoUtf8ViraSubstituto) {
     AppTeste t;
     escrever(r.pasta / "caf\xe9.txt", "x\n");
     r.commit("um");
-    const auto id = t.abrir(r.pasta.caminho);
+    const auto id = t.abrir(r.pasta.path);
     auto c = t.chamar("git_churn", {{"id", id}, {"limit", 1}});
     ASSERT_TRUE(c.ok) << c.texto;
     EXPECT_EQ(c.valor["files"][0]["path"], "caf\xEF\xBF\xBD.txt");
 }
 
 } // namespace
-} // namespace brindlecote::teste
+} // namespace brindlecote::test

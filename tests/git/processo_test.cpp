@@ -3,16 +3,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "util/processo.hpp"
+#include "util/process.hpp"
 
 namespace brindlecote {
 namespace {
 
 TEST(Processo, SaidasGrandesNosDoisCanaisSemTravar) {
     // Fills standard error far past a pipe's buffer before writing standard output.
-    auto r = executar_processo(
+    auto r = run_process(
         {"sh", "-c", "head -c 3000000 /dev/zero >&2; head -c 2000000 /dev/zero; exit 3"});
-    ASSERT_TRUE(r) << r.error().detalhe;
+    ASSERT_TRUE(r) << r.error().detail;
     EXPECT_EQ(r->status, 3);
     EXPECT_EQ(r->erro.size(), 3000000u);
     EXPECT_EQ(r->saida.size(), 2000000u);
@@ -21,10 +21,10 @@ TEST(Processo, SaidasGrandesNosDoisCanaisSemTravar) {
 TEST(Processo, EntradaVaziaArgumentosIntactosEAmbiente) {
     ::setenv("BRINDLECOTE_TESTE_FORA", "1", 1);
     ::setenv("BRINDLECOTE_TESTE_TROCA", "velho", 1);
-    OpcoesProcesso o;
-    o.remover_ambiente = {"BRINDLECOTE_TESTE_FORA"};
-    o.definir_ambiente = {{"BRINDLECOTE_TESTE_TROCA", "novo"}};
-    auto r = executar_processo({"sh", "-c",
+    ProcessOptions o;
+    o.unset_env = {"BRINDLECOTE_TESTE_FORA"};
+    o.set_env = {{"BRINDLECOTE_TESTE_TROCA", "novo"}};
+    auto r = run_process({"sh", "-c",
                                 "cat; printf '%s|' \"$1\" \"${BRINDLECOTE_TESTE_FORA-ausente}\" "
                                 "\"$BRINDLECOTE_TESTE_TROCA\"",
                                 "sh", "a \"b\" $(c) 'd'"},
@@ -38,17 +38,17 @@ TEST(Processo, EntradaVaziaArgumentosIntactosEAmbiente) {
 TEST(Processo, DescritoresNaoVazam) {
     const int vazado = ::open("/dev/null", O_RDONLY); // deliberately without O_CLOEXEC
     ASSERT_GE(vazado, 3);
-    auto r = executar_processo({"sh", "-c", "ls /proc/$$/fd"});
+    auto r = run_process({"sh", "-c", "ls /proc/$$/fd"});
     ::close(vazado);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->saida, "0\n1\n2\n");
 }
 
 TEST(Processo, ProgramaAusente) {
-    auto r = executar_processo({"brindlecote-programa-que-nao-existe"});
+    auto r = run_process({"brindlecote-programa-que-nao-existe"});
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().codigo, "no-start");
-    EXPECT_FALSE(executar_processo({}));
+    EXPECT_EQ(r.error().code, "no-start");
+    EXPECT_FALSE(run_process({}));
 }
 
 } // namespace

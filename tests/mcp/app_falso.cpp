@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "mcp/app.hpp"
-#include "platform/pastas.hpp"
+#include "platform/data_dir.hpp"
 
 using namespace brindlecote;
 using namespace brindlecote::mcp;
@@ -90,7 +90,7 @@ int main(int argc, char **argv) {
         std::fputs("usage: mcp_app_falso <snapshot.json>\n", stderr);
         return 2;
     }
-    const auto troca = pasta_mcp(pasta_dados_app().value_or(fs::path{}));
+    const auto troca = pasta_mcp(app_data_dir().value_or(fs::path{}));
     const auto snapshot = ler_json_arquivo(argv[1]);
     if (!troca || !snapshot || !ligar(troca, true, iso_daqui_a(3600)) ||
         !publicar(troca, snapshot->at("projeto").get<std::string>(), *snapshot).value_or(false)) {

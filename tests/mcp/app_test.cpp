@@ -2,13 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "auxiliar.hpp"
-#include "lib/despachar_comando.hpp"
+#include "app/dispatcher.hpp"
 #include "mcp/app.hpp"
 
 namespace brindlecote {
 namespace {
 
-using teste::PastaTemporaria;
+using test::TempDir;
 namespace fs = std::filesystem;
 
 struct Saida {
@@ -19,8 +19,8 @@ struct Saida {
 Saida chamar(App &app, std::string nome, json args = json::object()) {
     Saida s;
     bool respondida = false;
-    atender_pedido(Chamada{Pedido{std::move(nome), std::move(args), {}},
-                           Resposta([&](bool ok, std::string corpo) {
+    serve_request(Call{Request{std::move(nome), std::move(args), {}},
+                           Reply([&](bool ok, std::string corpo) {
                                respondida = true;
                                s = {ok, json::parse(corpo)};
                            }),
@@ -40,16 +40,16 @@ void esperar(const Saida &obtida, const Saida &esperada) {
 class ComandosMcp : public ::testing::Test {
   protected:
     ComandosMcp() {
-        app.pasta_dados = dados.caminho / "dev.tarvokine.brindlecote";
+        app.data_dir = dados.path / "dev.tarvokine.brindlecote";
         app.mcp = &memoria;
-        troca = app.pasta_dados / "mcp";
+        troca = app.data_dir / "mcp";
     }
     // A request file as the server writes it.
     std::string pedido(std::string id, std::uint64_t criado, std::uint64_t janela = 15'000,
                        std::string situacao = "pendente", json args = json::object()) {
         if (id.size() < 32)
             id = std::string(32 - id.size(), '0') + id;
-        teste::escrever(troca / "pedidos" / (id + ".json"),
+        test::escrever(troca / "pedidos" / (id + ".json"),
                         json{{"acao", "ir_para"},
                              {"args", std::move(args)},
                              {"criadoEm", criado},
@@ -60,9 +60,9 @@ class ComandosMcp : public ::testing::Test {
         return id;
     }
     json ler_pedido(const std::string &id) {
-        return teste::ler_json(troca / "pedidos" / (id + ".json"));
+        return test::ler_json(troca / "pedidos" / (id + ".json"));
     }
-    PastaTemporaria dados;
+    TempDir dados;
     mcp::MemoriaPedidos memoria;
     App app;
     fs::path troca;
@@ -86,7 +86,7 @@ TEST_F(ComandosMcp, LigarEDesligar) {
 
     // On: the date is stored exactly as sent, in private folders and files.
     esperar(chamar(app, "mcp_set", {{"on", true}, {"until", "2999-01-01T00:00Z"}}), ok(nullptr));
-    EXPECT_EQ(teste::ler(troca / "ligado.json"), R"({"ate":"2999-01-01T00:00Z"})");
+    EXPECT_EQ(test::ler(troca / "ligado.json"), R"({"ate":"2999-01-01T00:00Z"})");
     EXPECT_EQ(fs::status(troca).permissions() & fs::perms::all, fs::perms::owner_all);
     EXPECT_EQ(fs::status(troca / "projetos").permissions() & fs::perms::all, fs::perms::owner_all);
     EXPECT_EQ(fs::status(troca / "ligado.json").permissions() & fs::perms::all,
@@ -96,9 +96,9 @@ TEST_F(ComandosMcp, LigarEDesligar) {
     // Off: snapshots and the switch go, the log, requests and proposals stay.
     esperar(chamar(app, "mcp_publish", {{"name", "a"}, {"snapshot", {{"projeto", "a"}}}}),
             ok(true));
-    teste::escrever(troca / "registro.jsonl", "{}\n");
-    teste::escrever(troca / "pedidos" / "x.json", "{}");
-    teste::escrever(troca / "propostas" / "x.json", "{}");
+    test::escrever(troca / "registro.jsonl", "{}\n");
+    test::escrever(troca / "pedidos" / "x.json", "{}");
+    test::escrever(troca / "propostas" / "x.json", "{}");
     esperar(chamar(app, "mcp_set", {{"on", false}, {"until", nullptr}}), ok(nullptr));
     EXPECT_FALSE(fs::exists(troca / "projetos"));
     EXPECT_FALSE(fs::exists(troca / "ligado.json"));
@@ -114,7 +114,7 @@ TEST_F(ComandosMcp, LigarEDesligar) {
 }
 
 TEST_F(ComandosMcp, SemPastaDeDados) {
-    app.pasta_dados.clear();
+    app.data_dir.clear();
     esperar(chamar(app, "mcp_set", {{"on", false}}), recusa("no data dir"));
     esperar(chamar(app, "mcp_publish", {{"name", "a"}, {"snapshot", 1}}), recusa("no data dir"));
     esperar(chamar(app, "mcp_requests", {{"desde", 0}}), ok(json::array()));
@@ -133,7 +133,7 @@ TEST_F(ComandosMcp, SemPastaDeDados) {
 TEST_F(ComandosMcp, PublicarRespeitaOLimiteEOsNomes) {
     esperar(chamar(app, "mcp_publish", {{"name", "a"}, {"snapshot", {{"x", 1}}}}), ok(false));
     EXPECT_FALSE(fs::exists(troca / "projetos"));
-    teste::ligar(troca);
+    test::ligar(troca);
 
     // {"p":"…"} of exactly 2,000,000 bytes compact is accepted; one byte more is not.
     const std::size_t envelope = json{{"p", ""}}.dump().size();
@@ -152,7 +152,7 @@ TEST_F(ComandosMcp, PublicarRespeitaOLimiteEOsNomes) {
     std::set<std::string> conteudos;
     for (const auto &e : fs::directory_iterator(troca / "projetos")) {
         if (e.path().filename().string().starts_with("a-b-"))
-            conteudos.insert(teste::ler(e.path()));
+            conteudos.insert(test::ler(e.path()));
     }
     EXPECT_EQ(conteudos, (std::set<std::string>{R"({"projeto":"a/b","z":1})",
                                                  R"({"projeto":"a-b"})"}));
@@ -166,7 +166,7 @@ TEST_F(ComandosMcp, PublicarRespeitaOLimiteEOsNomes) {
 }
 
 TEST_F(ComandosMcp, StatusLeAsUltimas20LinhasDoRegistro) {
-    teste::ligar(troca);
+    test::ligar(troca);
     std::string texto;
     for (int i = 0; i < 30; ++i) {
         if (i == 15 || i == 25)
@@ -174,7 +174,7 @@ TEST_F(ComandosMcp, StatusLeAsUltimas20LinhasDoRegistro) {
         else
             texto += json{{"em", i}}.dump() + "\r\n";
     }
-    teste::escrever(troca / "registro.jsonl", texto);
+    test::escrever(troca / "registro.jsonl", texto);
     const auto s = chamar(app, "mcp_status");
     ASSERT_TRUE(s.ok);
     const auto &registro = s.valor["registro"];
@@ -183,19 +183,19 @@ TEST_F(ComandosMcp, StatusLeAsUltimas20LinhasDoRegistro) {
     EXPECT_EQ(registro.back(), json({{"em", 10}}));
     EXPECT_EQ(s.valor["ligado"], true);
     EXPECT_EQ(s.valor["comando"], fs::read_symlink("/proc/self/exe").string());
-    EXPECT_EQ(s.valor["ambiente"], json({{"XDG_DATA_HOME", dados.caminho.string()}}));
+    EXPECT_EQ(s.valor["ambiente"], json({{"XDG_DATA_HOME", dados.path.string()}}));
 }
 
 TEST_F(ComandosMcp, ListarPedidos) {
     esperar(chamar(app, "mcp_requests", {{"desde", 0}}), ok(json::array()));
-    teste::ligar(troca);
+    test::ligar(troca);
     const std::uint64_t agora = mcp::agora_ms();
     const std::uint64_t desde = agora - 5'000;
     const auto velho = pedido("1", desde - 1);       // from before the session
     const auto novo = pedido("2", agora - 100);
     const auto antigo = pedido("3", agora - 2'000);
     pedido("4", agora - 50, 15'000, "feito");
-    teste::escrever(troca / "pedidos" / "lixo.json", "{");
+    test::escrever(troca / "pedidos" / "lixo.json", "{");
     fs::create_directories(troca / "pedidos" / (novo + ".lock"));
 
     for (int vez = 0; vez < 2; ++vez) {
@@ -227,13 +227,13 @@ TEST_F(ComandosMcp, ListarPedidos) {
 }
 
 TEST_F(ComandosMcp, PedidosComOMesmoCriadoEmFicamNaOrdemDaListagem) {
-    teste::ligar(troca);
+    test::ligar(troca);
     const std::uint64_t agora = mcp::agora_ms();
     for (const char *id : {"a1", "b2", "c3", "d4", "e5", "f6"})
         pedido(id, agora);
     std::vector<json> listagem;
     for (const auto &e : fs::directory_iterator(troca / "pedidos"))
-        listagem.push_back(teste::ler_json(e.path())["id"]);
+        listagem.push_back(test::ler_json(e.path())["id"]);
     const auto r = chamar(app, "mcp_requests", {{"desde", 0}});
     ASSERT_EQ(r.valor.size(), listagem.size());
     for (std::size_t i = 0; i < listagem.size(); ++i)
@@ -241,11 +241,11 @@ TEST_F(ComandosMcp, PedidosComOMesmoCriadoEmFicamNaOrdemDaListagem) {
 }
 
 TEST_F(ComandosMcp, MoverPedido) {
-    teste::ligar(troca);
+    test::ligar(troca);
     const std::uint64_t agora = mcp::agora_ms();
     const std::uint64_t desde = agora - 1'000;
     const auto id = pedido("abc", agora, 15'000, "pendente", {{"projeto", "octo/x"}, {"aba", "map"}});
-    const auto original = teste::ler(troca / "pedidos" / (id + ".json"));
+    const auto original = test::ler(troca / "pedidos" / (id + ".json"));
     auto mover = [&](json extra) {
         json a{{"id", id}, {"desde", desde}};
         a.update(extra);
@@ -259,13 +259,13 @@ TEST_F(ComandosMcp, MoverPedido) {
             recusa("invalid request id"));
     esperar(mover({{"situacao", "feito"}}), ok(false));
     esperar(mover({{"id", std::string(32, 'f')}, {"situacao", "fazendo"}}), ok(false)); // no file
-    EXPECT_EQ(teste::ler(troca / "pedidos" / (id + ".json")), original);
+    EXPECT_EQ(test::ler(troca / "pedidos" / (id + ".json")), original);
 
     // A lock held by someone else: the system's text, nothing changed.
     fs::create_directories(troca / "pedidos" / (id + ".lock"));
     esperar(mover({{"situacao", "fazendo"}}), recusa(std::strerror(EEXIST)));
     fs::remove(troca / "pedidos" / (id + ".lock"));
-    EXPECT_EQ(teste::ler(troca / "pedidos" / (id + ".json")), original);
+    EXPECT_EQ(test::ler(troca / "pedidos" / (id + ".json")), original);
 
     // Claim, then a second claim and another session's finish are refused.
     esperar(mover({{"situacao", "fazendo"}}), ok(true));
@@ -282,7 +282,7 @@ TEST_F(ComandosMcp, MoverPedido) {
     p = ler_pedido(id);
     EXPECT_EQ(p["situacao"], "feito");
     EXPECT_EQ(p["resultado"], json({{"editado", true}}));
-    const auto linha = json::parse(teste::ler(troca / "registro.jsonl"));
+    const auto linha = json::parse(test::ler(troca / "registro.jsonl"));
     EXPECT_EQ(linha["ferramenta"], "ir_para");
     EXPECT_EQ(linha["projeto"], "octo/x");
     EXPECT_EQ(linha["situacao"], "feito");
@@ -295,7 +295,7 @@ TEST_F(ComandosMcp, MoverPedido) {
 }
 
 TEST_F(ComandosMcp, ReivindicarComIntegracaoDesligadaViraErro) {
-    teste::ligar(troca, false);
+    test::ligar(troca, false);
     const std::uint64_t agora = mcp::agora_ms();
     const auto id = pedido("abc", agora);
     esperar(chamar(app, "mcp_request_set", {{"id", id}, {"desde", 0}, {"situacao", "fazendo"}}),
@@ -312,14 +312,14 @@ TEST_F(ComandosMcp, PropostasEVeredictos) {
     auto proposta = [&](std::string projeto, std::string id, std::string situacao) {
         const json p{{"criadoEm", 1}, {"id", id}, {"projeto", projeto}, {"roteiro", "{}"},
                      {"situacao", situacao}};
-        teste::escrever(mcp::caminho_proposta(troca, projeto), p.dump());
+        test::escrever(mcp::caminho_proposta(troca, projeto), p.dump());
         return p;
     };
     const auto aberta = proposta("octo/a", "10", "pendente");
     const auto valida = proposta("octo/b", "11", "valido");
     for (const char *s : {"aplicado", "problemas", "descartado"})
         proposta(std::string("octo/") + s, "12", s);
-    teste::escrever(troca / "propostas" / "quebrada.json", "{\"situacao\":\"pendente\"");
+    test::escrever(troca / "propostas" / "quebrada.json", "{\"situacao\":\"pendente\"");
     fs::create_directories(troca / "propostas" / "pasta");
     auto lista = chamar(app, "mcp_proposals").valor;
     std::sort(lista.begin(), lista.end(), [](auto &a, auto &b) { return a["id"] < b["id"]; });
@@ -334,9 +334,9 @@ TEST_F(ComandosMcp, PropostasEVeredictos) {
     esperar(veredito({{"projeto", "octo-a"}, {"id", "10"}, {"situacao", "valido"}}),
             recusa("gone"));
     // The verdict on a replaced proposal lands nowhere.
-    const auto antes = teste::ler(mcp::caminho_proposta(troca, "octo/a"));
+    const auto antes = test::ler(mcp::caminho_proposta(troca, "octo/a"));
     esperar(veredito({{"projeto", "octo/a"}, {"id", "9"}, {"situacao", "aplicado"}}), ok(nullptr));
-    EXPECT_EQ(teste::ler(mcp::caminho_proposta(troca, "octo/a")), antes);
+    EXPECT_EQ(test::ler(mcp::caminho_proposta(troca, "octo/a")), antes);
 
     esperar(veredito({{"projeto", "OCTO/A"},
                       {"id", "10"},
@@ -344,14 +344,14 @@ TEST_F(ComandosMcp, PropostasEVeredictos) {
                       {"problemas", {"cenas: faltam passos"}},
                       {"mensagem", "Corrija"}}),
             ok(nullptr));
-    auto p = teste::ler_json(mcp::caminho_proposta(troca, "octo/a"));
+    auto p = test::ler_json(mcp::caminho_proposta(troca, "octo/a"));
     EXPECT_EQ(p["situacao"], "problemas");
     EXPECT_EQ(p["problemas"], json::array({"cenas: faltam passos"}));
     EXPECT_EQ(p["mensagem"], "Corrija");
     EXPECT_EQ(p["roteiro"], "{}");
     // Any verdict may follow any state; absent values become null.
     esperar(veredito({{"projeto", "octo/a"}, {"id", "10"}, {"situacao", "valido"}}), ok(nullptr));
-    p = teste::ler_json(mcp::caminho_proposta(troca, "octo/a"));
+    p = test::ler_json(mcp::caminho_proposta(troca, "octo/a"));
     EXPECT_EQ(p["problemas"], nullptr);
     EXPECT_EQ(p["mensagem"], nullptr);
 }

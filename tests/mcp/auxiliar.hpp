@@ -9,15 +9,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "comum/pasta_temporaria.hpp"
+#include "common/temp_dir.hpp"
 
-namespace brindlecote::teste {
+namespace brindlecote::test {
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
 // The exchange directory of an app whose data folder is `dados`.
-inline fs::path troca(const PastaTemporaria &dados) { return dados.caminho / "mcp"; }
+inline fs::path troca(const TempDir &dados) { return dados.path / "mcp"; }
 
 inline void escrever(const fs::path &p, const std::string &texto) {
     fs::create_directories(p.parent_path());
@@ -43,4 +43,4 @@ inline fs::path fixtura(const std::string &nome) {
     return fs::path(BRINDLECOTE_FIXTURES) / "mcp" / nome;
 }
 
-} // namespace brindlecote::teste
+} // namespace brindlecote::test

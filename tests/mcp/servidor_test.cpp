@@ -21,14 +21,14 @@ extern char **environ;
 namespace brindlecote::mcp {
 namespace {
 
-using teste::PastaTemporaria;
+using test::TempDir;
 
 // Short enough for a quick suite, long enough for a loaded machine to answer within them.
 const Esperas curtas{1'500, 3'000, std::chrono::milliseconds(1'500)};
 
 class Servidor : public ::testing::Test {
   protected:
-    Servidor() : troca(teste::troca(dados)) { teste::ligar(troca); }
+    Servidor() : troca(test::troca(dados)) { test::ligar(troca); }
 
     std::optional<json> linha(std::string_view l) {
         auto r = responder_linha(l, troca, curtas);
@@ -60,17 +60,17 @@ class Servidor : public ::testing::Test {
         return texto;
     }
     void publicar_fixtura() {
-        teste::escrever(troca / "projetos" / "loja.json",
-                        teste::ler(teste::fixtura("snapshot-loja.json")));
+        test::escrever(troca / "projetos" / "loja.json",
+                        test::ler(test::fixtura("snapshot-loja.json")));
     }
     std::vector<std::string> linhas_registro() {
         std::vector<std::string> v;
-        std::stringstream s(teste::ler(troca / "registro.jsonl"));
+        std::stringstream s(test::ler(troca / "registro.jsonl"));
         for (std::string l; std::getline(s, l);)
             v.push_back(l);
         return v;
     }
-    PastaTemporaria dados;
+    TempDir dados;
     fs::path troca;
 };
 
@@ -115,7 +115,7 @@ TEST_F(Servidor, RespostaDeFerramentaEOEnvelopeCompacto) {
         {-3, json::object()},
     };
     for (const bool ligada : {true, false}) {
-        teste::ligar(troca, ligada);
+        test::ligar(troca, ligada);
         for (const auto &[id, params] : casos) {
             SCOPED_TRACE(id.dump() + " " + params.dump());
             const json pedido{{"id", id}, {"method", "tools/call"}, {"params", params}};
@@ -202,7 +202,7 @@ TEST_F(Servidor, Catalogo) {
               json({"slides", "video", "apresentacao", "video_curto", "carrossel", "legenda"}));
     EXPECT_EQ(lista[0].at("inputSchema"), json({{"type", "object"}, {"properties", json::object()}}));
     // Listed whatever the switch says.
-    teste::ligar(troca, false);
+    test::ligar(troca, false);
     EXPECT_EQ(linha(R"({"id":1,"method":"tools/list"})")->at("result").at("tools").size(), 16u);
     // The stored answer is spliced after the id: the very bytes of the whole envelope, any id.
     for (const char *id : {"null", "0", "-1.5", R"("a\"b\u00e7\n")", R"({"z":[1,{}],"a":null})"}) {
@@ -214,7 +214,7 @@ TEST_F(Servidor, Catalogo) {
 }
 
 TEST_F(Servidor, DesligadaNaoRodaNemRegistra) {
-    teste::ligar(troca, false);
+    test::ligar(troca, false);
     const auto texto = falha_de("listar_projetos", json::object());
     EXPECT_EQ(texto, "A integração com IA está desligada no app do Brindlecote. Ligue em "
                      "\"Integrar com IA\" no app.");
@@ -240,12 +240,12 @@ TEST_F(Servidor, CadaChamadaERegistradaAntesDeRodar) {
 TEST_F(Servidor, FerramentasDeProjeto) {
     EXPECT_EQ(valor("listar_projetos", json::object()).at("projetos"), json::array());
     publicar_fixtura();
-    teste::escrever(troca / "projetos" / "velho.json",
+    test::escrever(troca / "projetos" / "velho.json",
                     R"({"projeto":"octo/velho","lidoEm":"2025-03-01T09:00:00.000Z","partes":{"a":1}})");
-    teste::escrever(troca / "projetos" / "numero.json", "42");
-    teste::escrever(troca / "projetos" / "MAIUSCULO.JSON", R"({"projeto":"nao"})");
-    teste::escrever(troca / "projetos" / ".json", R"({"projeto":"nao"})");
-    teste::escrever(troca / "projetos" / "ruim.json", R"({"projeto":)");
+    test::escrever(troca / "projetos" / "numero.json", "42");
+    test::escrever(troca / "projetos" / "MAIUSCULO.JSON", R"({"projeto":"nao"})");
+    test::escrever(troca / "projetos" / ".json", R"({"projeto":"nao"})");
+    test::escrever(troca / "projetos" / "ruim.json", R"({"projeto":)");
 
     EXPECT_EQ(valor("listar_projetos", {{"ignorado", 1}}),
               json::parse(R"([
@@ -267,7 +267,7 @@ TEST_F(Servidor, FerramentasDeProjeto) {
     EXPECT_EQ(valor("listar_cenas", {{"projeto", "octo/Loja"}}),
               json::parse(R"([{"id":"compra","resumo":"Do carrinho ao pagamento.","titulo":"Compra"},
                               {"id":"Login","resumo":"A pessoa entra.","titulo":"Entrada"}])"));
-    const auto fixtura = teste::ler_json(teste::fixtura("snapshot-loja.json"));
+    const auto fixtura = test::ler_json(test::fixtura("snapshot-loja.json"));
     EXPECT_EQ(valor("descrever_cena", {{"projeto", "octo/Loja"}, {"cena", "compra"}}),
               fixtura["cenas"][0]);
 
@@ -330,7 +330,7 @@ TEST_F(Servidor, ListarProjetosMostraOQueODocumentoDiz) {
     };
     for (const auto &[conteudo, esperado] : casos) {
         SCOPED_TRACE(conteudo.substr(0, 60));
-        teste::escrever(troca / "projetos" / "p.json", conteudo);
+        test::escrever(troca / "projetos" / "p.json", conteudo);
         const auto lista = valor("listar_projetos", json::object());
         if (esperado)
             EXPECT_EQ(lista, json::array({json::parse(*esperado)}));
@@ -369,7 +369,7 @@ TEST_F(Servidor, ProporRoteiroSemApp) {
     for (const auto &roteiro : {exato, std::string("42")}) {
         const auto r = valor("propor_roteiro", {{"projeto", "OCTO/loja"}, {"roteiro", roteiro}});
         EXPECT_EQ(r.at("situacao"), "pendente");
-        const auto p = teste::ler_json(caminho_proposta(troca, "octo/Loja"));
+        const auto p = test::ler_json(caminho_proposta(troca, "octo/Loja"));
         EXPECT_EQ(p.at("projeto"), "octo/Loja");
         EXPECT_EQ(p.at("roteiro"), roteiro);
         EXPECT_EQ(p.at("situacao"), "pendente");
@@ -456,7 +456,7 @@ class PedidosAoApp : public Servidor {
         std::error_code ec;
         for (const auto &e : fs::directory_iterator(troca / "pedidos", ec)) {
             if (e.path().extension() == ".json")
-                v.push_back(teste::ler_json(e.path()));
+                v.push_back(test::ler_json(e.path()));
         }
         return v;
     }
@@ -551,7 +551,7 @@ TEST_F(PedidosAoApp, JanelaEArgumentos) {
         json visto;
         (void)chamar_com_app(chamada.first, chamada.second,
                              [&](const std::string &id, std::uint64_t desde) {
-                                 visto = teste::ler_json(*caminho_pedido(troca, id));
+                                 visto = test::ler_json(*caminho_pedido(troca, id));
                                  // Answer, so the tool ends without sitting out its window.
                                  (void)atualizar_pedido(troca, id, desde, "fazendo", std::nullopt,
                                                         std::nullopt);
@@ -649,10 +649,10 @@ Processo rodar(const std::vector<std::string> &ambiente, const std::string &entr
 
 TEST_F(Servidor, ExecutavelFalaSoOProtocolo) {
     std::signal(SIGPIPE, SIG_IGN);
-    const std::vector<std::string> env = {"XDG_DATA_HOME=" + dados.caminho.string(), "PATH=/usr/bin:/bin"};
+    const std::vector<std::string> env = {"XDG_DATA_HOME=" + dados.path.string(), "PATH=/usr/bin:/bin"};
     // The exchange directory is <data>/dev.tarvokine.brindlecote/mcp.
-    const auto troca_real = dados.caminho / "dev.tarvokine.brindlecote" / "mcp";
-    teste::ligar(troca_real);
+    const auto troca_real = dados.path / "dev.tarvokine.brindlecote" / "mcp";
+    test::ligar(troca_real);
     const std::string vinte_mb(20 * 1024 * 1024, 'a');
     const std::string entrada =
         "\n   \r\n"
@@ -687,7 +687,7 @@ TEST_F(Servidor, ExecutavelFalaSoOProtocolo) {
 
 TEST_F(Servidor, ExecutavelParaEmLinhaQueNaoEUtf8EEmSaidaFechada) {
     std::signal(SIGPIPE, SIG_IGN);
-    const std::vector<std::string> env = {"XDG_DATA_HOME=" + dados.caminho.string()};
+    const std::vector<std::string> env = {"XDG_DATA_HOME=" + dados.path.string()};
     {
         const auto p = rodar(env, "{\"id\":1,\"method\":\"ping\"}\n\"\xff\"\n{\"id\":2,\"method\":\"ping\"}\n");
         ASSERT_TRUE(WIFEXITED(p.estado));

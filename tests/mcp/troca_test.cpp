@@ -14,7 +14,7 @@
 namespace brindlecote::mcp {
 namespace {
 
-using teste::PastaTemporaria;
+using test::TempDir;
 
 TEST(DataIso, FormasAceitasERecusadas) {
     const std::pair<const char *, std::optional<std::uint64_t>> casos[] = {
@@ -51,8 +51,8 @@ TEST(DataIso, FormasAceitasERecusadas) {
 }
 
 TEST(Integracao, LigadaSoComAteNoFuturo) {
-    PastaTemporaria d;
-    const auto t = teste::troca(d);
+    TempDir d;
+    const auto t = test::troca(d);
     EXPECT_FALSE(integracao_ligada(t)); // no file
     const std::pair<const char *, bool> casos[] = {
         {R"({"ate":"2999-01-01T00:00:00Z"})", true},
@@ -64,7 +64,7 @@ TEST(Integracao, LigadaSoComAteNoFuturo) {
     };
     for (const auto &[conteudo, ligada] : casos) {
         SCOPED_TRACE(conteudo);
-        teste::escrever(t / "ligado.json", conteudo);
+        test::escrever(t / "ligado.json", conteudo);
         EXPECT_EQ(integracao_ligada(t), ligada);
     }
 }
@@ -104,7 +104,7 @@ TEST(CaminhoPedido, SoIdsDe32Hexadecimais) {
         SCOPED_TRACE(id);
         const auto r = caminho_pedido(t, id);
         ASSERT_FALSE(r);
-        EXPECT_EQ(r.error().codigo, "invalid request id");
+        EXPECT_EQ(r.error().code, "invalid request id");
     }
 }
 
@@ -134,8 +134,8 @@ TEST(NomeArquivo, LegivelEDistinto) {
 }
 
 TEST(LerJsonArquivo, ArquivoRuimContaComoAusente) {
-    PastaTemporaria d;
-    const auto p = d.caminho / "x.json";
+    TempDir d;
+    const auto p = d.path / "x.json";
     EXPECT_FALSE(ler_json_arquivo(p));
     const std::pair<std::string, bool> casos[] = {
         {R"({"a":[1,2]})", true},
@@ -148,23 +148,23 @@ TEST(LerJsonArquivo, ArquivoRuimContaComoAusente) {
     };
     for (const auto &[conteudo, le] : casos) {
         SCOPED_TRACE(conteudo.substr(0, 40));
-        teste::escrever(p, conteudo);
+        test::escrever(p, conteudo);
         EXPECT_EQ(ler_json_arquivo(p).has_value(), le);
     }
     // A FIFO planted under a .json name must not block the reader.
-    const auto fifo = d.caminho / "fifo.json";
+    const auto fifo = d.path / "fifo.json";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_FALSE(ler_json_arquivo(fifo));
 }
 
 TEST(LerJsonArquivo, LeInteiroDeQualquerTamanhoENuncaUmDispositivo) {
-    PastaTemporaria d;
-    const auto p = d.caminho / "x.json";
+    TempDir d;
+    const auto p = d.path / "x.json";
     // Sizes around the reader's first read, and one far past it.
     for (const std::size_t tamanho : {2u, 16'383u, 16'384u, 16'385u, 32'768u, 300'001u}) {
         SCOPED_TRACE(tamanho);
         const std::string texto = "\"" + std::string(tamanho - 2, 'x') + "\"";
-        teste::escrever(p, texto);
+        test::escrever(p, texto);
         const auto lido = ler_json_arquivo(p);
         ASSERT_TRUE(lido);
         EXPECT_EQ(lido->get_ref<const std::string &>().size(), tamanho - 2);
@@ -172,7 +172,7 @@ TEST(LerJsonArquivo, LeInteiroDeQualquerTamanhoENuncaUmDispositivo) {
     // A device under a .json name is not a file: one that never ends must not be read on.
     for (const char *dispositivo : {"/dev/zero", "/dev/null"}) {
         SCOPED_TRACE(dispositivo);
-        const auto link = d.caminho / "dispositivo.json";
+        const auto link = d.path / "dispositivo.json";
         fs::remove(link);
         fs::create_symlink(dispositivo, link);
         EXPECT_FALSE(ler_json_arquivo(link));
@@ -180,8 +180,8 @@ TEST(LerJsonArquivo, LeInteiroDeQualquerTamanhoENuncaUmDispositivo) {
 }
 
 TEST(TravaPedido, VinteTentativasEDepoisFalha) {
-    PastaTemporaria d;
-    const auto pedido = d.caminho / "pedidos" / "0123456789abcdef0123456789abcdef.json";
+    TempDir d;
+    const auto pedido = d.path / "pedidos" / "0123456789abcdef0123456789abcdef.json";
     fs::create_directories(pedido.parent_path());
     auto trava_dir = pedido;
     trava_dir.replace_extension(".lock");
@@ -191,30 +191,30 @@ TEST(TravaPedido, VinteTentativasEDepoisFalha) {
         EXPECT_TRUE(fs::is_directory(trava_dir));
         auto outra = TravaPedido::travar(pedido);
         ASSERT_FALSE(outra);
-        EXPECT_EQ(outra.error().codigo, std::strerror(EEXIST));
+        EXPECT_EQ(outra.error().code, std::strerror(EEXIST));
         EXPECT_TRUE(fs::is_directory(trava_dir)) << "a failed taker must not remove the lock";
     }
     EXPECT_FALSE(fs::exists(trava_dir));
     EXPECT_TRUE(TravaPedido::travar(pedido));
     // A folder that does not exist is a system error, reported at once.
-    const auto r = TravaPedido::travar(d.caminho / "nada" / "x.json");
+    const auto r = TravaPedido::travar(d.path / "nada" / "x.json");
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().codigo, std::strerror(ENOENT));
+    EXPECT_EQ(r.error().code, std::strerror(ENOENT));
 }
 
 TEST(Registrar, GuardaAsUltimas500Linhas) {
-    PastaTemporaria d;
-    const auto t = teste::troca(d);
+    TempDir d;
+    const auto t = test::troca(d);
     fs::create_directories(t);
     registrar(t, json{{"em", 1}});
-    EXPECT_EQ(teste::ler(t / "registro.jsonl"), "{\"em\":1}\n");
+    EXPECT_EQ(test::ler(t / "registro.jsonl"), "{\"em\":1}\n");
 
     std::string velho;
     for (int i = 0; i < 600; ++i)
         velho += json{{"n", i}}.dump() + (i % 2 ? "\r\n" : "\n");
-    teste::escrever(t / "registro.jsonl", velho);
+    test::escrever(t / "registro.jsonl", velho);
     registrar(t, json{{"n", "novo"}});
-    const auto texto = teste::ler(t / "registro.jsonl");
+    const auto texto = test::ler(t / "registro.jsonl");
     std::vector<std::string> linhas;
     std::stringstream s(texto);
     for (std::string l; std::getline(s, l);)
@@ -260,34 +260,34 @@ TEST(Registrar, AcrescentarOuReescreverDaOMesmoArquivo) {
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.nome);
-        PastaTemporaria d;
-        const auto t = teste::troca(d);
+        TempDir d;
+        const auto t = test::troca(d);
         fs::create_directories(t);
         if (c.antes) {
-            teste::escrever(t / "registro.jsonl", *c.antes);
+            test::escrever(t / "registro.jsonl", *c.antes);
             ::chmod((t / "registro.jsonl").c_str(), c.modo);
         }
         registrar(t, json{{"n", "novo"}});
-        EXPECT_EQ(teste::ler(t / "registro.jsonl"), c.depois);
+        EXPECT_EQ(test::ler(t / "registro.jsonl"), c.depois);
         EXPECT_EQ(fs::status(t / "registro.jsonl").permissions() & fs::perms::all,
                   fs::perms::owner_read | fs::perms::owner_write);
         EXPECT_EQ(ler_registro(t), c.depois);
     }
 
     // Once full, every line replaces the oldest one, call after call.
-    PastaTemporaria d;
-    const auto t = teste::troca(d);
+    TempDir d;
+    const auto t = test::troca(d);
     fs::create_directories(t);
     for (int i = 0; i < 503; ++i)
         registrar(t, json{{"n", i}});
-    EXPECT_EQ(teste::ler(t / "registro.jsonl"), numeradas(3, 503));
+    EXPECT_EQ(test::ler(t / "registro.jsonl"), numeradas(3, 503));
 }
 
 // Two processes appending at once: every line is whole and none is lost, so each writer's lines
 // left in the file are an unbroken run of its newest ones.
 TEST(Registrar, DoisProcessosNaoPerdemLinhas) {
-    PastaTemporaria d;
-    const auto t = teste::troca(d);
+    TempDir d;
+    const auto t = test::troca(d);
     fs::create_directories(t);
     std::vector<pid_t> filhos;
     for (int w = 0; w < 2; ++w) {
@@ -305,7 +305,7 @@ TEST(Registrar, DoisProcessosNaoPerdemLinhas) {
         ASSERT_EQ(::waitpid(pid, &st, 0), pid);
         ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
     }
-    std::stringstream s(teste::ler(t / "registro.jsonl"));
+    std::stringstream s(test::ler(t / "registro.jsonl"));
     std::vector<std::vector<int>> vistos(2);
     int total = 0;
     for (std::string l; std::getline(s, l); ++total) {
@@ -324,8 +324,8 @@ TEST(Registrar, DoisProcessosNaoPerdemLinhas) {
 
 // The lock dies with its holder: a writer killed while holding it does not silence the log.
 TEST(Registrar, TravaDeQuemMorreuNaoCalaORegistro) {
-    PastaTemporaria d;
-    const auto t = teste::troca(d);
+    TempDir d;
+    const auto t = test::troca(d);
     fs::create_directories(t);
     int canal[2];
     ASSERT_EQ(::pipe(canal), 0);
@@ -347,19 +347,19 @@ TEST(Registrar, TravaDeQuemMorreuNaoCalaORegistro) {
     ::close(canal[0]);
     ::close(canal[1]);
     registrar(t, json{{"em", 1}});
-    EXPECT_EQ(teste::ler(t / "registro.jsonl"), "{\"em\":1}\n");
+    EXPECT_EQ(test::ler(t / "registro.jsonl"), "{\"em\":1}\n");
 }
 
 TEST(CriarPastas, CriaCom0700) {
-    PastaTemporaria d;
-    const auto p = d.caminho / "a" / "b";
+    TempDir d;
+    const auto p = d.path / "a" / "b";
     ASSERT_TRUE(criar_pastas(p));
     EXPECT_EQ(fs::status(p).permissions() & fs::perms::all, fs::perms::owner_all);
     EXPECT_TRUE(criar_pastas(p)); // again: no error
-    teste::escrever(d.caminho / "arquivo", "x");
-    const auto r = criar_pastas(d.caminho / "arquivo" / "c");
+    test::escrever(d.path / "arquivo", "x");
+    const auto r = criar_pastas(d.path / "arquivo" / "c");
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().codigo, std::strerror(EEXIST));
+    EXPECT_EQ(r.error().code, std::strerror(EEXIST));
 }
 
 } // namespace

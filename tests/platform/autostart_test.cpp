@@ -4,13 +4,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "comum/pasta_temporaria.hpp"
+#include "common/temp_dir.hpp"
 #include "platform/linux/autostart.hpp"
 
 namespace brindlecote {
 namespace {
 
-using teste::PastaTemporaria;
+using test::TempDir;
 
 std::string ler(const std::filesystem::path &p) {
     std::ifstream f(p);
@@ -37,8 +37,8 @@ TEST(Autostart, ArgumentosDoExecSaoCitadosComoOFormatoPede) {
 }
 
 TEST(Autostart, LigaConsultaEDesliga) {
-    PastaTemporaria pasta;
-    const auto entrada = pasta.caminho / "autostart" / "dev.tarvokine.brindlecote.desktop";
+    TempDir pasta;
+    const auto entrada = pasta.path / "autostart" / "dev.tarvokine.brindlecote.desktop";
     AutostartXdg autostart(entrada, "/opt/Brindle Cote/brindlecote", {"--background"});
     EXPECT_FALSE(autostart.ligado());
     EXPECT_TRUE(autostart.desligar()) << "switching off what is off is not an error";
@@ -61,13 +61,13 @@ TEST(Autostart, LigaConsultaEDesliga) {
 }
 
 TEST(Autostart, FalhaQuandoAPastaNaoPodeSerCriada) {
-    PastaTemporaria pasta;
-    std::ofstream(pasta.caminho / "arquivo") << "x"; // a file where the folder should be
-    AutostartXdg autostart(pasta.caminho / "arquivo" / "x.desktop", "/usr/bin/brindlecote",
+    TempDir pasta;
+    std::ofstream(pasta.path / "arquivo") << "x"; // a file where the folder should be
+    AutostartXdg autostart(pasta.path / "arquivo" / "x.desktop", "/usr/bin/brindlecote",
                            {"--background"});
     auto r = autostart.ligar();
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().codigo, "failed");
+    EXPECT_EQ(r.error().code, "failed");
     EXPECT_FALSE(autostart.ligado());
 }
 

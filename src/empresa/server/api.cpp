@@ -3,11 +3,11 @@
 #include <vector>
 
 #include "empresa/store/operacoes.hpp"
-#include "presentation/apresentacao.hpp"
-#include "util/json_compacto.hpp"
-#include "util/json_seguro.hpp"
+#include "presentation/presentation.hpp"
+#include "util/json_compact.hpp"
+#include "util/json_read.hpp"
 #include "util/hex.hpp"
-#include "util/texto_utf8.hpp"
+#include "util/utf8.hpp"
 
 namespace brindlecote::empresa {
 
@@ -66,7 +66,7 @@ std::int64_t agora_segundos(const EstadoServidor &e) {
 }
 
 std::expected<json, ErroApi> ler_corpo_json(const RequisicaoApi &req) {
-    auto v = ler_json(req.corpo);
+    auto v = parse_json(req.corpo);
     if (!v)
         return invalido();
     return std::move(*v);
@@ -80,7 +80,7 @@ std::expected<std::string, ErroApi> texto_obrigatorio(const json &corpo, const c
     if (it == corpo.end() || !it->is_string())
         return invalido();
     const auto &t = it->get_ref<const std::string &>();
-    if (aparar_espacos(t).empty() || contar_caracteres(t) > 200)
+    if (trim_spaces(t).empty() || count_chars(t) > 200)
         return invalido();
     return t;
 }
@@ -236,7 +236,7 @@ SaidaApi rota(EstadoServidor &e, const Empresa &empresa, const RequisicaoApi &re
         // Written once into room made up front: the rebuilt file is about the body's size, a
         // little more when its commits gain the keys that the rebuild always writes.
         std::string texto =
-            json_compacto(*arquivo, req.corpo.size() + req.corpo.size() / 4 + 4096);
+            compact_json(*arquivo, req.corpo.size() + req.corpo.size() / 4 + 4096);
         auto id = decodificar_segmento(s[2]);
         if (!id)
             return invalido();
@@ -255,7 +255,7 @@ SaidaApi rota(EstadoServidor &e, const Empresa &empresa, const RequisicaoApi &re
         return interno();
     if (!*arquivo)
         return nao_encontrado();
-    auto valor = ler_json(**arquivo);
+    auto valor = parse_json(**arquivo);
     descarte.texto = std::move(**arquivo);
     if (!valor)
         return interno();
@@ -273,14 +273,14 @@ std::optional<std::string> decodificar_segmento(std::string_view seg) {
         }
         if (i + 2 >= seg.size())
             return std::nullopt;
-        const int a = valor_hex(seg[i + 1]);
-        const int b = valor_hex(seg[i + 2]);
+        const int a = hex_value(seg[i + 1]);
+        const int b = hex_value(seg[i + 2]);
         if (a < 0 || b < 0)
             return std::nullopt;
         saida += static_cast<char>(a * 16 + b);
         i += 2;
     }
-    if (saida.empty() || saida.find('\0') != std::string::npos || !utf8_valido(saida))
+    if (saida.empty() || saida.find('\0') != std::string::npos || !utf8_valid(saida))
         return std::nullopt;
     return saida;
 }

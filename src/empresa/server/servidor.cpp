@@ -17,7 +17,7 @@
 #include <boost/beast/http.hpp>
 
 #include "empresa/server/api.hpp"
-#include "util/json_compacto.hpp"
+#include "util/json_compact.hpp"
 
 namespace brindlecote::empresa {
 
@@ -229,7 +229,7 @@ class Leitor final : public http::basic_parser<true> {
 // Replaces `saida` with the error answer's body, keeping its room.
 void escrever_erro(std::string &saida, std::string_view codigo) {
     saida.clear();
-    anexar_json_compacto(saida, nlohmann::json{{"erro", codigo}});
+    append_compact_json(saida, nlohmann::json{{"erro", codigo}});
 }
 
 // The blocking job of one request: the dispatch, then, outside the server lock, the answer's
@@ -245,7 +245,7 @@ unsigned executar(EstadoServidor &estado, const Empresa &empresa, const Requisic
             return saida.error().status;
         }
         if (saida->status != 204)
-            anexar_json_compacto(corpo, saida->valor);
+            append_compact_json(corpo, saida->valor);
         return saida->status;
     } catch (...) {
         try {

@@ -4,7 +4,7 @@
 
 #include "empresa/store/banco.hpp"
 #include "empresa/store/operacoes.hpp"
-#include "util/texto_utf8.hpp"
+#include "util/utf8.hpp"
 
 namespace brindlecote::empresa {
 
@@ -68,9 +68,9 @@ Ou<ConviteCriado> criar_convite(Conexao &c, const std::vector<Papel> &papeis, st
 
 std::expected<MembroESessao, ErroConvite> usar_convite(Conexao &c, std::string_view codigo,
                                                        std::string_view nome, std::int64_t agora) {
-    const std::string_view nome_aparado = aparar_espacos(nome);
+    const std::string_view nome_aparado = trim_spaces(nome);
     std::string normal;
-    for (const char ch : aparar_espacos(codigo)) {
+    for (const char ch : trim_spaces(codigo)) {
         if (ch == '-')
             continue;
         normal += (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch;

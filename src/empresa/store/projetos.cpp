@@ -4,15 +4,15 @@
 
 #include "empresa/store/banco.hpp"
 #include "empresa/store/operacoes.hpp"
-#include "util/texto_utf8.hpp"
+#include "util/utf8.hpp"
 
 namespace brindlecote::empresa {
 
 Ou<std::uint32_t> publicar_versao(Conexao &c, std::string_view projeto_id, std::string_view nome,
                                   std::string_view membro_id, std::string_view arquivo,
                                   std::int64_t agora) {
-    const std::string_view nome_aparado = aparar_espacos(nome);
-    if (aparar_espacos(projeto_id).empty() || nome_aparado.empty())
+    const std::string_view nome_aparado = trim_spaces(nome);
+    if (trim_spaces(projeto_id).empty() || nome_aparado.empty())
         return erro("Informe o projeto e seu nome.");
     auto t = Transacao::iniciar(c);
     if (!t)

@@ -3,7 +3,7 @@
 #include <array>
 #include <limits>
 
-#include "util/json_estrito.hpp"
+#include "util/json_strict.hpp"
 
 namespace brindlecote::empresa {
 
@@ -174,9 +174,9 @@ Ou<std::vector<Papel>> papeis_de_texto(std::string_view texto) {
 }
 
 Ou<json> json_de_texto(std::string_view t) {
-    auto v = ler_json_sem_repeticao(t);
+    auto v = parse_json_unique_keys(t);
     if (!v)
-        return erro(v.error().codigo + ": " + v.error().detalhe);
+        return erro(v.error().code + ": " + v.error().detail);
     return std::move(*v);
 }
 

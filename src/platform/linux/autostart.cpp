@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "configuracao.hpp"
-#include "util/escrita_atomica.hpp"
+#include "config.hpp"
+#include "util/atomic_write.hpp"
 
 namespace brindlecote {
 
@@ -46,7 +46,7 @@ std::string texto_autostart(const std::filesystem::path &executavel,
     return std::string("[Desktop Entry]\n"
                        "Type=Application\n"
                        "Name=") +
-           config::nome_produto + "\nComment=" + config::descricao + "\nExec=" + exec +
+           config::product_name + "\nComment=" + config::description + "\nExec=" + exec +
            "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
 }
 
@@ -56,7 +56,7 @@ AutostartXdg::AutostartXdg(std::filesystem::path entrada, std::filesystem::path 
       m_argumentos(std::move(argumentos)) {}
 
 std::optional<std::filesystem::path> AutostartXdg::entrada_padrao() {
-    const std::string arquivo = std::string(config::identificador) + ".desktop";
+    const std::string arquivo = std::string(config::identifier) + ".desktop";
     const char *xdg = std::getenv("XDG_CONFIG_HOME");
     if (xdg != nullptr && xdg[0] == '/')
         return std::filesystem::path(xdg) / "autostart" / arquivo;
@@ -66,19 +66,19 @@ std::optional<std::filesystem::path> AutostartXdg::entrada_padrao() {
     return std::nullopt;
 }
 
-Resultado<void> AutostartXdg::ligar() {
+Result<void> AutostartXdg::ligar() {
     std::error_code ec;
     std::filesystem::create_directories(m_entrada.parent_path(), ec);
     if (ec)
-        return falha("failed", "cannot create " + m_entrada.parent_path().string());
-    return escrever_atomico(m_entrada, texto_autostart(m_executavel, m_argumentos), 0644);
+        return fail("failed", "cannot create " + m_entrada.parent_path().string());
+    return write_atomic(m_entrada, texto_autostart(m_executavel, m_argumentos), 0644);
 }
 
-Resultado<void> AutostartXdg::desligar() {
+Result<void> AutostartXdg::desligar() {
     std::error_code ec;
     std::filesystem::remove(m_entrada, ec);
     if (ec)
-        return falha("failed", "cannot remove " + m_entrada.string() + ": " + ec.message());
+        return fail("failed", "cannot remove " + m_entrada.string() + ": " + ec.message());
     return {};
 }
 

@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/inicio_login.hpp"
+#include "platform/login_start.hpp"
 
 namespace brindlecote {
 
-class AutostartXdg final : public InicioComLogin {
+class AutostartXdg final : public LoginStart {
   public:
     // `entrada`: the .desktop file; `executavel`: absolute path of the program.
     AutostartXdg(std::filesystem::path entrada, std::filesystem::path executavel,
@@ -22,8 +22,8 @@ class AutostartXdg final : public InicioComLogin {
     // none when neither XDG_CONFIG_HOME nor HOME is an absolute path.
     [[nodiscard]] static std::optional<std::filesystem::path> entrada_padrao();
 
-    [[nodiscard]] Resultado<void> ligar() override;
-    [[nodiscard]] Resultado<void> desligar() override;
+    [[nodiscard]] Result<void> ligar() override;
+    [[nodiscard]] Result<void> desligar() override;
     [[nodiscard]] bool ligado() const override;
 
     [[nodiscard]] const std::filesystem::path &entrada() const { return m_entrada; }

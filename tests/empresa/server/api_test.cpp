@@ -3,12 +3,12 @@
 
 #include "empresa/server/api.hpp"
 #include "empresa/store/banco.hpp"
-#include "presentation/apresentacao.hpp"
+#include "presentation/presentation.hpp"
 #include "servidor_teste.hpp"
 
 using namespace brindlecote::empresa;
-using brindlecote::teste::arquivo_de_teste;
-using brindlecote::teste::PastaTemporaria;
+using brindlecote::test::arquivo_de_teste;
+using brindlecote::test::TempDir;
 using json = nlohmann::json;
 
 namespace {
@@ -19,7 +19,7 @@ std::chrono::steady_clock::time_point ler_relogio_falso() { return relogio_falso
 class Api : public ::testing::Test {
   protected:
     void SetUp() override {
-        estado.conexao = std::move(abrir_banco(pasta.caminho).value());
+        estado.conexao = std::move(abrir_banco(pasta.path).value());
         relogio_falso = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
         estado.monotonico = &ler_relogio_falso;
         estado.inicio_janela = relogio_falso;
@@ -45,7 +45,7 @@ class Api : public ::testing::Test {
         return std::to_string(s.error().status) + " " + s.error().codigo;
     }
 
-    PastaTemporaria pasta;
+    TempDir pasta;
     EstadoServidor estado;
     Empresa empresa{"e1", "Firma"};
     MembroESessao admin;

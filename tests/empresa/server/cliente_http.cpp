@@ -10,7 +10,7 @@
 #include <cctype>
 #include <cstring>
 
-namespace brindlecote::teste {
+namespace brindlecote::test {
 
 int conectar(std::uint16_t porta) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -150,4 +150,4 @@ RespostaHttp pedir(std::uint16_t porta, std::string_view metodo, std::string_vie
     return r;
 }
 
-} // namespace brindlecote::teste
+} // namespace brindlecote::test

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace brindlecote::teste {
+namespace brindlecote::test {
 
 struct RespostaHttp {
     int status = 0; // 0: no answer (connection closed or reset first)
@@ -36,4 +36,4 @@ RespostaHttp pedir(std::uint16_t porta, std::string_view metodo, std::string_vie
                    std::optional<std::string_view> token = std::nullopt,
                    std::string_view cabecalhos_extra = {});
 
-} // namespace brindlecote::teste
+} // namespace brindlecote::test

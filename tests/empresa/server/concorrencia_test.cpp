@@ -10,10 +10,10 @@
 
 #include "cliente_http.hpp"
 #include "empresa/store/banco.hpp"
-#include "presentation/apresentacao.hpp"
+#include "presentation/presentation.hpp"
 #include "servidor_teste.hpp"
 
-using namespace brindlecote::teste;
+using namespace brindlecote::test;
 using brindlecote::empresa::Papel;
 using json = nlohmann::json;
 

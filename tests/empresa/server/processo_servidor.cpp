@@ -10,7 +10,7 @@
 #include "empresa/server/servidor.hpp"
 #include "empresa/store/banco.hpp"
 #include "servidor_teste.hpp"
-#include "util/escrita_atomica.hpp"
+#include "util/atomic_write.hpp"
 
 using namespace brindlecote;
 using namespace brindlecote::empresa;
@@ -33,14 +33,14 @@ int main(int argc, char **argv) {
             id = std::move(*v);
     }
     std::uint16_t porta = 0;
-    const int fd = teste::ouvinte_local(porta);
+    const int fd = test::ouvinte_local(porta);
     if (!id || fd < 0)
         return 1;
     auto [emissor, receptor] = CanalParada::criar();
     auto t = iniciar_servidor(fd, std::move(*c), Empresa{*id, "Firma"}, std::move(receptor));
     if (!t)
         return 1;
-    if (!escrever_atomico(pasta / "porta", std::to_string(porta)))
+    if (!write_atomic(pasta / "porta", std::to_string(porta)))
         return 1;
     for (;;)
         ::pause();

@@ -14,12 +14,12 @@
 
 #include "cliente_http.hpp"
 #include "empresa/store/banco.hpp"
-#include "presentation/apresentacao.hpp"
+#include "presentation/presentation.hpp"
 #include "servidor_teste.hpp"
 
 extern char **environ;
 
-using namespace brindlecote::teste;
+using namespace brindlecote::test;
 using namespace brindlecote::empresa;
 using json = nlohmann::json;
 
@@ -50,10 +50,10 @@ std::uint16_t esperar_porta(const std::filesystem::path &pasta) {
 } // namespace
 
 TEST(Queda, SigkillDuringPublishAndJoin) {
-    PastaTemporaria pasta;
+    TempDir pasta;
     std::string token;
     {
-        auto c = abrir_banco(pasta.caminho);
+        auto c = abrir_banco(pasta.path);
         ASSERT_TRUE(c);
         auto t = Transacao::iniciar(*c);
         token = criar_membro_e_sessao(*c, "Admin", {Papel::admin}, 1).value().token;
@@ -71,9 +71,9 @@ TEST(Queda, SigkillDuringPublishAndJoin) {
 
     for (int rodada = 0; rodada < 20; ++rodada) {
         SCOPED_TRACE("round " + std::to_string(rodada));
-        const pid_t pid = iniciar_processo(pasta.caminho);
+        const pid_t pid = iniciar_processo(pasta.path);
         ASSERT_GT(pid, 0);
-        const std::uint16_t porta = esperar_porta(pasta.caminho);
+        const std::uint16_t porta = esperar_porta(pasta.path);
         ASSERT_NE(porta, 0);
         std::atomic<bool> parar = false;
         auto cliente = [&](int quem) {
@@ -110,7 +110,7 @@ TEST(Queda, SigkillDuringPublishAndJoin) {
         b.join();
         ASSERT_TRUE(WIFSIGNALED(estado));
 
-        auto c = abrir_banco(pasta.caminho);
+        auto c = abrir_banco(pasta.path);
         ASSERT_TRUE(c) << c.error();
         auto ic = Consulta::preparar(*c, "PRAGMA integrity_check");
         EXPECT_EQ(primeira_coluna_texto(*ic).value(), "ok");

@@ -14,7 +14,7 @@
 #include "empresa/server/servidor.hpp"
 #include "empresa/store/banco.hpp"
 
-namespace brindlecote::teste {
+namespace brindlecote::test {
 
 using namespace empresa;
 
@@ -42,14 +42,14 @@ nlohmann::json arquivo_de_teste(const std::string &marca) {
 }
 
 ServidorDeTeste::ServidorDeTeste() {
-    auto c = abrir_banco(pasta.caminho);
+    auto c = abrir_banco(pasta.path);
     EXPECT_TRUE(c) << c.error();
     host = std::move(*c);
     admin = membro("Administradora", {Papel::admin});
     auto q = Consulta::preparar(host, "SELECT id FROM empresa");
     empresa = Empresa{primeira_coluna_texto(*q).value(), "Firma de Teste"};
 
-    auto conexao_http = abrir_banco(pasta.caminho);
+    auto conexao_http = abrir_banco(pasta.path);
     EXPECT_TRUE(conexao_http);
     const int fd = ouvinte_local(porta);
     EXPECT_GE(fd, 0);
@@ -86,4 +86,4 @@ std::string ServidorDeTeste::convite(std::vector<Papel> papeis) {
     return c->codigo;
 }
 
-} // namespace brindlecote::teste
+} // namespace brindlecote::test

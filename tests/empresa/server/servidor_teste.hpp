@@ -12,9 +12,9 @@
 
 #include "empresa/server/parada.hpp"
 #include "empresa/store/operacoes.hpp"
-#include "comum/pasta_temporaria.hpp"
+#include "common/temp_dir.hpp"
 
-namespace brindlecote::teste {
+namespace brindlecote::test {
 
 // A listening, non-blocking socket on 127.0.0.1 with a free port.
 int ouvinte_local(std::uint16_t &porta);
@@ -35,7 +35,7 @@ class ServidorDeTeste {
     std::string convite(std::vector<empresa::Papel> papeis);
     void parar();
 
-    PastaTemporaria pasta;
+    TempDir pasta;
     empresa::Conexao host;
     empresa::MembroESessao admin;
     empresa::Empresa empresa;
@@ -46,4 +46,4 @@ class ServidorDeTeste {
     std::thread m_thread;
 };
 
-} // namespace brindlecote::teste
+} // namespace brindlecote::test

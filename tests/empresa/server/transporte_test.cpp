@@ -11,7 +11,7 @@
 #include "cliente_http.hpp"
 #include "servidor_teste.hpp"
 
-using namespace brindlecote::teste;
+using namespace brindlecote::test;
 using brindlecote::empresa::Papel;
 using json = nlohmann::json;
 

@@ -5,14 +5,14 @@
 
 #include "empresa/store/banco.hpp"
 #include "empresa/store/operacoes.hpp"
-#include "comum/pasta_temporaria.hpp"
+#include "common/temp_dir.hpp"
 
-namespace brindlecote::teste {
+namespace brindlecote::test {
 
 class LojaTeste : public ::testing::Test {
   protected:
     void SetUp() override {
-        auto c = empresa::abrir_banco(pasta.caminho);
+        auto c = empresa::abrir_banco(pasta.path);
         ASSERT_TRUE(c) << c.error();
         conexao = std::move(*c);
     }
@@ -28,8 +28,8 @@ class LojaTeste : public ::testing::Test {
         return *m;
     }
 
-    PastaTemporaria pasta;
+    TempDir pasta;
     empresa::Conexao conexao;
 };
 
-} // namespace brindlecote::teste
+} // namespace brindlecote::test

@@ -4,10 +4,10 @@
 #include <sqlite3.h>
 
 #include "empresa/store/banco.hpp"
-#include "comum/pasta_temporaria.hpp"
+#include "common/temp_dir.hpp"
 
 using namespace brindlecote::empresa;
-using brindlecote::teste::PastaTemporaria;
+using brindlecote::test::TempDir;
 
 namespace {
 
@@ -29,8 +29,8 @@ TEST(Banco, UsesTheBundledSqlite) {
     EXPECT_STREQ(sqlite3_libversion(), "3.53.2");
     EXPECT_EQ(sqlite3_threadsafe(), 1);
     // JSON functions are compiled in; extension loading is not.
-    PastaTemporaria pasta;
-    auto c = abrir_banco(pasta.caminho);
+    TempDir pasta;
+    auto c = abrir_banco(pasta.path);
     ASSERT_TRUE(c) << c.error();
     EXPECT_EQ(texto_de(*c, "SELECT json_array(1, 'a')"), "[1,\"a\"]");
     EXPECT_EQ(sqlite3_compileoption_used("OMIT_LOAD_EXTENSION"), 1);
@@ -38,8 +38,8 @@ TEST(Banco, UsesTheBundledSqlite) {
 }
 
 TEST(Banco, FirstOpenMakesSchemaAndOneCompanyIdThatLaterOpensKeep) {
-    PastaTemporaria pasta;
-    const auto sub = pasta.caminho / "a" / "b";
+    TempDir pasta;
+    const auto sub = pasta.path / "a" / "b";
     std::string id;
     {
         auto c = abrir_banco(sub);
@@ -65,16 +65,16 @@ TEST(Banco, FirstOpenMakesSchemaAndOneCompanyIdThatLaterOpensKeep) {
 }
 
 TEST(Banco, AFileMadeWithSmallerPagesOpensAsItIs) {
-    PastaTemporaria pasta;
+    TempDir pasta;
     {
         sqlite3 *db = nullptr;
-        ASSERT_EQ(sqlite3_open((pasta.caminho / "empresa.db").c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_open((pasta.path / "empresa.db").c_str(), &db), SQLITE_OK);
         Conexao antiga(db);
         ASSERT_TRUE(executar(antiga, "PRAGMA page_size=4096; PRAGMA journal_mode=WAL; "
                                      "CREATE TABLE empresa (id TEXT PRIMARY KEY); "
                                      "INSERT INTO empresa VALUES ('antiga')"));
     }
-    auto c = abrir_banco(pasta.caminho);
+    auto c = abrir_banco(pasta.path);
     ASSERT_TRUE(c) << c.error();
     EXPECT_EQ(texto_de(*c, "PRAGMA page_size"), "4096");
     EXPECT_EQ(texto_de(*c, "SELECT id FROM empresa"), "antiga");
@@ -82,8 +82,8 @@ TEST(Banco, AFileMadeWithSmallerPagesOpensAsItIs) {
 }
 
 TEST(Banco, AFileInPlaceOfTheFolderFailsAndCreatesNothing) {
-    PastaTemporaria pasta;
-    const auto ocupado = pasta.caminho / "ocupado";
+    TempDir pasta;
+    const auto ocupado = pasta.path / "ocupado";
     std::ofstream(ocupado) << "x";
     auto c = abrir_banco(ocupado / "empresa");
     ASSERT_FALSE(c);
@@ -92,8 +92,8 @@ TEST(Banco, AFileInPlaceOfTheFolderFailsAndCreatesNothing) {
 }
 
 TEST(Banco, FirstColumnReaders) {
-    PastaTemporaria pasta;
-    auto c = abrir_banco(pasta.caminho);
+    TempDir pasta;
+    auto c = abrir_banco(pasta.path);
     ASSERT_TRUE(c);
     struct Caso {
         const char *sql;
@@ -122,9 +122,9 @@ TEST(Banco, FirstColumnReaders) {
 
 // A connection keeps its prepared statements for reuse; a reused one must behave as new.
 TEST(Banco, KeptStatementsComeBackResetAndUnbound) {
-    PastaTemporaria pasta;
-    auto a = abrir_banco(pasta.caminho);
-    auto b = abrir_banco(pasta.caminho);
+    TempDir pasta;
+    auto a = abrir_banco(pasta.path);
+    auto b = abrir_banco(pasta.path);
     ASSERT_TRUE(a && b);
     ASSERT_TRUE(executar(*a, "INSERT INTO projetos VALUES ('p1', 'n', 1), ('p2', 'n', 1)"));
     const char *contar = "SELECT count(*) FROM projetos UNION ALL SELECT 0";

@@ -1,7 +1,7 @@
 #include "apoio.hpp"
 
 using namespace brindlecote::empresa;
-using brindlecote::teste::LojaTeste;
+using brindlecote::test::LojaTeste;
 
 using Projetos = LojaTeste;
 

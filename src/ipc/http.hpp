@@ -1,0 +1,36 @@
+// The page's command channel over HTTP-shaped requests: POST /ipc/<command> on the page's own
+// origin, the JSON arguments (or raw bytes) as body. Shared by the web view's scheme handler
+// and the test host, so both speak exactly the same channel.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ipc/call.hpp"
+
+namespace brindlecote {
+
+inline constexpr std::string_view ipc_prefix = "/ipc/";
+
+// Answer statuses: resolve is 200, reject is 400; both carry JSON.
+inline constexpr int status_resolved = 200;
+inline constexpr int status_rejected = 400;
+
+struct HttpRequest {
+    std::string metodo;
+    std::string caminho; // path only, no query
+    std::map<std::string, std::string, std::less<>> cabecalhos; // names in lower case
+    std::string corpo;
+};
+
+// True when `caminho` is on the command channel.
+[[nodiscard]] bool is_ipc_path(std::string_view caminho);
+
+// Builds the command request: the name is the percent-decoded rest of the path; a body sent as
+// application/octet-stream stays raw bytes, any other body is JSON (empty body = {}). Fails
+// with the rejection text for a method other than POST or a body that is not JSON.
+[[nodiscard]] std::expected<Request, std::string> request_from_http(HttpRequest http);
+
+} // namespace brindlecote

@@ -1,0 +1,35 @@
+// What the program needs of the desktop around it: window, dialogs, opener, exit. The Linux
+// implementation (GTK) lives in platform/linux; tests use fakes. Every call may be made from
+// any thread: implementations run GTK work on the main thread and wait for it.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "util/result.hpp"
+
+namespace brindlecote {
+
+class Platform {
+  public:
+    virtual ~Platform() = default;
+
+    // Shows, un-minimises and focuses the main window.
+    virtual void mostrar_janela() = 0;
+    // Ends the event loop; the process exits with `code`.
+    virtual void quit(int code) = 0;
+    // Native folder dialog. None when the user cancels.
+    [[nodiscard]] virtual std::optional<std::filesystem::path> pick_folder() = 0;
+    // Native save dialog proposing `name`. None when the user cancels.
+    [[nodiscard]] virtual std::optional<std::filesystem::path>
+    pick_save_path(std::string_view name) = 0;
+    // Opens an https or mailto address in the system's handler; other schemes are refused.
+    [[nodiscard]] virtual Result<void> open_address(std::string_view address) = 0;
+};
+
+// True for the addresses the page may hand to the opener: "https://..." and "mailto:...".
+[[nodiscard]] bool address_allowed(std::string_view endereco);
+
+} // namespace brindlecote

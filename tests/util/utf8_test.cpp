@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include "util/json_strict.hpp"
+#include "util/utf8.hpp"
+
+using namespace brindlecote;
+
+TEST(TextoUtf8, CuttingCountsCharactersNotBytes) {
+    struct Caso {
+        const char *entrada;
+        std::size_t n;
+        const char *saida;
+    };
+    const Caso casos[] = {
+        {"abc", 2, "ab"},           {"abc", 5, "abc"},       {"", 3, ""},
+        {"ação", 2, "aç"},          {"ação", 0, ""},         {"日本語", 2, "日本"},
+        {"😀x", 1, "😀"}, // four bytes, one character
+    };
+    for (const Caso &k : casos) {
+        SCOPED_TRACE(k.entrada);
+        std::string saida = ">";
+        primeiros_caracteres(saida, k.entrada, k.n);
+        EXPECT_EQ(saida, std::string(">") + k.saida);
+    }
+    EXPECT_EQ(count_chars("ação😀"), 5u);
+}
+
+TEST(TextoUtf8, Validity) {
+    struct Caso {
+        std::string bytes;
+        bool valido;
+    };
+    const Caso casos[] = {
+        {"plain", true},         {"ação", true},          {"\xF0\x9F\x98\x80", true},
+        {"\xC3", false},         {"\xC0\xAF", false},     {"\xED\xA0\x80", false},
+        {"\xF4\x90\x80\x80", false}, {"\x80", false},     {"\xE2\x82", false},
+    };
+    for (const Caso &k : casos) {
+        SCOPED_TRACE(k.bytes);
+        EXPECT_EQ(utf8_valid(k.bytes), k.valido);
+    }
+}
+
+TEST(TextoUtf8, TrimmingUnicodeWhiteSpace) {
+    EXPECT_EQ(trim_spaces(" \t\n a b \r"), "a b");
+    EXPECT_EQ(trim_spaces("\u00A0\u3000nome\u2029"), "nome");
+    EXPECT_EQ(trim_spaces("   "), "");
+    EXPECT_EQ(trim_spaces("ção"), "ção");
+    EXPECT_EQ(trim_spaces("\u200Bx"), "\u200Bx"); // zero-width space is not white space
+}
+
+TEST(JsonEstrito, RefusesARepeatedKeyAtAnyDepth) {
+    struct Caso {
+        const char *texto;
+        const char *codigo; // empty: accepted
+    };
+    const Caso casos[] = {
+        {R"({"a":1,"b":{"c":[{"d":1},{"d":2}]}})", ""},
+        {R"({"a":1,"a":1})", "duplicate-key"},
+        {R"([{"x":{"y":1,"y":2}}])", "duplicate-key"},
+        {R"({"a":1,)", "invalid"},
+        {R"({"a":1} x)", "invalid"},
+    };
+    for (const Caso &k : casos) {
+        SCOPED_TRACE(k.texto);
+        auto r = parse_json_unique_keys(k.texto);
+        if (*k.codigo) {
+            ASSERT_FALSE(r);
+            EXPECT_EQ(r.error().code, k.codigo);
+        } else {
+            ASSERT_TRUE(r);
+            EXPECT_EQ(*r, nlohmann::json::parse(k.texto));
+        }
+    }
+    EXPECT_EQ(parse_json_unique_keys(std::string(300, '[') + std::string(300, ']')).error().code,
+              "too-deep");
+}
