@@ -18,64 +18,64 @@
 #include <string>
 
 #include "folder/folders.hpp"
-#include "git/executar_git.hpp"
+#include "git/runner.hpp"
 #include "app/dispatcher.hpp"
 
 using namespace brindlecote;
 
 namespace {
 
-int responder(App &app, const std::string &comando, json carga) {
-    int codigo = 1;
-    serve_request(Call{Request{comando, std::move(carga), {}},
-                           Reply([&](bool ok, std::string corpo) {
-                               std::fwrite(corpo.data(), 1, corpo.size(), stdout);
-                               codigo = ok ? 0 : 1;
+int answer(App &app, const std::string &command, json payload) {
+    int exit_code = 1;
+    serve_request(Call{Request{command, std::move(payload), {}},
+                           Reply([&](bool ok, std::string body) {
+                               std::fwrite(body.data(), 1, body.size(), stdout);
+                               exit_code = ok ? 0 : 1;
                            }),
                            &app});
-    return codigo;
+    return exit_code;
 }
 
 // One run of the mode named by argv[0], its arguments after it (the folder left out); 2 for
 // bad arguments.
-int rodar(App &app, std::uint64_t id, int argc, char **argv) {
-    const std::string modo = argv[0];
-    if (modo == "tree" && argc == 1)
-        return responder(app, "folder_tree", {{"id", id}});
-    if (modo == "read" && argc == 2) {
-        std::ifstream lista(argv[1]);
-        std::vector<std::string> caminhos;
-        for (std::string linha; std::getline(lista, linha);)
-            caminhos.push_back(linha);
-        return responder(app, "folder_read", {{"id", id}, {"paths", caminhos}});
+int run_mode(App &app, std::uint64_t id, int argc, char **argv) {
+    const std::string mode = argv[0];
+    if (mode == "tree" && argc == 1)
+        return answer(app, "folder_tree", {{"id", id}});
+    if (mode == "read" && argc == 2) {
+        std::ifstream list_file(argv[1]);
+        std::vector<std::string> paths;
+        for (std::string line; std::getline(list_file, line);)
+            paths.push_back(line);
+        return answer(app, "folder_read", {{"id", id}, {"paths", paths}});
     }
-    if (modo == "log" && argc == 3) {
-        int codigo = 0;
+    if (mode == "log" && argc == 3) {
+        int exit_code = 0;
         for (int p = std::stoi(argv[1]); p <= std::stoi(argv[2]); ++p)
-            codigo |= responder(app, "git_log", {{"id", id}, {"page", p}});
-        return codigo;
+            exit_code |= answer(app, "git_log", {{"id", id}, {"page", p}});
+        return exit_code;
     }
-    if (modo == "churn" && argc == 2)
-        return responder(app, "git_churn", {{"id", id}, {"limit", std::stoi(argv[1])}});
-    if (modo == "git" && argc >= 2) {
-        std::vector<std::vector<std::string>> corridas(1);
+    if (mode == "churn" && argc == 2)
+        return answer(app, "git_churn", {{"id", id}, {"limit", std::stoi(argv[1])}});
+    if (mode == "git" && argc >= 2) {
+        std::vector<std::vector<std::string>> runs(1);
         for (int i = 1; i < argc; ++i) {
             if (std::string_view(argv[i]) == "::")
-                corridas.emplace_back();
+                runs.emplace_back();
             else
-                corridas.back().emplace_back(argv[i]);
+                runs.back().emplace_back(argv[i]);
         }
-        int codigo = 0;
-        for (const auto &args : corridas) {
-            const auto linha = linha_git(*folder_by_id(*app.folders, id), args);
-            const auto r = run_process(linha.argv, linha.opcoes);
+        int exit_code = 0;
+        for (const auto &args : runs) {
+            const auto line = git_command_line(*folder_by_id(*app.folders, id), args);
+            const auto r = run_process(line.argv, line.options);
             if (!r || r->status != 0) {
-                codigo = 1;
+                exit_code = 1;
                 continue;
             }
             std::fwrite(r->saida.data(), 1, r->saida.size(), stdout);
         }
-        return codigo;
+        return exit_code;
     }
     std::cerr << "bad arguments\n";
     return 2;
@@ -84,9 +84,9 @@ int rodar(App &app, std::uint64_t id, int argc, char **argv) {
 } // namespace
 
 int main(int argc, char **argv) {
-    int vezes = 1;
+    int times = 1;
     if (argc > 2 && std::string_view(argv[1]) == "-n") {
-        vezes = std::max(1, std::atoi(argv[2]));
+        times = std::max(1, std::atoi(argv[2]));
         argc -= 2;
         argv += 2;
     }
@@ -101,10 +101,10 @@ int main(int argc, char **argv) {
     if (!info)
         return 1;
     // argv from the mode on, without the folder.
-    std::vector<char *> resto = {argv[1]};
-    resto.insert(resto.end(), argv + 3, argv + argc);
-    int codigo = 0;
-    for (int i = 0; i < vezes && codigo != 2; ++i)
-        codigo |= rodar(app, info->id, static_cast<int>(resto.size()), resto.data());
-    return codigo;
+    std::vector<char *> rest = {argv[1]};
+    rest.insert(rest.end(), argv + 3, argv + argc);
+    int exit_code = 0;
+    for (int i = 0; i < times && exit_code != 2; ++i)
+        exit_code |= run_mode(app, info->id, static_cast<int>(rest.size()), rest.data());
+    return exit_code;
 }

@@ -1,7 +1,7 @@
 #include "app/dispatcher.hpp"
 
-#include "folder/comandos.hpp"
-#include "git/comandos.hpp"
+#include "folder/commands.hpp"
+#include "git/commands.hpp"
 #include "app/app_commands.hpp"
 #include "app/shell_commands.hpp"
 #include "mcp/comandos.hpp"
@@ -20,16 +20,16 @@ constexpr Command table[] = {
     {"mcp_request_set", Mode::now, &comando_mcp_request_set},
     {"mcp_proposals", Mode::now, &comando_mcp_proposals},
     {"mcp_proposal_set", Mode::now, &comando_mcp_proposal_set},
-    {"folder_recent", Mode::now, &comando_folder_recent},
-    {"folder_reopen", Mode::now, &comando_folder_reopen},
-    {"folder_forget", Mode::now, &comando_folder_forget},
-    {"folder_tree", Mode::now, &comando_folder_tree},
-    {"folder_read", Mode::now, &comando_folder_read},
-    {"git_branches", Mode::now, &comando_git_branches},
-    {"git_log", Mode::now, &comando_git_log},
-    {"git_commit", Mode::now, &comando_git_commit},
-    {"git_churn", Mode::now, &comando_git_churn},
-    {"folder_pick", Mode::task, &comando_folder_pick},
+    {"folder_recent", Mode::now, &folder_recent_command},
+    {"folder_reopen", Mode::now, &folder_reopen_command},
+    {"folder_forget", Mode::now, &folder_forget_command},
+    {"folder_tree", Mode::now, &folder_tree_command},
+    {"folder_read", Mode::now, &folder_read_command},
+    {"git_branches", Mode::now, &git_branches_command},
+    {"git_log", Mode::now, &git_log_command},
+    {"git_commit", Mode::now, &git_commit_command},
+    {"git_churn", Mode::now, &git_churn_command},
+    {"folder_pick", Mode::task, &folder_pick_command},
 };
 
 } // namespace

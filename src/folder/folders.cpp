@@ -1,6 +1,6 @@
 #include "folder/folders.hpp"
 
-#include "folder/arquivo.hpp"
+#include "folder/regular_file.hpp"
 #include "util/json_string.hpp"
 #include "util/utf8.hpp"
 
@@ -18,33 +18,33 @@ std::string folder_info_json(const FolderInfo &info) {
     return s;
 }
 
-Result<std::uint64_t> Folders::registrar(const std::filesystem::path &canonica) {
-    std::lock_guard trava(m_mutex);
-    if (m_quebrado)
+Result<std::uint64_t> Folders::add(const std::filesystem::path &real_path) {
+    std::lock_guard lock(m_mutex);
+    if (m_broken)
         return fail("busy");
-    for (std::size_t i = 0; i < m_pastas.size(); ++i)
-        if (m_pastas[i] == canonica)
+    for (std::size_t i = 0; i < m_paths.size(); ++i)
+        if (m_paths[i] == real_path)
             return i;
     try {
-        m_pastas.push_back(canonica);
+        m_paths.push_back(real_path);
     } catch (...) {
-        m_quebrado = true;
+        m_broken = true;
         return fail("busy", "out of memory while registering a folder");
     }
-    return m_pastas.size() - 1;
+    return m_paths.size() - 1;
 }
 
-Result<std::filesystem::path> Folders::caminho(std::uint64_t id) const {
-    std::lock_guard trava(m_mutex);
-    if (m_quebrado)
+Result<std::filesystem::path> Folders::path(std::uint64_t id) const {
+    std::lock_guard lock(m_mutex);
+    if (m_broken)
         return fail("busy");
-    if (id >= m_pastas.size())
+    if (id >= m_paths.size())
         return fail("unknown folder");
-    return m_pastas[id];
+    return m_paths[id];
 }
 
-std::string folder_name(const std::filesystem::path &pasta) {
-    std::string_view s = pasta.native();
+std::string folder_name(const std::filesystem::path &folder) {
+    std::string_view s = folder.native();
     // Trailing separators and "." components do not name anything.
     while (true) {
         while (s.size() > 1 && s.back() == '/')
@@ -56,28 +56,28 @@ std::string folder_name(const std::filesystem::path &pasta) {
         else
             break;
     }
-    const auto barra = s.rfind('/');
-    const std::string_view nome = barra == std::string_view::npos ? s : s.substr(barra + 1);
-    if (nome.empty() || nome == "..")
+    const auto slash = s.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? s : s.substr(slash + 1);
+    if (name.empty() || name == "..")
         return "project";
-    return utf8_lossy(nome);
+    return utf8_lossy(name);
 }
 
-std::optional<std::string> ler_branch(const std::filesystem::path &pasta) {
+std::optional<std::string> read_branch(const std::filesystem::path &folder) {
     // A regular file only: a FIFO planted as HEAD must not block the command thread.
-    const auto conteudo = ler_arquivo_regular(-1, (pasta / ".git" / "HEAD").c_str(), 1 << 20);
-    if (!conteudo || !utf8_valid(*conteudo))
+    const auto content = read_regular_file(-1, (folder / ".git" / "HEAD").c_str(), 1 << 20);
+    if (!content || !utf8_valid(*content))
         return std::nullopt;
-    const std::string_view texto = trim_spaces(*conteudo);
-    constexpr std::string_view prefixo = "ref: refs/heads/";
-    if (!texto.starts_with(prefixo))
+    const std::string_view text = trim_spaces(*content);
+    constexpr std::string_view prefix = "ref: refs/heads/";
+    if (!text.starts_with(prefix))
         return std::nullopt;
-    return std::string(texto.substr(prefixo.size()));
+    return std::string(text.substr(prefix.size()));
 }
 
-Result<FolderInfo> open_folder(const std::filesystem::path &canonica, Folders &folders) {
-    FolderInfo info{0, folder_name(canonica), ler_branch(canonica)};
-    auto id = folders.registrar(canonica);
+Result<FolderInfo> open_folder(const std::filesystem::path &real_path, Folders &folders) {
+    FolderInfo info{0, folder_name(real_path), read_branch(real_path)};
+    auto id = folders.add(real_path);
     if (!id)
         return std::unexpected(id.error());
     info.id = *id;
@@ -85,7 +85,7 @@ Result<FolderInfo> open_folder(const std::filesystem::path &canonica, Folders &f
 }
 
 Result<std::filesystem::path> folder_by_id(const Folders &folders, std::uint64_t id) {
-    return folders.caminho(id);
+    return folders.path(id);
 }
 
 } // namespace brindlecote

@@ -26,28 +26,28 @@ struct FolderInfo {
 
 class Folders {
   public:
-    // Registers `canonica` (the canonical path) unless an equal path is there; answers its id.
+    // Registers `real_path` (the canonical path) unless an equal path is there; answers its id.
     // Fails with "busy" only when an earlier registration failed half-way.
-    [[nodiscard]] Result<std::uint64_t> registrar(const std::filesystem::path &canonica);
+    [[nodiscard]] Result<std::uint64_t> add(const std::filesystem::path &real_path);
     // A copy of the registered path; fails with "unknown folder" or "busy".
-    [[nodiscard]] Result<std::filesystem::path> caminho(std::uint64_t id) const;
+    [[nodiscard]] Result<std::filesystem::path> path(std::uint64_t id) const;
 
   private:
     mutable std::mutex m_mutex;
-    bool m_quebrado = false; // a holder failed while changing the list
-    std::vector<std::filesystem::path> m_pastas;
+    bool m_broken = false; // a holder failed while changing the list
+    std::vector<std::filesystem::path> m_paths;
 };
 
 // The folder's name: its last path component as text (U+FFFD for bytes that are not UTF-8), or
 // "project" for a path without one (the root, a path ending in "..").
-[[nodiscard]] std::string folder_name(const std::filesystem::path &pasta);
+[[nodiscard]] std::string folder_name(const std::filesystem::path &folder);
 
-// The checked-out branch from `pasta`/.git/HEAD ("ref: refs/heads/<name>"), or none: detached
+// The checked-out branch from `folder`/.git/HEAD ("ref: refs/heads/<name>"), or none: detached
 // HEAD, no .git folder, unreadable or not UTF-8.
-[[nodiscard]] std::optional<std::string> ler_branch(const std::filesystem::path &pasta);
+[[nodiscard]] std::optional<std::string> read_branch(const std::filesystem::path &folder);
 
 // Name and branch worked out before the lock, then the registration. Fails with "busy".
-[[nodiscard]] Result<FolderInfo> open_folder(const std::filesystem::path &canonica,
+[[nodiscard]] Result<FolderInfo> open_folder(const std::filesystem::path &real_path,
                                                 Folders &folders);
 
 // The registered path of `id` ("unknown folder" or "busy"). The lock is held only to copy it.

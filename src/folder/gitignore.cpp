@@ -9,15 +9,15 @@ namespace {
 
 enum { WM_MATCH = 0, WM_NOMATCH = 1, WM_ABORT_ALL = -1, WM_ABORT_TO_STARSTAR = -2 };
 
-bool especial_glob(char c) { return c == '*' || c == '?' || c == '[' || c == '\\'; }
+bool is_glob_special(char c) { return c == '*' || c == '?' || c == '[' || c == '\\'; }
 
 // Git's matcher, walking both texts by index; reading past the end gives NUL, exactly as the
 // NUL-terminated original sees it.
-class Casador {
+class Matcher {
   public:
-    Casador(std::string_view p, std::string_view t, bool caminho)
-        : m_p(p), m_t(t), m_caminho(caminho) {}
-    int casar(std::size_t p, std::size_t t) const;
+    Matcher(std::string_view p, std::string_view t, bool pathname)
+        : m_p(p), m_t(t), m_pathname(pathname) {}
+    int match(std::size_t p, std::size_t t) const;
 
   private:
     [[nodiscard]] unsigned char pc(std::size_t i) const {
@@ -26,81 +26,81 @@ class Casador {
     [[nodiscard]] unsigned char tc(std::size_t i) const {
         return i < m_t.size() ? static_cast<unsigned char>(m_t[i]) : 0;
     }
-    [[nodiscard]] std::size_t barra_apos(std::size_t t) const {
+    [[nodiscard]] std::size_t next_slash(std::size_t t) const {
         const auto k = m_t.find('/', t);
         return k == std::string_view::npos ? m_t.size() : k;
     }
-    bool classe(std::size_t &p, unsigned char t_ch, int &erro) const;
+    bool bracket(std::size_t &p, unsigned char t_ch, int &error) const;
 
     std::string_view m_p, m_t;
-    bool m_caminho;
+    bool m_pathname;
 };
 
-bool nome_classe(std::string_view nome, unsigned char c, bool &valida) {
-    valida = true;
-    if (nome == "alnum")
+bool named_class(std::string_view name, unsigned char c, bool &valid) {
+    valid = true;
+    if (name == "alnum")
         return std::isalnum(c) != 0;
-    if (nome == "alpha")
+    if (name == "alpha")
         return std::isalpha(c) != 0;
-    if (nome == "blank")
+    if (name == "blank")
         return c == ' ' || c == '\t';
-    if (nome == "cntrl")
+    if (name == "cntrl")
         return std::iscntrl(c) != 0;
-    if (nome == "digit")
+    if (name == "digit")
         return std::isdigit(c) != 0;
-    if (nome == "graph")
+    if (name == "graph")
         return std::isgraph(c) != 0;
-    if (nome == "lower")
+    if (name == "lower")
         return std::islower(c) != 0;
-    if (nome == "print")
+    if (name == "print")
         return std::isprint(c) != 0;
-    if (nome == "punct")
+    if (name == "punct")
         return std::ispunct(c) != 0;
-    if (nome == "space")
+    if (name == "space")
         return std::isspace(c) != 0;
-    if (nome == "upper")
+    if (name == "upper")
         return std::isupper(c) != 0;
-    if (nome == "xdigit")
+    if (name == "xdigit")
         return std::isxdigit(c) != 0;
-    valida = false;
+    valid = false;
     return false;
 }
 
-// A bracket expression starting just after "["; leaves `p` on its closing "]". Sets `erro` to
+// A bracket expression starting just after "["; leaves `p` on its closing "]". Sets `error` to
 // WM_ABORT_ALL for a malformed one.
-bool Casador::classe(std::size_t &p, unsigned char t_ch, int &erro) const {
+bool Matcher::bracket(std::size_t &p, unsigned char t_ch, int &error) const {
     unsigned char p_ch = pc(++p);
     if (p_ch == '^')
         p_ch = '!';
-    const bool negado = p_ch == '!';
-    if (negado)
+    const bool negated = p_ch == '!';
+    if (negated)
         p_ch = pc(++p);
-    unsigned char anterior = 0;
-    bool casou = false;
+    unsigned char previous = 0;
+    bool matched = false;
     do {
         if (p_ch == 0) {
-            erro = WM_ABORT_ALL;
+            error = WM_ABORT_ALL;
             return false;
         }
         if (p_ch == '\\') {
             p_ch = pc(++p);
             if (p_ch == 0) {
-                erro = WM_ABORT_ALL;
+                error = WM_ABORT_ALL;
                 return false;
             }
             if (t_ch == p_ch)
-                casou = true;
-        } else if (p_ch == '-' && anterior != 0 && pc(p + 1) != 0 && pc(p + 1) != ']') {
+                matched = true;
+        } else if (p_ch == '-' && previous != 0 && pc(p + 1) != 0 && pc(p + 1) != ']') {
             p_ch = pc(++p);
             if (p_ch == '\\') {
                 p_ch = pc(++p);
                 if (p_ch == 0) {
-                    erro = WM_ABORT_ALL;
+                    error = WM_ABORT_ALL;
                     return false;
                 }
             }
-            if (t_ch <= p_ch && t_ch >= anterior)
-                casou = true;
+            if (t_ch <= p_ch && t_ch >= previous)
+                matched = true;
             p_ch = 0; // the next character cannot start a range from this one
         } else if (p_ch == '[' && pc(p + 1) == ':') {
             const std::size_t s = p + 2;
@@ -108,7 +108,7 @@ bool Casador::classe(std::size_t &p, unsigned char t_ch, int &erro) const {
             while (pc(p) != 0 && pc(p) != ']')
                 ++p;
             if (pc(p) == 0) {
-                erro = WM_ABORT_ALL;
+                error = WM_ABORT_ALL;
                 return false;
             }
             const auto i = static_cast<long>(p - s) - 1;
@@ -117,31 +117,31 @@ bool Casador::classe(std::size_t &p, unsigned char t_ch, int &erro) const {
                 p = s - 2;
                 p_ch = '[';
                 if (t_ch == p_ch)
-                    casou = true;
-                anterior = p_ch;
+                    matched = true;
+                previous = p_ch;
                 p_ch = pc(++p);
                 continue;
             }
-            bool valida;
-            if (nome_classe(m_p.substr(s, static_cast<std::size_t>(i)), t_ch, valida))
-                casou = true;
-            if (!valida) {
-                erro = WM_ABORT_ALL;
+            bool valid;
+            if (named_class(m_p.substr(s, static_cast<std::size_t>(i)), t_ch, valid))
+                matched = true;
+            if (!valid) {
+                error = WM_ABORT_ALL;
                 return false;
             }
             p_ch = 0;
         } else if (t_ch == p_ch) {
-            casou = true;
+            matched = true;
         }
-        anterior = p_ch;
+        previous = p_ch;
         p_ch = pc(++p);
     } while (p_ch != ']');
-    erro = 0;
-    return casou != negado;
+    error = 0;
+    return matched != negated;
 }
 
-int Casador::casar(std::size_t p, std::size_t t) const {
-    const std::size_t inicio = p;
+int Matcher::match(std::size_t p, std::size_t t) const {
+    const std::size_t start = p;
     for (; pc(p) != 0; ++t, ++p) {
         unsigned char p_ch = pc(p);
         unsigned char t_ch = tc(t);
@@ -156,58 +156,58 @@ int Casador::casar(std::size_t p, std::size_t t) const {
                 return WM_NOMATCH;
             continue;
         case '?':
-            if (m_caminho && t_ch == '/')
+            if (m_pathname && t_ch == '/')
                 return WM_NOMATCH;
             continue;
         case '*': {
-            bool barra_livre;
+            bool crosses_slash;
             if (pc(++p) == '*') {
-                const bool antes_ok = p < inicio + 2 || pc(p - 2) == '/';
+                const bool at_segment_start = p < start + 2 || pc(p - 2) == '/';
                 while (pc(++p) == '*') {
                 }
-                if (antes_ok &&
+                if (at_segment_start &&
                     (pc(p) == 0 || pc(p) == '/' || (pc(p) == '\\' && pc(p + 1) == '/'))) {
-                    if (pc(p) == '/' && casar(p + 1, t) == WM_MATCH)
+                    if (pc(p) == '/' && match(p + 1, t) == WM_MATCH)
                         return WM_MATCH;
-                    barra_livre = true;
+                    crosses_slash = true;
                 } else {
-                    barra_livre = !m_caminho;
+                    crosses_slash = !m_pathname;
                 }
             } else {
-                barra_livre = !m_caminho;
+                crosses_slash = !m_pathname;
             }
             if (pc(p) == 0) {
                 // A trailing "**" matches everything; a trailing "*" only up to the next "/".
-                if (!barra_livre && barra_apos(t) < m_t.size())
+                if (!crosses_slash && next_slash(t) < m_t.size())
                     return WM_NOMATCH;
                 return WM_MATCH;
             }
-            if (!barra_livre && pc(p) == '/') {
+            if (!crosses_slash && pc(p) == '/') {
                 // One "*" before a "/" matches the rest of this folder name.
-                const std::size_t barra = barra_apos(t);
-                if (barra >= m_t.size())
+                const std::size_t slash = next_slash(t);
+                if (slash >= m_t.size())
                     return WM_NOMATCH;
-                t = barra;
+                t = slash;
                 break;
             }
             while (true) {
                 if (t_ch == 0)
                     break;
-                if (!especial_glob(static_cast<char>(pc(p)))) {
-                    const unsigned char alvo = pc(p);
-                    while ((t_ch = tc(t)) != 0 && (barra_livre || t_ch != '/')) {
-                        if (t_ch == alvo)
+                if (!is_glob_special(static_cast<char>(pc(p)))) {
+                    const unsigned char target = pc(p);
+                    while ((t_ch = tc(t)) != 0 && (crosses_slash || t_ch != '/')) {
+                        if (t_ch == target)
                             break;
                         ++t;
                     }
-                    if (t_ch != alvo)
+                    if (t_ch != target)
                         return WM_NOMATCH;
                 }
-                const int r = casar(p, t);
+                const int r = match(p, t);
                 if (r != WM_NOMATCH) {
-                    if (!barra_livre || r != WM_ABORT_TO_STARSTAR)
+                    if (!crosses_slash || r != WM_ABORT_TO_STARSTAR)
                         return r;
-                } else if (!barra_livre && t_ch == '/') {
+                } else if (!crosses_slash && t_ch == '/') {
                     return WM_ABORT_TO_STARSTAR;
                 }
                 t_ch = tc(++t);
@@ -215,11 +215,11 @@ int Casador::casar(std::size_t p, std::size_t t) const {
             return WM_ABORT_ALL;
         }
         case '[': {
-            int erro = 0;
-            const bool casou = classe(p, t_ch, erro);
-            if (erro != 0)
-                return erro;
-            if (!casou || (m_caminho && t_ch == '/'))
+            int error = 0;
+            const bool matched = bracket(p, t_ch, error);
+            if (error != 0)
+                return error;
+            if (!matched || (m_pathname && t_ch == '/'))
                 return WM_NOMATCH;
             continue;
         }
@@ -229,114 +229,114 @@ int Casador::casar(std::size_t p, std::size_t t) const {
 }
 
 // Drops trailing spaces that are not escaped by a backslash.
-std::string_view sem_espacos_finais(std::string_view linha) {
-    std::size_t ultimo_espaco = std::string_view::npos;
-    for (std::size_t i = 0; i < linha.size(); ++i) {
-        const char c = linha[i];
+std::string_view without_trailing_spaces(std::string_view line) {
+    std::size_t first_trailing_space = std::string_view::npos;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
         if (c == ' ') {
-            if (ultimo_espaco == std::string_view::npos)
-                ultimo_espaco = i;
+            if (first_trailing_space == std::string_view::npos)
+                first_trailing_space = i;
             continue;
         }
         if (c == '\\') {
             ++i;
-            if (i >= linha.size())
-                return linha;
+            if (i >= line.size())
+                return line;
         }
-        ultimo_espaco = std::string_view::npos;
+        first_trailing_space = std::string_view::npos;
     }
-    return ultimo_espaco == std::string_view::npos ? linha : linha.substr(0, ultimo_espaco);
+    return first_trailing_space == std::string_view::npos ? line : line.substr(0, first_trailing_space);
 }
 
-bool sem_curinga(std::string_view s) {
+bool has_no_wildcard(std::string_view s) {
     for (char c : s)
-        if (especial_glob(c))
+        if (is_glob_special(c))
             return false;
     return true;
 }
 
 } // namespace
 
-bool wildmatch(std::string_view padrao, std::string_view texto, bool caminho) {
-    return Casador(padrao, texto, caminho).casar(0, 0) == WM_MATCH;
+bool wildmatch(std::string_view pattern, std::string_view text, bool pathname) {
+    return Matcher(pattern, text, pathname).match(0, 0) == WM_MATCH;
 }
 
-ListaIgnorar ListaIgnorar::ler(std::string_view conteudo) {
-    ListaIgnorar lista;
-    if (conteudo.starts_with("\xEF\xBB\xBF"))
-        conteudo.remove_prefix(3);
-    while (!conteudo.empty()) {
-        const auto fim = conteudo.find('\n');
-        std::string_view linha = conteudo.substr(0, fim);
-        conteudo.remove_prefix(fim == std::string_view::npos ? conteudo.size() : fim + 1);
-        if (linha.empty() || linha[0] == '#')
+IgnoreList IgnoreList::parse(std::string_view content) {
+    IgnoreList list;
+    if (content.starts_with("\xEF\xBB\xBF"))
+        content.remove_prefix(3);
+    while (!content.empty()) {
+        const auto end = content.find('\n');
+        std::string_view line = content.substr(0, end);
+        content.remove_prefix(end == std::string_view::npos ? content.size() : end + 1);
+        if (line.empty() || line[0] == '#')
             continue;
-        if (linha.back() == '\r')
-            linha.remove_suffix(1);
+        if (line.back() == '\r')
+            line.remove_suffix(1);
         // A NUL ends the pattern, as it does for Git's C strings.
-        linha = linha.substr(0, linha.find('\0'));
-        linha = sem_espacos_finais(linha);
+        line = line.substr(0, line.find('\0'));
+        line = without_trailing_spaces(line);
 
-        Padrao p;
-        if (!linha.empty() && linha[0] == '!') {
-            p.negativo = true;
-            linha.remove_prefix(1);
+        Pattern p;
+        if (!line.empty() && line[0] == '!') {
+            p.negated = true;
+            line.remove_prefix(1);
         }
-        const std::size_t bruto = linha.size(); // the prefix may not pass the real end
-        if (!linha.empty() && linha.back() == '/') {
-            p.so_pasta = true;
-            linha.remove_suffix(1);
+        const std::size_t raw_len = line.size(); // the prefix may not pass the real end
+        if (!line.empty() && line.back() == '/') {
+            p.dir_only = true;
+            line.remove_suffix(1);
         }
-        p.sem_barra = linha.find('/') == std::string_view::npos;
-        std::size_t prefixo = 0;
-        while (prefixo < bruto && !especial_glob(prefixo < linha.size() ? linha[prefixo] : '/'))
-            ++prefixo;
-        p.prefixo = static_cast<std::uint32_t>(std::min(prefixo, linha.size()));
-        p.termina_com = !linha.empty() && linha[0] == '*' && sem_curinga(linha.substr(1));
-        p.texto = std::string(linha);
-        lista.m_padroes.push_back(std::move(p));
+        p.no_slash = line.find('/') == std::string_view::npos;
+        std::size_t prefix = 0;
+        while (prefix < raw_len && !is_glob_special(prefix < line.size() ? line[prefix] : '/'))
+            ++prefix;
+        p.prefix = static_cast<std::uint32_t>(std::min(prefix, line.size()));
+        p.suffix_only = !line.empty() && line[0] == '*' && has_no_wildcard(line.substr(1));
+        p.text = std::string(line);
+        list.m_patterns.push_back(std::move(p));
     }
-    return lista;
+    return list;
 }
 
-Veredito ListaIgnorar::veredito(std::string_view caminho, bool pasta) const {
-    const auto barra = caminho.rfind('/');
-    const std::string_view nome =
-        barra == std::string_view::npos ? caminho : caminho.substr(barra + 1);
-    for (auto it = m_padroes.rbegin(); it != m_padroes.rend(); ++it) {
-        const Padrao &p = *it;
-        if (p.so_pasta && !pasta)
+Verdict IgnoreList::verdict(std::string_view path, bool folder) const {
+    const auto slash = path.rfind('/');
+    const std::string_view name =
+        slash == std::string_view::npos ? path : path.substr(slash + 1);
+    for (auto it = m_patterns.rbegin(); it != m_patterns.rend(); ++it) {
+        const Pattern &p = *it;
+        if (p.dir_only && !folder)
             continue;
-        std::string_view padrao = p.texto;
-        bool casou;
-        if (p.sem_barra) {
-            if (p.prefixo == padrao.size())
-                casou = padrao == nome;
-            else if (p.termina_com)
-                casou = padrao.size() - 1 <= nome.size() && nome.ends_with(padrao.substr(1));
+        std::string_view pattern = p.text;
+        bool matched;
+        if (p.no_slash) {
+            if (p.prefix == pattern.size())
+                matched = pattern == name;
+            else if (p.suffix_only)
+                matched = pattern.size() - 1 <= name.size() && name.ends_with(pattern.substr(1));
             else
-                casou = wildmatch(padrao, nome, false);
+                matched = wildmatch(pattern, name, false);
         } else {
-            std::size_t prefixo = p.prefixo;
-            if (padrao[0] == '/') {
-                padrao.remove_prefix(1);
-                --prefixo;
+            std::size_t prefix = p.prefix;
+            if (pattern[0] == '/') {
+                pattern.remove_prefix(1);
+                --prefix;
             }
-            std::string_view resto = caminho;
-            casou = true;
-            if (prefixo > 0) {
-                if (prefixo > resto.size() || resto.substr(0, prefixo) != padrao.substr(0, prefixo))
-                    casou = false;
-                padrao.remove_prefix(std::min(prefixo, padrao.size()));
-                resto.remove_prefix(std::min(prefixo, resto.size()));
+            std::string_view rest = path;
+            matched = true;
+            if (prefix > 0) {
+                if (prefix > rest.size() || rest.substr(0, prefix) != pattern.substr(0, prefix))
+                    matched = false;
+                pattern.remove_prefix(std::min(prefix, pattern.size()));
+                rest.remove_prefix(std::min(prefix, rest.size()));
             }
-            if (casou && !(prefixo > 0 && padrao.empty() && resto.empty()))
-                casou = wildmatch(padrao, resto, true);
+            if (matched && !(prefix > 0 && pattern.empty() && rest.empty()))
+                matched = wildmatch(pattern, rest, true);
         }
-        if (casou)
-            return p.negativo ? Veredito::incluido : Veredito::ignorado;
+        if (matched)
+            return p.negated ? Verdict::included : Verdict::ignored;
     }
-    return Veredito::nenhum;
+    return Verdict::none;
 }
 
 } // namespace brindlecote

@@ -11,34 +11,34 @@
 
 namespace brindlecote {
 
-enum class Veredito : std::uint8_t { nenhum, ignorado, incluido };
+enum class Verdict : std::uint8_t { none, ignored, included };
 
-// Git's wildmatch: `padrao` against `texto`. With `caminho` set, "*", "?" and classes never
+// Git's wildmatch: `pattern` against `text`. With `pathname` set, "*", "?" and classes never
 // match "/" and "**" between slashes spans folders; without it, "*" matches "/" too.
-[[nodiscard]] bool wildmatch(std::string_view padrao, std::string_view texto, bool caminho);
+[[nodiscard]] bool wildmatch(std::string_view pattern, std::string_view text, bool pathname);
 
 // The patterns of one ignore file.
-class ListaIgnorar {
+class IgnoreList {
   public:
     // Reads a file's text: one pattern a line (LF or CRLF), a UTF-8 byte-order mark skipped,
     // blank lines and lines starting with "#" skipped, unescaped trailing spaces dropped.
-    [[nodiscard]] static ListaIgnorar ler(std::string_view conteudo);
+    [[nodiscard]] static IgnoreList parse(std::string_view content);
 
-    // The verdict of the last pattern that matches `caminho` (relative to the file's folder,
-    // "/"-separated, no leading or trailing "/"); `pasta` says whether it names a folder.
-    [[nodiscard]] Veredito veredito(std::string_view caminho, bool pasta) const;
-    [[nodiscard]] bool vazia() const { return m_padroes.empty(); }
+    // The verdict of the last pattern that matches `path` (relative to the file's folder,
+    // "/"-separated, no leading or trailing "/"); `folder` says whether it names a folder.
+    [[nodiscard]] Verdict verdict(std::string_view path, bool folder) const;
+    [[nodiscard]] bool empty() const { return m_patterns.empty(); }
 
   private:
-    struct Padrao {
-        std::string texto; // without "!" and the trailing "/"
-        std::uint32_t prefixo = 0; // length of the leading part without wildcards
-        bool negativo = false;
-        bool so_pasta = false;  // ended in "/"
-        bool sem_barra = false; // no "/" inside: matches the name at any depth
-        bool termina_com = false; // "*literal": a suffix test
+    struct Pattern {
+        std::string text; // without "!" and the trailing "/"
+        std::uint32_t prefix = 0; // length of the leading part without wildcards
+        bool negated = false;
+        bool dir_only = false;  // ended in "/"
+        bool no_slash = false; // no "/" inside: matches the name at any depth
+        bool suffix_only = false; // "*literal": a suffix test
     };
-    std::vector<Padrao> m_padroes;
+    std::vector<Pattern> m_patterns;
 };
 
 } // namespace brindlecote

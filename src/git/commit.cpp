@@ -3,36 +3,36 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "folder/sensivel.hpp"
-#include "git/historico.hpp"
+#include "folder/sensitive_file.hpp"
+#include "git/history.hpp"
 #include "util/utf8.hpp"
 
 namespace brindlecote {
 
 namespace {
 
-struct Contagem {
-    std::uint64_t mais = 0;
-    std::uint64_t menos = 0;
+struct LineCounts {
+    std::uint64_t added = 0;
+    std::uint64_t removed = 0;
 };
 
 // Splits a line-count line "added\tremoved\tpath" (the path keeping further tabs).
-bool campos_numstat(std::string_view linha, std::string_view &mais, std::string_view &menos,
-                    std::string_view &caminho) {
-    const auto t1 = linha.find('\t');
+bool numstat_fields(std::string_view line, std::string_view &added, std::string_view &removed,
+                    std::string_view &path) {
+    const auto t1 = line.find('\t');
     if (t1 == std::string_view::npos)
         return false;
-    const auto t2 = linha.find('\t', t1 + 1);
+    const auto t2 = line.find('\t', t1 + 1);
     if (t2 == std::string_view::npos)
         return false;
-    mais = linha.substr(0, t1);
-    menos = linha.substr(t1 + 1, t2 - t1 - 1);
-    caminho = linha.substr(t2 + 1);
+    added = line.substr(0, t1);
+    removed = line.substr(t1 + 1, t2 - t1 - 1);
+    path = line.substr(t2 + 1);
     return true;
 }
 
-const char *status_de(std::string_view campo) {
-    switch (campo.empty() ? '\0' : campo[0]) {
+const char *status_name(std::string_view field) {
+    switch (field.empty() ? '\0' : field[0]) {
     case 'A':
         return "added";
     case 'C':
@@ -50,164 +50,164 @@ const char *status_de(std::string_view campo) {
 
 } // namespace
 
-std::map<std::string, std::string, std::less<>> separar_patches(std::string_view saida) {
-    std::map<std::string, std::string, std::less<>> mapa;
-    constexpr std::string_view cabecalho = "\ndiff --git ";
+std::map<std::string, std::string, std::less<>> separar_patches(std::string_view output) {
+    std::map<std::string, std::string, std::less<>> by_path;
+    constexpr std::string_view header = "\ndiff --git ";
     while (true) {
-        const auto corte = saida.find(cabecalho);
-        std::string_view peca = saida.substr(0, corte);
-        while (peca.starts_with(cabecalho.substr(1)))
-            peca.remove_prefix(cabecalho.size() - 1);
+        const auto cut_at = output.find(header);
+        std::string_view piece = output.substr(0, cut_at);
+        while (piece.starts_with(header.substr(1)))
+            piece.remove_prefix(header.size() - 1);
         // The path line: "+++ b/…", else "--- a/…".
-        std::string_view linha_caminho;
-        bool achou = false;
-        for (const std::string_view marca : {"+++ b/", "--- a/"}) {
-            for (const auto linha : dividir_linhas(peca)) {
-                if (linha.starts_with(marca)) {
-                    linha_caminho = linha;
-                    achou = true;
+        std::string_view path_line;
+        bool found = false;
+        for (const std::string_view marker : {"+++ b/", "--- a/"}) {
+            for (const auto line : split_lines(piece)) {
+                if (line.starts_with(marker)) {
+                    path_line = line;
+                    found = true;
                     break;
                 }
             }
-            if (achou)
+            if (found)
                 break;
         }
-        const auto hunk = peca.find("\n@@");
-        if (achou && hunk != std::string_view::npos) {
-            const auto caminho = trim_spaces(linha_caminho.substr(6));
-            mapa.insert_or_assign(std::string(caminho), std::string(peca.substr(hunk + 1)));
+        const auto hunk = piece.find("\n@@");
+        if (found && hunk != std::string_view::npos) {
+            const auto path = trim_spaces(path_line.substr(6));
+            by_path.insert_or_assign(std::string(path), std::string(piece.substr(hunk + 1)));
         }
-        if (corte == std::string_view::npos)
+        if (cut_at == std::string_view::npos)
             break;
-        saida.remove_prefix(corte + cabecalho.size());
+        output.remove_prefix(cut_at + header.size());
         // The next piece starts with the header's remainder, as the first one does after
         // its prefix is dropped.
     }
-    return mapa;
+    return by_path;
 }
 
-bool cortar_patch(std::string &patch) {
-    if (patch.size() <= maximo_bytes_patch)
+bool cut_patch(std::string &patch) {
+    if (patch.size() <= max_patch_bytes)
         return false;
-    const std::string_view inicio(patch.data(), maximo_bytes_patch);
-    const auto quebra = inicio.rfind('\n');
-    if (quebra == std::string_view::npos)
-        patch.resize(utf8_prefix(patch, maximo_bytes_patch).size());
+    const std::string_view start(patch.data(), max_patch_bytes);
+    const auto line_end = start.rfind('\n');
+    if (line_end == std::string_view::npos)
+        patch.resize(utf8_prefix(patch, max_patch_bytes).size());
     else
-        patch.resize(quebra);
+        patch.resize(line_end);
     return true;
 }
 
-nlohmann::ordered_json montar_detalhe(nlohmann::ordered_json registro, std::string_view nomes,
-                                      std::string_view contagens, std::string_view patches) {
-    std::unordered_map<std::string, Contagem> por_caminho;
-    for (const auto linha : dividir_linhas(contagens)) {
-        std::string_view mais, menos, caminho;
-        if (!campos_numstat(linha, mais, menos, caminho))
+nlohmann::ordered_json build_commit_detail(nlohmann::ordered_json record, std::string_view names,
+                                      std::string_view counts, std::string_view patches) {
+    std::unordered_map<std::string, LineCounts> counts_by_path;
+    for (const auto line : split_lines(counts)) {
+        std::string_view added, removed, path;
+        if (!numstat_fields(line, added, removed, path))
             continue;
-        por_caminho.insert_or_assign(caminho_novo(caminho),
-                                     Contagem{ler_contagem(mais), ler_contagem(menos)});
+        counts_by_path.insert_or_assign(caminho_novo(path),
+                                     LineCounts{read_count(added), read_count(removed)});
     }
-    const auto mapa_patches = separar_patches(patches);
+    const auto patches_by_path = separar_patches(patches);
 
-    std::uint64_t adicoes = 0, remocoes = 0;
-    auto arquivos = nlohmann::ordered_json::array();
-    const auto linhas = dividir_linhas(nomes);
-    for (const auto linha : linhas) {
-        std::vector<std::string_view> campos;
+    std::uint64_t additions = 0, deletions = 0;
+    auto files = nlohmann::ordered_json::array();
+    const auto lines = split_lines(names);
+    for (const auto line : lines) {
+        std::vector<std::string_view> fields;
         std::size_t i = 0;
         while (true) {
-            const auto tab = linha.find('\t', i);
-            campos.push_back(linha.substr(i, tab == std::string_view::npos ? tab : tab - i));
+            const auto tab = line.find('\t', i);
+            fields.push_back(line.substr(i, tab == std::string_view::npos ? tab : tab - i));
             if (tab == std::string_view::npos)
                 break;
             i = tab + 1;
         }
-        const std::string caminho(campos.back());
-        const auto it = por_caminho.find(caminho);
-        const Contagem conta = it == por_caminho.end() ? Contagem{} : it->second;
-        adicoes += conta.mais;
-        remocoes += conta.menos;
-        if (arquivos.size() >= maximo_arquivos_commit)
+        const std::string path(fields.back());
+        const auto it = counts_by_path.find(path);
+        const LineCounts count = it == counts_by_path.end() ? LineCounts{} : it->second;
+        additions += count.added;
+        deletions += count.removed;
+        if (files.size() >= max_commit_files)
             continue;
-        nlohmann::ordered_json arquivo;
-        arquivo["path"] = caminho;
-        const bool tem_anterior = campos.size() == 3;
-        if (tem_anterior)
-            arquivo["previousPath"] = std::string(campos[1]);
+        nlohmann::ordered_json file;
+        file["path"] = path;
+        const bool has_previous = fields.size() == 3;
+        if (has_previous)
+            file["previousPath"] = std::string(fields[1]);
         else
-            arquivo["previousPath"] = nullptr;
-        arquivo["status"] = status_de(campos[0]);
-        arquivo["additions"] = conta.mais;
-        arquivo["deletions"] = conta.menos;
+            file["previousPath"] = nullptr;
+        file["status"] = status_name(fields[0]);
+        file["additions"] = count.added;
+        file["deletions"] = count.removed;
         // A credential file keeps its listing but never its content, under either name.
-        const bool sensivel =
-            is_sensitive_file(caminho) || (tem_anterior && is_sensitive_file(campos[1]));
-        const auto patch = mapa_patches.find(caminho);
-        if (patch == mapa_patches.end() || sensivel) {
-            arquivo["patch"] = nullptr;
-            arquivo["truncated"] = false;
+        const bool sensitive =
+            is_sensitive_file(path) || (has_previous && is_sensitive_file(fields[1]));
+        const auto patch = patches_by_path.find(path);
+        if (patch == patches_by_path.end() || sensitive) {
+            file["patch"] = nullptr;
+            file["truncated"] = false;
         } else {
-            std::string texto = patch->second;
-            const bool cortado = cortar_patch(texto);
-            arquivo["patch"] = std::move(texto);
-            arquivo["truncated"] = cortado;
+            std::string text = patch->second;
+            const bool cut = cut_patch(text);
+            file["patch"] = std::move(text);
+            file["truncated"] = cut;
         }
-        arquivos.push_back(std::move(arquivo));
+        files.push_back(std::move(file));
     }
     nlohmann::ordered_json stats;
-    stats["additions"] = adicoes;
-    stats["deletions"] = remocoes;
-    stats["total"] = adicoes + remocoes;
-    registro["stats"] = std::move(stats);
-    registro["files"] = std::move(arquivos);
-    registro["filesTruncated"] = linhas.size() > maximo_arquivos_commit;
-    return registro;
+    stats["additions"] = additions;
+    stats["deletions"] = deletions;
+    stats["total"] = additions + deletions;
+    record["stats"] = std::move(stats);
+    record["files"] = std::move(files);
+    record["filesTruncated"] = lines.size() > max_commit_files;
+    return record;
 }
 
-nlohmann::ordered_json montar_churn(std::string_view saida) {
-    struct Entrada {
-        std::uint64_t commits = 0, mais = 0, menos = 0;
+nlohmann::ordered_json build_churn(std::string_view output) {
+    struct PathChurn {
+        std::uint64_t commits = 0, added = 0, removed = 0;
     };
-    std::unordered_map<std::string, Entrada> mapa;
+    std::unordered_map<std::string, PathChurn> by_path;
     std::uint64_t commits = 0;
-    auto sep = saida.find('\x1e');
+    auto sep = output.find('\x1e');
     while (sep != std::string_view::npos) {
-        saida.remove_prefix(sep + 1);
-        sep = saida.find('\x1e');
-        const std::string_view peca = saida.substr(0, sep);
+        output.remove_prefix(sep + 1);
+        sep = output.find('\x1e');
+        const std::string_view piece = output.substr(0, sep);
         ++commits;
-        for (const auto linha : dividir_linhas(peca)) {
-            std::string_view mais, menos, caminho;
-            if (!campos_numstat(linha, mais, menos, caminho))
+        for (const auto line : split_lines(piece)) {
+            std::string_view added, removed, path;
+            if (!numstat_fields(line, added, removed, path))
                 continue;
-            auto &e = mapa[caminho_novo(caminho)];
+            auto &e = by_path[caminho_novo(path)];
             ++e.commits;
-            e.mais += ler_contagem(mais);
-            e.menos += ler_contagem(menos);
+            e.added += read_count(added);
+            e.removed += read_count(removed);
         }
     }
-    std::vector<std::pair<std::string, Entrada>> lista(mapa.begin(), mapa.end());
+    std::vector<std::pair<std::string, PathChurn>> list(by_path.begin(), by_path.end());
     // Ties end on the path, so that equal entries keep one order from run to run.
-    std::sort(lista.begin(), lista.end(), [](const auto &a, const auto &b) {
+    std::sort(list.begin(), list.end(), [](const auto &a, const auto &b) {
         if (a.second.commits != b.second.commits)
             return a.second.commits > b.second.commits;
-        const auto la = a.second.mais + a.second.menos, lb = b.second.mais + b.second.menos;
+        const auto la = a.second.added + a.second.removed, lb = b.second.added + b.second.removed;
         if (la != lb)
             return la > lb;
         return a.first < b.first;
     });
-    auto arquivos = nlohmann::ordered_json::array();
-    for (auto &[caminho, e] : lista) {
+    auto files = nlohmann::ordered_json::array();
+    for (auto &[path, e] : list) {
         nlohmann::ordered_json j;
-        j["path"] = caminho;
+        j["path"] = path;
         j["commits"] = e.commits;
-        j["additions"] = e.mais;
-        j["deletions"] = e.menos;
-        arquivos.push_back(std::move(j));
+        j["additions"] = e.added;
+        j["deletions"] = e.removed;
+        files.push_back(std::move(j));
     }
     nlohmann::ordered_json churn;
-    churn["files"] = std::move(arquivos);
+    churn["files"] = std::move(files);
     churn["commits"] = commits;
     churn["filters"] = nlohmann::ordered_json::object();
     return churn;

@@ -3,40 +3,40 @@
 #include <sys/stat.h>
 
 #include "folder/folders.hpp"
-#include "apoio.hpp"
+#include "support.hpp"
 
 namespace brindlecote::test {
 namespace {
 
-TEST(Registro, MesmaPastaMesmoIdTambemPorLink) {
-    AppTeste t;
-    TempDir pastas;
-    fs::create_directories(pastas / "um");
-    fs::create_directories(pastas / "dois");
-    fs::create_directory_symlink(pastas / "um", pastas / "atalho");
+TEST(Registry, SameFolderSameIdAlsoThroughLink) {
+    TestApp t;
+    TempDir dirs;
+    fs::create_directories(dirs / "um");
+    fs::create_directories(dirs / "dois");
+    fs::create_directory_symlink(dirs / "um", dirs / "atalho");
 
-    EXPECT_EQ(t.abrir(pastas / "um"), 0u);
-    EXPECT_EQ(t.abrir(pastas / "dois"), 1u);
-    EXPECT_EQ(t.abrir(pastas / "um"), 0u);
-    EXPECT_EQ(t.abrir(pastas / "atalho"), 0u);
-    EXPECT_EQ(t.abrir(pastas / "dois/../um/."), 0u);
+    EXPECT_EQ(t.pick(dirs / "um"), 0u);
+    EXPECT_EQ(t.pick(dirs / "dois"), 1u);
+    EXPECT_EQ(t.pick(dirs / "um"), 0u);
+    EXPECT_EQ(t.pick(dirs / "atalho"), 0u);
+    EXPECT_EQ(t.pick(dirs / "dois/../um/."), 0u);
     EXPECT_FALSE(folder_by_id(t.folders, 2).has_value());
     EXPECT_EQ(folder_by_id(t.folders, 2).error().code, "unknown folder");
-    EXPECT_EQ(*folder_by_id(t.folders, 0), pastas / "um");
+    EXPECT_EQ(*folder_by_id(t.folders, 0), dirs / "um");
 }
 
-TEST(Registro, FolderInfoNaOrdemDosCampos) {
-    AppTeste t;
-    TempDir pastas;
-    escrever(pastas / "meu \"projeto\"/.git/HEAD", "ref: refs/heads/main\n");
-    t.plataforma.escolha = pastas / "meu \"projeto\"";
-    auto r = t.chamar("folder_pick");
-    ASSERT_TRUE(r.ok) << r.texto;
-    EXPECT_EQ(r.texto, R"({"id":0,"name":"meu \"projeto\"","branch":"main"})");
+TEST(Registry, FolderInfoFieldsInOrder) {
+    TestApp t;
+    TempDir dirs;
+    write_file(dirs / "meu \"projeto\"/.git/HEAD", "ref: refs/heads/main\n");
+    t.desktop.choice = dirs / "meu \"projeto\"";
+    auto r = t.call("folder_pick");
+    ASSERT_TRUE(r.ok) << r.text;
+    EXPECT_EQ(r.text, R"({"id":0,"name":"meu \"projeto\"","branch":"main"})");
 }
 
-TEST(Registro, BranchDoHead) {
-    const std::pair<std::optional<std::string>, std::optional<std::string>> casos[] = {
+TEST(Registry, BranchFromHead) {
+    const std::pair<std::optional<std::string>, std::optional<std::string>> cases[] = {
         {"ref: refs/heads/main\n", "main"},
         {"ref: refs/heads/main\r\n", "main"},
         {"  ref: refs/heads/feature/x\n\n", "feature/x"},
@@ -48,26 +48,26 @@ TEST(Registro, BranchDoHead) {
         {"ref: refs/heads/ação\n", "ação"},
         {std::nullopt, std::nullopt}, // no .git at all
     };
-    for (const auto &[head, esperado] : casos) {
+    for (const auto &[head, expected] : cases) {
         SCOPED_TRACE(head.value_or("<none>"));
         TempDir p;
         if (head)
-            escrever(p / ".git/HEAD", *head);
-        EXPECT_EQ(ler_branch(p.path), esperado);
+            write_file(p / ".git/HEAD", *head);
+        EXPECT_EQ(read_branch(p.path), expected);
     }
     // A linked work tree: .git is a file.
     TempDir p;
-    escrever(p / ".git", "gitdir: /elsewhere\n");
-    EXPECT_EQ(ler_branch(p.path), std::nullopt);
+    write_file(p / ".git", "gitdir: /elsewhere\n");
+    EXPECT_EQ(read_branch(p.path), std::nullopt);
     // A FIFO in place of HEAD is not waited on.
     TempDir f;
     fs::create_directories(f / ".git");
     ASSERT_EQ(::mkfifo((f / ".git/HEAD").c_str(), 0600), 0);
-    EXPECT_EQ(ler_branch(f.path), std::nullopt);
+    EXPECT_EQ(read_branch(f.path), std::nullopt);
 }
 
-TEST(Registro, NomeDaPasta) {
-    const std::pair<std::string, std::string> casos[] = {
+TEST(Registry, FolderName) {
+    const std::pair<std::string, std::string> cases[] = {
         {"/", "project"},
         {"/home/ana/loja", "loja"},
         {"/home/ana/loja/", "loja"},
@@ -76,25 +76,25 @@ TEST(Registro, NomeDaPasta) {
         {"/srv/caf\xe9", "caf\xEF\xBF\xBD"},
         {"/srv/ação", "ação"},
     };
-    for (const auto &[caminho, nome] : casos) {
-        SCOPED_TRACE(caminho);
-        EXPECT_EQ(folder_name(caminho), nome);
+    for (const auto &[path, name] : cases) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(folder_name(path), name);
     }
 }
 
-TEST(Registro, PickCanceladoOuSemDialogo) {
-    AppTeste t;
-    t.plataforma.escolha.reset();
-    auto r = t.chamar("folder_pick");
+TEST(Registry, PickCancelledOrFolderGone) {
+    TestApp t;
+    t.desktop.choice.reset();
+    auto r = t.call("folder_pick");
     EXPECT_TRUE(r.ok);
-    EXPECT_TRUE(r.valor.is_null());
+    EXPECT_TRUE(r.value.is_null());
     EXPECT_FALSE(fs::exists(t.app.data_dir / "recent.json"));
 
     // The chosen folder vanished before it could be resolved: the system's message.
-    t.plataforma.escolha = t.dados / "nao-existe";
-    r = t.chamar("folder_pick");
+    t.desktop.choice = t.data_home / "nao-existe";
+    r = t.call("folder_pick");
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.valor, "No such file or directory");
+    EXPECT_EQ(r.value, "No such file or directory");
     EXPECT_FALSE(fs::exists(t.app.data_dir / "recent.json"));
 }
 

@@ -5,15 +5,15 @@
 namespace brindlecote {
 namespace {
 
-struct CasoWild {
-    const char *padrao;
-    const char *texto;
-    bool caminho; // "/"-aware matching, as for patterns with a slash
-    bool casa;
+struct WildCase {
+    const char *pattern;
+    const char *text;
+    bool pathname; // "/"-aware matching, as for patterns with a slash
+    bool matches;
 };
 
-TEST(Wildmatch, RegrasDoGit) {
-    const CasoWild casos[] = {
+TEST(Wildmatch, GitRules) {
+    const WildCase cases[] = {
         {"foo", "foo", true, true},
         {"foo", "bar", true, false},
         {"", "", true, true},
@@ -78,50 +78,50 @@ TEST(Wildmatch, RegrasDoGit) {
         {"XXX/*/*/*/*/*/*/12/*/*/*/m/*/*/*", "XXX/adobe/courier/bold/o/normal//12/120/75/75/m/70/iso8859/1",
          true, true},
     };
-    for (const auto &c : casos) {
-        SCOPED_TRACE(std::string(c.padrao) + " ~ " + c.texto);
-        EXPECT_EQ(wildmatch(c.padrao, c.texto, c.caminho), c.casa);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.pattern) + " ~ " + c.text);
+        EXPECT_EQ(wildmatch(c.pattern, c.text, c.pathname), c.matches);
     }
 }
 
-struct CasoLista {
-    const char *arquivo;
-    const char *caminho;
-    bool pasta;
-    Veredito veredito;
+struct ListCase {
+    const char *file;
+    const char *path;
+    bool folder;
+    Verdict verdict;
 };
 
-TEST(ListaIgnorar, LinhasEPrecedencia) {
-    const CasoLista casos[] = {
-        {"*.log\n", "a.log", false, Veredito::ignorado},
-        {"*.log\n", "d/a.log", false, Veredito::ignorado},
-        {"*.log\n!keep.log\n", "keep.log", false, Veredito::incluido},
-        {"!keep.log\n*.log\n", "keep.log", false, Veredito::ignorado},
-        {"build/\n", "build", false, Veredito::nenhum},
-        {"build/\n", "build", true, Veredito::ignorado},
-        {"build/\n", "src/build", true, Veredito::ignorado},
-        {"/build\n", "src/build", true, Veredito::nenhum},
-        {"/build\n", "build", false, Veredito::ignorado},
-        {"src/build\n", "x/src/build", true, Veredito::nenhum},
-        {"# comentario\n", "# comentario", false, Veredito::nenhum},
-        {"\\#hash\n", "#hash", false, Veredito::ignorado},
-        {"\\!bang\n", "!bang", false, Veredito::ignorado},
-        {"trailing   \n", "trailing", false, Veredito::ignorado},
-        {"trailing\\ \n", "trailing ", false, Veredito::ignorado},
-        {"trailing\\ \n", "trailing", false, Veredito::nenhum},
-        {"crlf\r\n", "crlf", false, Veredito::ignorado},
-        {"\xEF\xBB\xBF" "bom\n", "bom", false, Veredito::ignorado},
-        {"sem-fim", "sem-fim", false, Veredito::ignorado},
-        {"\n\n   \n", "x", false, Veredito::nenhum},
-        {"Case\n", "case", false, Veredito::nenhum},
-        {"doc/**/*.md\n", "doc/a/b/x.md", false, Veredito::ignorado},
-        {"doc/**/*.md\n", "doc/x.md", false, Veredito::ignorado},
-        {"*.[oa]\n", "lib.a", false, Veredito::ignorado},
-        {"*.[oa]\n", "lib.so", false, Veredito::nenhum},
+TEST(IgnoreList, LinesAndPrecedence) {
+    const ListCase cases[] = {
+        {"*.log\n", "a.log", false, Verdict::ignored},
+        {"*.log\n", "d/a.log", false, Verdict::ignored},
+        {"*.log\n!keep.log\n", "keep.log", false, Verdict::included},
+        {"!keep.log\n*.log\n", "keep.log", false, Verdict::ignored},
+        {"build/\n", "build", false, Verdict::none},
+        {"build/\n", "build", true, Verdict::ignored},
+        {"build/\n", "src/build", true, Verdict::ignored},
+        {"/build\n", "src/build", true, Verdict::none},
+        {"/build\n", "build", false, Verdict::ignored},
+        {"src/build\n", "x/src/build", true, Verdict::none},
+        {"# comentario\n", "# comentario", false, Verdict::none},
+        {"\\#hash\n", "#hash", false, Verdict::ignored},
+        {"\\!bang\n", "!bang", false, Verdict::ignored},
+        {"trailing   \n", "trailing", false, Verdict::ignored},
+        {"trailing\\ \n", "trailing ", false, Verdict::ignored},
+        {"trailing\\ \n", "trailing", false, Verdict::none},
+        {"crlf\r\n", "crlf", false, Verdict::ignored},
+        {"\xEF\xBB\xBF" "bom\n", "bom", false, Verdict::ignored},
+        {"sem-fim", "sem-fim", false, Verdict::ignored},
+        {"\n\n   \n", "x", false, Verdict::none},
+        {"Case\n", "case", false, Verdict::none},
+        {"doc/**/*.md\n", "doc/a/b/x.md", false, Verdict::ignored},
+        {"doc/**/*.md\n", "doc/x.md", false, Verdict::ignored},
+        {"*.[oa]\n", "lib.a", false, Verdict::ignored},
+        {"*.[oa]\n", "lib.so", false, Verdict::none},
     };
-    for (const auto &c : casos) {
-        SCOPED_TRACE(std::string(c.arquivo) + " / " + c.caminho);
-        EXPECT_EQ(ListaIgnorar::ler(c.arquivo).veredito(c.caminho, c.pasta), c.veredito);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " / " + c.path);
+        EXPECT_EQ(IgnoreList::parse(c.file).verdict(c.path, c.folder), c.verdict);
     }
 }
 

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "git/commit.hpp"
-#include "git/historico.hpp"
+#include "git/history.hpp"
 
 namespace brindlecote {
 namespace {
 
-TEST(Patches, SeparadosPorArquivo) {
-    const std::string saida = "diff --git a/a.txt b/a.txt\n"
+TEST(Patches, SplitPerFile) {
+    const std::string output = "diff --git a/a.txt b/a.txt\n"
                               "index 1..2 100644\n"
                               "--- a/a.txt\n"
                               "+++ b/a.txt\n"
@@ -28,48 +28,48 @@ TEST(Patches, SeparadosPorArquivo) {
                               "@@ -1 +1 @@\n"
                               "-1\n"
                               "+2\n";
-    const auto mapa = separar_patches(saida);
-    ASSERT_EQ(mapa.size(), 2u);
-    EXPECT_EQ(mapa.at("a.txt"), "@@ -1 +1 @@\n-x\n+y");
-    EXPECT_EQ(mapa.at("gone.txt"), "@@ -1 +0,0 @@\n-z");
+    const auto by_path = separar_patches(output);
+    ASSERT_EQ(by_path.size(), 2u);
+    EXPECT_EQ(by_path.at("a.txt"), "@@ -1 +1 @@\n-x\n+y");
+    EXPECT_EQ(by_path.at("gone.txt"), "@@ -1 +0,0 @@\n-z");
 }
 
-TEST(Patches, CorteEmFimDeLinha) {
-    struct Caso {
+TEST(Patches, CutAtLineEnd) {
+    struct Case {
         std::string patch;
-        std::size_t tamanho;
-        bool cortado;
+        std::size_t size;
+        bool cut;
     };
-    const std::string linha(99, 'x');
-    std::string exato, longo;
-    while (exato.size() < maximo_bytes_patch)
-        exato += linha + "\n";
-    exato.resize(maximo_bytes_patch);
-    longo = exato + "y";
-    std::string sem_quebra(maximo_bytes_patch - 1, 'a');
-    sem_quebra += "\xC3\xA7\xC3\xA7"; // "çç" across the limit
-    const Caso casos[] = {
-        {exato, maximo_bytes_patch, false},
-        {longo, maximo_bytes_patch - 1, true}, // before the last line end within the limit
-        {"\n" + std::string(maximo_bytes_patch, 'a'), 0, true},
-        {sem_quebra, maximo_bytes_patch - 1, true},
+    const std::string line(99, 'x');
+    std::string exact, too_long;
+    while (exact.size() < max_patch_bytes)
+        exact += line + "\n";
+    exact.resize(max_patch_bytes);
+    too_long = exact + "y";
+    std::string no_newline(max_patch_bytes - 1, 'a');
+    no_newline += "\xC3\xA7\xC3\xA7"; // "çç" across the limit
+    const Case cases[] = {
+        {exact, max_patch_bytes, false},
+        {too_long, max_patch_bytes - 1, true}, // before the last line end within the limit
+        {"\n" + std::string(max_patch_bytes, 'a'), 0, true},
+        {no_newline, max_patch_bytes - 1, true},
     };
-    for (const auto &c : casos) {
+    for (const auto &c : cases) {
         std::string p = c.patch;
-        EXPECT_EQ(cortar_patch(p), c.cortado);
-        EXPECT_EQ(p.size(), c.tamanho);
+        EXPECT_EQ(cut_patch(p), c.cut);
+        EXPECT_EQ(p.size(), c.size);
     }
 }
 
-TEST(Detalhe, ArquivosContagensESensiveis) {
-    const std::string nomes = "M\tsrc/a.ts\n"
+TEST(CommitDetail, FilesCountsAndSensitiveFiles) {
+    const std::string names = "M\tsrc/a.ts\n"
                               "R087\tsrc/old.ts\tsrc/new.ts\n"
                               "D\tgone.txt\n"
                               "A\timg.png\n"
                               "R100\t.env\tnotas.txt\n"
                               "M\tconfig/.env\n"
                               "T\tlink\n";
-    const std::string contagens = "3\t1\tsrc/a.ts\n"
+    const std::string counts = "3\t1\tsrc/a.ts\n"
                                   "5\t2\tsrc/{old.ts => new.ts}\n"
                                   "0\t4\tgone.txt\n"
                                   "-\t-\timg.png\n"
@@ -83,7 +83,7 @@ TEST(Detalhe, ArquivosContagensESensiveis) {
                                 "@@ -1 +1 @@\n-SEGREDO=1\n+SEGREDO=2\n"
                                 "diff --git a/config/.env b/config/.env\n--- a/config/.env\n"
                                 "+++ b/config/.env\n@@ -1 +1 @@\n-A=1\n+A=2\n";
-    const auto d = montar_detalhe(nlohmann::ordered_json::object(), nomes, contagens, patches);
+    const auto d = build_commit_detail(nlohmann::ordered_json::object(), names, counts, patches);
     EXPECT_EQ(d["stats"].dump(), R"({"additions":9,"deletions":8,"total":17})");
     EXPECT_FALSE(d["filesTruncated"]);
     const auto &f = d["files"];
@@ -106,26 +106,26 @@ TEST(Detalhe, ArquivosContagensESensiveis) {
     EXPECT_EQ(f[6]["status"], "changed");
 }
 
-TEST(Detalhe, TrezentosArquivosListados) {
-    for (const std::size_t n : {maximo_arquivos_commit, maximo_arquivos_commit + 1}) {
+TEST(CommitDetail, ThreeHundredFilesListed) {
+    for (const std::size_t n : {max_commit_files, max_commit_files + 1}) {
         SCOPED_TRACE(n);
-        std::string nomes, contagens;
+        std::string names, counts;
         for (std::size_t i = 0; i < n; ++i) {
-            nomes += "A\tf" + std::to_string(i) + "\n";
-            contagens += "1\t0\tf" + std::to_string(i) + "\n";
+            names += "A\tf" + std::to_string(i) + "\n";
+            counts += "1\t0\tf" + std::to_string(i) + "\n";
         }
-        const auto d = montar_detalhe(nlohmann::ordered_json::object(), nomes, contagens, "");
-        EXPECT_EQ(d["files"].size(), maximo_arquivos_commit);
-        EXPECT_EQ(d["filesTruncated"], n > maximo_arquivos_commit);
+        const auto d = build_commit_detail(nlohmann::ordered_json::object(), names, counts, "");
+        EXPECT_EQ(d["files"].size(), max_commit_files);
+        EXPECT_EQ(d["filesTruncated"], n > max_commit_files);
         EXPECT_EQ(d["stats"]["additions"], n);
     }
 }
 
-TEST(Churn, OrdemEstavel) {
-    const std::string saida = "\x1e\n\n2\t0\tb.txt\n2\t0\ta.txt\n1\t1\tc.txt\n-\t-\tbin.png\n"
+TEST(Churn, StableOrder) {
+    const std::string output = "\x1e\n\n2\t0\tb.txt\n2\t0\ta.txt\n1\t1\tc.txt\n-\t-\tbin.png\n"
                               "\x1e\n\n"
                               "\x1e\n\n1\t0\td/{x => y}.txt\n0\t0\tbin.png\n";
-    const auto c = montar_churn(saida);
+    const auto c = build_churn(output);
     EXPECT_EQ(c.dump(),
               R"({"files":[{"path":"bin.png","commits":2,"additions":0,"deletions":0},)"
               R"({"path":"a.txt","commits":1,"additions":2,"deletions":0},)"

@@ -17,7 +17,7 @@
 
 namespace brindlecote {
 
-inline constexpr std::size_t maximo_entradas_arvore = 60000;
+inline constexpr std::size_t max_tree_entries = 60000;
 
 struct TreeEntry {
     std::string path; // relative, "/"-joined, U+FFFD for bytes that are not UTF-8
@@ -25,26 +25,26 @@ struct TreeEntry {
     std::uint64_t size = 0; // bytes for a blob (link not followed), 0 for a tree
 };
 
-struct ArvorePasta {
-    std::vector<TreeEntry> entradas;
+struct FolderTree {
+    std::vector<TreeEntry> entries;
     bool truncated = false;
 };
 
 // Where the user's global excludes file is: core.excludesFile of the global Git configuration
 // ($XDG_CONFIG_HOME/git/config, then ~/.gitconfig, the later winning), else
 // $XDG_CONFIG_HOME/git/ignore (XDG_CONFIG_HOME defaulting to ~/.config). None without HOME.
-[[nodiscard]] std::optional<std::filesystem::path> arquivo_excludes_global();
+[[nodiscard]] std::optional<std::filesystem::path> global_excludes_file();
 
-// Walks `raiz`. Never fails: entries that cannot be read are left out, and a missing root
-// gives an empty list. Stops at the first entry beyond `maximo` and sets `truncated`. Lists
+// Walks `root`. Never fails: entries that cannot be read are left out, and a missing root
+// gives an empty list. Stops at the first entry beyond `max_entries` and sets `truncated`. Lists
 // folders on a few threads of its own and returns when they are done; the answer is the one
 // a single-thread walk would give. Any thread.
-[[nodiscard]] ArvorePasta listar_arvore(const std::filesystem::path &raiz,
-                                        std::size_t maximo = maximo_entradas_arvore);
+[[nodiscard]] FolderTree walk_tree(const std::filesystem::path &root,
+                                        std::size_t max_entries = max_tree_entries);
 
 // The same walk as the command's answer, `[[{"path":…,"type":"tree"|"blob","size":…},…],
 // truncated]` in compact JSON, written while the folders are listed.
-[[nodiscard]] std::string listar_arvore_json(const std::filesystem::path &raiz,
-                                             std::size_t maximo = maximo_entradas_arvore);
+[[nodiscard]] std::string walk_tree_json(const std::filesystem::path &root,
+                                             std::size_t max_entries = max_tree_entries);
 
 } // namespace brindlecote

@@ -8,16 +8,16 @@ namespace brindlecote {
 
 // folder_pick: the native folder dialog; null when cancelled, else the FolderInfo of the
 // chosen folder, which also goes first in the recent list.
-void comando_folder_pick(Call &c);
+void folder_pick_command(Call &c);
 // folder_recent: the recent list as [{name, path, exists}].
-void comando_folder_recent(Call &c);
+void folder_recent_command(Call &c);
 // folder_reopen {index}: registers recent entry `index` again ("unknown folder", "gone").
-void comando_folder_reopen(Call &c);
+void folder_reopen_command(Call &c);
 // folder_forget {index}: drops recent entry `index`; null either way.
-void comando_folder_forget(Call &c);
+void folder_forget_command(Call &c);
 // folder_tree {id}: [entries, truncated].
-void comando_folder_tree(Call &c);
+void folder_tree_command(Call &c);
 // folder_read {id, paths}: {path: text} for the files that may be read.
-void comando_folder_read(Call &c);
+void folder_read_command(Call &c);
 
 } // namespace brindlecote

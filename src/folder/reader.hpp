@@ -10,14 +10,14 @@
 
 namespace brindlecote {
 
-inline constexpr std::size_t maximo_caminhos_leitura = 1000;
-inline constexpr std::size_t maximo_bytes_leitura = 204800;
+inline constexpr std::size_t max_read_paths = 1000;
+inline constexpr std::size_t max_read_bytes = 204800;
 
-// `{"<path as given>":"<text>",…}` for the first thousand of `caminhos` that pass every test.
+// `{"<path as given>":"<text>",…}` for the first thousand of `paths` that pass every test.
 // Each file is opened without following links and without blocking, checked to be a regular
 // file of at most 204,800 bytes, and read; the sensitive-file rule applies to the path as
 // given and to the file it resolves to.
-[[nodiscard]] std::string ler_arquivos_json(const std::filesystem::path &raiz,
-                                            const std::vector<std::string> &caminhos);
+[[nodiscard]] std::string read_files_json(const std::filesystem::path &root,
+                                            const std::vector<std::string> &paths);
 
 } // namespace brindlecote

@@ -8,7 +8,7 @@
 namespace brindlecote {
 namespace {
 
-TEST(Processo, SaidasGrandesNosDoisCanaisSemTravar) {
+TEST(Process, LargeOutputOnBothStreamsWithoutBlocking) {
     // Fills standard error far past a pipe's buffer before writing standard output.
     auto r = run_process(
         {"sh", "-c", "head -c 3000000 /dev/zero >&2; head -c 2000000 /dev/zero; exit 3"});
@@ -18,7 +18,7 @@ TEST(Processo, SaidasGrandesNosDoisCanaisSemTravar) {
     EXPECT_EQ(r->saida.size(), 2000000u);
 }
 
-TEST(Processo, EntradaVaziaArgumentosIntactosEAmbiente) {
+TEST(Process, EmptyInputIntactArgumentsAndEnvironment) {
     ::setenv("BRINDLECOTE_TESTE_FORA", "1", 1);
     ::setenv("BRINDLECOTE_TESTE_TROCA", "velho", 1);
     ProcessOptions o;
@@ -35,16 +35,16 @@ TEST(Processo, EntradaVaziaArgumentosIntactosEAmbiente) {
     ::unsetenv("BRINDLECOTE_TESTE_TROCA");
 }
 
-TEST(Processo, DescritoresNaoVazam) {
-    const int vazado = ::open("/dev/null", O_RDONLY); // deliberately without O_CLOEXEC
-    ASSERT_GE(vazado, 3);
+TEST(Process, DescriptorsDoNotLeak) {
+    const int leaked = ::open("/dev/null", O_RDONLY); // deliberately without O_CLOEXEC
+    ASSERT_GE(leaked, 3);
     auto r = run_process({"sh", "-c", "ls /proc/$$/fd"});
-    ::close(vazado);
+    ::close(leaked);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->saida, "0\n1\n2\n");
 }
 
-TEST(Processo, ProgramaAusente) {
+TEST(Process, MissingProgram) {
     auto r = run_process({"brindlecote-programa-que-nao-existe"});
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().code, "no-start");

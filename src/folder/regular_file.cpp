@@ -1,4 +1,4 @@
-#include "folder/arquivo.hpp"
+#include "folder/regular_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,58 +6,58 @@
 
 namespace brindlecote {
 
-std::optional<std::string> ler_arquivo_regular(int pasta_fd, const char *caminho,
-                                               std::size_t limite, bool seguir_links) {
+std::optional<std::string> read_regular_file(int dir_fd, const char *path,
+                                               std::size_t limit, bool follow_links) {
     int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-    if (!seguir_links)
+    if (!follow_links)
         flags |= O_NOFOLLOW;
-    const int fd = ::openat(pasta_fd == -1 ? AT_FDCWD : pasta_fd, caminho, flags);
+    const int fd = ::openat(dir_fd == -1 ? AT_FDCWD : dir_fd, path, flags);
     if (fd < 0)
         return std::nullopt;
-    auto dados = ler_descritor_regular(fd, limite);
+    auto data = read_regular_fd(fd, limit);
     ::close(fd);
-    return dados;
+    return data;
 }
 
-std::optional<std::string> ler_descritor_regular(int fd, std::size_t limite) {
+std::optional<std::string> read_regular_fd(int fd, std::size_t limit) {
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        static_cast<std::size_t>(st.st_size) > limite)
+        static_cast<std::size_t>(st.st_size) > limit)
         return std::nullopt;
     // The file may grow after fstat: read one byte beyond the limit to notice.
-    std::string dados;
-    dados.resize(static_cast<std::size_t>(st.st_size) + 1);
-    std::size_t lidos = 0;
+    std::string data;
+    data.resize(static_cast<std::size_t>(st.st_size) + 1);
+    std::size_t filled = 0;
     while (true) {
-        if (lidos == dados.size()) {
-            if (dados.size() > limite)
+        if (filled == data.size()) {
+            if (data.size() > limit)
                 break;
-            dados.resize(std::min(limite + 1, dados.size() * 2 + 64));
+            data.resize(std::min(limit + 1, data.size() * 2 + 64));
         }
-        const ssize_t n = ::read(fd, dados.data() + lidos, dados.size() - lidos);
+        const ssize_t n = ::read(fd, data.data() + filled, data.size() - filled);
         if (n < 0)
             return std::nullopt;
         if (n == 0)
             break;
-        lidos += static_cast<std::size_t>(n);
+        filled += static_cast<std::size_t>(n);
     }
-    if (lidos > limite)
+    if (filled > limit)
         return std::nullopt;
-    dados.resize(lidos);
-    return dados;
+    data.resize(filled);
+    return data;
 }
 
 namespace {
 
 // The next component of `s` from `i`, skipping separators and "." components.
-std::string_view proximo(std::string_view s, std::size_t &i) {
+std::string_view next_component(std::string_view s, std::size_t &i) {
     while (i < s.size()) {
         while (i < s.size() && s[i] == '/')
             ++i;
-        const std::size_t inicio = i;
+        const std::size_t start = i;
         while (i < s.size() && s[i] != '/')
             ++i;
-        const auto c = s.substr(inicio, i - inicio);
+        const auto c = s.substr(start, i - start);
         if (!c.empty() && c != ".")
             return c;
     }
@@ -66,7 +66,7 @@ std::string_view proximo(std::string_view s, std::size_t &i) {
 
 } // namespace
 
-bool mesmo_caminho(std::string_view a, std::string_view b) {
+bool same_path(std::string_view a, std::string_view b) {
     // Absolute and relative paths never compare equal.
     if (a.starts_with('/') != b.starts_with('/'))
         return false;
@@ -75,8 +75,8 @@ bool mesmo_caminho(std::string_view a, std::string_view b) {
         return false;
     std::size_t i = 0, j = 0;
     while (true) {
-        const auto x = proximo(a, i);
-        const auto y = proximo(b, j);
+        const auto x = next_component(a, i);
+        const auto y = next_component(b, j);
         if (x != y)
             return false;
         if (x.empty())

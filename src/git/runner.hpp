@@ -17,26 +17,26 @@
 namespace brindlecote {
 
 // The command line and environment of such a run, for callers that start it themselves.
-struct LinhaGit {
+struct GitCommandLine {
     std::vector<std::string> argv;
-    ProcessOptions opcoes;
+    ProcessOptions options;
 };
-[[nodiscard]] LinhaGit linha_git(const std::filesystem::path &pasta,
-                                 const std::vector<std::string> &argumentos);
+[[nodiscard]] GitCommandLine git_command_line(const std::filesystem::path &folder,
+                                 const std::vector<std::string> &arguments);
 
-// Runs `git -C <pasta> -c core.quotepath=off --no-pager <argumentos…>`. Answers standard
+// Runs `git -C <folder> -c core.quotepath=off --no-pager <arguments…>`. Answers standard
 // output (UTF-8, invalid sequences as U+FFFD, not trimmed) or the code "no-git" (cannot start),
 // "not-repo", "empty" or "failed" (non-zero exit, from its standard error).
-[[nodiscard]] Result<std::string> executar_git(const std::filesystem::path &pasta,
-                                                  const std::vector<std::string> &argumentos);
+[[nodiscard]] Result<std::string> executar_git(const std::filesystem::path &folder,
+                                                  const std::vector<std::string> &arguments);
 
-// The failure code for a run that exited non-zero with `erro` on standard error.
-[[nodiscard]] std::string classificar_falha_git(std::string_view erro);
+// The failure code for a run that exited non-zero with `stderr_text` on standard error.
+[[nodiscard]] std::string classify_git_failure(std::string_view stderr_text);
 
-// Answers a command: a success resolves with the JSON text of `valor`; a failure rejects with
+// Answers a command: a success resolves with the JSON text of `value`; a failure rejects with
 // its code as a JSON string.
-void respond_json(Reply &resposta, const Result<nlohmann::ordered_json> &valor);
-// Rejects a command with `valor` unchanged.
-void respond_error(Reply &resposta, const nlohmann::json &valor);
+void respond_json(Reply &reply, const Result<nlohmann::ordered_json> &value);
+// Rejects a command with `value` unchanged.
+void respond_error(Reply &reply, const nlohmann::json &value);
 
 } // namespace brindlecote

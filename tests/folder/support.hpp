@@ -25,83 +25,83 @@ namespace brindlecote::test {
 namespace fs = std::filesystem;
 using ojson = nlohmann::ordered_json;
 
-inline void escrever(const fs::path &arquivo, std::string_view conteudo) {
-    fs::create_directories(arquivo.parent_path());
-    std::ofstream out(arquivo, std::ios::binary | std::ios::trunc);
-    out.write(conteudo.data(), static_cast<std::streamsize>(conteudo.size()));
+inline void write_file(const fs::path &file, std::string_view content) {
+    fs::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
 }
 
-inline std::string ler(const fs::path &arquivo) {
-    std::ifstream in(arquivo, std::ios::binary);
+inline std::string read_file(const fs::path &file) {
+    std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // The desktop with a folder dialog that answers what the test put in it.
-class PlataformaFalsa : public Platform {
+class FakeDesktop : public Platform {
   public:
-    std::optional<fs::path> escolha;
-    int dialogos = 0;
+    std::optional<fs::path> choice;
+    int dialogs = 0;
     void mostrar_janela() override {}
     void quit(int) override {}
     std::optional<fs::path> pick_folder() override {
-        ++dialogos;
-        return escolha;
+        ++dialogs;
+        return choice;
     }
     std::optional<fs::path> pick_save_path(std::string_view) override { return std::nullopt; }
     Result<void> open_address(std::string_view) override { return {}; }
 };
 
-struct Retorno {
-    bool respondida = false;
+struct Answer {
+    bool answered = false;
     bool ok = false;
-    std::string texto; // the JSON text as delivered
-    ojson valor;
+    std::string text; // the JSON text as delivered
+    ojson value;
 };
 
 // The application as the commands see it, with its own data folder and registry.
-struct AppTeste {
-    TempDir dados;
+struct TestApp {
+    TempDir data_home;
     Folders folders;
-    PlataformaFalsa plataforma;
+    FakeDesktop desktop;
     boost::asio::io_context runtime;
     App app;
-    AppTeste() {
-        app.data_dir = dados.path / "dados";
+    TestApp() {
+        app.data_dir = data_home.path / "dados";
         app.folders = &folders;
-        app.platform = &plataforma;
+        app.platform = &desktop;
         app.runtime = &runtime;
     }
 
     // Sends one command through the dispatcher and waits for its answer (task commands run
     // on the test's runtime, their blocking part inline).
-    Retorno chamar(std::string nome, nlohmann::json carga = nlohmann::json::object()) {
-        Retorno r;
-        serve_request(Call{Request{std::move(nome), std::move(carga), {}},
-                               brindlecote::Reply([&r](bool ok, std::string corpo) {
-                                   EXPECT_FALSE(r.respondida) << "answered twice";
-                                   r.respondida = true;
+    Answer call(std::string name, nlohmann::json payload = nlohmann::json::object()) {
+        Answer r;
+        serve_request(Call{Request{std::move(name), std::move(payload), {}},
+                               brindlecote::Reply([&r](bool ok, std::string body) {
+                                   EXPECT_FALSE(r.answered) << "answered twice";
+                                   r.answered = true;
                                    r.ok = ok;
-                                   r.texto = corpo;
-                                   r.valor = ojson::parse(corpo);
+                                   r.text = body;
+                                   r.value = ojson::parse(body);
                                }),
                                &app});
         runtime.restart();
         runtime.run();
-        EXPECT_TRUE(r.respondida) << "no answer";
+        EXPECT_TRUE(r.answered) << "no answer";
         return r;
     }
 
-    // Registers `pasta` as the dialog's choice and answers its id.
-    std::uint64_t abrir(const fs::path &pasta) {
-        plataforma.escolha = pasta;
-        auto r = chamar("folder_pick");
-        EXPECT_TRUE(r.ok) << r.texto;
-        return r.valor.value("id", std::uint64_t{0});
+    // Registers `folder` as the dialog's choice and answers its id.
+    std::uint64_t pick(const fs::path &folder) {
+        desktop.choice = folder;
+        auto r = call("folder_pick");
+        EXPECT_TRUE(r.ok) << r.text;
+        return r.value.value("id", std::uint64_t{0});
     }
 };
 
 // Runs a program for a fixture and fails the test when it does not exit 0.
-inline std::string rodar(const std::vector<std::string> &argv) {
+inline std::string run_checked(const std::vector<std::string> &argv) {
     auto r = run_process(argv);
     EXPECT_TRUE(r.has_value()) << argv[0];
     if (!r)
@@ -112,25 +112,25 @@ inline std::string rodar(const std::vector<std::string> &argv) {
 
 // HOME and XDG_CONFIG_HOME pointed at an empty temporary folder for the whole test, so that
 // neither our walker nor git reads the user's own configuration.
-struct ConfiguracaoIsolada {
-    TempDir casa;
-    std::string antigo_home, antigo_xdg;
-    bool tinha_home, tinha_xdg;
-    ConfiguracaoIsolada() {
+struct IsolatedConfig {
+    TempDir home;
+    std::string old_home, old_xdg;
+    bool had_home, had_xdg;
+    IsolatedConfig() {
         const char *h = std::getenv("HOME");
         const char *x = std::getenv("XDG_CONFIG_HOME");
-        tinha_home = h != nullptr;
-        tinha_xdg = x != nullptr;
-        antigo_home = h ? h : "";
-        antigo_xdg = x ? x : "";
-        fs::create_directories(casa / "config");
-        ::setenv("HOME", casa.path.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (casa / "config").c_str(), 1);
+        had_home = h != nullptr;
+        had_xdg = x != nullptr;
+        old_home = h ? h : "";
+        old_xdg = x ? x : "";
+        fs::create_directories(home / "config");
+        ::setenv("HOME", home.path.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
         ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
     }
-    ~ConfiguracaoIsolada() {
-        tinha_home ? ::setenv("HOME", antigo_home.c_str(), 1) : ::unsetenv("HOME");
-        tinha_xdg ? ::setenv("XDG_CONFIG_HOME", antigo_xdg.c_str(), 1)
+    ~IsolatedConfig() {
+        had_home ? ::setenv("HOME", old_home.c_str(), 1) : ::unsetenv("HOME");
+        had_xdg ? ::setenv("XDG_CONFIG_HOME", old_xdg.c_str(), 1)
                   : ::unsetenv("XDG_CONFIG_HOME");
         ::unsetenv("GIT_CONFIG_NOSYSTEM");
     }

@@ -7,12 +7,12 @@
 namespace brindlecote {
 
 // git_branches {id}: [{name, sha, protected}], the checked-out branch first.
-void comando_git_branches(Call &c);
+void git_branches_command(Call &c);
 // git_log {id, branch, author, since, until, page}: {commits, next}.
-void comando_git_log(Call &c);
+void git_log_command(Call &c);
 // git_commit {id, sha}: the CommitDetail record.
-void comando_git_commit(Call &c);
+void git_commit_command(Call &c);
 // git_churn {id, limit}: {files, commits, filters}.
-void comando_git_churn(Call &c);
+void git_churn_command(Call &c);
 
 } // namespace brindlecote

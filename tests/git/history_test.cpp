@@ -1,19 +1,19 @@
 #include <gtest/gtest.h>
 
-#include "git/historico.hpp"
+#include "git/history.hpp"
 
 namespace brindlecote {
 namespace {
 
-TEST(LerCommit, CamposEMensagem) {
-    struct Caso {
-        std::string registro;
+TEST(ReadCommit, FieldsAndMessage) {
+    struct Case {
+        std::string record;
         bool commit;
         std::string headline, body;
         std::uint64_t parents;
     };
     const std::string sha = "3b18e512dba79e4c8300dd08aeb37f8e728b8dad";
-    const Caso casos[] = {
+    const Case cases[] = {
         {sha + "\x1f" "Ana\x1f" "2024-01-02T03:04:05+01:00\x1f\x1f", true, "", "", 0},
         {sha + "\x1f" "Ana\x1f" "d\x1f" "a b\x1f" "Um\n\nDois\n", true, "Um", "Dois", 2},
         {sha + "\x1f" "Ana\x1f" "d\x1f" "a\x1f" "  Só uma linha  ", true, "Só uma linha", "", 1},
@@ -25,9 +25,9 @@ TEST(LerCommit, CamposEMensagem) {
         {"zzzzzzz\x1f" "Ana\x1f" "d\x1f\x1f" "m", false, "", "", 0},
         {sha + "0\x1f" "Ana\x1f" "d\x1f\x1f" "m", false, "", "", 0},
     };
-    for (const auto &c : casos) {
-        SCOPED_TRACE(c.registro);
-        const auto r = ler_commit(c.registro);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.record);
+        const auto r = ler_commit(c.record);
         ASSERT_EQ(r.has_value(), c.commit);
         if (!r)
             continue;
@@ -37,7 +37,7 @@ TEST(LerCommit, CamposEMensagem) {
     }
 }
 
-TEST(LerCommit, PaginaSeparadaPorRegistro) {
+TEST(ReadCommit, PageSplitByRecord) {
     const std::string a = "aaaaaaa\x1f" "A\x1f" "d\x1f\x1f" "primeiro\x1e\n";
     // A message holding U+001E ends there; the rest is a piece that reads as no commit.
     const std::string b = "bbbbbbb\x1f" "B\x1f" "d\x1f\x1f" "segundo\x1e" "resto\x1e\n";
@@ -49,8 +49,8 @@ TEST(LerCommit, PaginaSeparadaPorRegistro) {
               R"({"sha":"bbbbbbb","headline":"segundo","body":"","author":{"name":"B","login":null,"avatarUrl":null},"date":"d","parents":0,"url":""})");
 }
 
-TEST(Filtros, TextosQueNaoViramOpcao) {
-    const std::pair<std::string, bool> casos[] = {
+TEST(Filters, TextsThatNeverBecomeOptions) {
+    const std::pair<std::string, bool> cases[] = {
         {"ana", true},
         {"main..feature", true},
         {std::string(200, 'a'), true},
@@ -65,43 +65,43 @@ TEST(Filtros, TextosQueNaoViramOpcao) {
         {"a\xc2\xa0", true},  // U+00A0 is not a control character
         {"ação", true},
     };
-    for (const auto &[texto, valido] : casos) {
-        SCOPED_TRACE(texto);
-        EXPECT_EQ(filtro_valido(texto), valido);
+    for (const auto &[text, valid] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(filtro_valido(text), valid);
     }
     // Each filter rejects on its own, and empty texts add nothing.
-    EXPECT_FALSE(argumentos_log(std::nullopt, "-x", std::nullopt, std::nullopt, 1));
-    EXPECT_FALSE(argumentos_log("--all", std::nullopt, std::nullopt, std::nullopt, 1));
-    EXPECT_FALSE(argumentos_log(std::nullopt, std::nullopt, std::nullopt, "a\tb", 1));
-    const auto args = argumentos_log("", "", "2024-01-01", std::nullopt, 0);
+    EXPECT_FALSE(log_arguments(std::nullopt, "-x", std::nullopt, std::nullopt, 1));
+    EXPECT_FALSE(log_arguments("--all", std::nullopt, std::nullopt, std::nullopt, 1));
+    EXPECT_FALSE(log_arguments(std::nullopt, std::nullopt, std::nullopt, "a\tb", 1));
+    const auto args = log_arguments("", "", "2024-01-01", std::nullopt, 0);
     ASSERT_TRUE(args);
     EXPECT_EQ(*args, (std::vector<std::string>{"log", "--format=%H%x1f%an%x1f%aI%x1f%P%x1f%B%x1e",
                                                "-n", "41", "--skip", "0", "--since=2024-01-01",
                                                "--"}));
-    EXPECT_EQ((*argumentos_log("dev", std::nullopt, std::nullopt, std::nullopt, 20000))[5],
+    EXPECT_EQ((*log_arguments("dev", std::nullopt, std::nullopt, std::nullopt, 20000))[5],
               "399960");
 }
 
-TEST(Branches, AtualPrimeiro) {
-    const std::string saida = "dev\tbbb\nmain\taaa\r\nsem-tab\nzeta\tccc\tx\n";
-    const auto b = ler_branches(saida, "main");
+TEST(Branches, CurrentFirst) {
+    const std::string output = "dev\tbbb\nmain\taaa\r\nsem-tab\nzeta\tccc\tx\n";
+    const auto b = read_branches(output, "main");
     ASSERT_EQ(b.size(), 3u);
     EXPECT_EQ(b[0].name, "main");
     EXPECT_EQ(b[0].sha, "aaa");
     EXPECT_EQ(b[1].name, "dev");
     EXPECT_EQ(b[2].sha, "ccc\tx");
-    EXPECT_EQ(ler_branches(saida, "HEAD")[0].name, "dev");
+    EXPECT_EQ(read_branches(output, "HEAD")[0].name, "dev");
 }
 
-TEST(Numstat, ContagensECaminhoNovo) {
-    const std::pair<const char *, std::uint64_t> contagens[] = {
+TEST(Numstat, CountsAndRenamedPath) {
+    const std::pair<const char *, std::uint64_t> counts[] = {
         {"12", 12}, {"+3", 3}, {"-", 0}, {"", 0}, {"++3", 0}, {"1a", 0},
         {"18446744073709551615", 18446744073709551615ull}, {"18446744073709551616", 0}};
-    for (const auto &[texto, n] : contagens) {
-        SCOPED_TRACE(texto);
-        EXPECT_EQ(ler_contagem(texto), n);
+    for (const auto &[text, n] : counts) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(read_count(text), n);
     }
-    const std::pair<const char *, const char *> caminhos[] = {
+    const std::pair<const char *, const char *> paths[] = {
         {"src/{a => b}/x.js", "src/b/x.js"},
         {"src/{ => lib}/x.js", "src/lib/x.js"},
         {"src/{old => }/x.js", "src/x.js"},
@@ -110,9 +110,9 @@ TEST(Numstat, ContagensECaminhoNovo) {
         {"{a}b", "{a}b"},
         {"plain.txt", "plain.txt"},
     };
-    for (const auto &[texto, novo] : caminhos) {
-        SCOPED_TRACE(texto);
-        EXPECT_EQ(caminho_novo(texto), novo);
+    for (const auto &[text, renamed] : paths) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(caminho_novo(text), renamed);
     }
 }
 

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "folder/sensivel.hpp"
+#include "folder/sensitive_file.hpp"
 
 namespace brindlecote {
 namespace {
 
-TEST(Sensivel, PeloNomeSomente) {
-    const std::pair<const char *, bool> casos[] = {
+TEST(SensitiveFile, ByNameOnly) {
+    const std::pair<const char *, bool> cases[] = {
         {".env", true},           {".ENV", true},          {"config/.env", true},
         {".env.local", true},     {".env.production", true}, {".env.", true},
         {".env.sample.bak", true}, {".env.sample", false},  {".env.example", false},
@@ -20,9 +20,9 @@ TEST(Sensivel, PeloNomeSomente) {
         {"cert.crt.txt", false},  {"dir.pem/readme.md", false}, {"", false},
         {"keys/", false},         {"keys\\id_rsa", false}, {"src/main.ts", false},
     };
-    for (const auto &[caminho, sensivel] : casos) {
-        SCOPED_TRACE(caminho);
-        EXPECT_EQ(is_sensitive_file(caminho), sensivel);
+    for (const auto &[path, sensitive] : cases) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(is_sensitive_file(path), sensitive);
     }
 }
 

@@ -1,0 +1,119 @@
+#include "folder/commands.hpp"
+
+#include <boost/asio/post.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <system_error>
+
+#include "folder/tree_walk.hpp"
+#include "folder/folders.hpp"
+#include "folder/reader.hpp"
+#include "folder/recent.hpp"
+#include "platform/platform.hpp"
+#include "util/json_string.hpp"
+
+namespace brindlecote {
+
+namespace {
+
+// Opens a canonical folder: first in the recent list, then registered.
+void open_and_answer(Call &c, const std::filesystem::path &real_path) {
+    remember_recent(c.app->data_dir, real_path);
+    auto info = open_folder(real_path, *c.app->folders);
+    if (!info) {
+        c.reply.reject(info.error().code);
+        return;
+    }
+    c.reply.resolve_text(folder_info_json(*info));
+}
+
+void pick_and_answer(Call &c) {
+    if (c.app->platform == nullptr) {
+        c.reply.reject("no folder dialog");
+        return;
+    }
+    const auto chosen = c.app->platform->pick_folder();
+    if (!chosen) {
+        c.reply.resolve(nullptr);
+        return;
+    }
+    std::error_code ec;
+    const auto real_path = std::filesystem::canonical(*chosen, ec);
+    if (ec) {
+        c.reply.reject(ec.message());
+        return;
+    }
+    open_and_answer(c, real_path);
+}
+
+} // namespace
+
+void folder_pick_command(Call &c) {
+    if (c.app->blocking == nullptr) {
+        pick_and_answer(c);
+        return;
+    }
+    boost::asio::post(*c.app->blocking,
+                      [c = std::move(c)]() mutable { pick_and_answer(c); });
+}
+
+void folder_recent_command(Call &c) {
+    std::string s = "[";
+    for (const auto &path : load_recent(c.app->data_dir)) {
+        if (s.size() > 1)
+            s += ',';
+        std::error_code ec;
+        const bool exists = std::filesystem::is_directory(path, ec) && !ec;
+        s += "{\"name\":";
+        append_json_string(s, folder_name(path));
+        s += ",\"path\":";
+        append_json_string(s, path);
+        s += exists ? ",\"exists\":true}" : ",\"exists\":false}";
+    }
+    s += ']';
+    c.reply.resolve_text(std::move(s));
+}
+
+void folder_reopen_command(Call &c) {
+    BRINDLECOTE_ARG(index, Args(c.request).index("index"), c);
+    const auto list = load_recent(c.app->data_dir);
+    if (index >= list.size()) {
+        c.reply.reject("unknown folder");
+        return;
+    }
+    std::error_code ec;
+    const auto real_path = std::filesystem::canonical(list[index], ec);
+    if (ec) {
+        c.reply.reject("gone");
+        return;
+    }
+    open_and_answer(c, real_path);
+}
+
+void folder_forget_command(Call &c) {
+    BRINDLECOTE_ARG(index, Args(c.request).index("index"), c);
+    (void)forget_recent(c.app->data_dir, index);
+    c.reply.resolve(nullptr);
+}
+
+void folder_tree_command(Call &c) {
+    BRINDLECOTE_ARG(id, Args(c.request).index("id"), c);
+    auto root = folder_by_id(*c.app->folders, id);
+    if (!root) {
+        c.reply.reject(root.error().code);
+        return;
+    }
+    c.reply.resolve_text(walk_tree_json(*root));
+}
+
+void folder_read_command(Call &c) {
+    BRINDLECOTE_ARG(id, Args(c.request).index("id"), c);
+    BRINDLECOTE_ARG(paths, Args(c.request).text_list("paths"), c);
+    auto root = folder_by_id(*c.app->folders, id);
+    if (!root) {
+        c.reply.reject(root.error().code);
+        return;
+    }
+    c.reply.resolve_text(read_files_json(*root, paths));
+}
+
+} // namespace brindlecote

@@ -1,0 +1,406 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <set>
+#include <sys/stat.h>
+
+#include "support.hpp"
+#include "folder/tree_walk.hpp"
+
+namespace brindlecote::test {
+namespace {
+
+using Listing = std::vector<std::pair<std::string, std::string>>; // path, "tree" or "blob"
+
+Listing paths(const FolderTree &a) {
+    Listing l;
+    for (const auto &e : a.entries)
+        l.emplace_back(e.path, e.tree ? "tree" : "blob");
+    std::sort(l.begin(), l.end());
+    return l;
+}
+
+// Every folder comes before the entries under it, and directly before its first one.
+void check_walk_order(const FolderTree &a) {
+    std::set<std::string> seen;
+    for (const auto &e : a.entries) {
+        const auto slash = e.path.rfind('/');
+        if (slash != std::string::npos) {
+            EXPECT_TRUE(seen.contains(e.path.substr(0, slash))) << e.path;
+        }
+        if (e.tree)
+            seen.insert(e.path);
+    }
+}
+
+TEST(TreeWalk, WholeResultOutsideARepository) {
+    IsolatedConfig isolated;
+    TempDir root;
+    const auto p = root / "proj";
+    write_file(root / ".gitignore", "*.tmp\n");      // above the folder, no repository anywhere
+    write_file(p / ".gitignore", "build/\n/out\n");
+    write_file(p / "build/gerado.js", "x");
+    write_file(p / "src/build/x.js", "x");           // "build/" matches at any depth
+    write_file(p / "src/out/y.js", "y");             // "/out" only at the top
+    write_file(p / "out", "o");
+    write_file(p / "src/main.ts", "export {}\n");
+    write_file(p / "src/lixo.tmp", "t");
+    write_file(p / ".env", "A=1\n");
+    write_file(p / ".github/workflows/ci.yml", "on: push\n");
+    write_file(p / "vazio.txt", "");
+    write_file(p / "ligada/.git", "gitdir: /em/outro/lugar\n"); // a linked work tree's .git file
+    write_file(p / "ligada/f.c", "");
+    write_file(p / "vendor/lib/.git/HEAD", "ref: refs/heads/main\n");
+    write_file(p / "vendor/lib/a.c", "int a;\n");
+    write_file(p / ".GIT/config", "");
+    write_file(p / ".jj/repo", "");
+    fs::create_directory_symlink(p / "src", p / "atalho");
+
+    const auto tree = walk_tree(p);
+    EXPECT_FALSE(tree.truncated);
+    check_walk_order(tree);
+    const Listing expected = {
+        {".GIT", "tree"},       {".GIT/config", "blob"},
+        {".env", "blob"},       {".github", "tree"},
+        {".github/workflows", "tree"}, {".github/workflows/ci.yml", "blob"},
+        {".gitignore", "blob"}, {".jj", "tree"},
+        {".jj/repo", "blob"},   {"atalho", "blob"},
+        {"ligada", "tree"},     {"ligada/f.c", "blob"},
+        {"src", "tree"},        {"src/main.ts", "blob"},
+        {"src/out", "tree"},    {"src/out/y.js", "blob"},
+        {"vazio.txt", "blob"},  {"vendor", "tree"},
+        {"vendor/lib", "tree"}, {"vendor/lib/a.c", "blob"},
+    };
+    EXPECT_EQ(paths(tree), expected);
+    for (const auto &e : tree.entries) {
+        SCOPED_TRACE(e.path);
+        if (e.path == "src/main.ts") {
+            EXPECT_EQ(e.size, 10u);
+        }
+        if (e.path == "atalho") { // the link itself, not its target
+            EXPECT_EQ(e.size, (p / "src").string().size());
+        }
+        if (e.tree || e.path == "vazio.txt") {
+            EXPECT_EQ(e.size, 0u);
+        }
+    }
+}
+
+TEST(TreeWalk, IgnoreBeatsGitignoreAndIgnoredFolderStaysOut) {
+    IsolatedConfig isolated;
+    TempDir p;
+    write_file(p / ".gitignore", "*.log\n!x.txt\nbuild/\n!build/keep.txt\n");
+    write_file(p / ".ignore", "!keep.log\nx.txt\n");
+    write_file(p / "a.log", "");
+    write_file(p / "keep.log", "");
+    write_file(p / "x.txt", "");
+    write_file(p / "build/keep.txt", "");
+    write_file(p / "sub/.gitignore", "!a.log\n");
+    write_file(p / "sub/a.log", "");
+    EXPECT_EQ(paths(walk_tree(p.path)),
+              (Listing{{".gitignore", "blob"},
+                     {".ignore", "blob"},
+                     {"keep.log", "blob"},
+                     {"sub", "tree"},
+                     {"sub/.gitignore", "blob"},
+                     {"sub/a.log", "blob"}}));
+}
+
+TEST(TreeWalk, GlobalExcludesFromConfiguration) {
+    IsolatedConfig isolated;
+    TempDir p;
+    write_file(p / "a.bak", "");
+    write_file(p / "b.orig", "");
+    write_file(p / "c.txt", "");
+    // The default file in the configuration folder...
+    write_file(isolated.home / "config/git/ignore", "*.bak\n");
+    EXPECT_EQ(paths(walk_tree(p.path)),
+              (Listing{{"b.orig", "blob"}, {"c.txt", "blob"}}));
+    // ...unless core.excludesFile names another one.
+    write_file(isolated.home / ".gitconfig",
+             "[user]\n\tname = x\n[core]\n\texcludesFile = \"~/meus ignores\" ; comment\n");
+    write_file(isolated.home / "meus ignores", "*.orig\n");
+    EXPECT_EQ(paths(walk_tree(p.path)),
+              (Listing{{"a.bak", "blob"}, {"c.txt", "blob"}}));
+}
+
+TEST(TreeWalk, NonUtf8NamesAndSpecialFiles) {
+    IsolatedConfig isolated;
+    TempDir p;
+    write_file(p / "caf\xe9.txt", "x");
+    ASSERT_EQ(::mkfifo((p / ".gitignore").c_str(), 0600), 0); // must not block the walk
+    const auto tree = walk_tree(p.path);
+    EXPECT_EQ(paths(tree), (Listing{{".gitignore", "blob"}, {"caf\xEF\xBF\xBD.txt", "blob"}}));
+}
+
+TEST(TreeWalk, EntryCap) {
+    IsolatedConfig isolated;
+    TempDir p;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            write_file(p / ("d" + std::to_string(i)) / ("f" + std::to_string(j)), "");
+    const auto whole = walk_tree(p.path);
+    ASSERT_EQ(whole.entries.size(), 12u);
+    EXPECT_FALSE(walk_tree(p.path, 12).truncated);
+    const auto capped = walk_tree(p.path, 11);
+    EXPECT_TRUE(capped.truncated);
+    ASSERT_EQ(capped.entries.size(), 11u);
+    for (std::size_t i = 0; i < 11; ++i)
+        EXPECT_EQ(capped.entries[i].path, whole.entries[i].path);
+    EXPECT_TRUE(walk_tree(p.path, 0).truncated);
+}
+
+// What a one-thread depth-first walk meets under `folder`, in the system's listing order, with
+// ".git" and folders named "ignorada" left out.
+void walk_in_order(const fs::path &root, const fs::path &folder, std::vector<TreeEntry> &output) {
+    for (const auto &e : fs::directory_iterator(folder)) {
+        const auto name = e.path().filename().string();
+        const bool tree = e.is_directory() && !e.is_symlink();
+        if (name == ".git" || (tree && name == "ignorada"))
+            continue;
+        const auto link_status = fs::symlink_status(e.path());
+        const std::uint64_t size = tree ? 0
+                                      : fs::is_symlink(link_status)
+                                          ? fs::read_symlink(e.path()).string().size()
+                                          : fs::file_size(e.path());
+        output.push_back({e.path().lexically_relative(root).string(), tree, size});
+        if (tree)
+            walk_in_order(root, e.path(), output);
+    }
+}
+
+// Many folders, listed by several threads at once, still come out in walk order, complete,
+// and cut by the cap exactly where a one-thread walk would cut them; the command's JSON,
+// written by those threads, says the same.
+TEST(TreeWalk, WalkOrderWithManyFoldersInParallel) {
+    IsolatedConfig isolated;
+    TempDir p;
+    write_file(p / ".gitignore", "ignorada/\n");
+    for (int i = 0; i < 8; ++i) {
+        const auto repo_top = p / ("m" + std::to_string(i));
+        write_file(repo_top / "leia.md", std::string(static_cast<std::size_t>(i), 'x'));
+        write_file(repo_top / "ignorada/fora.js", "");
+        for (int j = 0; j < 6; ++j) {
+            const auto sub = repo_top / ("s" + std::to_string(j));
+            for (int k = 0; k < 4; ++k)
+                write_file(sub / ("f" + std::to_string(k) + ".ts"),
+                         std::string(static_cast<std::size_t>(j + k), 'y'));
+            fs::create_directories(sub / "vazia");
+            write_file(sub / "fundo/mais/fundo.txt", "z");
+        }
+        fs::create_directory_symlink(repo_top / "s0", repo_top / "atalho");
+    }
+    write_file(p / "m3/s2/caf\xe9 \"aspas\"\t.txt", "w");
+    std::vector<TreeEntry> expected;
+    walk_in_order(p.path, p.path, expected);
+    ASSERT_GT(expected.size(), 400u);
+    auto first_difference = [](const std::vector<TreeEntry> &a, const std::vector<TreeEntry> &b) {
+        std::string diff;
+        for (std::size_t i = 0; i < std::max(a.size(), b.size()) && diff.empty(); ++i) {
+            if (i >= a.size() || i >= b.size() || a[i].path != b[i].path ||
+                a[i].tree != b[i].tree || a[i].size != b[i].size)
+                diff = "first difference at " + std::to_string(i) + ": " +
+                      (i < a.size() ? a[i].path : "(end)") + " / " +
+                      (i < b.size() ? b[i].path : "(end)");
+        }
+        return diff;
+    };
+    // The walk shows U+FFFD for bytes that are not UTF-8.
+    for (auto &e : expected)
+        if (const auto i = e.path.find('\xe9'); i != std::string::npos)
+            e.path.replace(i, 1, "\xEF\xBF\xBD");
+    auto json_of = [](const FolderTree &a) {
+        ojson entries = ojson::array();
+        for (const auto &e : a.entries)
+            entries.push_back(
+                {{"path", e.path}, {"type", e.tree ? "tree" : "blob"}, {"size", e.size}});
+        return ojson::array({entries, a.truncated}).dump();
+    };
+    for (int round = 0; round < 5; ++round) {
+        const auto whole = walk_tree(p.path);
+        EXPECT_FALSE(whole.truncated);
+        EXPECT_EQ(first_difference(whole.entries, expected), "");
+    }
+    for (const std::size_t limit : {std::size_t{1}, std::size_t{2}, std::size_t{17},
+                                     expected.size() / 2, expected.size() - 1, expected.size()}) {
+        SCOPED_TRACE("cap " + std::to_string(limit));
+        const auto capped = walk_tree(p.path, limit);
+        EXPECT_EQ(capped.truncated, limit < expected.size());
+        EXPECT_EQ(
+            first_difference(capped.entries,
+                   std::vector<TreeEntry>(expected.begin(),
+                                          expected.begin() + static_cast<std::ptrdiff_t>(limit))),
+            "");
+        EXPECT_EQ(walk_tree_json(p.path, limit), json_of(capped));
+    }
+}
+
+TEST(TreeWalk, CommandAnswers) {
+    IsolatedConfig isolated;
+    TestApp t;
+    TempDir p;
+    write_file(p / "a \"b\".txt", "12345");
+    const auto id = t.pick(p.path);
+    auto r = t.call("folder_tree", {{"id", id}});
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.text, R"([[{"path":"a \"b\".txt","type":"blob","size":5}],false])");
+    EXPECT_EQ(t.call("folder_tree", {{"id", id + 1}}).value, "unknown folder");
+}
+
+// Differential check against `git check-ignore` on generated trees and ignore files.
+
+const char *const folder_names[] = {"a", "b", "c", "build", "node_modules", ".hidden", "d e",
+                                   "[x]", "foo", "sub"};
+const char *const file_names[] = {"x.txt", "y.log", "keep.log", "z.md", "*star", "#hash",
+                                     "!bang", "sp ", "a.o", "lib.a", "x.TXT", "bar",
+                                     "q\\w", "1.txt"};
+const char *const patterns[] = {
+    "*.log", "!keep.log", "/a", "a/", "b/", "**/b", "b/**", "a/**/x.txt", "[ab]*", "[!a]*.txt",
+    "\\#hash", "\\!bang", "*.t?t", "foo/", "!foo/", "!foo", "d e/", "\\[x\\]", "[[]x]",
+    "[[:digit:]]*", "x.txt ", "sp\\ ", "sp ", "*star", "\\*star", "build", "node_modules/",
+    "/*.md", "*/z.md", "c/**", "**/c/x.txt", "!c/", "!*.log", "*.[oa]", "x.TXT", "!b/x.txt",
+    "sub/*", "!sub/keep.log", "*", "!*/", "!.hidden", ".hidden/", "a/**", "!/a/x.txt",
+    "q\\\\w", "q\\w", "#x.txt", "[a-c]/", "**/*.md", "!**/z.md", "[^x]*.log", "*.TXT",
+    "a/b/", "/sub/**/*.log", "[[:alpha:]].o", "\\", "[", "!", "**", "x.txt/", "!sub/",
+};
+
+struct TreeGenerator {
+    std::mt19937 rng;
+    explicit TreeGenerator(unsigned seed) : rng(seed) {}
+    bool chance(int percent) { return std::uniform_int_distribution(0, 99)(rng) < percent; }
+    template <class T, std::size_t N> const T &one_of(const T (&v)[N]) {
+        return v[std::uniform_int_distribution<std::size_t>(0, N - 1)(rng)];
+    }
+    std::string random_ignore_file() {
+        std::string s;
+        const int n = std::uniform_int_distribution(1, 5)(rng);
+        for (int i = 0; i < n; ++i)
+            s += std::string(one_of(patterns)) + (chance(20) ? "\r\n" : "\n");
+        return s;
+    }
+    void fill(const fs::path &p, int depth) {
+        fs::create_directories(p);
+        for (const char *name : file_names)
+            if (chance(35))
+                write_file(p / name, name);
+        if (chance(60))
+            write_file(p / ".gitignore", random_ignore_file());
+        if (depth < 3)
+            for (const char *name : folder_names)
+                if (chance(30 - depth * 6))
+                    fill(p / name, depth + 1);
+    }
+};
+
+// Paths of everything under `root` but .git, "/"-joined, relative to `root`.
+std::vector<std::string> all_paths_under(const fs::path &root) {
+    std::vector<std::string> v;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+         ++it) {
+        if (it->path().filename() == ".git") {
+            it.disable_recursion_pending();
+            continue;
+        }
+        v.push_back(fs::relative(it->path(), root).string());
+    }
+    return v;
+}
+
+// What git would list: every path that neither it nor a folder above it ignores.
+std::set<std::string> listed_by_git(const fs::path &repo, const std::string &prefix,
+                                        const std::vector<std::string> &relative_paths,
+                                        const fs::path &temp) {
+    std::string input;
+    for (const auto &r : relative_paths)
+        input += prefix + r + '\0';
+    write_file(temp / "entrada", input);
+    auto r = run_process({"sh", "-c", "cd \"$1\" && exec git check-ignore --no-index -z --stdin < \"$2\"",
+                                "sh", repo.string(), (temp / "entrada").string()});
+    EXPECT_TRUE(r && (r->status == 0 || r->status == 1)) << (r ? r->erro : "");
+    std::set<std::string> ignored_paths;
+    if (r) {
+        std::string_view s = r->saida;
+        while (!s.empty()) {
+            const auto end = s.find('\0');
+            ignored_paths.insert(std::string(s.substr(prefix.size(), end - prefix.size())));
+            s.remove_prefix(end == std::string_view::npos ? s.size() : end + 1);
+        }
+    }
+    std::set<std::string> listed;
+    for (const auto &c : relative_paths) {
+        bool excluded = ignored_paths.contains(c);
+        for (auto slash = c.find('/'); !excluded && slash != std::string::npos; slash = c.find('/', slash + 1))
+            excluded = ignored_paths.contains(c.substr(0, slash));
+        if (!excluded)
+            listed.insert(c);
+    }
+    return listed;
+}
+
+TEST(TreeWalk, SameAsGitCheckIgnore) {
+    IsolatedConfig isolated;
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        TreeGenerator g(seed);
+        TempDir temp;
+        // A .gitignore above the repository: git never reads it, and neither must we.
+        write_file(temp / ".gitignore", "x.txt\n");
+        const auto repo = temp / "repo";
+        g.fill(repo, 0);
+        run_checked({"git", "init", "-q", "--template=", repo.string()});
+        const int config_variant = static_cast<int>(seed % 4);
+        fs::remove(isolated.home / ".gitconfig");
+        fs::remove(isolated.home / "config/git/ignore");
+        if (config_variant == 1)
+            write_file(repo / ".git/info/exclude", g.random_ignore_file());
+        if (config_variant == 2)
+            write_file(isolated.home / "config/git/ignore", g.random_ignore_file());
+        if (config_variant == 3) {
+            write_file(isolated.home / "global-ignore", g.random_ignore_file());
+            write_file(isolated.home / ".gitconfig",
+                     "[core]\n\texcludesfile = " + (isolated.home / "global-ignore").string() + "\n");
+        }
+        // Register the repository itself, or a folder inside it when there is one.
+        fs::path root = repo;
+        std::string prefix;
+        for (const char *name : folder_names) {
+            // A folder that git ignores as a whole would list nothing in git's view.
+            if (seed % 3 == 0 && fs::is_directory(repo / name) &&
+                listed_by_git(repo, "", {name}, temp.path).contains(name)) {
+                root = repo / name;
+                prefix = std::string(name) + "/";
+                break;
+            }
+        }
+        const auto all_paths = all_paths_under(root);
+        const auto expected = listed_by_git(repo, prefix, all_paths, temp.path);
+        const auto tree = walk_tree(root);
+        std::set<std::string> listed_by_us;
+        for (const auto &e : tree.entries)
+            listed_by_us.insert(e.path);
+        if (listed_by_us != expected) {
+            std::string diff;
+            for (const auto &c : expected)
+                if (!listed_by_us.contains(c))
+                    diff += "\n  missing: " + c;
+            for (const auto &c : listed_by_us)
+                if (!expected.contains(c))
+                    diff += "\n  extra:   " + c;
+            std::string ignore_texts;
+            for (const auto &c : all_paths_under(repo))
+                if (c.ends_with(".gitignore"))
+                    ignore_texts += "\n--- " + c + "\n" + read_file(repo / c);
+            for (const auto &f : {repo / ".git/info/exclude", isolated.home / "config/git/ignore",
+                                  isolated.home / "global-ignore"})
+                if (fs::exists(f))
+                    ignore_texts += "\n--- " + f.string() + "\n" + read_file(f);
+            ADD_FAILURE() << "variant " << config_variant << " root " << prefix << diff << ignore_texts;
+        }
+        check_walk_order(tree);
+    }
+}
+
+} // namespace
+} // namespace brindlecote::test

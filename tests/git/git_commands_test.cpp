@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+
+#include "folder/support.hpp"
+#include "git/runner.hpp"
+
+namespace brindlecote::test {
+namespace {
+
+// A repository made by the test, with fixed identities and dates.
+struct Repo {
+    IsolatedConfig isolated;
+    TempDir folder;
+    Repo() {
+        write_file(isolated.home / ".gitconfig",
+                 "[user]\n\tname = Ana\n\temail = ana@example.com\n[init]\n\tdefaultBranch = main\n");
+        run_checked({"git", "init", "-q", "--template=", folder.path.string()});
+    }
+    std::string git(std::vector<std::string> args) {
+        args.insert(args.begin(), {"git", "-C", folder.path.string()});
+        return run_checked(args);
+    }
+    void commit(const std::string &message, const std::string &author = "Ana") {
+        git({"add", "-A"});
+        git({"-c", "user.name=" + author, "commit", "-q", "--allow-empty", "-m", message});
+    }
+    // Many commits at once through fast-import.
+    void empty_commits(int n) {
+        std::string import_stream;
+        for (int i = 1; i <= n; ++i) {
+            const std::string msg = "c" + std::to_string(i);
+            import_stream += "commit refs/heads/main\n";
+            import_stream += "author " + std::string(i % 2 ? "Ana" : "Bia") + " <x@example.com> " +
+                     std::to_string(1700000000 + i) + " +0000\n";
+            import_stream += "committer Ana <x@example.com> " + std::to_string(1700000000 + i) + " +0000\n";
+            import_stream += "data " + std::to_string(msg.size()) + "\n" + msg + "\n";
+        }
+        write_file(isolated.home / "fluxo", import_stream);
+        run_checked({"sh", "-c", "cd \"$1\" && git fast-import --quiet < \"$2\"", "sh",
+               folder.path.string(), (isolated.home / "fluxo").string()});
+        git({"reset", "-q", "--hard", "main"});
+    }
+};
+
+ojson log(TestApp &t, std::uint64_t id, nlohmann::json extra = nlohmann::json::object()) {
+    nlohmann::json payload = {{"id", id}, {"page", 1}};
+    payload.update(extra);
+    auto r = t.call("git_log", payload);
+    return r.ok ? r.value : ojson{{"error", r.value}};
+}
+
+TEST(Runner, FailureClassification) {
+    const std::pair<const char *, const char *> cases[] = {
+        {"fatal: not a git repository (or any of the parent directories): .git", "not-repo"},
+        {"fatal: your current branch 'main' does not have any commits yet", "empty"},
+        {"fatal: ambiguous argument 'x': unknown revision or path not in the working tree.",
+         "empty"},
+        {"fatal: bad revision 'nao-existe'", "empty"},
+        {"fatal: não é um repositório git", "failed"},
+        {"", "failed"},
+    };
+    for (const auto &[stderr_text, code] : cases)
+        EXPECT_EQ(classify_git_failure(stderr_text), code) << stderr_text;
+}
+
+TEST(Runner, NoGitNotARepoAndEmptyRepo) {
+    IsolatedConfig isolated;
+    TestApp t;
+    TempDir plain, empty_repo;
+    run_checked({"git", "init", "-q", "--template=", empty_repo.path.string()});
+    const auto id_plain = t.pick(plain.path);
+    const auto id_empty = t.pick(empty_repo.path);
+    const auto call_all = [&](std::uint64_t id) {
+        return std::vector<ojson>{
+            t.call("git_branches", {{"id", id}}).value,
+            log(t, id),
+            t.call("git_commit", {{"id", id}, {"sha", "abcdef1"}}).value,
+            t.call("git_churn", {{"id", id}, {"limit", 30}}).value,
+        };
+    };
+    EXPECT_EQ(call_all(id_plain), (std::vector<ojson>{"not-repo", {{"error", "not-repo"}},
+                                                          "not-repo", "not-repo"}));
+    const auto empty_answers = call_all(id_empty);
+    EXPECT_EQ(empty_answers[0].dump(), "[]");
+    EXPECT_EQ(empty_answers[1]["error"], "empty");
+    EXPECT_EQ(empty_answers[3], "empty");
+    EXPECT_EQ(t.call("git_log", {{"id", 7}, {"page", 1}}).value, "unknown folder");
+
+    const char *path = std::getenv("PATH");
+    const std::string old_path = path ? path : "";
+    ::setenv("PATH", plain.path.c_str(), 1);
+    const auto without_git = call_all(id_empty);
+    ::setenv("PATH", old_path.c_str(), 1);
+    EXPECT_EQ(without_git, (std::vector<ojson>{"no-git", {{"error", "no-git"}}, "no-git", "no-git"}));
+}
+
+TEST(Branches, CurrentFirstAndUserEnvironmentIgnored) {
+    Repo r;
+    TestApp t;
+    r.commit("um");
+    r.git({"branch", "alfa"});
+    r.git({"checkout", "-q", "-b", "zeta"});
+    r.git({"branch", "feature/x"});
+    const auto id = t.pick(r.folder.path);
+    // An inherited GIT_DIR must not send git to another repository.
+    TempDir other;
+    run_checked({"git", "init", "-q", "--template=", other.path.string()});
+    ::setenv("GIT_DIR", (other / ".git").c_str(), 1);
+    ::setenv("GIT_WORK_TREE", other.path.c_str(), 1);
+    auto b = t.call("git_branches", {{"id", id}});
+    ::unsetenv("GIT_DIR");
+    ::unsetenv("GIT_WORK_TREE");
+    ASSERT_TRUE(b.ok) << b.text;
+    std::vector<std::string> names;
+    for (const auto &e : b.value)
+        names.push_back(e["name"]);
+    EXPECT_EQ(names, (std::vector<std::string>{"zeta", "alfa", "feature/x", "main"}));
+    const std::string sha = r.git({"rev-parse", "HEAD"}).substr(0, 40);
+    EXPECT_EQ(b.value[0].dump(), R"({"name":"zeta","sha":")" + sha + R"(","protected":false})");
+
+    r.git({"checkout", "-q", "--detach"});
+    names.clear();
+    for (const auto &e : t.call("git_branches", {{"id", id}}).value)
+        names.push_back(e["name"]);
+    EXPECT_EQ(names, (std::vector<std::string>{"alfa", "feature/x", "main", "zeta"}));
+}
+
+TEST(Log, PagesOfForty) {
+    Repo r;
+    TestApp t;
+    r.empty_commits(81);
+    const auto id = t.pick(r.folder.path);
+    const std::pair<int, std::pair<std::size_t, ojson>> cases[] = {
+        {0, {40, 2}}, {1, {40, 2}}, {2, {40, 3}}, {3, {1, nullptr}}, {20000, {0, nullptr}}};
+    for (const auto &[page, expected] : cases) {
+        SCOPED_TRACE(page);
+        const auto p = log(t, id, {{"page", page}});
+        EXPECT_EQ(p["commits"].size(), expected.first);
+        EXPECT_EQ(p["next"], expected.second);
+    }
+    const auto first_page = log(t, id);
+    EXPECT_EQ(first_page["commits"][0]["headline"], "c81");
+    EXPECT_EQ(first_page["commits"][0]["date"], "2023-11-14T22:14:41+00:00");
+    EXPECT_EQ(first_page["commits"][39]["parents"], 1);
+    EXPECT_EQ(log(t, id, {{"page", 3}})["commits"][0]["parents"], 0);
+    // Null and absent filters are the same; an author filter narrows the log.
+    EXPECT_EQ(log(t, id, {{"branch", nullptr}, {"author", nullptr}}), first_page);
+    const auto bia = log(t, id, {{"author", "Bia"}});
+    EXPECT_EQ(bia["commits"].size(), 40u);
+    EXPECT_EQ(bia["commits"][0]["author"]["name"], "Bia");
+    EXPECT_EQ(log(t, id, {{"author", "Bia"}, {"page", 2}})["next"], nullptr);
+    EXPECT_EQ(log(t, id, {{"branch", "main~80..main"}})["commits"].size(), 40u);
+    EXPECT_EQ(log(t, id, {{"branch", "nao-existe"}})["error"], "empty");
+}
+
+TEST(Log, FiltersNeverBecomeOptions) {
+    Repo r;
+    TestApp t;
+    r.commit("um");
+    const auto id = t.pick(r.folder.path);
+    const auto target = r.isolated.home / "injetado";
+    for (const char *key : {"author", "since", "until", "branch"}) {
+        for (const std::string &value :
+             {"--output=" + target.string(), std::string("-p"), std::string("a\tb"),
+              std::string(201, 'a')}) {
+            SCOPED_TRACE(std::string(key) + "=" + value);
+            EXPECT_EQ(log(t, id, {{key, value}})["error"], "invalid");
+        }
+    }
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_EQ(log(t, id, {{"author", std::string(200, 'a')}})["commits"].size(), 0u);
+    const std::pair<nlohmann::json, const char *> shas[] = {
+        {"--output=" + target.string(), "invalid"}, {"-p", "invalid"}, {"abcdef", "invalid"},
+        {std::string(41, 'a'), "invalid"},       {"abcdefg", "invalid"}};
+    for (const auto &[sha, text] : shas)
+        EXPECT_EQ(t.call("git_commit", {{"id", id}, {"sha", sha}}).value, text);
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_EQ(t.call("git_log", {{"id", id}, {"page", 1}, {"branch", 5}}).value,
+              "invalid args `branch` for command `git_log`: invalid type: integer `5`, expected a "
+              "string");
+}
+
+TEST(Commit, DetailWithRenameMergeAndNonAsciiNames) {
+    Repo r;
+    TestApp t;
+    write_file(r.folder / "velho.txt", "1\n2\n3\n4\n5\n");
+    write_file(r.folder / "ação.md", "a\n");
+    r.commit("base");
+    r.git({"checkout", "-q", "-b", "lado"});
+    write_file(r.folder / "lado.txt", "l\n");
+    r.commit("lado");
+    r.git({"checkout", "-q", "main"});
+    r.git({"mv", "velho.txt", "novo.txt"});
+    write_file(r.folder / "novo.txt", "1\n2\n3\n4\n5\n6\n");
+    write_file(r.folder / "ação.md", "b\n");
+    r.commit("muda\n\ncorpo da mensagem\n");
+    const auto id = t.pick(r.folder.path);
+    const std::string sha = r.git({"rev-parse", "HEAD"}).substr(0, 40);
+
+    auto d = t.call("git_commit", {{"id", id}, {"sha", sha}});
+    ASSERT_TRUE(d.ok) << d.text;
+    EXPECT_EQ(d.value["headline"], "muda");
+    EXPECT_EQ(d.value["body"], "corpo da mensagem");
+    EXPECT_EQ(d.value["stats"].dump(), R"({"additions":2,"deletions":1,"total":3})");
+    ASSERT_EQ(d.value["files"].size(), 2u);
+    // Every patch but the last one in git's output ends without its final line end.
+    const auto patch = [](const ojson &f) {
+        std::string p = f["patch"];
+        if (p.ends_with('\n'))
+            p.pop_back();
+        return p;
+    };
+    for (const auto &f : d.value["files"]) {
+        if (f["status"] == "renamed") {
+            EXPECT_EQ(f["path"], "novo.txt");
+            EXPECT_EQ(f["previousPath"], "velho.txt");
+            EXPECT_EQ(f["additions"], 1);
+            EXPECT_EQ(patch(f), "@@ -3,3 +3,4 @@\n 3\n 4\n 5\n+6");
+        } else {
+            EXPECT_EQ(f["path"], "ação.md");
+            EXPECT_EQ(patch(f), "@@ -1 +1 @@\n-a\n+b");
+        }
+    }
+    // Upper-case digits reach git unchanged.
+    std::string upper = sha;
+    for (char &c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(t.call("git_commit", {{"id", id}, {"sha", upper}}).value["sha"], sha);
+
+    // A merge shows what it brought against its first parent, one section per file.
+    r.git({"merge", "-q", "--no-ff", "-m", "junta", "lado"});
+    const std::string merge = r.git({"rev-parse", "HEAD"}).substr(0, 40);
+    auto m = t.call("git_commit", {{"id", id}, {"sha", merge}});
+    ASSERT_TRUE(m.ok) << m.text;
+    EXPECT_EQ(m.value["parents"], 2);
+    ASSERT_EQ(m.value["files"].size(), 1u);
+    EXPECT_EQ(m.value["files"][0]["path"], "lado.txt");
+    EXPECT_EQ(m.value["files"][0]["status"], "added");
+    EXPECT_EQ(m.value["files"][0]["patch"], "@@ -0,0 +1 @@\n+l\n");
+
+    // Churn leaves the merge out and counts the rename under each side's path.
+    auto c = t.call("git_churn", {{"id", id}, {"limit", 1000}});
+    ASSERT_TRUE(c.ok);
+    EXPECT_EQ(c.value["commits"], 3);
+    EXPECT_EQ(c.value["files"][0]["path"], "ação.md");
+    EXPECT_EQ(c.value["files"][0]["commits"], 2);
+    EXPECT_EQ(t.call("git_churn", {{"id", id}, {"limit", 0}}).value["commits"], 1);
+}
+
+TEST(Commit, RepositoryProgramsNeverRun) {
+    Repo r;
+    TestApp t;
+    const auto textconv_marker = r.isolated.home / "textconv-rodou";
+    const auto external_marker = r.isolated.home / "diff-externo-rodou";
+    write_file(r.folder / ".gitattributes", "*.bin diff=marca\n");
+    write_file(r.folder / "dados.bin", "a\n");
+    r.commit("um");
+    write_file(r.folder / "dados.bin", "b\n");
+    r.commit("dois");
+    r.git({"config", "diff.marca.textconv", "touch '" + textconv_marker.string() + "'; cat"});
+    r.git({"config", "diff.external", "sh -c 'touch \"" + external_marker.string() + "\"'"});
+    const auto id = t.pick(r.folder.path);
+    const std::string sha = r.git({"rev-parse", "HEAD"}).substr(0, 40);
+
+    auto d = t.call("git_commit", {{"id", id}, {"sha", sha}});
+    ASSERT_TRUE(d.ok) << d.text;
+    EXPECT_EQ(d.value["files"][0]["patch"], "@@ -1 +1 @@\n-a\n+b\n");
+    EXPECT_TRUE(t.call("git_churn", {{"id", id}, {"limit", 5}}).ok);
+    EXPECT_FALSE(fs::exists(textconv_marker));
+    EXPECT_FALSE(fs::exists(external_marker));
+    // The fixture is live: git left to itself does run them.
+    r.git({"show", "--ext-diff", sha});
+    r.git({"show", "--no-ext-diff", sha});
+    EXPECT_TRUE(fs::exists(textconv_marker));
+    EXPECT_TRUE(fs::exists(external_marker));
+}
+
+TEST(Commit, NonUtf8OutputBecomesReplacement) {
+    Repo r;
+    TestApp t;
+    write_file(r.folder / "caf\xe9.txt", "x\n");
+    r.commit("um");
+    const auto id = t.pick(r.folder.path);
+    auto c = t.call("git_churn", {{"id", id}, {"limit", 1}});
+    ASSERT_TRUE(c.ok) << c.text;
+    EXPECT_EQ(c.value["files"][0]["path"], "caf\xEF\xBF\xBD.txt");
+}
+
+} // namespace
+} // namespace brindlecote::test
