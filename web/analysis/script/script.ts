@@ -322,39 +322,26 @@ class Reader {
   }
 }
 
-/**
- * Reads a script out of any text. With a set of repository paths, cited paths must exist;
- * without one, every well-formed path is accepted and counted unverified. Never throws.
- */
-export function readScript(text: string, paths?: ReadonlySet<string> | null): ScriptReading {
-  if (typeof text !== 'string') text = '';
-  if (text.length > scriptMaxLength)
-    return errorReading({ where: '', level: 'error', message: messages.tooLong });
+/** The script's JSON object, or the reading of the one error that stops the reading. */
+function parseDocument(text: string): { doc: Record<string, unknown> } | { failed: ScriptReading } {
+  const error = (problem: Omit<ScriptProblem, 'where' | 'level'>) => ({
+    failed: errorReading({ where: '', level: 'error', ...problem }),
+  });
+  if (text.length > scriptMaxLength) return error({ message: messages.tooLong });
   let doc: unknown;
   try {
     doc = JSON.parse(extractScriptJson(text));
   } catch (e) {
-    return errorReading({
-      where: '',
-      level: 'error',
-      message: messages.notJson,
-      detail: e instanceof Error ? e.message : String(e),
-    });
+    return error({ message: messages.notJson, detail: e instanceof Error ? e.message : String(e) });
   }
-  if (!isObject(doc))
-    return errorReading({ where: '', level: 'error', message: messages.notObject });
-  const rd = new Reader(paths ?? null);
+  if (!isObject(doc)) return error({ message: messages.notObject });
+  if (typeof doc.version === 'number' && doc.version !== 1)
+    return error({ message: fill(messages.otherVersion, { value: valueText(doc.version) }) });
+  return { doc };
+}
 
-  if (typeof doc.version !== 'number') rd.warn('version', messages.noVersion);
-  else if (doc.version !== 1)
-    return errorReading({
-      where: '',
-      level: 'error',
-      message: fill(messages.otherVersion, { value: valueText(doc.version) }),
-    });
-
-  // Parts.
-  const parts: ScriptPart[] = [];
+/** The parts: named groups of repository paths that the scenes' cast may stand for. */
+function readParts(rd: Reader, doc: Record<string, unknown>): Map<string, ScriptPart> {
   const partById = new Map<string, ScriptPart>();
   rd.list(doc.parts, 'parts', 16).forEach((raw, i) => {
     const where = `parts[${i}]`;
@@ -380,11 +367,14 @@ export function readScript(text: string, paths?: ReadonlySet<string> | null): Sc
       role,
       paths: partPaths,
     };
-    parts.push(part);
     partById.set(id, part);
   });
 
-  // Features.
+  return partById;
+}
+
+/** The features, in the found-feature shape; their scene links are settled after the scenes. */
+function readScriptFeatures(rd: Reader, doc: Record<string, unknown>): ScriptFeature[] {
   const features: ScriptFeature[] = [];
   rd.list(doc.features, 'features', 6).forEach((raw, i) => {
     const where = `features[${i}]`;
@@ -419,7 +409,11 @@ export function readScript(text: string, paths?: ReadonlySet<string> | null): Sc
     });
   });
 
-  // Requirement settings.
+  return features;
+}
+
+/** Where the requirement documents are and how they are read; the defaults where not valid. */
+function readRequirementSettings(rd: Reader, doc: Record<string, unknown>): ScriptRequirements {
   const requirements: ScriptRequirements = {
     paths: [...requirementDefaults.paths],
     prefixes: [...requirementDefaults.prefixes],
@@ -465,7 +459,15 @@ export function readScript(text: string, paths?: ReadonlySet<string> | null): Sc
     }
   }
 
-  // Scenes.
+  return requirements;
+}
+
+/** The scenes, with which cast member stands for which part and what each scene is called by. */
+function readScenes(
+  rd: Reader,
+  doc: Record<string, unknown>,
+  partById: Map<string, ScriptPart>,
+): { scenes: Flow[]; castParts: Record<string, string>; pointers: Map<string, string> } {
   const scenes: Flow[] = [];
   const castParts: Record<string, string> = {};
   const pointers = new Map<string, string>();
@@ -544,7 +546,11 @@ export function readScript(text: string, paths?: ReadonlySet<string> | null): Sc
     pointers.set(String(i + 1), flowId);
   });
 
-  // Feature links to scenes.
+  return { scenes, castParts, pointers };
+}
+
+/** Points each feature's scene at the scene's flow id, or drops a link to no scene. */
+function linkFeatureScenes(rd: Reader, features: ScriptFeature[], pointers: Map<string, string>) {
   features.forEach((f, i) => {
     if (f.scene === null || f.scene === undefined) return;
     const target = pointers.get(f.scene);
@@ -553,6 +559,24 @@ export function readScript(text: string, paths?: ReadonlySet<string> | null): Sc
       f.scene = null;
     } else f.scene = target;
   });
+}
+
+/**
+ * Reads a script out of any text. With a set of repository paths, cited paths must exist;
+ * without one, every well-formed path is accepted and counted unverified. Never throws.
+ */
+export function readScript(text: string, paths?: ReadonlySet<string> | null): ScriptReading {
+  if (typeof text !== 'string') text = '';
+  const parsed = parseDocument(text);
+  if ('failed' in parsed) return parsed.failed;
+  const { doc } = parsed;
+  const rd = new Reader(paths ?? null);
+  if (typeof doc.version !== 'number') rd.warn('version', messages.noVersion);
+  const partById = readParts(rd, doc);
+  const features = readScriptFeatures(rd, doc);
+  const requirements = readRequirementSettings(rd, doc);
+  const { scenes, castParts, pointers } = readScenes(rd, doc, partById);
+  linkFeatureScenes(rd, features, pointers);
 
   const commit =
     typeof doc.commit === 'string' && /^[0-9a-fA-F]{4,40}$/.test(doc.commit.trim())
@@ -568,7 +592,7 @@ export function readScript(text: string, paths?: ReadonlySet<string> | null): Sc
       commit,
       writtenAt,
       about: readBilingual(doc.about, textLimits.about),
-      parts,
+      parts: [...partById.values()],
       features,
       scenes,
       castParts,
