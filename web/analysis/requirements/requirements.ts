@@ -172,6 +172,292 @@ interface Current {
   ignoring: boolean;
 }
 
+/** The identifier patterns of the configured prefixes: a requirement's, and a broken one's. */
+interface IdPatterns {
+  idExpr: RegExp | null;
+  invalidExpr: RegExp | null;
+}
+
+function idPatterns(config: RequirementsConfig): IdPatterns {
+  const prefixes = config.prefixes.filter((p) => p !== '');
+  if (prefixes.length === 0) return { idExpr: null, invalidExpr: null };
+  return {
+    idExpr: new RegExp(
+      `^((?:${prefixes.map(escapeRegExp).join('|')})[-._]?\\d+(?:\\.\\d+)*)[ \\t]*[·–—:-][ \\t]*(.*)$`,
+      'i',
+    ),
+    invalidExpr: new RegExp(
+      `^(?:${prefixes.map((p) => escapeRegExp(p.toLowerCase())).join('|')})(?:$|\\d|\\W|_)`,
+    ),
+  };
+}
+
+/** What the documents read so far gave: the requirements, the first place of each id, a cut. */
+interface Collected {
+  out: ParsedRequirement[];
+  firstSeen: Map<string, string>;
+  truncated: boolean;
+}
+
+const fenceOpen = (t: string) => {
+  const f = /^(`{3,}|~{3,})/.exec(t);
+  return f ? { ch: f[1]![0]!, len: f[1]!.length } : null;
+};
+
+/** One requirement document read line by line: each line starts a requirement or adds to it. */
+class DocumentReader {
+  private cur: Current | null = null;
+  /** warnings met before the requirement they belong to starts */
+  private pending: RequirementWarning[] = [];
+  private fence: { ch: string; len: number } | null = null;
+  private inComment = false;
+
+  constructor(
+    private readonly file: string,
+    private readonly patterns: IdPatterns,
+    private readonly all: Collected,
+  ) {}
+
+  read(text: string) {
+    const lines = text.split('\n');
+    for (let i = 0; i < lines.length; i++) {
+      const ln = i + 1;
+      const line = this.visibleText(lines[i]!, ln);
+      if (line !== null) this.readLine(line, ln);
+    }
+    this.end();
+  }
+
+  /** Closes the requirement being read: kept when it has content, else its warnings wait. */
+  private end() {
+    if (!this.cur) return;
+    const c: Current = this.cur;
+    this.cur = null;
+    if (!c.content) {
+      this.pending = c.req.warnings.concat(this.pending);
+      return;
+    }
+    if (this.all.out.length >= MAX_ITEMS) {
+      this.all.truncated = true;
+      return;
+    }
+    if (c.req.id) {
+      const key = c.req.id.toLowerCase();
+      const first = this.all.firstSeen.get(key);
+      if (first !== undefined) c.req.warnings.push(warning('duplicate-id', c.req.line, { first }));
+      else this.all.firstSeen.set(key, requirementKey(c.req));
+    }
+    if (c.req.warnings.some((w) => w.code === 'line-too-long')) this.all.truncated = true;
+    this.all.out.push(c.req);
+  }
+
+  private warn(w: RequirementWarning) {
+    if (this.cur) this.cur.req.warnings.push(w);
+    else this.pending.push(w);
+  }
+
+  /**
+   * The line's text with code fences and HTML comments (also across lines) taken out and
+   * trimmed; null when nothing of it is left to read.
+   */
+  private visibleText(raw: string, ln: number): string | null {
+    let line = raw.endsWith('\r') ? raw.slice(0, -1) : raw;
+    if (line.length > MAX_LINE) {
+      line = line.slice(0, MAX_LINE);
+      this.warn(warning('line-too-long', ln));
+    }
+    // Code fences hide everything inside them.
+    if (this.fence) {
+      const t = line.trimStart();
+      let k = 0;
+      while (k < t.length && t[k] === this.fence.ch) k++;
+      if (k >= this.fence.len && t.slice(k).trim() === '') this.fence = null;
+      return null;
+    }
+    if (!this.inComment) {
+      const f = fenceOpen(line.trim());
+      if (f) {
+        this.fence = f;
+        return null;
+      }
+    }
+    // HTML comments disappear, also across lines.
+    if (this.inComment) {
+      const close = line.indexOf('-->');
+      if (close < 0) return null;
+      line = line.slice(close + 3);
+      this.inComment = false;
+    }
+    for (let open = line.indexOf('<!--'); open >= 0; open = line.indexOf('<!--', open)) {
+      const close = line.indexOf('-->', open + 4);
+      if (close < 0) {
+        line = line.slice(0, open);
+        this.inComment = true;
+        break;
+      }
+      line = line.slice(0, open) + line.slice(close + 3);
+    }
+    if (!this.inComment) {
+      const f = fenceOpen(line.trim());
+      if (f) {
+        this.fence = f;
+        return null;
+      }
+    }
+    const trimmed = line.trim();
+    return trimmed === '' ? null : trimmed;
+  }
+
+  private readLine(trimmed: string, ln: number) {
+    const heading = /^#{1,6}[ \t]+(.*)$/.exec(trimmed);
+    let lineText = heading ? heading[1]!.replace(/[ \t]+#+[ \t]*$/, '') : trimmed;
+    lineText = stripBullet(lineText).trim();
+
+    // A field's name before a colon (or as a heading), in any of its spellings.
+    let field: Field | null = null;
+    let value = '';
+    const plainText = lineText.replace(/\*\*|__/g, '');
+    const colon = plainText.indexOf(':');
+    if (colon >= 0 || heading) {
+      const key = colon >= 0 ? plainText.slice(0, colon) : plainText;
+      field = fieldAliases[fold(key).trim()] ?? null;
+      value = colon >= 0 ? plainText.slice(colon + 1).trim() : '';
+    }
+    if (!field && this.startsRequirement(lineText, heading !== null, ln)) return;
+
+    const c = this.cur;
+    if (!c) return;
+    let addition: string;
+    if (field) {
+      c.content = true;
+      if (c.req.form !== 'story') c.req.form = 'template';
+      c.alt = null;
+      if (c.seen.has(field)) {
+        c.req.warnings.push(warning('duplicate-field', ln));
+        c.ignoring = true;
+        c.field = null;
+        return;
+      }
+      c.seen.add(field);
+      c.field = field;
+      c.ignoring = false;
+      addition = value;
+    } else {
+      if (c.ignoring || !c.field) return;
+      addition = trimmed;
+    }
+    if (addition === '') return;
+    if (c.field === 'main') {
+      this.addStep(c, c.req.main, stripBullet(addition), String(c.req.main.length + 1), ln);
+    } else if (c.field === 'alternatives') {
+      this.addAlternativeLine(c, stripBullet(addition), ln);
+    } else {
+      const f = c.field;
+      const piece = stripBullet(addition);
+      const prev = c.req[f];
+      c.req[f] = prev ? `${prev}\n${piece}` : piece;
+    }
+  }
+
+  /**
+   * Starts a requirement at a heading, an identifier, a user story or a broken identifier;
+   * tells whether the line was taken.
+   */
+  private startsRequirement(lineText: string, heading: boolean, ln: number): boolean {
+    const { idExpr, invalidExpr } = this.patterns;
+    const idm = idExpr ? idExpr.exec(lineText) : null;
+    const c0 = this.cur;
+    const storyTested = !c0 || !c0.content || c0.req.form !== 'template' || heading;
+    const actor = storyTested ? storyActor(idm ? idm[2]! : lineText) : null;
+    const invalid = !idm && invalidExpr !== null && invalidExpr.test(lineText.toLowerCase());
+    if (!heading && !idm && actor === null && !invalid) return false;
+    this.end();
+    if (!idm && !invalid && looksLikeId.test(lineText)) return true;
+    const req: ParsedRequirement = {
+      id: idm ? idm[1]! : '',
+      name: idm ? idm[2]!.trim() : lineText,
+      file: this.file,
+      line: ln,
+      actor,
+      pre: null,
+      post: null,
+      acceptance: null,
+      main: [],
+      alternatives: [],
+      form: actor !== null ? 'story' : 'list',
+      warnings: this.pending,
+    };
+    this.pending = [];
+    if (invalid) req.warnings.push(warning('invalid-id', ln));
+    if (idm && req.name === '') req.warnings.push(warning('missing-name', ln));
+    this.cur = {
+      req,
+      content: idm !== null || invalid || actor !== null,
+      field: null,
+      alt: null,
+      seen: new Set(),
+      warned: new Set(),
+      ignoring: false,
+    };
+    return true;
+  }
+
+  /** A line of the alternative flows: a new alternative ("2a. when: step") or its next step. */
+  private addAlternativeLine(c: Current, body: string, ln: number) {
+    const start = altStart.exec(body);
+    let stepText: string;
+    if (start) {
+      const rest = start[2]!;
+      const k = rest.indexOf(':');
+      const alt: AlternativeFlow = {
+        n: start[1]!,
+        when: (k >= 0 ? rest.slice(0, k) : rest).trim(),
+        steps: [],
+        ends: 'next',
+      };
+      if (alt.when === '') c.req.warnings.push(warning('invalid-alternative', ln));
+      c.req.alternatives.push(alt);
+      c.alt = alt;
+      stepText = k >= 0 ? rest.slice(k + 1) : '';
+    } else {
+      if (!c.alt) {
+        c.alt = { n: '', when: '', steps: [], ends: 'next' };
+        c.req.alternatives.push(c.alt);
+        c.req.warnings.push(warning('invalid-alternative-text', ln));
+      }
+      stepText = body;
+    }
+    const alt = c.alt!;
+    let t = stepText.replace(/\s+$/, '').replace(/[.!]$/, '');
+    if (/\((?:fim|end)\)$/i.test(t)) {
+      alt.ends = 'end';
+      t = t.slice(0, -5);
+    } else {
+      const g = gotoEnd.exec(t);
+      if (g) {
+        alt.ends = { goto: g[2]! };
+        t = t.slice(0, t.length - g[1]!.length).replace(/[;, \t]+$/, '');
+      }
+    }
+    t = t.trim();
+    if (t !== '') this.addStep(c, alt.steps, t, alt.n || String(alt.steps.length + 1), ln);
+  }
+
+  private addStep(c: Current, list: RequirementStep[], raw: string, n: string, ln: number) {
+    if (list.length >= MAX_STEPS) {
+      this.all.truncated = true;
+      if (!c.warned.has(list)) {
+        c.warned.add(list);
+        c.req.warnings.push(warning('steps-truncated', ln));
+      }
+      return;
+    }
+    const { step, plain } = readStep(raw, n);
+    if (plain) c.req.warnings.push(warning('plain-step', ln));
+    list.push(step);
+  }
+}
+
 /**
  * Parses the requirement documents among `files` (path → text, in the caller's order).
  * Identifiers are remembered across documents; at most 300 requirements are kept.
@@ -180,251 +466,13 @@ export function readRequirements(
   files: Record<string, string>,
   config: RequirementsConfig,
 ): { requirements: ParsedRequirement[]; truncated: boolean } {
-  const prefixes = config.prefixes.filter((p) => p !== '');
-  const idExpr = prefixes.length
-    ? new RegExp(
-        `^((?:${prefixes.map(escapeRegExp).join('|')})[-._]?\\d+(?:\\.\\d+)*)[ \\t]*[·–—:-][ \\t]*(.*)$`,
-        'i',
-      )
-    : null;
-  const invalidExpr = prefixes.length
-    ? new RegExp(
-        `^(?:${prefixes.map((p) => escapeRegExp(p.toLowerCase())).join('|')})(?:$|\\d|\\W|_)`,
-      )
-    : null;
-  const out: ParsedRequirement[] = [];
-  const firstSeen = new Map<string, string>();
-  let truncated = false;
-
+  const patterns = idPatterns(config);
+  const all: Collected = { out: [], firstSeen: new Map(), truncated: false };
   for (const [file, text] of Object.entries(files)) {
     if (!/\.md$/i.test(file) || typeof text !== 'string') continue;
-    let cur: Current | null = null;
-    let pending: RequirementWarning[] = [];
-    let fence: { ch: string; len: number } | null = null;
-    let inComment = false;
-
-    const end = () => {
-      if (!cur) return;
-      const c: Current = cur;
-      cur = null;
-      if (!c.content) {
-        pending = c.req.warnings.concat(pending);
-        return;
-      }
-      if (out.length >= MAX_ITEMS) {
-        truncated = true;
-        return;
-      }
-      if (c.req.id) {
-        const key = c.req.id.toLowerCase();
-        const first = firstSeen.get(key);
-        if (first !== undefined)
-          c.req.warnings.push(warning('duplicate-id', c.req.line, { first }));
-        else firstSeen.set(key, requirementKey(c.req));
-      }
-      if (c.req.warnings.some((w) => w.code === 'line-too-long')) truncated = true;
-      out.push(c.req);
-    };
-    const warn = (w: RequirementWarning) => {
-      if (cur) cur.req.warnings.push(w);
-      else pending.push(w);
-    };
-    const addStep = (c: Current, list: RequirementStep[], raw: string, n: string, ln: number) => {
-      if (list.length >= MAX_STEPS) {
-        truncated = true;
-        if (!c.warned.has(list)) {
-          c.warned.add(list);
-          c.req.warnings.push(warning('steps-truncated', ln));
-        }
-        return;
-      }
-      const { step, plain } = readStep(raw, n);
-      if (plain) c.req.warnings.push(warning('plain-step', ln));
-      list.push(step);
-    };
-    const fenceOpen = (t: string) => {
-      const f = /^(`{3,}|~{3,})/.exec(t);
-      return f ? { ch: f[1]![0]!, len: f[1]!.length } : null;
-    };
-
-    const lines = text.split('\n');
-    for (let i = 0; i < lines.length; i++) {
-      const ln = i + 1;
-      let line = lines[i]!;
-      if (line.endsWith('\r')) line = line.slice(0, -1);
-      if (line.length > MAX_LINE) {
-        line = line.slice(0, MAX_LINE);
-        warn(warning('line-too-long', ln));
-      }
-      // Code fences hide everything inside them.
-      if (fence) {
-        const t = line.trimStart();
-        let k = 0;
-        while (k < t.length && t[k] === fence.ch) k++;
-        if (k >= fence.len && t.slice(k).trim() === '') fence = null;
-        continue;
-      }
-      if (!inComment) {
-        const f = fenceOpen(line.trim());
-        if (f) {
-          fence = f;
-          continue;
-        }
-      }
-      // HTML comments disappear, also across lines.
-      if (inComment) {
-        const close = line.indexOf('-->');
-        if (close < 0) continue;
-        line = line.slice(close + 3);
-        inComment = false;
-      }
-      for (let open = line.indexOf('<!--'); open >= 0; open = line.indexOf('<!--', open)) {
-        const close = line.indexOf('-->', open + 4);
-        if (close < 0) {
-          line = line.slice(0, open);
-          inComment = true;
-          break;
-        }
-        line = line.slice(0, open) + line.slice(close + 3);
-      }
-      if (!inComment) {
-        const f = fenceOpen(line.trim());
-        if (f) {
-          fence = f;
-          continue;
-        }
-      }
-      const trimmed = line.trim();
-      if (trimmed === '') continue;
-
-      const heading = /^#{1,6}[ \t]+(.*)$/.exec(trimmed);
-      let lineText = heading ? heading[1]!.replace(/[ \t]+#+[ \t]*$/, '') : trimmed;
-      lineText = stripBullet(lineText).trim();
-
-      // Field test.
-      let field: Field | null = null;
-      let value = '';
-      const plainText = lineText.replace(/\*\*|__/g, '');
-      const colon = plainText.indexOf(':');
-      if (colon >= 0 || heading) {
-        const key = colon >= 0 ? plainText.slice(0, colon) : plainText;
-        field = fieldAliases[fold(key).trim()] ?? null;
-        value = colon >= 0 ? plainText.slice(colon + 1).trim() : '';
-      }
-
-      if (!field) {
-        const idm = idExpr ? idExpr.exec(lineText) : null;
-        const c0 = cur as Current | null;
-        const storyTested = !c0 || !c0.content || c0.req.form !== 'template' || heading !== null;
-        const actor = storyTested ? storyActor(idm ? idm[2]! : lineText) : null;
-        const invalid = !idm && invalidExpr !== null && invalidExpr.test(lineText.toLowerCase());
-        if (heading || idm || actor !== null || invalid) {
-          end();
-          if (!idm && !invalid && looksLikeId.test(lineText)) continue;
-          const req: ParsedRequirement = {
-            id: idm ? idm[1]! : '',
-            name: idm ? idm[2]!.trim() : lineText,
-            file,
-            line: ln,
-            actor,
-            pre: null,
-            post: null,
-            acceptance: null,
-            main: [],
-            alternatives: [],
-            form: actor !== null ? 'story' : 'list',
-            warnings: pending,
-          };
-          pending = [];
-          if (invalid) req.warnings.push(warning('invalid-id', ln));
-          if (idm && req.name === '') req.warnings.push(warning('missing-name', ln));
-          cur = {
-            req,
-            content: idm !== null || invalid || actor !== null,
-            field: null,
-            alt: null,
-            seen: new Set(),
-            warned: new Set(),
-            ignoring: false,
-          };
-          continue;
-        }
-      }
-
-      const c = cur as Current | null;
-      if (!c) continue;
-      let addition: string;
-      if (field) {
-        c.content = true;
-        if (c.req.form !== 'story') c.req.form = 'template';
-        c.alt = null;
-        if (c.seen.has(field)) {
-          c.req.warnings.push(warning('duplicate-field', ln));
-          c.ignoring = true;
-          c.field = null;
-          continue;
-        }
-        c.seen.add(field);
-        c.field = field;
-        c.ignoring = false;
-        addition = value;
-      } else {
-        if (c.ignoring || !c.field) continue;
-        addition = trimmed;
-      }
-      if (addition === '') continue;
-
-      if (c.field === 'main') {
-        addStep(c, c.req.main, stripBullet(addition), String(c.req.main.length + 1), ln);
-      } else if (c.field === 'alternatives') {
-        const body = stripBullet(addition);
-        const start = altStart.exec(body);
-        let stepText: string;
-        if (start) {
-          const rest = start[2]!;
-          const k = rest.indexOf(':');
-          const alt: AlternativeFlow = {
-            n: start[1]!,
-            when: (k >= 0 ? rest.slice(0, k) : rest).trim(),
-            steps: [],
-            ends: 'next',
-          };
-          if (alt.when === '') c.req.warnings.push(warning('invalid-alternative', ln));
-          c.req.alternatives.push(alt);
-          c.alt = alt;
-          stepText = k >= 0 ? rest.slice(k + 1) : '';
-        } else {
-          if (!c.alt) {
-            c.alt = { n: '', when: '', steps: [], ends: 'next' };
-            c.req.alternatives.push(c.alt);
-            c.req.warnings.push(warning('invalid-alternative-text', ln));
-          }
-          stepText = body;
-        }
-        const alt = c.alt!;
-        let t = stepText.replace(/\s+$/, '').replace(/[.!]$/, '');
-        if (/\((?:fim|end)\)$/i.test(t)) {
-          alt.ends = 'end';
-          t = t.slice(0, -5);
-        } else {
-          const g = gotoEnd.exec(t);
-          if (g) {
-            alt.ends = { goto: g[2]! };
-            t = t.slice(0, t.length - g[1]!.length).replace(/[;, \t]+$/, '');
-          }
-        }
-        t = t.trim();
-        if (t !== '') addStep(c, alt.steps, t, alt.n || String(alt.steps.length + 1), ln);
-      } else {
-        const f = c.field;
-        const piece = stripBullet(addition);
-        const prev = c.req[f];
-        c.req[f] = prev ? `${prev}\n${piece}` : piece;
-      }
-    }
-    end();
+    new DocumentReader(file, patterns, all).read(text);
   }
-  return { requirements: out, truncated };
+  return { requirements: all.out, truncated: all.truncated };
 }
 
 // ---------------------------------------------------------------------------------------------
