@@ -1,0 +1,305 @@
+#include "company/server/api.hpp"
+
+#include <vector>
+
+#include "company/store/operations.hpp"
+#include "presentation/presentation.hpp"
+#include "util/json_compact.hpp"
+#include "util/json_read.hpp"
+#include "util/hex.hpp"
+#include "util/utf8.hpp"
+
+namespace brindlecote::company {
+
+namespace {
+
+using json = nlohmann::json;
+
+std::unexpected<ApiError> falha_api(unsigned status, const char *codigo) {
+    return std::unexpected(ApiError{status, codigo});
+}
+
+const auto nao_encontrado = [] { return falha_api(404, "nao-encontrado"); };
+const auto interno = [] { return falha_api(500, "interno"); };
+const auto invalido = [] { return falha_api(400, "invalido"); };
+
+std::vector<std::string_view> split_segments(std::string_view path) {
+    if (!path.empty() && path.front() == '/')
+        path.remove_prefix(1);
+    std::vector<std::string_view> out;
+    for (;;) {
+        const auto slash = path.find('/');
+        out.push_back(path.substr(0, slash));
+        if (slash == std::string_view::npos)
+            return out;
+        path.remove_prefix(slash + 1);
+    }
+}
+
+bool known_route(std::string_view method, const std::vector<std::string_view> &s) {
+    if (s.empty() || s[0] != "v1")
+        return false;
+    if (method == "DELETE")
+        return s.size() == 3 && (s[1] == "membros" || s[1] == "convites");
+    if (method == "PATCH")
+        return s.size() == 3 && s[1] == "membros";
+    if (method == "GET")
+        return (s.size() == 2 &&
+                (s[1] == "eu" || s[1] == "membros" || s[1] == "convites" || s[1] == "projetos")) ||
+               (s.size() == 4 && s[1] == "projetos" && s[3] == "ultima");
+    if (method == "POST")
+        return (s.size() == 2 && (s[1] == "entrar" || s[1] == "convites")) ||
+               (s.size() == 3 && s[1] == "projetos");
+    return false;
+}
+
+std::int64_t now_seconds(const EstadoServidor &e) {
+    std::int64_t ms;
+    if (e.wall_ms) {
+        ms = e.wall_ms();
+    } else {
+        ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                 std::chrono::system_clock::now().time_since_epoch())
+                 .count();
+    }
+    return ms < 0 ? 0 : ms / 1000;
+}
+
+std::expected<json, ApiError> ler_corpo_json(const RequisicaoApi &req) {
+    auto v = parse_json(req.body);
+    if (!v)
+        return invalido();
+    return std::move(*v);
+}
+
+// The field as sent, when it is a string with at most 200 characters and not blank.
+std::expected<std::string, ApiError> texto_obrigatorio(const json &body, const char *key) {
+    if (!body.is_object())
+        return invalido();
+    auto it = body.find(key);
+    if (it == body.end() || !it->is_string())
+        return invalido();
+    const auto &t = it->get_ref<const std::string &>();
+    if (trim_spaces(t).empty() || count_chars(t) > 200)
+        return invalido();
+    return t;
+}
+
+// "papeis" of the body (missing counts as null) read as a role list.
+std::optional<std::vector<Papel>> roles_of_body(const json &body) {
+    static const json null_value = nullptr;
+    const json *v = &null_value;
+    if (body.is_object())
+        if (auto it = body.find("papeis"); it != body.end())
+            v = &*it;
+    auto p = roles_from_json(*v);
+    if (!p)
+        return std::nullopt;
+    return std::move(*p);
+}
+
+template <class T> json json_list(const std::vector<T> &items) {
+    json out = json::array();
+    for (const auto &i : items)
+        out.push_back(as_json(i));
+    return out;
+}
+
+ApiOutcome join_company(EstadoServidor &e, const Empresa &company, const RequisicaoApi &req) {
+    const auto now = e.monotonic_now();
+    if (now - e.inicio_janela >= std::chrono::seconds(60)) {
+        e.falhas_entrada = 0;
+        e.inicio_janela = now;
+    }
+    if (e.falhas_entrada >= max_join_failures)
+        return falha_api(429, "tentativas");
+    auto body = ler_corpo_json(req);
+    if (!body)
+        return std::unexpected(body.error());
+    auto codigo = texto_obrigatorio(*body, "codigo");
+    if (!codigo)
+        return std::unexpected(codigo.error());
+    auto nome = texto_obrigatorio(*body, "nome");
+    if (!nome)
+        return std::unexpected(nome.error());
+    auto joined = usar_convite(e.conexao, *codigo, *nome, now_seconds(e));
+    if (joined)
+        return ApiAnswer{200, json{{"token", joined->token},
+                                     {"membro", as_json(joined->member)},
+                                     {"empresa", as_json(company)}}};
+    ++e.falhas_entrada;
+    switch (joined.error().reason) {
+    case InvitationRefusal::invalido:
+        return invalido();
+    case InvitationRefusal::usado:
+        return falha_api(400, "usado");
+    case InvitationRefusal::vencido:
+        return falha_api(400, "vencido");
+    case InvitationRefusal::revogado:
+        return falha_api(400, "revogado");
+    case InvitationRefusal::failure:
+        break;
+    }
+    return interno();
+}
+
+// The large values of a request, freed after the server lock is released: taking apart a
+// file of megabytes would hold the other requests up.
+struct Leftovers {
+    json body;
+    json file;
+    std::string text;
+};
+
+ApiOutcome route(EstadoServidor &e, const Empresa &company, const RequisicaoApi &req,
+              const std::vector<std::string_view> &s, Leftovers &leftovers) {
+    const std::string_view method = req.method;
+    if (method == "POST" && s[1] == "entrar")
+        return join_company(e, company, req);
+
+    if (!req.token)
+        return falha_api(401, "sessao");
+    auto session = sessao_por_token(e.conexao, *req.token);
+    if (!session)
+        return interno();
+    if (!*session)
+        return falha_api(401, "sessao");
+    const Membro &caller = **session;
+    const bool admin = has_role(caller.papeis, Papel::admin);
+    if ((s[1] == "membros" || s[1] == "convites") && !admin)
+        return falha_api(403, "papel");
+    if (method == "POST" && s[1] == "projetos" && !admin && !has_role(caller.papeis, Papel::dev))
+        return falha_api(403, "papel");
+
+    if (method == "GET" && s.size() == 2) {
+        if (s[1] == "eu")
+            return ApiAnswer{200, json{{"membro", as_json(caller)}, {"empresa", as_json(company)}}};
+        if (s[1] == "membros") {
+            auto l = listar_membros(e.conexao);
+            return l ? ApiOutcome(ApiAnswer{200, json_list(*l)}) : interno();
+        }
+        if (s[1] == "convites") {
+            auto l = listar_convites(e.conexao);
+            return l ? ApiOutcome(ApiAnswer{200, json_list(*l)}) : interno();
+        }
+        auto l = listar_projetos_publicados(e.conexao);
+        return l ? ApiOutcome(ApiAnswer{200, json_list(*l)}) : interno();
+    }
+    if (method == "PATCH") {
+        auto body = ler_corpo_json(req);
+        if (!body)
+            return std::unexpected(body.error());
+        auto papeis = roles_of_body(*body);
+        if (!papeis)
+            return falha_api(400, "papeis");
+        auto id = decodificar_segmento(s[2]);
+        if (!id)
+            return invalido();
+        if (!definir_papeis(e.conexao, *id, *papeis))
+            return falha_api(400, "membro");
+        return ApiAnswer{204, nullptr};
+    }
+    if (method == "DELETE") {
+        auto id = decodificar_segmento(s[2]);
+        if (!id)
+            return invalido();
+        if (s[1] == "membros")
+            return remover_membro(e.conexao, *id) ? ApiOutcome(ApiAnswer{204, nullptr})
+                                                  : falha_api(400, "membro");
+        return revogar_convite(e.conexao, *id) ? ApiOutcome(ApiAnswer{204, nullptr})
+                                               : falha_api(400, "convite");
+    }
+    if (method == "POST" && s[1] == "convites") {
+        auto body = ler_corpo_json(req);
+        if (!body)
+            return std::unexpected(body.error());
+        auto papeis = roles_of_body(*body);
+        if (!papeis)
+            return falha_api(400, "papeis");
+        auto c = criar_convite(e.conexao, *papeis, now_seconds(e));
+        if (!c)
+            return falha_api(400, "papeis");
+        return ApiAnswer{200, json{{"codigo", c->codigo}, {"expira_em", c->expira_em}}};
+    }
+    if (method == "POST") { // /v1/projetos/{id}
+        auto body = ler_corpo_json(req);
+        if (!body)
+            return std::unexpected(body.error());
+        auto nome = texto_obrigatorio(*body, "nome");
+        if (!nome)
+            return std::unexpected(nome.error());
+        if (!body->is_object() || !body->contains("arquivo"))
+            return falha_api(400, "arquivo");
+        auto file = verificar_arquivo(std::move((*body)["arquivo"]));
+        if (!file)
+            return falha_api(400, "arquivo");
+        // Written once into room made up front: the rebuilt file is about the body's size, a
+        // little more when its commits gain the keys that the rebuild always writes.
+        std::string text =
+            compact_json(*file, req.body.size() + req.body.size() / 4 + 4096);
+        auto id = decodificar_segmento(s[2]);
+        if (!id)
+            return invalido();
+        auto n = publicar_versao(e.conexao, *id, *nome, caller.id, text, now_seconds(e));
+        leftovers = Leftovers{std::move(*body), std::move(*file), std::move(text)};
+        if (!n)
+            return interno();
+        return ApiAnswer{200, json{{"numero", *n}}};
+    }
+    // GET /v1/projetos/{id}/ultima
+    auto id = decodificar_segmento(s[2]);
+    if (!id)
+        return invalido();
+    auto file = ultima_versao(e.conexao, *id);
+    if (!file)
+        return interno();
+    if (!*file)
+        return nao_encontrado();
+    auto value = parse_json(**file);
+    leftovers.text = std::move(**file);
+    if (!value)
+        return interno();
+    return ApiAnswer{200, std::move(*value)};
+}
+
+} // namespace
+
+std::optional<std::string> decodificar_segmento(std::string_view seg) {
+    std::string out;
+    for (std::size_t i = 0; i < seg.size(); ++i) {
+        if (seg[i] != '%') {
+            out += seg[i];
+            continue;
+        }
+        if (i + 2 >= seg.size())
+            return std::nullopt;
+        const int a = hex_value(seg[i + 1]);
+        const int b = hex_value(seg[i + 2]);
+        if (a < 0 || b < 0)
+            return std::nullopt;
+        out += static_cast<char>(a * 16 + b);
+        i += 2;
+    }
+    if (out.empty() || out.find('\0') != std::string::npos || !utf8_valid(out))
+        return std::nullopt;
+    return out;
+}
+
+ApiOutcome despachar_requisicao(EstadoServidor &state, const Empresa &company,
+                              const RequisicaoApi &req) {
+    Leftovers leftovers; // declared before the lock, so freed after it
+    std::lock_guard lock(state.lock);
+    if (state.broken)
+        return interno();
+    const auto s = split_segments(req.path);
+    if (!known_route(req.method, s))
+        return nao_encontrado();
+    try {
+        return route(state, company, req, s, leftovers);
+    } catch (...) {
+        state.broken = true;
+        throw;
+    }
+}
+
+} // namespace brindlecote::company

@@ -1,0 +1,65 @@
+// The company API under /v1: the dispatcher that the HTTP server runs as a blocking job for
+// each request, under the server lock, with the route table, the session and role checks and
+// the window that limits failed join attempts. No Beast here: it takes plain request values.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "company/store/records.hpp"
+#include "company/store/sqlite.hpp"
+
+namespace brindlecote::company {
+
+// Shared by every request of one running server; `lock` is the server lock.
+struct EstadoServidor {
+    std::mutex lock;
+    bool broken = false; // set when a job ended abnormally while holding the lock
+    Connection conexao;
+    std::chrono::steady_clock::time_point inicio_janela;
+    std::uint32_t falhas_entrada = 0;
+    // Clocks, replaceable in tests: the join window's and the wall clock in milliseconds.
+    std::chrono::steady_clock::time_point (*monotonic_now)() = &std::chrono::steady_clock::now;
+    std::int64_t (*wall_ms)() = nullptr; // null: the system clock
+};
+
+struct RequisicaoApi {
+    std::string method;               // as the HTTP layer gives it, e.g. "GET"
+    std::string path;              // without the query; "/" when empty
+    std::optional<std::string> token; // the bearer token, absent without a usable header
+    std::string body;                // at most 8,000,000 bytes
+};
+
+struct ApiError {
+    unsigned status;
+    std::string codigo; // sent as {"erro": codigo}
+};
+
+struct ApiAnswer {
+    unsigned status; // 204 is sent without a body
+    nlohmann::json value;
+};
+
+using ApiOutcome = std::expected<ApiAnswer, ApiError>;
+
+inline constexpr std::size_t max_body_bytes = 8'000'000;
+inline constexpr std::uint32_t max_join_failures = 30;
+
+// Runs one request to its answer. Takes `state.lock` for the whole work; when the lock is
+// broken answers 500 "interno". An exception escaping the work breaks the lock and propagates
+// (the server answers that job 500 "interno").
+[[nodiscard]] ApiOutcome despachar_requisicao(EstadoServidor &state, const Empresa &company,
+                                            const RequisicaoApi &req);
+
+// One path segment percent-decoded; nothing when a "%" lacks two hex digits or the bytes are
+// empty, hold a zero byte or are not UTF-8.
+[[nodiscard]] std::optional<std::string> decodificar_segmento(std::string_view segment);
+
+} // namespace brindlecote::company

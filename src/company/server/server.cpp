@@ -1,0 +1,467 @@
+// The only translation unit that includes Beast. One coroutine per connection, on its own
+// strand, reads a request, answers it, and loops while the client keeps the connection.
+#include "company/server/server.hpp"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include "company/server/api.hpp"
+#include "util/json_compact.hpp"
+
+namespace brindlecote::company {
+
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+// A connection's work runs on its own strand, named by its concrete type rather than through
+// the type-erased executor, which every resumption and every operation would otherwise copy.
+using Strand = asio::strand<asio::io_context::executor_type>;
+template <class T> using awaitable = asio::awaitable<T, Strand>;
+constexpr asio::use_awaitable_t<Strand> use_awaitable;
+using Socket = asio::basic_stream_socket<tcp, Strand>;
+using Timer = asio::basic_waitable_timer<std::chrono::steady_clock,
+                                                asio::wait_traits<std::chrono::steady_clock>, Strand>;
+using namespace std::chrono_literals;
+
+constexpr auto header_deadline = 10s; // a client that dribbles its headers is cut
+constexpr auto body_deadline = 10s;     // answered 408 {"erro":"tempo"}
+constexpr std::size_t max_header_bytes = 64 * 1024;
+// A connection keeps the room of its request and answer texts up to this size between requests.
+constexpr std::size_t kept_capacity = 64 * 1024;
+constexpr int worker_threads = 2;
+// Dispatch jobs all take the server lock, so only one ever runs: more blocking threads would
+// only queue on the mutex and hand it over through the kernel after every request, which cost
+// half the throughput of small requests. One thread takes the waiting jobs back to back.
+constexpr int blocking_threads = 1;
+
+struct Server {
+    asio::io_context runtime{worker_threads};
+    asio::thread_pool pool{blocking_threads};
+    std::shared_ptr<EstadoServidor> state = std::make_shared<EstadoServidor>();
+    Empresa company;
+    tcp::acceptor listener{runtime};
+};
+
+bool visible_ascii(std::string_view v, bool allow_tab) {
+    for (const char c : v) {
+        const auto u = static_cast<unsigned char>(c);
+        if (!((u >= 0x20 && u <= 0x7E) || (allow_tab && u == '\t')))
+            return false;
+    }
+    return true;
+}
+
+// A Content-Length value, when it is visible ASCII reading as an unsigned decimal number.
+std::optional<std::uint64_t> decimal_number(std::string_view v) {
+    if (v.empty() || v.size() > 19 || !visible_ascii(v, false))
+        return std::nullopt;
+    std::uint64_t n = 0;
+    for (const char c : v) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        n = n * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return n;
+}
+
+// The bearer token of an Authorization value, if it carries one.
+std::optional<std::string_view> bearer_token(std::string_view v) {
+    if (v.size() < 7 || !visible_ascii(v, true) || v.substr(0, 7) != "Bearer ")
+        return std::nullopt;
+    return v.substr(7);
+}
+
+// The target's path without the query into `path`; the origin of an absolute target is
+// dropped.
+void path_of(std::string_view target, std::string &path) {
+    for (std::string_view scheme : {"http://", "https://"}) {
+        if (target.size() >= scheme.size() &&
+            beast::iequals(target.substr(0, scheme.size()), scheme)) {
+            target.remove_prefix(scheme.size());
+            const auto slash = target.find_first_of("/?");
+            target = slash == std::string_view::npos ? std::string_view() : target.substr(slash);
+            break;
+        }
+    }
+    target = target.substr(0, target.find('?'));
+    path.assign(target.empty() ? std::string_view("/") : target);
+}
+
+using Clock = std::chrono::steady_clock;
+constexpr Clock::time_point no_deadline = Clock::time_point::max();
+
+// One connection: its socket, the timer that cuts a read at its deadline, and what its
+// requests reuse from one to the next (the request's texts, the answer's header). Everything
+// here runs on the connection's strand.
+struct Client {
+    explicit Client(Socket s) : socket(std::move(s)), timer(socket.get_executor()) {}
+    Socket socket;
+    Timer timer;
+    // The deadline of the read in progress, or no_deadline. Moving it costs no timer work: a
+    // started timer wakes at the time it was set for, then cuts the read when the deadline in
+    // force has passed, sleeps again until that deadline, or stops when there is none. So the
+    // requests of a kept connection set no timer each.
+    Clock::time_point deadline = no_deadline;
+    bool timer_running = false;
+    std::uint64_t generation = 0;
+    bool expired = false;
+    RequisicaoApi request;
+    std::string header;
+    std::string response; // the answer's body
+
+    // Sets the read's deadline; when it passes first, the read is cancelled and `expired` set.
+    void arm(Clock::time_point when, const std::shared_ptr<Client> &self) {
+        deadline = when;
+        expired = false;
+        if (!timer_running || when < timer.expiry())
+            start_wait(self);
+    }
+    void disarm() { deadline = no_deadline; }
+    // At the connection's end: the timer lets go of the connection now, not at its deadline.
+    void stop_timer() {
+        deadline = no_deadline;
+        ++generation;
+        timer_running = false;
+        timer.cancel();
+    }
+
+  private:
+    void start_wait(const std::shared_ptr<Client> &self) {
+        const auto g = ++generation;
+        timer_running = true;
+        timer.expires_at(deadline);
+        timer.async_wait([self, g](beast::error_code ec) {
+            if (g != self->generation)
+                return; // superseded by a later wait
+            self->timer_running = false;
+            if (ec || self->deadline == no_deadline)
+                return;
+            if (self->deadline > self->timer.expiry()) {
+                self->start_wait(self);
+                return;
+            }
+            self->deadline = no_deadline;
+            self->expired = true;
+            beast::error_code ignored;
+            self->socket.cancel(ignored);
+        });
+    }
+};
+
+// Reads one request straight into the connection's `RequisicaoApi`: the method, the path,
+// the bearer token and the body, plus the two header values the transport checks itself.
+// Other fields are parsed and dropped, so no header is stored and, once the connection's
+// strings have grown, a request costs no allocation.
+class RequestReader final : public http::basic_parser<true> {
+  public:
+    explicit RequestReader(RequisicaoApi &into) : m_req(into) { m_req.body.clear(); }
+    std::optional<std::uint64_t> declared_length; // Content-Length, when it reads as a number
+    bool expects_continue = false;                  // Expect: 100-continue
+
+  private:
+    void on_request_impl(http::verb, beast::string_view method, beast::string_view target, int,
+                         beast::error_code &) override {
+        m_req.method.assign(method);
+        path_of(target, m_req.path);
+    }
+    void on_response_impl(int, beast::string_view, int, beast::error_code &) override {}
+    void on_field_impl(http::field field, beast::string_view, beast::string_view value,
+                       beast::error_code &) override {
+        // Only the first of a repeated field counts, as a lookup by name would find it.
+        if (field == http::field::authorization && !m_saw_authorization) {
+            m_saw_authorization = true;
+            const auto token = bearer_token(value);
+            if (token && m_req.token)
+                m_req.token->assign(*token); // keeps the room of the last request's token
+            else if (token)
+                m_req.token.emplace(*token);
+            else
+                m_req.token.reset();
+        } else if (field == http::field::content_length && !m_saw_length) {
+            m_saw_length = true;
+            declared_length = decimal_number(value);
+        } else if (field == http::field::expect && !m_saw_expect) {
+            m_saw_expect = true;
+            expects_continue = beast::iequals(value, "100-continue");
+        }
+    }
+    void on_header_impl(beast::error_code &) override {
+        if (!m_saw_authorization)
+            m_req.token.reset();
+    }
+    void on_body_init_impl(const boost::optional<std::uint64_t> &size,
+                           beast::error_code &) override {
+        if (size)
+            m_req.body.reserve(static_cast<std::size_t>(*size));
+    }
+    std::size_t on_body_impl(beast::string_view part, beast::error_code &) override {
+        m_req.body.append(part);
+        return part.size();
+    }
+    void on_chunk_header_impl(std::uint64_t, beast::string_view, beast::error_code &) override {}
+    std::size_t on_chunk_body_impl(std::uint64_t, beast::string_view part,
+                                   beast::error_code &) override {
+        m_req.body.append(part);
+        return part.size();
+    }
+    void on_finish_impl(beast::error_code &) override {}
+
+    RequisicaoApi &m_req;
+    bool m_saw_authorization = false;
+    bool m_saw_length = false;
+    bool m_saw_expect = false;
+};
+
+// Replaces `out` with the error answer's body, keeping its room.
+void write_error(std::string &out, std::string_view codigo) {
+    out.clear();
+    append_compact_json(out, nlohmann::json{{"erro", codigo}});
+}
+
+// The blocking job of one request: the dispatch, then, outside the server lock, the answer's
+// text into `body` (left empty for 204). Returns the answer's status. So the answer's value
+// is built, written and freed on this one thread, into room that the connection keeps.
+unsigned run_request(EstadoServidor &state, const Empresa &company, const RequisicaoApi &req,
+                  std::string &body) noexcept {
+    body.clear();
+    try {
+        auto out = despachar_requisicao(state, company, req);
+        if (!out) {
+            write_error(body, out.error().code);
+            return out.error().status;
+        }
+        if (out->status != 204)
+            append_compact_json(body, out->value);
+        return out->status;
+    } catch (...) {
+        try {
+            write_error(body, "interno");
+        } catch (...) {
+            body.clear();
+        }
+        return 500;
+    }
+}
+
+// Hands `req` to the blocking pool and completes with the job's status on the caller's
+// executor (the connection's strand), the answer's text in `body`. The caller keeps `req` and
+// `body` alive and untouched until then: its coroutine waits for this completion. The job
+// hands its result to the runtime, and a worker enters the connection's strand: the blocking
+// thread, which every request passes, does no more than it must.
+template <class Token>
+auto on_pool(Server &srv, const RequisicaoApi &req, std::string &body, Token &&token) {
+    return asio::async_initiate<Token, void(unsigned)>(
+        [&srv, &req, &body](auto handler) {
+            // The connection's coroutine keeps the runtime's work counted while it waits here.
+            asio::post(srv.pool, [state = srv.state, company = &srv.company, &req, &body,
+                                  home = srv.runtime.get_executor(),
+                                  handler = std::move(handler)]() mutable {
+                const unsigned status = run_request(*state, *company, req, body);
+                asio::post(home, [handler = std::move(handler), status]() mutable {
+                    auto strand = asio::get_associated_executor(handler);
+                    asio::dispatch(strand, [handler = std::move(handler), status]() mutable {
+                        std::move(handler)(status);
+                    });
+                });
+            });
+        },
+        token);
+}
+
+// The answer's header as the HTTP layer writes it: status line, "Connection: close" when the
+// connection ends after it, the content type (not for 204) and the length.
+void write_header(std::string &out, unsigned status, std::size_t size, bool keep_open) {
+    char numero[24];
+    out.assign("HTTP/1.1 ");
+    out.append(numero, std::to_chars(numero, numero + sizeof numero, status).ptr);
+    out += ' ';
+    out += http::obsolete_reason(static_cast<http::status>(status));
+    out += "\r\n";
+    if (!keep_open)
+        out += "Connection: close\r\n";
+    if (status != 204)
+        out += "Content-Type: application/json\r\n";
+    out += "Content-Length: ";
+    out.append(numero, std::to_chars(numero, numero + sizeof numero, size).ptr);
+    out += "\r\n\r\n";
+}
+
+// Writes one answer, header and body in one gathered write; false when the connection failed.
+awaitable<bool> respond(Client &c, unsigned status, std::string_view body, bool keep_open) {
+    write_header(c.header, status, body.size(), keep_open);
+    const std::array<asio::const_buffer, 2> parts{asio::buffer(c.header), asio::buffer(body)};
+    auto [ec, n] = co_await asio::async_write(c.socket, parts, asio::as_tuple(use_awaitable));
+    (void)n;
+    co_return !ec;
+}
+
+// Answers an error and ends the connection.
+awaitable<void> refuse(Client &c, unsigned status, const char *codigo) {
+    std::string body;
+    write_error(body, codigo);
+    if (co_await respond(c, status, body, false)) {
+        beast::error_code ec;
+        c.socket.shutdown(tcp::socket::shutdown_send, ec);
+    }
+}
+
+// Serves one connection's requests until it closes, fails or asks to close.
+awaitable<void> serve_requests(const std::shared_ptr<Client> &c, Server *srv) {
+    beast::flat_buffer buffer;
+    for (;;) {
+        // Read the header within its deadline.
+        RequestReader reader(c->request);
+        reader.header_limit(max_header_bytes);
+        reader.body_limit(max_body_bytes);
+        c->arm(Clock::now() + header_deadline, c);
+        auto [ec_header, n_header] = co_await http::async_read_header(c->socket, buffer, reader,
+                                                                asio::as_tuple(use_awaitable));
+        (void)n_header;
+        c->disarm();
+        if (ec_header) {
+            // A declared size over the cap, or a size that cannot be read, is refused as such.
+            if (ec_header == http::error::body_limit || ec_header == http::error::bad_content_length)
+                co_await refuse(*c, 413, "tamanho");
+            co_return;
+        }
+        if (reader.declared_length && *reader.declared_length > max_body_bytes) {
+            co_await refuse(*c, 413, "tamanho");
+            co_return;
+        }
+
+        // Read the body, racing the deadline; a client waiting for 100 Continue gets it first.
+        // A request without a body is complete with its header.
+        if (!reader.is_done()) {
+            const auto deadline = Clock::now() + body_deadline;
+            if (reader.expects_continue) {
+                static constexpr std::string_view continue_answer = "HTTP/1.1 100 Continue\r\n\r\n";
+                auto [ec, n] = co_await asio::async_write(c->socket, asio::buffer(continue_answer),
+                                                          asio::as_tuple(use_awaitable));
+                (void)n;
+                if (ec)
+                    co_return;
+            }
+            c->arm(deadline, c);
+            auto [ec_body, n_body] =
+                co_await http::async_read(c->socket, buffer, reader, asio::as_tuple(use_awaitable));
+            (void)n_body;
+            const bool expired = c->expired;
+            c->disarm();
+            if (expired || ec_body) {
+                co_await refuse(*c, expired ? 408 : 413, expired ? "tempo" : "tamanho");
+                co_return;
+            }
+        }
+        const bool keep_open = reader.keep_alive();
+
+        // Hand the request to the dispatcher as a blocking job and wait for it.
+        unsigned status = 500;
+        try {
+            status = co_await on_pool(*srv, c->request, c->response, use_awaitable);
+        } catch (...) {
+            write_error(c->response, "interno");
+        }
+        const bool sent = co_await respond(*c, status, c->response, keep_open);
+        // The room of a large body or answer is not kept for the connection's next requests.
+        for (std::string *t : {&c->request.body, &c->response})
+            if (t->capacity() > kept_capacity)
+                std::string().swap(*t);
+        if (!sent)
+            co_return;
+        if (!keep_open) {
+            beast::error_code ec;
+            c->socket.shutdown(tcp::socket::shutdown_send, ec);
+            co_return;
+        }
+    }
+}
+
+awaitable<void> serve_client(std::shared_ptr<Client> c, Server *srv) {
+    co_await serve_requests(c, srv);
+    c->stop_timer();
+}
+
+asio::awaitable<void> accept_loop(Server *srv) {
+    asio::steady_timer backoff(srv->runtime);
+    for (;;) {
+        auto [ec, socket] = co_await srv->listener.async_accept(
+            asio::make_strand(srv->runtime.get_executor()), asio::as_tuple(asio::use_awaitable));
+        if (ec) {
+            if (!srv->listener.is_open())
+                co_return;
+            // Out of descriptors or a reset before accept: keep serving, without spinning.
+            backoff.expires_after(10ms);
+            co_await backoff.async_wait(asio::as_tuple(asio::use_awaitable));
+            continue;
+        }
+        auto client = std::make_shared<Client>(std::move(socket));
+        auto executor = client->socket.get_executor();
+        asio::co_spawn(executor, serve_client(std::move(client), srv), asio::detached);
+    }
+}
+
+// Coroutines hold a plain pointer to the server: it outlives them, since destroying the
+// runtime (last, below) destroys every connection task still pending.
+void servir(std::unique_ptr<Server> srv, StopChannel::Receiver stop) {
+    asio::co_spawn(srv->runtime, accept_loop(srv.get()), asio::detached);
+    std::vector<std::thread> workers;
+    for (int i = 0; i < worker_threads; ++i)
+        workers.emplace_back([r = &srv->runtime] { r->run(); });
+    stop.wait();
+    // Stop accepting at once, then end the connections with the runtime. A job that holds the
+    // server lock finishes its store work: the pool is joined before anything is released.
+    srv->runtime.stop();
+    for (auto &w : workers)
+        w.join();
+    beast::error_code closed;
+    srv->listener.close(closed);
+    srv->pool.stop();
+    srv->pool.join();
+}
+
+} // namespace
+
+Ou<std::thread> start_server(int listener, Connection conexao, Empresa company,
+                                 StopChannel::Receiver stop) {
+    std::unique_ptr<Server> srv;
+    try {
+        srv = std::make_unique<Server>();
+    } catch (const std::exception &e) {
+        ::close(listener);
+        return erro(e.what());
+    }
+    beast::error_code ec;
+    srv->listener.assign(tcp::v4(), listener, ec);
+    if (ec) {
+        ::close(listener);
+        return erro(ec.message());
+    }
+    srv->listener.non_blocking(true, ec);
+    srv->state->conexao = std::move(conexao);
+    srv->state->inicio_janela = std::chrono::steady_clock::now();
+    srv->company = std::move(company);
+    try {
+        return std::thread([srv = std::move(srv), stop = std::move(stop)]() mutable {
+            pthread_setname_np(pthread_self(), "empresa-http");
+            servir(std::move(srv), std::move(stop));
+        });
+    } catch (const std::system_error &e) {
+        return erro(e.what());
+    }
+}
+
+} // namespace brindlecote::company

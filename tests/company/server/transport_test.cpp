@@ -1,0 +1,280 @@
+// The real server on 127.0.0.1: size caps, deadlines, 100-continue, the token header, and
+// what answers look like on the wire.
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "http_client.hpp"
+#include "test_server.hpp"
+
+using namespace brindlecote::test;
+using brindlecote::company::Papel;
+using json = nlohmann::json;
+
+namespace {
+
+std::string request_head(const std::string &line, const std::string &token,
+                      const std::string &extra) {
+    return line + " HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + token + "\r\n" + extra +
+           "\r\n";
+}
+
+// A publication body padded to exactly `size` bytes.
+std::string publication_of_size(std::size_t size) {
+    json body{{"nome", "grande"}, {"arquivo", test_file("grande")}};
+    body["arquivo"]["model"]["stats"]["enchimento"] = "";
+    const std::size_t base = body.dump().size();
+    body["arquivo"]["model"]["stats"]["enchimento"] = std::string(size - base, 'x');
+    return body.dump();
+}
+
+} // namespace
+
+TEST(Transport, SizeCaps) {
+    TestServer s;
+    // A declared size over the cap is refused before any byte of the body is sent.
+    {
+        const int fd = connect_local(s.port);
+        ASSERT_TRUE(send(fd, request_head("POST /v1/projetos/p", s.admin.token,
+                                         "Content-Length: 8000001\r\n")));
+        auto r = read_response(fd);
+        EXPECT_EQ(r.status, 413);
+        EXPECT_EQ(r.body, R"({"erro":"tamanho"})");
+        ::close(fd);
+    }
+    // Exactly the cap is read and dispatched.
+    {
+        const std::string body = publication_of_size(8'000'000);
+        ASSERT_EQ(body.size(), 8'000'000u);
+        auto r = send_request(s.port, "POST", "/v1/projetos/p", body, s.admin.token);
+        EXPECT_EQ(r.status, 200) << r.body;
+        EXPECT_EQ(r.body, R"({"numero":1})");
+    }
+    // A chunked body that grows past the cap.
+    {
+        const int fd = connect_local(s.port);
+        ASSERT_TRUE(send(fd, request_head("POST /v1/projetos/p", s.admin.token,
+                                         "Transfer-Encoding: chunked\r\n")));
+        const std::string piece(1'000'000, 'x');
+        char size[32];
+        std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+        for (int i = 0; i < 9; ++i)
+            if (!send(fd, std::string(size) + piece + "\r\n"))
+                break;
+        auto r = read_response(fd);
+        EXPECT_EQ(r.status, 413);
+        EXPECT_EQ(r.body, R"({"erro":"tamanho"})");
+        ::close(fd);
+    }
+    // Malformed chunking is a failed body read.
+    {
+        const int fd = connect_local(s.port);
+        ASSERT_TRUE(send(fd, request_head("POST /v1/convites", s.admin.token,
+                                         "Transfer-Encoding: chunked\r\n") +
+                                   "zz\r\nabc\r\n"));
+        EXPECT_EQ(read_response(fd).status, 413);
+        ::close(fd);
+    }
+}
+
+TEST(Transport, ContinueTokensAndWireForm) {
+    TestServer s;
+    // A client that waits for 100 Continue gets it, then its answer.
+    {
+        const std::string body = R"({"papeis":["dev"]})";
+        const int fd = connect_local(s.port);
+        ASSERT_TRUE(send(fd, request_head("POST /v1/convites", s.admin.token,
+                                         "Expect: 100-continue\r\nContent-Length: " +
+                                             std::to_string(body.size()) + "\r\n")));
+        auto continue_answer = read_response(fd);
+        EXPECT_EQ(continue_answer.status, 100);
+        ASSERT_TRUE(send(fd, body));
+        auto r = read_response(fd);
+        EXPECT_EQ(r.status, 200);
+        EXPECT_EQ(r.headers["content-type"], "application/json");
+        auto v = json::parse(r.body);
+        EXPECT_EQ(r.body.rfind(R"({"codigo":")", 0), 0u); // keys in byte order
+        EXPECT_TRUE(v.contains("expira_em"));
+        ::close(fd);
+    }
+    struct Case {
+        const char *authorization; // the whole header line, or empty for none
+        int status;
+    };
+    const std::string good = "Authorization: Bearer " + s.admin.token + "\r\n";
+    const Case cases[] = {
+        {"", 401},
+        {"Authorization: bearer TOKEN\r\n", 401},
+        {"Authorization: Bearer \r\n", 401},
+        {"Authorization: Bearer  TOKEN\r\n", 401},
+        {"Authorization: Basic TOKEN\r\n", 401},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.authorization);
+        std::string line = k.authorization;
+        if (auto p = line.find("TOKEN"); p != std::string::npos)
+            line.replace(p, 5, s.admin.token);
+        auto r = send_request(s.port, "GET", "/v1/eu", std::nullopt, std::nullopt, line);
+        EXPECT_EQ(r.status, k.status);
+        EXPECT_EQ(r.body, R"({"erro":"sessao"})");
+    }
+    // The query never affects routing; an absolute target routes by its path.
+    EXPECT_EQ(send_request(s.port, "GET", "/v1/eu?x=1&y=/v2", std::nullopt, s.admin.token).status, 200);
+    EXPECT_EQ(send_request(s.port, "GET", "http://127.0.0.1/v1/eu", std::nullopt, s.admin.token).status,
+              200);
+    // 204 carries no body and no content type.
+    auto target = s.member("Alvo", {Papel::dev});
+    auto r = send_request(s.port, "DELETE", "/v1/membros/" + target.member.id, std::nullopt, s.admin.token);
+    EXPECT_EQ(r.status, 204);
+    EXPECT_EQ(r.body, "");
+    EXPECT_EQ(r.headers.count("content-type"), 0u);
+    // Two requests on one kept-alive connection are answered in order.
+    {
+        const int fd = connect_local(s.port);
+        const std::string first = request_head("GET /v1/eu", s.admin.token, "");
+        const std::string second = request_head("GET /v1/nada", s.admin.token, "");
+        ASSERT_TRUE(send(fd, first + second));
+        std::string leftover; // both answers may come in one read
+        EXPECT_EQ(read_response(fd, leftover).status, 200);
+        auto second_answer = read_response(fd, leftover);
+        EXPECT_EQ(second_answer.status, 404);
+        EXPECT_EQ(second_answer.body, R"({"erro":"nao-encontrado"})");
+        ::close(fd);
+    }
+}
+
+TEST(Transport, KeptConnectionCarriesNothingOver) {
+    // Requests on one connection share its buffers: a token, a body or a path of one request
+    // never shows in the next.
+    TestServer s;
+    auto gerente = s.member("Gerente", {Papel::gerente});
+    const std::string &admin = s.admin.token;
+    struct Case {
+        std::string request;
+        int status;
+        const char *body; // the exact answer, or empty to skip the comparison
+    };
+    const std::string invitation = R"({"papeis":["dev"]})";
+    const Case cases[] = {
+        {request_head("GET /v1/eu", admin, ""), 200, ""},
+        {"GET /v1/eu HTTP/1.1\r\nHost: x\r\n\r\n", 401, R"({"erro":"sessao"})"},
+        {"GET /v1/eu HTTP/1.1\r\nHost: x\r\nAuthorization: bearer " + admin + "\r\n\r\n", 401,
+         R"({"erro":"sessao"})"},
+        {request_head("GET /v1/membros", gerente.token, ""), 403, R"({"erro":"papel"})"},
+        {request_head("POST /v1/convites", admin,
+                   "Content-Length: " + std::to_string(invitation.size()) + "\r\n") +
+             invitation,
+         200, ""},
+        // The same route without a body: the last body is gone.
+        {request_head("POST /v1/convites", admin, ""), 400, R"({"erro":"invalido"})"},
+        {request_head("GET /v1/eu?x=/v1/membros", admin, ""), 200, ""},
+        {request_head("GET /v1", admin, ""), 404, R"({"erro":"nao-encontrado"})"},
+        {request_head("GET /v1/eu", admin, ""), 200, ""},
+    };
+    const int fd = connect_local(s.port);
+    std::string leftover;
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.request);
+        ASSERT_TRUE(send(fd, k.request));
+        auto r = read_response(fd, leftover);
+        EXPECT_EQ(r.status, k.status);
+        if (*k.body) {
+            EXPECT_EQ(r.body, k.body);
+        }
+        if (k.status == 200) {
+            EXPECT_EQ(r.headers["content-length"], std::to_string(r.body.size()));
+        }
+    }
+    ::close(fd);
+}
+
+TEST(Transport, StopRefusesNewConnections) {
+    auto s = std::make_unique<TestServer>();
+    const auto port = s->port;
+    EXPECT_EQ(send_request(port, "GET", "/v1/eu", std::nullopt, s->admin.token).status, 200);
+    s->stop();
+    EXPECT_LT(connect_local(port), 0);
+}
+
+TEST(Transport, SlowClientsDoNotHoldUpOthers) {
+    TestServer s;
+    // 100 connections that dribble their headers, 20 that stall their bodies.
+    std::vector<int> dribbling, stalled;
+    for (int i = 0; i < 100; ++i) {
+        const int fd = connect_local(s.port);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(send(fd, "GET /v1/eu HTTP/1.1\r\n"));
+        dribbling.push_back(fd);
+    }
+    for (int i = 0; i < 20; ++i) {
+        const int fd = connect_local(s.port);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(send(fd, request_head("POST /v1/convites", s.admin.token,
+                                         "Content-Length: 100\r\n") +
+                                   R"({"papeis":)"));
+        stalled.push_back(fd);
+    }
+    std::atomic<bool> stop = false;
+    std::thread dribbler([&] {
+        while (!stop) {
+            for (const int fd : dribbling)
+                send(fd, "X");
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+    });
+    // A kept connection that asks again every half second, for longer than the deadline of its
+    // first request: it is never cut while it keeps asking.
+    std::atomic<int> kept_ok = 0, kept_failures = 0;
+    std::thread kept_client([&] {
+        const int fd = connect_local(s.port);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(11'500);
+        std::string leftover;
+        while (!stop || std::chrono::steady_clock::now() < until) {
+            if (send(fd, request_head("GET /v1/eu", s.admin.token, "")) &&
+                read_response(fd, leftover, 5'000).status == 200)
+                ++kept_ok;
+            else
+                ++kept_failures;
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+        ::close(fd);
+    });
+    // Meanwhile, quick requests keep being answered, before any stalled body is timed out.
+    int answered = 0;
+    for (int i = 0; i < 20; ++i) {
+        if (send_request(s.port, "GET", "/v1/eu", std::nullopt, s.admin.token).status == 200)
+            ++answered;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(answered, 20);
+    for (const int fd : stalled) {
+        pollfd p{fd, POLLIN, 0};
+        EXPECT_EQ(::poll(&p, 1, 0), 0) << "a stalled body was answered early";
+    }
+    // Stalled bodies get 408 once their deadline passes.
+    for (const int fd : stalled) {
+        auto r = read_response(fd, 20'000);
+        EXPECT_EQ(r.status, 408);
+        EXPECT_EQ(r.body, R"({"erro":"tempo"})");
+        ::close(fd);
+    }
+    // Dribbling clients are cut at the header deadline.
+    int cut = 0;
+    for (const int fd : dribbling) {
+        if (closed_by_peer(fd, 20'000))
+            ++cut;
+    }
+    stop = true;
+    dribbler.join();
+    kept_client.join();
+    EXPECT_EQ(kept_failures, 0);
+    EXPECT_GE(kept_ok, 20);
+    for (const int fd : dribbling)
+        ::close(fd);
+    EXPECT_EQ(cut, 100);
+    EXPECT_EQ(send_request(s.port, "GET", "/v1/eu", std::nullopt, s.admin.token).status, 200);
+}
