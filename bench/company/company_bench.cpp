@@ -202,10 +202,9 @@ int publication_mode(int times) {
         // and synced twice, into the company folder.
         auto d0 = Clock::now();
         for (const char *name : {"floor-wal", "floor-db"}) {
-            const int fd = ::open((folder / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            (void)write_all(fd, text);
-            ::fsync(fd);
-            ::close(fd);
+            const UniqueFd fd(::open((folder / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
+            (void)write_all(fd.get(), text);
+            ::fsync(fd.get());
         }
         disk.push_back(ms(d0, Clock::now()));
     }

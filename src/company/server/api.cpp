@@ -4,9 +4,10 @@
 
 #include "company/store/operations.hpp"
 #include "presentation/presentation.hpp"
+#include "util/clock.hpp"
+#include "util/hex.hpp"
 #include "util/json_compact.hpp"
 #include "util/json_read.hpp"
-#include "util/hex.hpp"
 #include "util/utf8.hpp"
 
 namespace brindlecote::company {
@@ -14,14 +15,6 @@ namespace brindlecote::company {
 namespace {
 
 using json = nlohmann::json;
-
-std::unexpected<ApiError> falha_api(unsigned status, const char *codigo) {
-    return std::unexpected(ApiError{status, codigo});
-}
-
-const auto nao_encontrado = [] { return falha_api(404, "nao-encontrado"); };
-const auto interno = [] { return falha_api(500, "interno"); };
-const auto invalido = [] { return falha_api(400, "invalido"); };
 
 std::vector<std::string_view> split_segments(std::string_view path) {
     if (!path.empty() && path.front() == '/')
@@ -54,45 +47,32 @@ bool known_route(std::string_view method, const std::vector<std::string_view> &s
 }
 
 std::int64_t now_seconds(const EstadoServidor &e) {
-    std::int64_t ms;
-    if (e.wall_ms) {
-        ms = e.wall_ms();
-    } else {
-        ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                 std::chrono::system_clock::now().time_since_epoch())
-                 .count();
-    }
+    if (!e.wall_ms)
+        return wall_clock_seconds();
+    const std::int64_t ms = e.wall_ms();
     return ms < 0 ? 0 : ms / 1000;
 }
 
-std::expected<json, ApiError> ler_corpo_json(const RequisicaoApi &req) {
+Result<json> ler_corpo_json(const RequisicaoApi &req) {
     auto v = parse_json(req.body);
     if (!v)
-        return invalido();
+        return fail("invalido");
     return std::move(*v);
 }
 
 // The field as sent, when it is a string with at most 200 characters and not blank.
-std::expected<std::string, ApiError> texto_obrigatorio(const json &body, const char *key) {
-    if (!body.is_object())
-        return invalido();
-    auto it = body.find(key);
-    if (it == body.end() || !it->is_string())
-        return invalido();
-    const auto &t = it->get_ref<const std::string &>();
-    if (trim_spaces(t).empty() || count_chars(t) > 200)
-        return invalido();
-    return t;
+Result<std::string> texto_obrigatorio(const json &body, const char *key) {
+    const std::string *t = json_string_member(body, key);
+    if (t == nullptr || trim_spaces(*t).empty() || count_chars(*t) > 200)
+        return fail("invalido");
+    return *t;
 }
 
 // "papeis" of the body (missing counts as null) read as a role list.
 std::optional<std::vector<Papel>> roles_of_body(const json &body) {
     static const json null_value = nullptr;
-    const json *v = &null_value;
-    if (body.is_object())
-        if (auto it = body.find("papeis"); it != body.end())
-            v = &*it;
-    auto p = roles_from_json(*v);
+    const json *v = json_member(body, "papeis");
+    auto p = roles_from_json(v != nullptr ? *v : null_value);
     if (!p)
         return std::nullopt;
     return std::move(*p);
@@ -112,7 +92,7 @@ ApiOutcome join_company(EstadoServidor &e, const Empresa &company, const Requisi
         e.inicio_janela = now;
     }
     if (e.falhas_entrada >= max_join_failures)
-        return falha_api(429, "tentativas");
+        return fail("tentativas");
     auto body = ler_corpo_json(req);
     if (!body)
         return std::unexpected(body.error());
@@ -128,19 +108,11 @@ ApiOutcome join_company(EstadoServidor &e, const Empresa &company, const Requisi
                                      {"membro", as_json(joined->member)},
                                      {"empresa", as_json(company)}}};
     ++e.falhas_entrada;
-    switch (joined.error().reason) {
-    case InvitationRefusal::invalido:
-        return invalido();
-    case InvitationRefusal::usado:
-        return falha_api(400, "usado");
-    case InvitationRefusal::vencido:
-        return falha_api(400, "vencido");
-    case InvitationRefusal::revogado:
-        return falha_api(400, "revogado");
-    case InvitationRefusal::failure:
-        break;
-    }
-    return interno();
+    // The invitation's state is the answer's code; a store failure is internal.
+    const std::string &code = joined.error().code;
+    if (code == "invalido" || code == "usado" || code == "vencido" || code == "revogado")
+        return fail(code);
+    return fail("interno", code);
 }
 
 // The large values of a request, freed after the server lock is released: taking apart a
@@ -158,32 +130,32 @@ ApiOutcome route(EstadoServidor &e, const Empresa &company, const RequisicaoApi 
         return join_company(e, company, req);
 
     if (!req.token)
-        return falha_api(401, "sessao");
+        return fail("sessao");
     auto session = sessao_por_token(e.conexao, *req.token);
     if (!session)
-        return interno();
+        return fail("interno");
     if (!*session)
-        return falha_api(401, "sessao");
+        return fail("sessao");
     const Membro &caller = **session;
     const bool admin = has_role(caller.papeis, Papel::admin);
     if ((s[1] == "membros" || s[1] == "convites") && !admin)
-        return falha_api(403, "papel");
+        return fail("papel");
     if (method == "POST" && s[1] == "projetos" && !admin && !has_role(caller.papeis, Papel::dev))
-        return falha_api(403, "papel");
+        return fail("papel");
 
     if (method == "GET" && s.size() == 2) {
         if (s[1] == "eu")
             return ApiAnswer{200, json{{"membro", as_json(caller)}, {"empresa", as_json(company)}}};
         if (s[1] == "membros") {
             auto l = listar_membros(e.conexao);
-            return l ? ApiOutcome(ApiAnswer{200, json_list(*l)}) : interno();
+            return l ? ApiOutcome(ApiAnswer{200, json_list(*l)}) : fail("interno");
         }
         if (s[1] == "convites") {
             auto l = listar_convites(e.conexao);
-            return l ? ApiOutcome(ApiAnswer{200, json_list(*l)}) : interno();
+            return l ? ApiOutcome(ApiAnswer{200, json_list(*l)}) : fail("interno");
         }
         auto l = listar_projetos_publicados(e.conexao);
-        return l ? ApiOutcome(ApiAnswer{200, json_list(*l)}) : interno();
+        return l ? ApiOutcome(ApiAnswer{200, json_list(*l)}) : fail("interno");
     }
     if (method == "PATCH") {
         auto body = ler_corpo_json(req);
@@ -191,23 +163,23 @@ ApiOutcome route(EstadoServidor &e, const Empresa &company, const RequisicaoApi 
             return std::unexpected(body.error());
         auto papeis = roles_of_body(*body);
         if (!papeis)
-            return falha_api(400, "papeis");
+            return fail("papeis");
         auto id = decodificar_segmento(s[2]);
         if (!id)
-            return invalido();
+            return fail("invalido");
         if (!definir_papeis(e.conexao, *id, *papeis))
-            return falha_api(400, "membro");
+            return fail("membro");
         return ApiAnswer{204, nullptr};
     }
     if (method == "DELETE") {
         auto id = decodificar_segmento(s[2]);
         if (!id)
-            return invalido();
+            return fail("invalido");
         if (s[1] == "membros")
             return remover_membro(e.conexao, *id) ? ApiOutcome(ApiAnswer{204, nullptr})
-                                                  : falha_api(400, "membro");
+                                                  : fail("membro");
         return revogar_convite(e.conexao, *id) ? ApiOutcome(ApiAnswer{204, nullptr})
-                                               : falha_api(400, "convite");
+                                               : fail("convite");
     }
     if (method == "POST" && s[1] == "convites") {
         auto body = ler_corpo_json(req);
@@ -215,10 +187,10 @@ ApiOutcome route(EstadoServidor &e, const Empresa &company, const RequisicaoApi 
             return std::unexpected(body.error());
         auto papeis = roles_of_body(*body);
         if (!papeis)
-            return falha_api(400, "papeis");
+            return fail("papeis");
         auto c = criar_convite(e.conexao, *papeis, now_seconds(e));
         if (!c)
-            return falha_api(400, "papeis");
+            return fail("papeis");
         return ApiAnswer{200, json{{"codigo", c->codigo}, {"expira_em", c->expira_em}}};
     }
     if (method == "POST") { // /v1/projetos/{id}
@@ -229,40 +201,51 @@ ApiOutcome route(EstadoServidor &e, const Empresa &company, const RequisicaoApi 
         if (!nome)
             return std::unexpected(nome.error());
         if (!body->is_object() || !body->contains("arquivo"))
-            return falha_api(400, "arquivo");
+            return fail("arquivo");
         auto file = verificar_arquivo(std::move((*body)["arquivo"]));
         if (!file)
-            return falha_api(400, "arquivo");
+            return fail("arquivo");
         // Written once into room made up front: the rebuilt file is about the body's size, a
         // little more when its commits gain the keys that the rebuild always writes.
         std::string text =
             compact_json(*file, req.body.size() + req.body.size() / 4 + 4096);
         auto id = decodificar_segmento(s[2]);
         if (!id)
-            return invalido();
+            return fail("invalido");
         auto n = publicar_versao(e.conexao, *id, *nome, caller.id, text, now_seconds(e));
         leftovers = Leftovers{std::move(*body), std::move(*file), std::move(text)};
         if (!n)
-            return interno();
+            return fail("interno");
         return ApiAnswer{200, json{{"numero", *n}}};
     }
     // GET /v1/projetos/{id}/ultima
     auto id = decodificar_segmento(s[2]);
     if (!id)
-        return invalido();
+        return fail("invalido");
     auto file = ultima_versao(e.conexao, *id);
     if (!file)
-        return interno();
+        return fail("interno");
     if (!*file)
-        return nao_encontrado();
+        return fail("nao-encontrado");
     auto value = parse_json(**file);
     leftovers.text = std::move(**file);
     if (!value)
-        return interno();
+        return fail("interno");
     return ApiAnswer{200, std::move(*value)};
 }
 
 } // namespace
+
+unsigned status_for(std::string_view code) {
+    static constexpr std::pair<std::string_view, unsigned> statuses[] = {
+        {"tamanho", 413}, {"tempo", 408},  {"interno", 500}, {"nao-encontrado", 404},
+        {"tentativas", 429}, {"sessao", 401}, {"papel", 403},
+    };
+    for (const auto &[c, status] : statuses)
+        if (c == code)
+            return status;
+    return 400;
+}
 
 std::optional<std::string> decodificar_segmento(std::string_view seg) {
     std::string out;
@@ -290,10 +273,10 @@ ApiOutcome despachar_requisicao(EstadoServidor &state, const Empresa &company,
     Leftovers leftovers; // declared before the lock, so freed after it
     std::lock_guard lock(state.lock);
     if (state.broken)
-        return interno();
+        return fail("interno");
     const auto s = split_segments(req.path);
     if (!known_route(req.method, s))
-        return nao_encontrado();
+        return fail("nao-encontrado");
     try {
         return route(state, company, req, s, leftovers);
     } catch (...) {

@@ -15,6 +15,7 @@
 
 #include "company/store/records.hpp"
 #include "company/store/sqlite.hpp"
+#include "util/result.hpp"
 
 namespace brindlecote::company {
 
@@ -37,17 +38,19 @@ struct RequisicaoApi {
     std::string body;                // at most 8,000,000 bytes
 };
 
-struct ApiError {
-    unsigned status;
-    std::string codigo; // sent as {"erro": codigo}
-};
-
 struct ApiAnswer {
     unsigned status; // 204 is sent without a body
     nlohmann::json value;
 };
 
-using ApiOutcome = std::expected<ApiAnswer, ApiError>;
+// An answer, or a refusal whose code is sent as {"erro": code} with the status `status_for`
+// gives it.
+using ApiOutcome = Result<ApiAnswer>;
+
+// The HTTP status of an error code of the API or of its transport: 413 "tamanho", 408
+// "tempo", 500 "interno", 404 "nao-encontrado", 429 "tentativas", 401 "sessao", 403 "papel";
+// every other code is a 400.
+[[nodiscard]] unsigned status_for(std::string_view code);
 
 inline constexpr std::size_t max_body_bytes = 8'000'000;
 inline constexpr std::uint32_t max_join_failures = 30;

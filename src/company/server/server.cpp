@@ -3,7 +3,6 @@
 #include "company/server/server.hpp"
 
 #include <pthread.h>
-#include <unistd.h>
 
 #include <array>
 #include <atomic>
@@ -17,6 +16,7 @@
 #include <boost/beast/http.hpp>
 
 #include "company/server/api.hpp"
+#include "util/fd.hpp"
 #include "util/json_compact.hpp"
 
 namespace brindlecote::company {
@@ -227,9 +227,9 @@ class RequestReader final : public http::basic_parser<true> {
 };
 
 // Replaces `out` with the error answer's body, keeping its room.
-void write_error(std::string &out, std::string_view codigo) {
+void write_error(std::string &out, std::string_view code) {
     out.clear();
-    append_compact_json(out, nlohmann::json{{"erro", codigo}});
+    append_compact_json(out, nlohmann::json{{"erro", code}});
 }
 
 // The blocking job of one request: the dispatch, then, outside the server lock, the answer's
@@ -242,7 +242,7 @@ unsigned run_request(EstadoServidor &state, const Empresa &company, const Requis
         auto out = despachar_requisicao(state, company, req);
         if (!out) {
             write_error(body, out.error().code);
-            return out.error().status;
+            return status_for(out.error().code);
         }
         if (out->status != 204)
             append_compact_json(body, out->value);
@@ -310,10 +310,10 @@ awaitable<bool> respond(Client &c, unsigned status, std::string_view body, bool 
 }
 
 // Answers an error and ends the connection.
-awaitable<void> refuse(Client &c, unsigned status, const char *codigo) {
+awaitable<void> refuse(Client &c, const char *code) {
     std::string body;
-    write_error(body, codigo);
-    if (co_await respond(c, status, body, false)) {
+    write_error(body, code);
+    if (co_await respond(c, status_for(code), body, false)) {
         beast::error_code ec;
         c.socket.shutdown(tcp::socket::shutdown_send, ec);
     }
@@ -335,11 +335,11 @@ awaitable<void> serve_requests(const std::shared_ptr<Client> &c, Server *srv) {
         if (ec_header) {
             // A declared size over the cap, or a size that cannot be read, is refused as such.
             if (ec_header == http::error::body_limit || ec_header == http::error::bad_content_length)
-                co_await refuse(*c, 413, "tamanho");
+                co_await refuse(*c, "tamanho");
             co_return;
         }
         if (reader.declared_length && *reader.declared_length > max_body_bytes) {
-            co_await refuse(*c, 413, "tamanho");
+            co_await refuse(*c, "tamanho");
             co_return;
         }
 
@@ -362,7 +362,7 @@ awaitable<void> serve_requests(const std::shared_ptr<Client> &c, Server *srv) {
             const bool expired = c->expired;
             c->disarm();
             if (expired || ec_body) {
-                co_await refuse(*c, expired ? 408 : 413, expired ? "tempo" : "tamanho");
+                co_await refuse(*c, expired ? "tempo" : "tamanho");
                 co_return;
             }
         }
@@ -435,21 +435,21 @@ void servir(std::unique_ptr<Server> srv, StopChannel::Receiver stop) {
 
 } // namespace
 
-Ou<std::thread> start_server(int listener, Connection conexao, Empresa company,
+Result<std::thread> start_server(int listener, Connection conexao, Empresa company,
                                  StopChannel::Receiver stop) {
+    // Closed on every way out until the runtime's acceptor has taken it.
+    UniqueFd owned(listener);
     std::unique_ptr<Server> srv;
     try {
         srv = std::make_unique<Server>();
     } catch (const std::exception &e) {
-        ::close(listener);
-        return erro(e.what());
+        return fail(e.what());
     }
     beast::error_code ec;
-    srv->listener.assign(tcp::v4(), listener, ec);
-    if (ec) {
-        ::close(listener);
-        return erro(ec.message());
-    }
+    srv->listener.assign(tcp::v4(), owned.get(), ec);
+    if (ec)
+        return fail(ec.message());
+    (void)owned.release();
     srv->listener.non_blocking(true, ec);
     srv->state->conexao = std::move(conexao);
     srv->state->inicio_janela = std::chrono::steady_clock::now();
@@ -460,7 +460,7 @@ Ou<std::thread> start_server(int listener, Connection conexao, Empresa company,
             servir(std::move(srv), std::move(stop));
         });
     } catch (const std::system_error &e) {
-        return erro(e.what());
+        return fail(e.what());
     }
 }
 

@@ -16,7 +16,7 @@ namespace brindlecote::company {
 // here on), with the store connection `conexao` and the company record `company`. Returns the
 // running thread, which ends after `stop` fires; the caller joins it. Fails with a text when
 // the socket cannot be registered (it is then closed) or the thread cannot start.
-[[nodiscard]] Ou<std::thread> start_server(int listener, Connection conexao, Empresa company,
+[[nodiscard]] Result<std::thread> start_server(int listener, Connection conexao, Empresa company,
                                                StopChannel::Receiver stop);
 
 } // namespace brindlecote::company

@@ -1,15 +1,13 @@
 #include "company/store/database.hpp"
 
+#include "util/random.hpp"
 #include "util/sha256.hpp"
 
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <limits>
 #include <system_error>
 
 #include <sqlite3.h>
-#include <sys/random.h>
 
 namespace brindlecote::company {
 
@@ -35,14 +33,14 @@ CREATE TABLE IF NOT EXISTS versoes (
 
 } // namespace
 
-Ou<Connection> abrir_banco(const std::filesystem::path &folder) {
+Result<Connection> abrir_banco(const std::filesystem::path &folder) {
     // The company folder holds private data: created 0700.
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec)
-        return erro(ec.message());
+        return fail(ec.message());
     if (!std::filesystem::is_directory(folder, ec))
-        return erro(std::make_error_code(std::errc::not_a_directory).message());
+        return fail(std::make_error_code(std::errc::not_a_directory).message());
     std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::replace, ec);
 
@@ -54,7 +52,7 @@ Ou<Connection> abrir_banco(const std::filesystem::path &folder) {
                                    nullptr);
     Connection c(db);
     if (rc != SQLITE_OK)
-        return erro(erro_banco_texto(c));
+        return fail(erro_banco_texto(c));
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 5000);
 
@@ -67,91 +65,68 @@ Ou<Connection> abrir_banco(const std::filesystem::path &folder) {
                              "PRAGMA synchronous=FULL; PRAGMA cache_size=-8000; "
                              "PRAGMA foreign_keys=ON;");
         !r)
-        return erro(r.error());
+        return std::unexpected(r.error());
     auto t = Transaction::begin(c);
     if (!t)
-        return erro(t.error());
+        return std::unexpected(t.error());
     if (auto r = execute(c, schema); !r)
-        return erro(r.error());
+        return std::unexpected(r.error());
     {
         auto q = Statement::prepare(c, "SELECT count(*) FROM empresa");
         if (!q)
-            return erro(q.error());
+            return std::unexpected(q.error());
         auto n = primeira_coluna_numero(*q);
         if (!n)
-            return erro(n.error());
+            return std::unexpected(n.error());
         if (*n == 0) {
             auto id = chave_aleatoria(16);
             if (!id)
-                return erro(id.error());
+                return std::unexpected(id.error());
             auto insert = Statement::prepare(c, "INSERT INTO empresa (id) VALUES (?1)");
             if (!insert)
-                return erro(insert.error());
+                return std::unexpected(insert.error());
             if (auto r = insert->text(1, *id).execute(); !r)
-                return erro(r.error());
+                return std::unexpected(r.error());
         }
     }
     if (auto r = t->commit(); !r)
-        return erro(r.error());
+        return std::unexpected(r.error());
     return c;
 }
 
-Ou<std::string> primeira_coluna_texto(Statement &statement) {
+Result<std::string> primeira_coluna_texto(Statement &statement) {
     auto r = statement.step();
     if (!r)
-        return erro(r.error());
+        return std::unexpected(r.error());
     if (!*r)
-        return erro("no row");
+        return fail("no row");
     return statement.column_text(0);
 }
 
-Ou<std::uint32_t> primeira_coluna_numero(Statement &statement) {
+Result<std::uint32_t> primeira_coluna_numero(Statement &statement) {
     auto r = statement.step();
     if (!r)
-        return erro(r.error());
+        return std::unexpected(r.error());
     if (!*r)
-        return erro("no row");
+        return fail("no row");
     const std::int64_t v = statement.column_integer(0);
     if (v < 0 || v > std::numeric_limits<std::uint32_t>::max())
-        return erro("out of range integral type conversion attempted");
+        return fail("out of range integral type conversion attempted");
     return static_cast<std::uint32_t>(v);
 }
 
-Ou<std::int64_t> agora_s() {
+Result<std::int64_t> agora_s() {
     const auto since = std::chrono::system_clock::now().time_since_epoch();
     if (since.count() < 0)
-        return erro("second time provided was later than self");
+        return fail("second time provided was later than self");
     return std::chrono::duration_cast<std::chrono::seconds>(since).count();
 }
 
-Ou<std::string> random_bytes(std::size_t n) {
-    std::string out(n, '\0');
-    std::size_t filled = 0;
-    while (filled < n) {
-        const ssize_t r = getrandom(out.data() + filled, n - filled, 0);
-        if (r < 0) {
-            if (errno == EINTR)
-                continue;
-            return erro(std::strerror(errno));
-        }
-        filled += static_cast<std::size_t>(r);
-    }
-    return out;
-}
-
-Ou<std::string> chave_aleatoria(std::size_t n) {
-    auto bytes = random_bytes(n);
-    if (!bytes)
-        return erro("Não foi possível gerar uma chave segura: " + bytes.error());
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(2 * n);
-    for (const char b : *bytes) {
-        const auto u = static_cast<unsigned char>(b);
-        out += hex[u >> 4];
-        out += hex[u & 0x0F];
-    }
-    return out;
+Result<std::string> chave_aleatoria(std::size_t n) {
+    auto key = random_hex(n);
+    if (!key)
+        return fail("Não foi possível gerar uma chave segura: " + key.error().detail);
+    return key;
 }
 
 Digest resumo_sha256(std::string_view bytes) { return sha256(bytes); }

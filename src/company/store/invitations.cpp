@@ -4,6 +4,7 @@
 
 #include "company/store/database.hpp"
 #include "company/store/operations.hpp"
+#include "util/random.hpp"
 #include "util/utf8.hpp"
 
 namespace brindlecote::company {
@@ -14,10 +15,10 @@ constexpr const char *invitation_columns = "id, papeis, criado_em, expira_em, us
 
 std::span<const unsigned char> bytes(const Digest &r) { return {r.data(), r.size()}; }
 
-Ou<Convite> read_invitation(const Statement &q) {
+Result<Convite> read_invitation(const Statement &q) {
     auto papeis = roles_from_text(q.column_text(1));
     if (!papeis)
-        return erro(papeis.error());
+        return std::unexpected(papeis.error());
     Convite c{q.column_text(0), std::move(*papeis), q.column_integer(2), q.column_integer(3),
               std::nullopt, std::nullopt};
     if (!q.column_is_null(4))
@@ -27,33 +28,30 @@ Ou<Convite> read_invitation(const Statement &q) {
     return c;
 }
 
-std::unexpected<ErroConvite> refuse(InvitationRefusal m, std::string text = {}) {
-    return std::unexpected(ErroConvite{m, std::move(text)});
-}
-
 } // namespace
 
-Ou<CreatedInvitation> criar_convite(Connection &c, const std::vector<Papel> &papeis, std::int64_t now) {
+Result<CreatedInvitation> criar_convite(Connection &c, const std::vector<Papel> &papeis, std::int64_t now) {
     auto normalised = normalizar_papeis(papeis);
     if (!normalised)
-        return erro(normalised.error());
+        return std::unexpected(normalised.error());
     if (now > std::numeric_limits<std::int64_t>::max() - invitation_validity_s)
-        return erro("Data do convite inválida.");
+        return fail("Data do convite inválida.");
     const std::int64_t expires = now + invitation_validity_s;
+    // The source's own text, without the prefix of `chave_aleatoria`.
     auto entropy = random_bytes(8);
     if (!entropy)
-        return erro(entropy.error());
+        return fail(entropy.error().detail);
     std::string codigo;
     for (const char b : *entropy)
         codigo += invitation_alphabet[static_cast<unsigned char>(b) & 0x1F];
     auto id = chave_aleatoria(16);
     if (!id)
-        return erro(id.error());
+        return std::unexpected(id.error());
     auto q = Statement::prepare(c, "INSERT INTO convites (id, codigo_hash, papeis, criado_em,"
                                    " expira_em, usado_em, revogado_em)"
                                    " VALUES (?1, ?2, ?3, ?4, ?5, NULL, NULL)");
     if (!q)
-        return erro(q.error());
+        return std::unexpected(q.error());
     const Digest digest = resumo_sha256(codigo);
     if (auto r = q->text(1, *id)
                      .blob(2, bytes(digest))
@@ -62,7 +60,7 @@ Ou<CreatedInvitation> criar_convite(Connection &c, const std::vector<Papel> &pap
                      .integer(5, expires)
                      .execute();
         !r)
-        return erro(r.error());
+        return std::unexpected(r.error());
     return CreatedInvitation{codigo.substr(0, 4) + "-" + codigo.substr(4), expires};
 }
 
@@ -77,65 +75,65 @@ std::expected<MemberAndSession, ErroConvite> usar_convite(Connection &c, std::st
     }
     if (trimmed_name.empty() || typed.size() != 8 ||
         typed.find_first_not_of(invitation_alphabet) != std::string::npos)
-        return refuse(InvitationRefusal::invalido);
+        return fail("invalido");
 
     auto t = Transaction::begin(c);
     if (!t)
-        return refuse(InvitationRefusal::failure, t.error());
+        return std::unexpected(t.error());
     auto q = Statement::prepare(c, std::string("SELECT ") + invitation_columns +
                                        " FROM convites WHERE codigo_hash = ?1");
     if (!q)
-        return refuse(InvitationRefusal::failure, q.error());
+        return std::unexpected(q.error());
     const Digest digest = resumo_sha256(typed);
     q->blob(1, bytes(digest));
     auto line = q->step();
     if (!line)
-        return refuse(InvitationRefusal::failure, line.error());
+        return std::unexpected(line.error());
     if (!*line)
-        return refuse(InvitationRefusal::invalido);
+        return fail("invalido");
     auto invitation = read_invitation(*q);
     if (!invitation)
-        return refuse(InvitationRefusal::failure, invitation.error());
+        return std::unexpected(invitation.error());
     if (invitation->revogado_em)
-        return refuse(InvitationRefusal::revogado);
+        return fail("revogado");
     if (invitation->usado_em)
-        return refuse(InvitationRefusal::usado);
+        return fail("usado");
     if (now >= invitation->expira_em)
-        return refuse(InvitationRefusal::vencido);
+        return fail("vencido");
 
     auto joined = criar_membro_e_sessao(c, trimmed_name, invitation->papeis, now);
     if (!joined)
-        return refuse(InvitationRefusal::failure, joined.error());
+        return std::unexpected(joined.error());
     auto u = Statement::prepare(c, "UPDATE convites SET usado_em = ?1 WHERE id = ?2");
     if (!u)
-        return refuse(InvitationRefusal::failure, u.error());
+        return std::unexpected(u.error());
     if (auto r = u->integer(1, now).text(2, invitation->id).execute(); !r)
-        return refuse(InvitationRefusal::failure, r.error());
+        return std::unexpected(r.error());
     if (auto r = t->commit(); !r)
-        return refuse(InvitationRefusal::failure, r.error());
+        return std::unexpected(r.error());
     return std::move(*joined);
 }
 
-Ou<void> revogar_convite(Connection &c, std::string_view id) {
+Result<void> revogar_convite(Connection &c, std::string_view id) {
     auto now = agora_s();
     if (!now)
-        return erro(now.error());
+        return std::unexpected(now.error());
     auto q = Statement::prepare(
         c, "UPDATE convites SET revogado_em = coalesce(revogado_em, ?1) WHERE id = ?2");
     if (!q)
-        return erro(q.error());
+        return std::unexpected(q.error());
     if (auto r = q->integer(1, *now).text(2, id).execute(); !r)
         return r;
     if (changed_rows(c) == 0)
-        return erro("Convite não encontrado.");
+        return fail("Convite não encontrado.");
     return {};
 }
 
-Ou<std::vector<Convite>> listar_convites(Connection &c) {
+Result<std::vector<Convite>> listar_convites(Connection &c) {
     auto q = Statement::prepare(c, std::string("SELECT ") + invitation_columns +
                                        " FROM convites ORDER BY criado_em, id");
     if (!q)
-        return erro(q.error());
+        return std::unexpected(q.error());
     return q->collect(read_invitation);
 }
 

@@ -24,24 +24,24 @@ struct MemberAndSession {
 };
 
 // The active member signed in with `token`, or none.
-[[nodiscard]] Ou<std::optional<Membro>> sessao_por_token(Connection &c, std::string_view token);
+[[nodiscard]] Result<std::optional<Membro>> sessao_por_token(Connection &c, std::string_view token);
 // Inserts a member and its first session. Runs inside the caller's transaction, never its own.
-[[nodiscard]] Ou<MemberAndSession> criar_membro_e_sessao(Connection &c, std::string_view nome,
+[[nodiscard]] Result<MemberAndSession> criar_membro_e_sessao(Connection &c, std::string_view nome,
                                                       const std::vector<Papel> &papeis,
                                                       std::int64_t now);
 // The active member with that id, or none ("no row").
-[[nodiscard]] Ou<std::optional<Membro>> membro_ativo_por_id(Connection &c, std::string_view id);
+[[nodiscard]] Result<std::optional<Membro>> membro_ativo_por_id(Connection &c, std::string_view id);
 // Fails when giving member `id` the roles `new_roles` would leave the company without an active
 // administrator, or when there is no such active member.
-[[nodiscard]] Ou<void> manter_um_admin(Connection &c, std::string_view id,
+[[nodiscard]] Result<void> manter_um_admin(Connection &c, std::string_view id,
                                        const std::vector<Papel> &new_roles);
-[[nodiscard]] Ou<void> definir_papeis(Connection &c, std::string_view id,
+[[nodiscard]] Result<void> definir_papeis(Connection &c, std::string_view id,
                                       const std::vector<Papel> &papeis);
 // Stamps the removal time and deletes every session of the member.
-[[nodiscard]] Ou<void> remover_membro(Connection &c, std::string_view id);
-[[nodiscard]] Ou<std::uint32_t> contar_membros_ativos(Connection &c);
+[[nodiscard]] Result<void> remover_membro(Connection &c, std::string_view id);
+[[nodiscard]] Result<std::uint32_t> contar_membros_ativos(Connection &c);
 // Every member, removed ones included, by creation time then id.
-[[nodiscard]] Ou<std::vector<Membro>> listar_membros(Connection &c);
+[[nodiscard]] Result<std::vector<Membro>> listar_membros(Connection &c);
 
 // --- invitations ---
 
@@ -53,34 +53,31 @@ struct CreatedInvitation {
     std::int64_t expira_em = 0;
 };
 
-// A redemption that made no member: the code's state, or a failure text.
-enum class InvitationRefusal { invalido, usado, vencido, revogado, failure };
-struct ErroConvite {
-    InvitationRefusal reason;
-    std::string text; // set for `failure`
-};
+// A redemption that made no member: the code's state as the code "invalido", "usado",
+// "vencido" or "revogado", or any other code for a store failure (its text).
+using ErroConvite = Failure;
 
-[[nodiscard]] Ou<CreatedInvitation> criar_convite(Connection &c, const std::vector<Papel> &papeis,
+[[nodiscard]] Result<CreatedInvitation> criar_convite(Connection &c, const std::vector<Papel> &papeis,
                                               std::int64_t now);
 // Redeems a code as typed (trimmed, hyphens removed, letters upper-cased) into a new member
 // with the invitation's roles and a session, in one transaction.
 [[nodiscard]] std::expected<MemberAndSession, ErroConvite>
 usar_convite(Connection &c, std::string_view codigo, std::string_view nome, std::int64_t now);
 // Keeps a revocation time already stored.
-[[nodiscard]] Ou<void> revogar_convite(Connection &c, std::string_view id);
-[[nodiscard]] Ou<std::vector<Convite>> listar_convites(Connection &c);
+[[nodiscard]] Result<void> revogar_convite(Connection &c, std::string_view id);
+[[nodiscard]] Result<std::vector<Convite>> listar_convites(Connection &c);
 
 // --- projects and versions ---
 
 // Adds the project's next version (1, 2, 3 ...) and renames the project; the member must be
 // active and hold admin or dev at this moment.
-[[nodiscard]] Ou<std::uint32_t> publicar_versao(Connection &c, std::string_view project_id,
+[[nodiscard]] Result<std::uint32_t> publicar_versao(Connection &c, std::string_view project_id,
                                                 std::string_view nome, std::string_view member_id,
                                                 std::string_view file, std::int64_t now);
 // Projects with their latest version, by name (ASCII case ignored) then id.
-[[nodiscard]] Ou<std::vector<ProjetoInfo>> listar_projetos_publicados(Connection &c);
+[[nodiscard]] Result<std::vector<ProjetoInfo>> listar_projetos_publicados(Connection &c);
 // The file text of the highest-numbered version, or none.
-[[nodiscard]] Ou<std::optional<std::string>> ultima_versao(Connection &c,
+[[nodiscard]] Result<std::optional<std::string>> ultima_versao(Connection &c,
                                                            std::string_view project_id);
 
 } // namespace brindlecote::company

@@ -8,47 +8,47 @@
 
 namespace brindlecote::company {
 
-Ou<std::uint32_t> publicar_versao(Connection &c, std::string_view project_id, std::string_view nome,
+Result<std::uint32_t> publicar_versao(Connection &c, std::string_view project_id, std::string_view nome,
                                   std::string_view member_id, std::string_view file,
                                   std::int64_t now) {
     const std::string_view trimmed_name = trim_spaces(nome);
     if (trim_spaces(project_id).empty() || trimmed_name.empty())
-        return erro("Informe o projeto e seu nome.");
+        return fail("Informe o projeto e seu nome.");
     auto t = Transaction::begin(c);
     if (!t)
-        return erro(t.error());
+        return std::unexpected(t.error());
     auto member = membro_ativo_por_id(c, member_id);
     if (!member)
-        return erro(member.error());
+        return std::unexpected(member.error());
     if (!*member)
-        return erro("Membro não encontrado.");
+        return fail("Membro não encontrado.");
     if (!has_role((*member)->papeis, Papel::admin) && !has_role((*member)->papeis, Papel::dev))
-        return erro("Só quem é dev publica.");
+        return fail("Só quem é dev publica.");
 
     auto highest = Statement::prepare(
         c, "SELECT coalesce(max(numero), 0) FROM versoes WHERE projeto_id = ?1");
     if (!highest)
-        return erro(highest.error());
+        return std::unexpected(highest.error());
     highest->text(1, project_id);
     auto current = primeira_coluna_numero(*highest);
     if (!current)
-        return erro(current.error());
+        return std::unexpected(current.error());
     if (*current == std::numeric_limits<std::uint32_t>::max())
-        return erro("Limite de versões atingido.");
+        return fail("Limite de versões atingido.");
     const std::uint32_t numero = *current + 1;
 
     auto project = Statement::prepare(c, "INSERT INTO projetos (id, nome, criado_em)"
                                          " VALUES (?1, ?2, ?3)"
                                          " ON CONFLICT (id) DO UPDATE SET nome = excluded.nome");
     if (!project)
-        return erro(project.error());
+        return std::unexpected(project.error());
     if (auto r = project->text(1, project_id).text(2, trimmed_name).integer(3, now).execute();
         !r)
-        return erro(r.error());
+        return std::unexpected(r.error());
     auto version = Statement::prepare(c, "INSERT INTO versoes (projeto_id, numero, membro_id,"
                                         " publicada_em, arquivo) VALUES (?1, ?2, ?3, ?4, ?5)");
     if (!version)
-        return erro(version.error());
+        return std::unexpected(version.error());
     if (auto r = version->text(1, project_id)
                      .integer(2, numero)
                      .text(3, member_id)
@@ -56,13 +56,13 @@ Ou<std::uint32_t> publicar_versao(Connection &c, std::string_view project_id, st
                      .text_no_copy(5, file)
                      .execute();
         !r)
-        return erro(r.error());
+        return std::unexpected(r.error());
     if (auto r = t->commit(); !r)
-        return erro(r.error());
+        return std::unexpected(r.error());
     return numero;
 }
 
-Ou<std::vector<ProjetoInfo>> listar_projetos_publicados(Connection &c) {
+Result<std::vector<ProjetoInfo>> listar_projetos_publicados(Connection &c) {
     auto q = Statement::prepare(
         c, "SELECT p.id, p.nome, v.numero, v.publicada_em, m.nome"
            " FROM projetos p"
@@ -71,26 +71,26 @@ Ou<std::vector<ProjetoInfo>> listar_projetos_publicados(Connection &c) {
            " JOIN membros m ON m.id = v.membro_id"
            " ORDER BY p.nome COLLATE NOCASE, p.id");
     if (!q)
-        return erro(q.error());
-    return q->collect([](Statement &l) -> Ou<ProjetoInfo> {
+        return std::unexpected(q.error());
+    return q->collect([](Statement &l) -> Result<ProjetoInfo> {
         const std::int64_t numero = l.column_integer(2);
         if (numero < 0 || numero > std::numeric_limits<std::uint32_t>::max())
-            return erro("out of range integral type conversion attempted");
+            return fail("out of range integral type conversion attempted");
         return ProjetoInfo{
             l.column_text(0), l.column_text(1),
             VersaoInfo{static_cast<std::uint32_t>(numero), l.column_integer(3), l.column_text(4)}};
     });
 }
 
-Ou<std::optional<std::string>> ultima_versao(Connection &c, std::string_view project_id) {
+Result<std::optional<std::string>> ultima_versao(Connection &c, std::string_view project_id) {
     auto q = Statement::prepare(
         c, "SELECT arquivo FROM versoes WHERE projeto_id = ?1 ORDER BY numero DESC LIMIT 1");
     if (!q)
-        return erro(q.error());
+        return std::unexpected(q.error());
     q->text(1, project_id);
     auto r = q->step();
     if (!r)
-        return erro(r.error());
+        return std::unexpected(r.error());
     if (!*r)
         return std::optional<std::string>();
     return std::optional<std::string>(q->column_text(0));

@@ -19,68 +19,68 @@ std::optional<Papel> role_from_name(std::string_view nome) {
     return std::nullopt;
 }
 
-Ou<Papel> role_from_json(const json &v) {
+Result<Papel> role_from_json(const json &v) {
     if (v.is_string()) {
         if (auto p = role_from_name(v.get_ref<const std::string &>()))
             return *p;
-        return erro("unknown role");
+        return fail("unknown role");
     }
     if (v.is_object() && v.size() == 1 && v.begin().value().is_null()) {
         if (auto p = role_from_name(v.begin().key()))
             return *p;
-        return erro("unknown role");
+        return fail("unknown role");
     }
-    return erro("a role is a string or an object with one key whose value is null");
+    return fail("a role is a string or an object with one key whose value is null");
 }
 
-Ou<std::int64_t> time_value(const json &v) {
+Result<std::int64_t> time_value(const json &v) {
     if (v.is_number_integer() && !v.is_number_unsigned())
         return v.get<std::int64_t>();
     if (v.is_number_unsigned() &&
         v.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
         return static_cast<std::int64_t>(v.get<std::uint64_t>());
-    return erro("a time is an integer in the signed 64-bit range");
+    return fail("a time is an integer in the signed 64-bit range");
 }
 
-Ou<std::optional<std::int64_t>> time_or_null(const json &v) {
+Result<std::optional<std::int64_t>> time_or_null(const json &v) {
     if (v.is_null())
         return std::optional<std::int64_t>();
     auto t = time_value(v);
     if (!t)
-        return erro(t.error());
+        return std::unexpected(t.error());
     return std::optional<std::int64_t>(*t);
 }
 
-Ou<std::uint32_t> u32_number(const json &v) {
+Result<std::uint32_t> u32_number(const json &v) {
     if (v.is_number_unsigned() && v.get<std::uint64_t>() <= std::numeric_limits<std::uint32_t>::max())
         return static_cast<std::uint32_t>(v.get<std::uint64_t>());
     if (v.is_number_integer() && !v.is_number_unsigned() && v.get<std::int64_t>() >= 0 &&
         v.get<std::int64_t>() <= std::numeric_limits<std::uint32_t>::max())
         return static_cast<std::uint32_t>(v.get<std::int64_t>());
-    return erro("a number is an integer from 0 to 4294967295");
+    return fail("a number is an integer from 0 to 4294967295");
 }
 
-Ou<std::string> text(const json &v) {
+Result<std::string> text(const json &v) {
     if (v.is_string())
         return v.get<std::string>();
-    return erro("expected a string");
+    return fail("expected a string");
 }
 
 // The fields of a record in field order, from the object form or the array form.
 // `last_optional`: the last field may be absent in the object form (reads as null).
-Ou<std::vector<const json *>> record_fields(const json &v, std::initializer_list<const char *> names,
+Result<std::vector<const json *>> record_fields(const json &v, std::initializer_list<const char *> names,
                                      bool last_optional) {
     static const json null_value = nullptr;
     std::vector<const json *> out;
     if (v.is_array()) {
         if (v.size() != names.size())
-            return erro("array form needs exactly every field");
+            return fail("array form needs exactly every field");
         for (const auto &e : v)
             out.push_back(&e);
         return out;
     }
     if (!v.is_object())
-        return erro("a record is an object or an array");
+        return fail("a record is an object or an array");
     std::size_t i = 0;
     for (const char *nome : names) {
         auto it = v.find(nome);
@@ -90,17 +90,17 @@ Ou<std::vector<const json *>> record_fields(const json &v, std::initializer_list
                 out.push_back(&null_value);
                 continue;
             }
-            return erro(std::string("missing field ") + nome);
+            return fail(std::string("missing field ") + nome);
         }
         out.push_back(&*it);
     }
     return out;
 }
 
-template <class T> Ou<T> from_text(std::string_view t, Ou<T> (*read)(const json &)) {
+template <class T> Result<T> from_text(std::string_view t, Result<T> (*read)(const json &)) {
     auto v = json_from_text(t);
     if (!v)
-        return erro(v.error());
+        return std::unexpected(v.error());
     return read(*v);
 }
 
@@ -127,9 +127,9 @@ bool has_role(const std::vector<Papel> &papeis, Papel p) {
     return false;
 }
 
-Ou<std::vector<Papel>> normalizar_papeis(const std::vector<Papel> &papeis) {
+Result<std::vector<Papel>> normalizar_papeis(const std::vector<Papel> &papeis) {
     if (papeis.empty())
-        return erro("Escolha pelo menos um papel.");
+        return fail("Escolha pelo menos um papel.");
     std::vector<Papel> out;
     for (const Papel p : papeis)
         if (!has_role(out, p))
@@ -156,27 +156,27 @@ json roles_to_json(const std::vector<Papel> &papeis) {
     return list;
 }
 
-Ou<std::vector<Papel>> roles_from_json(const json &value) {
+Result<std::vector<Papel>> roles_from_json(const json &value) {
     if (!value.is_array())
-        return erro("a role list is an array");
+        return fail("a role list is an array");
     std::vector<Papel> out;
     for (const auto &e : value) {
         auto p = role_from_json(e);
         if (!p)
-            return erro(p.error());
+            return std::unexpected(p.error());
         out.push_back(*p);
     }
     return out;
 }
 
-Ou<std::vector<Papel>> roles_from_text(std::string_view text) {
+Result<std::vector<Papel>> roles_from_text(std::string_view text) {
     return from_text<std::vector<Papel>>(text, &roles_from_json);
 }
 
-Ou<json> json_from_text(std::string_view t) {
+Result<json> json_from_text(std::string_view t) {
     auto v = parse_json_unique_keys(t);
     if (!v)
-        return erro(v.error().code + ": " + v.error().detail);
+        return fail(v.error().code + ": " + v.error().detail);
     return std::move(*v);
 }
 
@@ -249,10 +249,10 @@ std::string as_text(const ProjetoInfo &p) {
     return o.dump();
 }
 
-Ou<Membro> member_from_json(const json &v) {
+Result<Membro> member_from_json(const json &v) {
     auto c = record_fields(v, {"id", "nome", "papeis", "criado_em", "removido_em"}, true);
     if (!c)
-        return erro(c.error());
+        return std::unexpected(c.error());
     const auto &f = *c;
     auto id = text(*f[0]);
     auto nome = text(*f[1]);
@@ -260,51 +260,51 @@ Ou<Membro> member_from_json(const json &v) {
     auto created = time_value(*f[3]);
     auto removed = time_or_null(*f[4]);
     if (!id || !nome || !papeis || !created || !removed)
-        return erro("invalid member field");
+        return fail("invalid member field");
     return Membro{*id, *nome, *papeis, *created, *removed};
 }
 
-Ou<Empresa> company_from_json(const json &v) {
+Result<Empresa> company_from_json(const json &v) {
     auto c = record_fields(v, {"id", "nome"}, false);
     if (!c)
-        return erro(c.error());
+        return std::unexpected(c.error());
     auto id = text(*(*c)[0]);
     auto nome = text(*(*c)[1]);
     if (!id || !nome)
-        return erro("invalid company field");
+        return fail("invalid company field");
     return Empresa{*id, *nome};
 }
 
-Ou<VersaoInfo> version_from_json(const json &v) {
+Result<VersaoInfo> version_from_json(const json &v) {
     auto c = record_fields(v, {"numero", "publicada_em", "publicada_por"}, false);
     if (!c)
-        return erro(c.error());
+        return std::unexpected(c.error());
     auto numero = u32_number(*(*c)[0]);
     auto when = time_value(*(*c)[1]);
     auto by = text(*(*c)[2]);
     if (!numero || !when || !by)
-        return erro("invalid version field");
+        return fail("invalid version field");
     return VersaoInfo{*numero, *when, *by};
 }
 
-Ou<ProjetoInfo> project_from_json(const json &v) {
+Result<ProjetoInfo> project_from_json(const json &v) {
     auto c = record_fields(v, {"id", "nome", "ultima"}, false);
     if (!c)
-        return erro(c.error());
+        return std::unexpected(c.error());
     auto id = text(*(*c)[0]);
     auto nome = text(*(*c)[1]);
     auto ultima = version_from_json(*(*c)[2]);
     if (!id || !nome || !ultima)
-        return erro("invalid project field");
+        return fail("invalid project field");
     return ProjetoInfo{*id, *nome, *ultima};
 }
 
-Ou<Membro> member_from_text(std::string_view t) { return from_text<Membro>(t, &member_from_json); }
-Ou<Empresa> company_from_text(std::string_view t) { return from_text<Empresa>(t, &company_from_json); }
-Ou<VersaoInfo> version_from_text(std::string_view t) {
+Result<Membro> member_from_text(std::string_view t) { return from_text<Membro>(t, &member_from_json); }
+Result<Empresa> company_from_text(std::string_view t) { return from_text<Empresa>(t, &company_from_json); }
+Result<VersaoInfo> version_from_text(std::string_view t) {
     return from_text<VersaoInfo>(t, &version_from_json);
 }
-Ou<ProjetoInfo> project_from_text(std::string_view t) {
+Result<ProjetoInfo> project_from_text(std::string_view t) {
     return from_text<ProjetoInfo>(t, &project_from_json);
 }
 

@@ -26,14 +26,14 @@ enum class Papel { admin, dev, gerente, vendedor };
 
 // The same roles without repetitions, in the order of their first occurrence; an empty list
 // fails with "Escolha pelo menos um papel.".
-[[nodiscard]] Ou<std::vector<Papel>> normalizar_papeis(const std::vector<Papel> &papeis);
+[[nodiscard]] Result<std::vector<Papel>> normalizar_papeis(const std::vector<Papel> &papeis);
 
 // The stored form: ["admin","dev"], compact.
 [[nodiscard]] std::string roles_to_text(const std::vector<Papel> &papeis);
 [[nodiscard]] json roles_to_json(const std::vector<Papel> &papeis);
 // A role is its name as a string, or an object {"name": null}; one bad element fails all.
-[[nodiscard]] Ou<std::vector<Papel>> roles_from_json(const json &value);
-[[nodiscard]] Ou<std::vector<Papel>> roles_from_text(std::string_view text);
+[[nodiscard]] Result<std::vector<Papel>> roles_from_json(const json &value);
+[[nodiscard]] Result<std::vector<Papel>> roles_from_text(std::string_view text);
 
 struct Membro {
     std::string id;
@@ -87,17 +87,17 @@ struct ProjetoInfo {
 
 // Reading from a JSON value (its keys are already unique) or from text (a repeated key in any
 // object is refused). The failure text is for logs only.
-[[nodiscard]] Ou<Membro> member_from_json(const json &v);
-[[nodiscard]] Ou<Empresa> company_from_json(const json &v);
-[[nodiscard]] Ou<VersaoInfo> version_from_json(const json &v);
-[[nodiscard]] Ou<ProjetoInfo> project_from_json(const json &v);
-[[nodiscard]] Ou<Membro> member_from_text(std::string_view text);
-[[nodiscard]] Ou<Empresa> company_from_text(std::string_view text);
-[[nodiscard]] Ou<VersaoInfo> version_from_text(std::string_view text);
-[[nodiscard]] Ou<ProjetoInfo> project_from_text(std::string_view text);
+[[nodiscard]] Result<Membro> member_from_json(const json &v);
+[[nodiscard]] Result<Empresa> company_from_json(const json &v);
+[[nodiscard]] Result<VersaoInfo> version_from_json(const json &v);
+[[nodiscard]] Result<ProjetoInfo> project_from_json(const json &v);
+[[nodiscard]] Result<Membro> member_from_text(std::string_view text);
+[[nodiscard]] Result<Empresa> company_from_text(std::string_view text);
+[[nodiscard]] Result<VersaoInfo> version_from_text(std::string_view text);
+[[nodiscard]] Result<ProjetoInfo> project_from_text(std::string_view text);
 
 // Parses text with the repeated-key refusal, for callers that read a record inside a larger
 // answer (a list of projects, a join answer).
-[[nodiscard]] Ou<json> json_from_text(std::string_view text);
+[[nodiscard]] Result<json> json_from_text(std::string_view text);
 
 } // namespace brindlecote::company

@@ -72,17 +72,17 @@ std::string erro_banco_texto(const Connection &c) {
 
 std::int64_t changed_rows(const Connection &c) { return sqlite3_changes64(c.db()); }
 
-Ou<void> execute(Connection &c, const char *sql) {
+Result<void> execute(Connection &c, const char *sql) {
     char *message = nullptr;
     if (sqlite3_exec(c.db(), sql, nullptr, nullptr, &message) != SQLITE_OK) {
         std::string text = message ? message : erro_banco_texto(c);
         sqlite3_free(message);
-        return erro(std::move(text));
+        return fail(std::move(text));
     }
     return {};
 }
 
-Ou<Statement> Statement::prepare(Connection &c, std::string_view sql) {
+Result<Statement> Statement::prepare(Connection &c, std::string_view sql) {
     if (!c.m_prepared)
         c.m_prepared = std::make_unique<Connection::Prepared>();
     auto &table = c.m_prepared->by_text;
@@ -96,7 +96,7 @@ Ou<Statement> Statement::prepare(Connection &c, std::string_view sql) {
     sqlite3_stmt *st = nullptr;
     if (sqlite3_prepare_v3(c.db(), sql.data(), static_cast<int>(sql.size()),
                            keep_it ? SQLITE_PREPARE_PERSISTENT : 0, &st, nullptr) != SQLITE_OK)
-        return erro(erro_banco_texto(c));
+        return fail(erro_banco_texto(c));
     if (!keep_it || !st) // an empty text prepares no statement: nothing to keep
         return Statement(c, st);
     auto g = std::make_shared<Kept>(Kept{st, true, false});
@@ -147,22 +147,22 @@ Statement &Statement::null_value(int i) {
     return *this;
 }
 
-Ou<bool> Statement::step() {
+Result<bool> Statement::step() {
     if (m_bind_error)
-        return erro(*m_bind_error);
+        return fail(*m_bind_error);
     const int rc = sqlite3_step(m_st);
     if (rc == SQLITE_ROW)
         return true;
     if (rc == SQLITE_DONE)
         return false;
-    return erro(erro_banco_texto(*m_c));
+    return fail(erro_banco_texto(*m_c));
 }
 
-Ou<void> Statement::execute() {
+Result<void> Statement::execute() {
     for (;;) {
         auto r = step();
         if (!r)
-            return erro(r.error());
+            return std::unexpected(r.error());
         if (!*r)
             return {};
     }
@@ -182,18 +182,18 @@ bool Statement::column_is_null(int i) const { return sqlite3_column_type(m_st, i
 namespace {
 
 // One kept statement without parameters or rows: BEGIN, COMMIT, ROLLBACK.
-Ou<void> execute_kept(Connection &c, std::string_view sql) {
+Result<void> execute_kept(Connection &c, std::string_view sql) {
     auto q = Statement::prepare(c, sql);
     if (!q)
-        return erro(q.error());
+        return std::unexpected(q.error());
     return q->execute();
 }
 
 } // namespace
 
-Ou<Transaction> Transaction::begin(Connection &c) {
+Result<Transaction> Transaction::begin(Connection &c) {
     if (auto r = execute_kept(c, "BEGIN IMMEDIATE"); !r)
-        return erro(r.error());
+        return std::unexpected(r.error());
     return Transaction(c);
 }
 
@@ -202,7 +202,7 @@ Transaction::~Transaction() {
         (void)execute_kept(*m_c, "ROLLBACK");
 }
 
-Ou<void> Transaction::commit() {
+Result<void> Transaction::commit() {
     if (auto r = execute_kept(*m_c, "COMMIT"); !r)
         return r; // the destructor rolls back what is left
     m_c = nullptr;

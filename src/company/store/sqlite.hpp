@@ -16,17 +16,15 @@
 #include <type_traits>
 #include <vector>
 
+#include "util/result.hpp"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace brindlecote::company {
 
-// Store operations return a value or a failure text (a sentence of ours, or SQLite's message).
-template <class T> using Ou = std::expected<T, std::string>;
-
-inline std::unexpected<std::string> erro(std::string text) {
-    return std::unexpected(std::move(text));
-}
+// Store operations return a value or a failure whose code is the text that callers pass on: a
+// sentence of ours (Portuguese, such as "Membro não encontrado.") or SQLite's message.
 
 class Statement;
 
@@ -58,13 +56,13 @@ class Connection {
 [[nodiscard]] std::int64_t changed_rows(const Connection &c);
 
 // Runs a batch of statements without parameters (pragmas, schema, BEGIN/COMMIT).
-[[nodiscard]] Ou<void> execute(Connection &c, const char *sql);
+[[nodiscard]] Result<void> execute(Connection &c, const char *sql);
 
 class Statement {
   public:
     // Prepares one statement, or takes the one this connection prepared earlier from the same
     // text when no other `Statement` holds it; fails with the database text.
-    [[nodiscard]] static Ou<Statement> prepare(Connection &c, std::string_view sql);
+    [[nodiscard]] static Result<Statement> prepare(Connection &c, std::string_view sql);
 
     struct Kept; // a statement kept by its connection
     Statement(Statement &&o) noexcept
@@ -87,23 +85,23 @@ class Statement {
 
     // Steps once: true when a row is ready, false when done, or the database text. A bind
     // that failed earlier is reported here.
-    [[nodiscard]] Ou<bool> step();
+    [[nodiscard]] Result<bool> step();
     // Steps to the end of a statement that returns no rows.
-    [[nodiscard]] Ou<void> execute();
-    // Steps through every row, turning each into a record with `read` (which returns Ou<T>).
+    [[nodiscard]] Result<void> execute();
+    // Steps through every row, turning each into a record with `read` (which returns a Result).
     template <class F>
     [[nodiscard]] auto collect(F read)
-        -> Ou<std::vector<typename std::invoke_result_t<F, Statement &>::value_type>> {
+        -> Result<std::vector<typename std::invoke_result_t<F, Statement &>::value_type>> {
         std::vector<typename std::invoke_result_t<F, Statement &>::value_type> out;
         for (;;) {
             auto r = step();
             if (!r)
-                return erro(r.error());
+                return std::unexpected(r.error());
             if (!*r)
                 return out;
             auto item = read(*this);
             if (!item)
-                return erro(item.error());
+                return std::unexpected(item.error());
             out.push_back(std::move(*item));
         }
     }
@@ -125,12 +123,12 @@ class Statement {
 // BEGIN IMMEDIATE now; ROLLBACK in the destructor unless `commit` succeeded.
 class Transaction {
   public:
-    [[nodiscard]] static Ou<Transaction> begin(Connection &c);
+    [[nodiscard]] static Result<Transaction> begin(Connection &c);
     Transaction(Transaction &&o) noexcept : m_c(o.m_c) { o.m_c = nullptr; }
     Transaction &operator=(Transaction &&) = delete;
     Transaction(const Transaction &) = delete;
     ~Transaction();
-    [[nodiscard]] Ou<void> commit();
+    [[nodiscard]] Result<void> commit();
 
   private:
     explicit Transaction(Connection &c) : m_c(&c) {}

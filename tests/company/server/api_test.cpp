@@ -42,7 +42,7 @@ class Api : public ::testing::Test {
     static std::string summary(const ApiOutcome &s) {
         if (s)
             return std::to_string(s->status);
-        return std::to_string(s.error().status) + " " + s.error().code;
+        return std::to_string(status_for(s.error().code)) + " " + s.error().code;
     }
 
     TempDir folder;

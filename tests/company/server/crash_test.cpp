@@ -111,7 +111,7 @@ TEST(Crash, SigkillDuringPublishAndJoin) {
         ASSERT_TRUE(WIFSIGNALED(state));
 
         auto c = abrir_banco(folder.path);
-        ASSERT_TRUE(c) << c.error();
+        ASSERT_TRUE(c) << c.error().code;
         auto integrity = Statement::prepare(*c, "PRAGMA integrity_check");
         EXPECT_EQ(primeira_coluna_texto(*integrity).value(), "ok");
         for (const auto &p : answered) {

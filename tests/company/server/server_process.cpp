@@ -21,7 +21,7 @@ int main(int argc, char **argv) {
     const std::filesystem::path folder = argv[1];
     auto c = abrir_banco(folder);
     if (!c) {
-        std::fprintf(stderr, "%s\n", c.error().c_str());
+        std::fprintf(stderr, "%s\n", c.error().code.c_str());
         return 1;
     }
     // Closed before the connection goes to the server: a statement left stepped would keep its

@@ -43,7 +43,7 @@ nlohmann::json test_file(const std::string &mark) {
 
 TestServer::TestServer() {
     auto c = abrir_banco(folder.path);
-    EXPECT_TRUE(c) << c.error();
+    EXPECT_TRUE(c) << c.error().code;
     host = std::move(*c);
     admin = member("Administradora", {Papel::admin});
     auto q = Statement::prepare(host, "SELECT id FROM empresa");
@@ -55,7 +55,7 @@ TestServer::TestServer() {
     EXPECT_GE(fd, 0);
     auto [sender, receiver] = StopChannel::create();
     auto t = start_server(fd, std::move(*http_connection), company_record, std::move(receiver));
-    EXPECT_TRUE(t) << t.error();
+    EXPECT_TRUE(t) << t.error().code;
     m_thread = std::move(*t);
     m_stop.emplace(std::move(sender));
 }

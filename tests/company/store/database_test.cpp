@@ -13,9 +13,9 @@ namespace {
 
 std::string text_of(Connection &c, const char *sql) {
     auto q = Statement::prepare(c, sql);
-    EXPECT_TRUE(q) << q.error();
+    EXPECT_TRUE(q) << q.error().code;
     auto t = primeira_coluna_texto(*q);
-    EXPECT_TRUE(t) << t.error();
+    EXPECT_TRUE(t) << t.error().code;
     return t.value_or("");
 }
 
@@ -31,7 +31,7 @@ TEST(Database, UsesTheBundledSqlite) {
     // JSON functions are compiled in; extension loading is not.
     TempDir folder;
     auto c = abrir_banco(folder.path);
-    ASSERT_TRUE(c) << c.error();
+    ASSERT_TRUE(c) << c.error().code;
     EXPECT_EQ(text_of(*c, "SELECT json_array(1, 'a')"), "[1,\"a\"]");
     EXPECT_EQ(sqlite3_compileoption_used("OMIT_LOAD_EXTENSION"), 1);
     EXPECT_FALSE(execute(*c, "SELECT load_extension('x')"));
@@ -43,7 +43,7 @@ TEST(Database, FirstOpenMakesSchemaAndOneCompanyIdThatLaterOpensKeep) {
     std::string id;
     {
         auto c = abrir_banco(sub);
-        ASSERT_TRUE(c) << c.error();
+        ASSERT_TRUE(c) << c.error().code;
         EXPECT_EQ(text_of(*c, "PRAGMA journal_mode"), "wal");
         EXPECT_EQ(text_of(*c, "PRAGMA synchronous"), "2"); // FULL
         EXPECT_EQ(text_of(*c, "PRAGMA page_size"), "16384");
@@ -58,7 +58,7 @@ TEST(Database, FirstOpenMakesSchemaAndOneCompanyIdThatLaterOpensKeep) {
     }
     EXPECT_TRUE(std::filesystem::exists(sub / "empresa.db"));
     auto c = abrir_banco(sub);
-    ASSERT_TRUE(c) << c.error();
+    ASSERT_TRUE(c) << c.error().code;
     EXPECT_EQ(text_of(*c, "SELECT id FROM empresa"), id);
     EXPECT_EQ(text_of(*c, "SELECT count(*) FROM empresa"), "1");
     EXPECT_EQ(text_of(*c, "SELECT nome FROM projetos"), "n");
@@ -75,7 +75,7 @@ TEST(Database, AFileMadeWithSmallerPagesOpensAsItIs) {
                                      "INSERT INTO empresa VALUES ('antiga')"));
     }
     auto c = abrir_banco(folder.path);
-    ASSERT_TRUE(c) << c.error();
+    ASSERT_TRUE(c) << c.error().code;
     EXPECT_EQ(text_of(*c, "PRAGMA page_size"), "4096");
     EXPECT_EQ(text_of(*c, "SELECT id FROM empresa"), "antiga");
     EXPECT_EQ(text_of(*c, "SELECT count(*) FROM sqlite_master WHERE type = 'table'"), "6");
@@ -87,7 +87,7 @@ TEST(Database, AFileInPlaceOfTheFolderFailsAndCreatesNothing) {
     std::ofstream(occupied) << "x";
     auto c = abrir_banco(occupied / "empresa");
     ASSERT_FALSE(c);
-    EXPECT_FALSE(c.error().empty());
+    EXPECT_FALSE(c.error().code.empty());
     EXPECT_FALSE(std::filesystem::exists(occupied / "empresa"));
 }
 
@@ -117,7 +117,7 @@ TEST(Database, FirstColumnReaders) {
     ASSERT_TRUE(q);
     auto t = primeira_coluna_texto(*q);
     ASSERT_FALSE(t);
-    EXPECT_EQ(t.error(), "no row");
+    EXPECT_EQ(t.error().code, "no row");
 }
 
 // A connection keeps its prepared statements for reuse; a reused one must behave as new.

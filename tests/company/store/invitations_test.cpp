@@ -20,7 +20,7 @@ std::string lowercase(std::string c) {
 TEST_F(Invitations, CodesAreEightAlphabetCharactersShownWithAHyphen) {
     for (int i = 0; i < 50; ++i) {
         auto c = criar_convite(connection, {Papel::dev}, 1000);
-        ASSERT_TRUE(c) << c.error();
+        ASSERT_TRUE(c) << c.error().code;
         ASSERT_EQ(c->codigo.size(), 9u);
         EXPECT_EQ(c->codigo[4], '-');
         EXPECT_EQ(without_hyphen(c->codigo).find_first_not_of(invitation_alphabet), std::string::npos);
@@ -60,7 +60,7 @@ TEST_F(Invitations, TypedFormsOfACode) {
         auto r = usar_convite(connection, k.type_as(c->codigo), "Ana", 1001);
         EXPECT_EQ(r.has_value(), k.accepted);
         if (!r) {
-            EXPECT_EQ(r.error().reason, InvitationRefusal::invalido);
+            EXPECT_EQ(r.error().code, "invalido");
         } else {
             EXPECT_EQ(r->member.papeis, std::vector<Papel>{Papel::gerente});
         }
@@ -77,7 +77,7 @@ TEST_F(Invitations, TheLetterOInPlaceOfZeroIsInvalid) {
             continue;
         std::string wrong = c->codigo;
         wrong[pos] = 'O';
-        EXPECT_EQ(usar_convite(connection, wrong, "Ana", 1001).error().reason, InvitationRefusal::invalido);
+        EXPECT_EQ(usar_convite(connection, wrong, "Ana", 1001).error().code, "invalido");
         EXPECT_TRUE(usar_convite(connection, c->codigo, "Ana", 1001));
         return;
     }
@@ -88,19 +88,17 @@ TEST_F(Invitations, StatesOfARedemption) {
     auto c = criar_convite(connection, {Papel::dev, Papel::dev}, 1000);
     ASSERT_TRUE(c);
     // A blank name is refused and the invitation stays pending.
-    EXPECT_EQ(usar_convite(connection, c->codigo, " \t ", 1001).error().reason,
-              InvitationRefusal::invalido);
-    EXPECT_EQ(usar_convite(connection, c->codigo, "", 1001).error().reason, InvitationRefusal::invalido);
+    EXPECT_EQ(usar_convite(connection, c->codigo, " \t ", 1001).error().code, "invalido");
+    EXPECT_EQ(usar_convite(connection, c->codigo, "", 1001).error().code, "invalido");
     // One second before the end it works; the name is trimmed.
     auto ok = usar_convite(connection, c->codigo, "  Ana  ", c->expira_em - 1);
     ASSERT_TRUE(ok);
     EXPECT_EQ(ok->member.nome, "Ana");
     EXPECT_EQ(ok->member.papeis, std::vector<Papel>{Papel::dev});
-    EXPECT_EQ(usar_convite(connection, c->codigo, "Bia", 1002).error().reason, InvitationRefusal::usado);
+    EXPECT_EQ(usar_convite(connection, c->codigo, "Bia", 1002).error().code, "usado");
 
     auto v = criar_convite(connection, {Papel::dev}, 1000);
-    EXPECT_EQ(usar_convite(connection, v->codigo, "Bia", v->expira_em).error().reason,
-              InvitationRefusal::vencido);
+    EXPECT_EQ(usar_convite(connection, v->codigo, "Bia", v->expira_em).error().code, "vencido");
     // A refused redemption leaves no member behind.
     EXPECT_EQ(listar_membros(connection).value().size(), 1u);
 
@@ -119,14 +117,13 @@ TEST_F(Invitations, StatesOfARedemption) {
     auto again = Statement::prepare(connection, "SELECT revogado_em FROM convites WHERE id = ?1");
     again->text(1, usado);
     EXPECT_EQ(primeira_coluna_numero(*again).value(), 5u);
-    EXPECT_EQ(usar_convite(connection, c->codigo, "Bia", 1002).error().reason,
-              InvitationRefusal::revogado);
-    EXPECT_EQ(revogar_convite(connection, "desconhecido").error(), "Convite não encontrado.");
+    EXPECT_EQ(usar_convite(connection, c->codigo, "Bia", 1002).error().code, "revogado");
+    EXPECT_EQ(revogar_convite(connection, "desconhecido").error().code, "Convite não encontrado.");
 }
 
 TEST_F(Invitations, CreationRules) {
-    EXPECT_EQ(criar_convite(connection, {}, 1).error(), "Escolha pelo menos um papel.");
-    EXPECT_EQ(criar_convite(connection, {Papel::dev}, 9'223'372'036'854'171'008).error(),
+    EXPECT_EQ(criar_convite(connection, {}, 1).error().code, "Escolha pelo menos um papel.");
+    EXPECT_EQ(criar_convite(connection, {Papel::dev}, 9'223'372'036'854'171'008).error().code,
               "Data do convite inválida.");
     EXPECT_TRUE(criar_convite(connection, {Papel::dev}, 9'223'372'036'854'171'007));
     EXPECT_EQ(listar_convites(connection).value().size(), 1u);

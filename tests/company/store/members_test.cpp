@@ -33,7 +33,7 @@ TEST_F(Members, TheLastAdministratorStays) {
     auto a = member("Ana", {Papel::admin});
     auto r = definir_papeis(connection, a.member.id, {Papel::dev});
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), "Mantenha pelo menos um administrador na empresa.");
+    EXPECT_EQ(r.error().code, "Mantenha pelo menos um administrador na empresa.");
     EXPECT_EQ(membro_ativo_por_id(connection, a.member.id).value()->papeis,
               std::vector<Papel>{Papel::admin});
     ASSERT_TRUE(definir_papeis(connection, a.member.id, {Papel::admin, Papel::dev}));
@@ -42,7 +42,7 @@ TEST_F(Members, TheLastAdministratorStays) {
     ASSERT_TRUE(remover_membro(connection, a.member.id));
     auto last = remover_membro(connection, b.member.id);
     ASSERT_FALSE(last);
-    EXPECT_EQ(last.error(), "Mantenha pelo menos um administrador na empresa.");
+    EXPECT_EQ(last.error().code, "Mantenha pelo menos um administrador na empresa.");
     // The refused removal left B's session in place.
     EXPECT_TRUE(sessao_por_token(connection, b.token).value());
 }
@@ -53,10 +53,10 @@ TEST_F(Members, ChangesToUnknownOrRemovedMembers) {
     ASSERT_TRUE(remover_membro(connection, v.member.id));
     for (const std::string &id : {v.member.id, std::string("nao-existe")}) {
         SCOPED_TRACE(id);
-        EXPECT_EQ(remover_membro(connection, id).error(), "Membro não encontrado.");
-        EXPECT_EQ(definir_papeis(connection, id, {Papel::dev}).error(), "Membro não encontrado.");
+        EXPECT_EQ(remover_membro(connection, id).error().code, "Membro não encontrado.");
+        EXPECT_EQ(definir_papeis(connection, id, {Papel::dev}).error().code, "Membro não encontrado.");
     }
-    EXPECT_EQ(definir_papeis(connection, a.member.id, {}).error(), "Escolha pelo menos um papel.");
+    EXPECT_EQ(definir_papeis(connection, a.member.id, {}).error().code, "Escolha pelo menos um papel.");
 }
 
 TEST_F(Members, RolesAreStoredNormalised) {

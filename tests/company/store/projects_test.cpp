@@ -13,7 +13,7 @@ TEST_F(Projects, NumbersRunPerProjectAndTheNameFollowsTheLatest) {
     EXPECT_EQ(publicar_versao(connection, "p1", "Novo nome", d.member.id, "{\"a\":2}", 20).value(), 2u);
     EXPECT_EQ(publicar_versao(connection, "p2", "Outro", d.member.id, "{}", 30).value(), 1u);
     auto list = listar_projetos_publicados(connection);
-    ASSERT_TRUE(list) << list.error();
+    ASSERT_TRUE(list) << list.error().code;
     ASSERT_EQ(list->size(), 2u);
     EXPECT_EQ(list->at(0), (ProjetoInfo{"p1", "Novo nome", VersaoInfo{2, 20, "Dev"}}));
     EXPECT_EQ(list->at(1), (ProjetoInfo{"p2", "Outro", VersaoInfo{1, 30, "Dev"}}));
@@ -46,12 +46,12 @@ TEST_F(Projects, RefusedPublicationsLeaveNoRow) {
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.text);
-        EXPECT_EQ(publicar_versao(connection, k.project, k.nome, k.member, "{}", 1).error(), k.text);
+        EXPECT_EQ(publicar_versao(connection, k.project, k.nome, k.member, "{}", 1).error().code, k.text);
     }
     ASSERT_TRUE(execute(connection, "INSERT INTO projetos VALUES ('cheio', 'c', 1);"
                                   "INSERT INTO versoes SELECT 'cheio', 4294967295, id, 1, '{}'"
                                   " FROM membros LIMIT 1"));
-    EXPECT_EQ(publicar_versao(connection, "cheio", "c2", a.member.id, "{}", 2).error(),
+    EXPECT_EQ(publicar_versao(connection, "cheio", "c2", a.member.id, "{}", 2).error().code,
               "Limite de versões atingido.");
     EXPECT_EQ(listar_projetos_publicados(connection).value().size(), 1u);
     EXPECT_EQ(listar_projetos_publicados(connection).value()[0].nome, "c");

@@ -10,7 +10,7 @@ TEST(Records, NormalisingRoles) {
     EXPECT_EQ(*r, (std::vector<Papel>{Papel::dev, Papel::admin}));
     auto empty = normalizar_papeis({});
     ASSERT_FALSE(empty);
-    EXPECT_EQ(empty.error(), "Escolha pelo menos um papel.");
+    EXPECT_EQ(empty.error().code, "Escolha pelo menos um papel.");
     EXPECT_EQ(roles_to_text({Papel::dev, Papel::admin}), R"(["dev","admin"])");
 }
 
@@ -65,7 +65,7 @@ TEST(Records, ReadingMembers) {
     for (const Case &k : cases) {
         SCOPED_TRACE(k.text);
         auto m = member_from_text(k.text);
-        EXPECT_EQ(m.has_value(), k.ok) << (m ? "" : m.error());
+        EXPECT_EQ(m.has_value(), k.ok) << (m ? "" : m.error().code);
         if (m) {
             EXPECT_EQ(*m, expected);
         }

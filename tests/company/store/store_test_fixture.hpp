@@ -13,7 +13,7 @@ class StoreTest : public ::testing::Test {
   protected:
     void SetUp() override {
         auto c = company::abrir_banco(folder.path);
-        ASSERT_TRUE(c) << c.error();
+        ASSERT_TRUE(c) << c.error().code;
         connection = std::move(*c);
     }
 
@@ -23,7 +23,7 @@ class StoreTest : public ::testing::Test {
         auto t = company::Transaction::begin(connection);
         EXPECT_TRUE(t);
         auto m = company::criar_membro_e_sessao(connection, nome, papeis, now);
-        EXPECT_TRUE(m) << m.error();
+        EXPECT_TRUE(m) << m.error().code;
         EXPECT_TRUE(t->commit());
         return *m;
     }
