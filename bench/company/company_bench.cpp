@@ -1,7 +1,8 @@
 // Helper of bench/company/measure.sh. Modes:
-//   serve <folder>                    serve a prepared company, print "port token", run until stdin closes
-//   reference <folder> eu|projetos <s> the same store work as a request, in a tight loop: ops/s
-//   publication <times>               an 8 MB publication through the dispatcher against parsing
+//   serve <folder>                    serve a prepared company, print "port token", run until stdin
+//   closes reference <folder> eu|projetos <s> the same store work as a request, in a tight loop:
+//   ops/s publication <times>               an 8 MB publication through the dispatcher against
+//   parsing
 //                                     and dumping the same JSON alone: medians in ms and ratio
 //   body <file>                       write an 8 MB publication body to a file, for curl
 //   floor <file>                      the HTTP floor: on the same two worker threads, answer
@@ -28,9 +29,9 @@
 #include "util/json_read.hpp"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 using namespace brindlecote;
@@ -54,33 +55,47 @@ std::string prepare_company(const std::filesystem::path &folder) {
 // A sound presentation file of about `bytes` bytes: many components, commits with files.
 json large_file(std::size_t bytes) {
     json model{{"version", 1},
-                {"repo", {{"owner", "acme"}, {"name", "grande"}}},
-                {"summary", {{"pt", "Grande"}, {"en", "Large"}}},
-                {"components", json::array()},
-                {"dependencies", json::array()},
-                {"externals", json::array()},
-                {"endpoints", json::array()},
-                {"agents", json::array()},
-                {"flows", json::array()}};
+               {"repo", {{"owner", "acme"}, {"name", "grande"}}},
+               {"summary", {{"pt", "Grande"}, {"en", "Large"}}},
+               {"components", json::array()},
+               {"dependencies", json::array()},
+               {"externals", json::array()},
+               {"endpoints", json::array()},
+               {"agents", json::array()},
+               {"flows", json::array()}};
     json commits = json::array();
     for (int i = 0; i < 60; ++i) {
         json files = json::array();
         for (int f = 0; f < 300; ++f)
             files.push_back({{"path", "src/modulo/" + std::to_string(f) + ".ts"},
-                                {"status", "modified"}, {"additions", f}, {"deletions", 1}, {"patch", nullptr}});
-        commits.push_back({{"sha", std::string(40, 'a')}, {"headline", "Mudança " + std::to_string(i)},
-                           {"body", std::string(500, 'b')}, {"author", {{"name", "Ana"}, {"login", "ana"}}},
-                           {"date", "2026-01-01T00:00:00Z"}, {"parents", 1},
+                             {"status", "modified"},
+                             {"additions", f},
+                             {"deletions", 1},
+                             {"patch", nullptr}});
+        commits.push_back({{"sha", std::string(40, 'a')},
+                           {"headline", "Mudança " + std::to_string(i)},
+                           {"body", std::string(500, 'b')},
+                           {"author", {{"name", "Ana"}, {"login", "ana"}}},
+                           {"date", "2026-01-01T00:00:00Z"},
+                           {"parents", 1},
                            {"url", "https://github.com/acme/grande/commit/" + std::to_string(i)},
                            {"stats", {{"additions", 1}, {"deletions", 1}, {"total", 2}}},
-                           {"files", files}, {"filesTruncated", false}});
+                           {"files", files},
+                           {"filesTruncated", false}});
     }
-    json file{{"kind", "brindlecote-presentation"}, {"version", 1}, {"model", model},
-                 {"edits", {{"actors", json::object()}, {"steps", json::object()}, {"titles", json::object()}, {"hidden", json::array()}}},
-                 {"commits", commits}};
+    json file{{"kind", "brindlecote-presentation"},
+              {"version", 1},
+              {"model", model},
+              {"edits",
+               {{"actors", json::object()},
+                {"steps", json::object()},
+                {"titles", json::object()},
+                {"hidden", json::array()}}},
+              {"commits", commits}};
     std::size_t size = file.dump().size();
     for (int i = 0; size < bytes; ++i) {
-        json c{{"id", "c" + std::to_string(i)}, {"name", "Componente " + std::to_string(i)},
+        json c{{"id", "c" + std::to_string(i)},
+               {"name", "Componente " + std::to_string(i)},
                {"summary", {{"pt", std::string(2000, 'p')}, {"en", std::string(2000, 'e')}}}};
         size += c.dump().size() + 1;
         file["model"]["components"].push_back(std::move(c));
@@ -150,18 +165,22 @@ int reference_loop(const std::filesystem::path &folder, const std::string &route
 
 int publication_mode(int times) {
     const std::string body = publication_body();
-    const auto folder = std::filesystem::temp_directory_path() / ("brindlecote-bench-" + std::to_string(::getpid()));
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("brindlecote-bench-" + std::to_string(::getpid()));
     const std::string token = prepare_company(folder);
     EstadoServidor state;
     state.conexao = std::move(abrir_banco(folder).value());
     const std::string member = sessao_por_token(state.conexao, token).value()->id;
     const Empresa company{"e", "Firma"};
-    auto ms = [](auto a, auto b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
+    auto ms = [](auto a, auto b) {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    };
     std::vector<double> pub, ref, ref_ours, parse, check, dump, store, disk;
     // Interleaved, so that the machine's load falls on every measure alike.
     for (int i = 0; i < times; ++i) {
         auto t0 = Clock::now();
-        auto s = despachar_requisicao(state, company, RequisicaoApi{"POST", "/v1/projetos/grande", token, body});
+        auto s = despachar_requisicao(state, company,
+                                      RequisicaoApi{"POST", "/v1/projetos/grande", token, body});
         auto t1 = Clock::now();
         if (!s) {
             std::fprintf(stderr, "publication refused: %s\n", s.error().code.c_str());
@@ -212,7 +231,8 @@ int publication_mode(int times) {
     std::printf("stages_ms parse %.1f check_rebuild %.1f dump %.1f store %.1f (disk floor %.1f)\n",
                 median(parse), median(check), median(dump), median(store), median(disk));
     const double p = median(pub), r = median(ref);
-    std::printf("bytes %zu publication_ms %.1f parse_dump_ms %.1f ratio %.2f\n", body.size(), p, r, p / r);
+    std::printf("bytes %zu publication_ms %.1f parse_dump_ms %.1f ratio %.2f\n", body.size(), p, r,
+                p / r);
     // The same reference with our own writer in place of nlohmann's dump, for the record.
     const double rn = median(ref_ours);
     std::printf("against parse + our writer: %.1f ms, ratio %.2f\n", rn, p / rn);
@@ -226,8 +246,9 @@ int http_floor(const std::string &file) {
     using asio::ip::tcp;
     std::ifstream f(file, std::ios::binary);
     const std::string body((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    const std::string response = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                                 std::to_string(body.size()) + "\r\n\r\n" + body;
+    const std::string response =
+        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+        std::to_string(body.size()) + "\r\n\r\n" + body;
     asio::io_context io{2};
     tcp::acceptor listener(io, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
     auto serve_client = [&response](tcp::socket s) -> asio::awaitable<void> {
@@ -235,29 +256,35 @@ int http_floor(const std::string &file) {
         std::string out;
         char chunk[16384];
         for (;;) {
-            auto [ec, n] = co_await s.async_read_some(asio::buffer(chunk), asio::as_tuple(asio::use_awaitable));
+            auto [ec, n] = co_await s.async_read_some(asio::buffer(chunk),
+                                                      asio::as_tuple(asio::use_awaitable));
             if (ec)
                 co_return;
             input.append(chunk, n);
             out.clear();
-            for (auto end = input.find("\r\n\r\n"); end != std::string::npos; end = input.find("\r\n\r\n")) {
+            for (auto end = input.find("\r\n\r\n"); end != std::string::npos;
+                 end = input.find("\r\n\r\n")) {
                 out += response;
                 input.erase(0, end + 4);
             }
             if (!out.empty()) {
-                auto [ew, m] = co_await asio::async_write(s, asio::buffer(out), asio::as_tuple(asio::use_awaitable));
+                auto [ew, m] = co_await asio::async_write(s, asio::buffer(out),
+                                                          asio::as_tuple(asio::use_awaitable));
                 (void)m;
                 if (ew)
                     co_return;
             }
         }
     };
-    asio::co_spawn(io, [&]() -> asio::awaitable<void> {
-        for (;;) {
-            auto s = co_await listener.async_accept(asio::use_awaitable);
-            asio::co_spawn(io, serve_client(std::move(s)), asio::detached);
-        }
-    }, asio::detached);
+    asio::co_spawn(
+        io,
+        [&]() -> asio::awaitable<void> {
+            for (;;) {
+                auto s = co_await listener.async_accept(asio::use_awaitable);
+                asio::co_spawn(io, serve_client(std::move(s)), asio::detached);
+            }
+        },
+        asio::detached);
     std::cout << listener.local_endpoint().port() << std::endl;
     std::thread other([&] { io.run(); });
     std::thread end([&] {

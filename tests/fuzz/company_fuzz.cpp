@@ -29,7 +29,7 @@ struct FuzzEnvironment {
 
     FuzzEnvironment() {
         folder = std::filesystem::temp_directory_path() /
-                ("brindlecote-fuzz-" + std::to_string(::getpid()));
+                 ("brindlecote-fuzz-" + std::to_string(::getpid()));
         state.conexao = std::move(abrir_banco(folder).value());
         // Durability is not under test here; syncing every publication would slow the runs.
         (void)execute(state.conexao, "PRAGMA synchronous=OFF");
@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FuzzEnvironment &a = fuzz_environment();
     RequisicaoApi req{std::string(line.substr(0, space)),
                       space == std::string_view::npos ? std::string("/")
-                                                       : std::string(line.substr(space + 1)),
+                                                      : std::string(line.substr(space + 1)),
                       with_token ? std::optional(a.token) : std::nullopt, std::string(body)};
     auto out = despachar_requisicao(a.state, a.company, req);
     if (out && out->status != 204)

@@ -105,8 +105,8 @@ ApiOutcome join_company(EstadoServidor &e, const Empresa &company, const Requisi
     auto joined = usar_convite(e.conexao, *codigo, *nome, now_seconds(e));
     if (joined)
         return ApiAnswer{200, json{{"token", joined->token},
-                                     {"membro", as_json(joined->member)},
-                                     {"empresa", as_json(company)}}};
+                                   {"membro", as_json(joined->member)},
+                                   {"empresa", as_json(company)}}};
     ++e.falhas_entrada;
     // The invitation's state is the answer's code; a store failure is internal.
     const std::string &code = joined.error().code;
@@ -124,7 +124,7 @@ struct Leftovers {
 };
 
 ApiOutcome route(EstadoServidor &e, const Empresa &company, const RequisicaoApi &req,
-              const std::vector<std::string_view> &s, Leftovers &leftovers) {
+                 const std::vector<std::string_view> &s, Leftovers &leftovers) {
     const std::string_view method = req.method;
     if (method == "POST" && s[1] == "entrar")
         return join_company(e, company, req);
@@ -207,8 +207,7 @@ ApiOutcome route(EstadoServidor &e, const Empresa &company, const RequisicaoApi 
             return fail("arquivo");
         // Written once into room made up front: the rebuilt file is about the body's size, a
         // little more when its commits gain the keys that the rebuild always writes.
-        std::string text =
-            compact_json(*file, req.body.size() + req.body.size() / 4 + 4096);
+        std::string text = compact_json(*file, req.body.size() + req.body.size() / 4 + 4096);
         auto id = decodificar_segmento(s[2]);
         if (!id)
             return fail("invalido");
@@ -238,7 +237,7 @@ ApiOutcome route(EstadoServidor &e, const Empresa &company, const RequisicaoApi 
 
 unsigned status_for(std::string_view code) {
     static constexpr std::pair<std::string_view, unsigned> statuses[] = {
-        {"tamanho", 413}, {"tempo", 408},  {"interno", 500}, {"nao-encontrado", 404},
+        {"tamanho", 413},    {"tempo", 408},  {"interno", 500}, {"nao-encontrado", 404},
         {"tentativas", 429}, {"sessao", 401}, {"papel", 403},
     };
     for (const auto &[c, status] : statuses)
@@ -269,7 +268,7 @@ std::optional<std::string> decodificar_segmento(std::string_view seg) {
 }
 
 ApiOutcome despachar_requisicao(EstadoServidor &state, const Empresa &company,
-                              const RequisicaoApi &req) {
+                                const RequisicaoApi &req) {
     Leftovers leftovers; // declared before the lock, so freed after it
     std::lock_guard lock(state.lock);
     if (state.broken)

@@ -33,9 +33,9 @@ struct EstadoServidor {
 
 struct RequisicaoApi {
     std::string method;               // as the HTTP layer gives it, e.g. "GET"
-    std::string path;              // without the query; "/" when empty
+    std::string path;                 // without the query; "/" when empty
     std::optional<std::string> token; // the bearer token, absent without a usable header
-    std::string body;                // at most 8,000,000 bytes
+    std::string body;                 // at most 8,000,000 bytes
 };
 
 struct ApiAnswer {
@@ -59,7 +59,7 @@ inline constexpr std::uint32_t max_join_failures = 30;
 // broken answers 500 "interno". An exception escaping the work breaks the lock and propagates
 // (the server answers that job 500 "interno").
 [[nodiscard]] ApiOutcome despachar_requisicao(EstadoServidor &state, const Empresa &company,
-                                            const RequisicaoApi &req);
+                                              const RequisicaoApi &req);
 
 // One path segment percent-decoded; nothing when a "%" lacks two hex digits or the bytes are
 // empty, hold a zero byte or are not UTF-8.

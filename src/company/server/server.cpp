@@ -34,11 +34,11 @@ template <class T> using awaitable = asio::awaitable<T, Strand>;
 constexpr asio::use_awaitable_t<Strand> use_awaitable;
 using Socket = asio::basic_stream_socket<tcp, Strand>;
 using Timer = asio::basic_waitable_timer<std::chrono::steady_clock,
-                                                asio::wait_traits<std::chrono::steady_clock>, Strand>;
+                                         asio::wait_traits<std::chrono::steady_clock>, Strand>;
 using namespace std::chrono_literals;
 
 constexpr auto header_deadline = 10s; // a client that dribbles its headers is cut
-constexpr auto body_deadline = 10s;     // answered 408 {"erro":"tempo"}
+constexpr auto body_deadline = 10s;   // answered 408 {"erro":"tempo"}
 constexpr std::size_t max_header_bytes = 64 * 1024;
 // A connection keeps the room of its request and answer texts up to this size between requests.
 constexpr std::size_t kept_capacity = 64 * 1024;
@@ -170,7 +170,7 @@ class RequestReader final : public http::basic_parser<true> {
   public:
     explicit RequestReader(RequisicaoApi &into) : m_req(into) { m_req.body.clear(); }
     std::optional<std::uint64_t> declared_length; // Content-Length, when it reads as a number
-    bool expects_continue = false;                  // Expect: 100-continue
+    bool expects_continue = false;                // Expect: 100-continue
 
   private:
     void on_request_impl(http::verb, beast::string_view method, beast::string_view target, int,
@@ -236,7 +236,7 @@ void write_error(std::string &out, std::string_view code) {
 // text into `body` (left empty for 204). Returns the answer's status. So the answer's value
 // is built, written and freed on this one thread, into room that the connection keeps.
 unsigned run_request(EstadoServidor &state, const Empresa &company, const RequisicaoApi &req,
-                  std::string &body) noexcept {
+                     std::string &body) noexcept {
     body.clear();
     try {
         auto out = despachar_requisicao(state, company, req);
@@ -328,13 +328,14 @@ awaitable<void> serve_requests(const std::shared_ptr<Client> &c, Server *srv) {
         reader.header_limit(max_header_bytes);
         reader.body_limit(max_body_bytes);
         c->arm(Clock::now() + header_deadline, c);
-        auto [ec_header, n_header] = co_await http::async_read_header(c->socket, buffer, reader,
-                                                                asio::as_tuple(use_awaitable));
+        auto [ec_header, n_header] = co_await http::async_read_header(
+            c->socket, buffer, reader, asio::as_tuple(use_awaitable));
         (void)n_header;
         c->disarm();
         if (ec_header) {
             // A declared size over the cap, or a size that cannot be read, is refused as such.
-            if (ec_header == http::error::body_limit || ec_header == http::error::bad_content_length)
+            if (ec_header == http::error::body_limit ||
+                ec_header == http::error::bad_content_length)
                 co_await refuse(*c, "tamanho");
             co_return;
         }

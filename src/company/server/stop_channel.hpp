@@ -51,7 +51,8 @@ class StopChannel {
 
     class Receiver {
       public:
-        explicit Receiver(std::shared_ptr<State> e) : m_state(std::move(e)), m_seen(m_state->version) {}
+        explicit Receiver(std::shared_ptr<State> e)
+            : m_state(std::move(e)), m_seen(m_state->version) {}
         // Blocks until a value is sent after this receiver was made, or the sender is gone.
         void wait() {
             std::unique_lock l(m_state->m);

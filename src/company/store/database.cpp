@@ -62,8 +62,8 @@ Result<Connection> abrir_banco(const std::filesystem::path &folder) {
     // stay in memory. (An existing file keeps the page size it was made with.)
     // An acknowledged publication must survive a crash of the host: FULL syncs every commit.
     if (auto r = execute(c, "PRAGMA page_size=16384; PRAGMA journal_mode=WAL; "
-                             "PRAGMA synchronous=FULL; PRAGMA cache_size=-8000; "
-                             "PRAGMA foreign_keys=ON;");
+                            "PRAGMA synchronous=FULL; PRAGMA cache_size=-8000; "
+                            "PRAGMA foreign_keys=ON;");
         !r)
         return std::unexpected(r.error());
     auto t = Transaction::begin(c);
@@ -129,6 +129,8 @@ Result<std::string> chave_aleatoria(std::size_t n) {
     return key;
 }
 
-Digest resumo_sha256(std::string_view bytes) { return sha256(bytes); }
+Digest resumo_sha256(std::string_view bytes) {
+    return sha256(bytes);
+}
 
 } // namespace brindlecote::company

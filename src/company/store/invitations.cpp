@@ -11,16 +11,19 @@ namespace brindlecote::company {
 
 namespace {
 
-constexpr const char *invitation_columns = "id, papeis, criado_em, expira_em, usado_em, revogado_em";
+constexpr const char *invitation_columns =
+    "id, papeis, criado_em, expira_em, usado_em, revogado_em";
 
-std::span<const unsigned char> bytes(const Digest &r) { return {r.data(), r.size()}; }
+std::span<const unsigned char> bytes(const Digest &r) {
+    return {r.data(), r.size()};
+}
 
 Result<Convite> read_invitation(const Statement &q) {
     auto papeis = roles_from_text(q.column_text(1));
     if (!papeis)
         return std::unexpected(papeis.error());
-    Convite c{q.column_text(0), std::move(*papeis), q.column_integer(2), q.column_integer(3),
-              std::nullopt, std::nullopt};
+    Convite c{q.column_text(0),    std::move(*papeis), q.column_integer(2),
+              q.column_integer(3), std::nullopt,       std::nullopt};
     if (!q.column_is_null(4))
         c.usado_em = q.column_integer(4);
     if (!q.column_is_null(5))
@@ -30,7 +33,8 @@ Result<Convite> read_invitation(const Statement &q) {
 
 } // namespace
 
-Result<CreatedInvitation> criar_convite(Connection &c, const std::vector<Papel> &papeis, std::int64_t now) {
+Result<CreatedInvitation> criar_convite(Connection &c, const std::vector<Papel> &papeis,
+                                        std::int64_t now) {
     auto normalised = normalizar_papeis(papeis);
     if (!normalised)
         return std::unexpected(normalised.error());
@@ -65,7 +69,7 @@ Result<CreatedInvitation> criar_convite(Connection &c, const std::vector<Papel> 
 }
 
 std::expected<MemberAndSession, ErroConvite> usar_convite(Connection &c, std::string_view codigo,
-                                                       std::string_view nome, std::int64_t now) {
+                                                          std::string_view nome, std::int64_t now) {
     const std::string_view trimmed_name = trim_spaces(nome);
     std::string typed;
     for (const char ch : trim_spaces(codigo)) {

@@ -9,14 +9,17 @@ namespace {
 
 constexpr const char *member_columns = "m.id, m.nome, m.papeis, m.criado_em, m.removido_em";
 
-std::span<const unsigned char> bytes(const Digest &r) { return {r.data(), r.size()}; }
+std::span<const unsigned char> bytes(const Digest &r) {
+    return {r.data(), r.size()};
+}
 
 // Reads the five member columns of the current row.
 Result<Membro> read_member(const Statement &q) {
     auto papeis = roles_from_text(q.column_text(2));
     if (!papeis)
         return std::unexpected(papeis.error());
-    Membro m{q.column_text(0), q.column_text(1), std::move(*papeis), q.column_integer(3), std::nullopt};
+    Membro m{q.column_text(0), q.column_text(1), std::move(*papeis), q.column_integer(3),
+             std::nullopt};
     if (!q.column_is_null(4))
         m.removido_em = q.column_integer(4);
     return m;
@@ -48,18 +51,23 @@ Result<std::optional<Membro>> sessao_por_token(Connection &c, std::string_view t
 }
 
 Result<MemberAndSession> criar_membro_e_sessao(Connection &c, std::string_view nome,
-                                        const std::vector<Papel> &papeis, std::int64_t now) {
+                                               const std::vector<Papel> &papeis, std::int64_t now) {
     auto id = chave_aleatoria(16);
     if (!id)
         return std::unexpected(id.error());
     auto token = chave_aleatoria(32);
     if (!token)
         return std::unexpected(token.error());
-    auto insert = Statement::prepare(c, "INSERT INTO membros (id, nome, papeis, criado_em, removido_em)"
-                                     " VALUES (?1, ?2, ?3, ?4, NULL)");
+    auto insert =
+        Statement::prepare(c, "INSERT INTO membros (id, nome, papeis, criado_em, removido_em)"
+                              " VALUES (?1, ?2, ?3, ?4, NULL)");
     if (!insert)
         return std::unexpected(insert.error());
-    if (auto r = insert->text(1, *id).text(2, nome).text(3, roles_to_text(papeis)).integer(4, now).execute();
+    if (auto r = insert->text(1, *id)
+                     .text(2, nome)
+                     .text(3, roles_to_text(papeis))
+                     .integer(4, now)
+                     .execute();
         !r)
         return std::unexpected(r.error());
     auto session_insert = Statement::prepare(
@@ -70,7 +78,7 @@ Result<MemberAndSession> criar_membro_e_sessao(Connection &c, std::string_view n
     if (auto r = session_insert->blob(1, bytes(digest)).text(2, *id).integer(3, now).execute(); !r)
         return std::unexpected(r.error());
     return MemberAndSession{Membro{*id, std::string(nome), papeis, now, std::nullopt},
-                         std::move(*token)};
+                            std::move(*token)};
 }
 
 Result<std::optional<Membro>> membro_ativo_por_id(Connection &c, std::string_view id) {
@@ -82,7 +90,8 @@ Result<std::optional<Membro>> membro_ativo_por_id(Connection &c, std::string_vie
     return one_member(*q);
 }
 
-Result<void> manter_um_admin(Connection &c, std::string_view id, const std::vector<Papel> &new_roles) {
+Result<void> manter_um_admin(Connection &c, std::string_view id,
+                             const std::vector<Papel> &new_roles) {
     auto m = membro_ativo_por_id(c, id);
     if (!m)
         return std::unexpected(m.error());

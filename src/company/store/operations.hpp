@@ -27,16 +27,16 @@ struct MemberAndSession {
 [[nodiscard]] Result<std::optional<Membro>> sessao_por_token(Connection &c, std::string_view token);
 // Inserts a member and its first session. Runs inside the caller's transaction, never its own.
 [[nodiscard]] Result<MemberAndSession> criar_membro_e_sessao(Connection &c, std::string_view nome,
-                                                      const std::vector<Papel> &papeis,
-                                                      std::int64_t now);
+                                                             const std::vector<Papel> &papeis,
+                                                             std::int64_t now);
 // The active member with that id, or none ("no row").
 [[nodiscard]] Result<std::optional<Membro>> membro_ativo_por_id(Connection &c, std::string_view id);
 // Fails when giving member `id` the roles `new_roles` would leave the company without an active
 // administrator, or when there is no such active member.
 [[nodiscard]] Result<void> manter_um_admin(Connection &c, std::string_view id,
-                                       const std::vector<Papel> &new_roles);
+                                           const std::vector<Papel> &new_roles);
 [[nodiscard]] Result<void> definir_papeis(Connection &c, std::string_view id,
-                                      const std::vector<Papel> &papeis);
+                                          const std::vector<Papel> &papeis);
 // Stamps the removal time and deletes every session of the member.
 [[nodiscard]] Result<void> remover_membro(Connection &c, std::string_view id);
 [[nodiscard]] Result<std::uint32_t> contar_membros_ativos(Connection &c);
@@ -57,8 +57,8 @@ struct CreatedInvitation {
 // "vencido" or "revogado", or any other code for a store failure (its text).
 using ErroConvite = Failure;
 
-[[nodiscard]] Result<CreatedInvitation> criar_convite(Connection &c, const std::vector<Papel> &papeis,
-                                              std::int64_t now);
+[[nodiscard]] Result<CreatedInvitation>
+criar_convite(Connection &c, const std::vector<Papel> &papeis, std::int64_t now);
 // Redeems a code as typed (trimmed, hyphens removed, letters upper-cased) into a new member
 // with the invitation's roles and a session, in one transaction.
 [[nodiscard]] std::expected<MemberAndSession, ErroConvite>
@@ -72,12 +72,13 @@ usar_convite(Connection &c, std::string_view codigo, std::string_view nome, std:
 // Adds the project's next version (1, 2, 3 ...) and renames the project; the member must be
 // active and hold admin or dev at this moment.
 [[nodiscard]] Result<std::uint32_t> publicar_versao(Connection &c, std::string_view project_id,
-                                                std::string_view nome, std::string_view member_id,
-                                                std::string_view file, std::int64_t now);
+                                                    std::string_view nome,
+                                                    std::string_view member_id,
+                                                    std::string_view file, std::int64_t now);
 // Projects with their latest version, by name (ASCII case ignored) then id.
 [[nodiscard]] Result<std::vector<ProjetoInfo>> listar_projetos_publicados(Connection &c);
 // The file text of the highest-numbered version, or none.
 [[nodiscard]] Result<std::optional<std::string>> ultima_versao(Connection &c,
-                                                           std::string_view project_id);
+                                                               std::string_view project_id);
 
 } // namespace brindlecote::company

@@ -8,9 +8,9 @@
 
 namespace brindlecote::company {
 
-Result<std::uint32_t> publicar_versao(Connection &c, std::string_view project_id, std::string_view nome,
-                                  std::string_view member_id, std::string_view file,
-                                  std::int64_t now) {
+Result<std::uint32_t> publicar_versao(Connection &c, std::string_view project_id,
+                                      std::string_view nome, std::string_view member_id,
+                                      std::string_view file, std::int64_t now) {
     const std::string_view trimmed_name = trim_spaces(nome);
     if (trim_spaces(project_id).empty() || trimmed_name.empty())
         return fail("Informe o projeto e seu nome.");
@@ -25,8 +25,8 @@ Result<std::uint32_t> publicar_versao(Connection &c, std::string_view project_id
     if (!has_role((*member)->papeis, Papel::admin) && !has_role((*member)->papeis, Papel::dev))
         return fail("Só quem é dev publica.");
 
-    auto highest = Statement::prepare(
-        c, "SELECT coalesce(max(numero), 0) FROM versoes WHERE projeto_id = ?1");
+    auto highest =
+        Statement::prepare(c, "SELECT coalesce(max(numero), 0) FROM versoes WHERE projeto_id = ?1");
     if (!highest)
         return std::unexpected(highest.error());
     highest->text(1, project_id);
@@ -42,11 +42,10 @@ Result<std::uint32_t> publicar_versao(Connection &c, std::string_view project_id
                                          " ON CONFLICT (id) DO UPDATE SET nome = excluded.nome");
     if (!project)
         return std::unexpected(project.error());
-    if (auto r = project->text(1, project_id).text(2, trimmed_name).integer(3, now).execute();
-        !r)
+    if (auto r = project->text(1, project_id).text(2, trimmed_name).integer(3, now).execute(); !r)
         return std::unexpected(r.error());
     auto version = Statement::prepare(c, "INSERT INTO versoes (projeto_id, numero, membro_id,"
-                                        " publicada_em, arquivo) VALUES (?1, ?2, ?3, ?4, ?5)");
+                                         " publicada_em, arquivo) VALUES (?1, ?2, ?3, ?4, ?5)");
     if (!version)
         return std::unexpected(version.error());
     if (auto r = version->text(1, project_id)

@@ -9,8 +9,7 @@ namespace brindlecote::company {
 
 namespace {
 
-constexpr std::array<Papel, 4> all_roles{Papel::admin, Papel::dev, Papel::gerente,
-                                            Papel::vendedor};
+constexpr std::array<Papel, 4> all_roles{Papel::admin, Papel::dev, Papel::gerente, Papel::vendedor};
 
 std::optional<Papel> role_from_name(std::string_view nome) {
     for (const Papel p : all_roles)
@@ -37,7 +36,8 @@ Result<std::int64_t> time_value(const json &v) {
     if (v.is_number_integer() && !v.is_number_unsigned())
         return v.get<std::int64_t>();
     if (v.is_number_unsigned() &&
-        v.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        v.get<std::uint64_t>() <=
+            static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
         return static_cast<std::int64_t>(v.get<std::uint64_t>());
     return fail("a time is an integer in the signed 64-bit range");
 }
@@ -52,7 +52,8 @@ Result<std::optional<std::int64_t>> time_or_null(const json &v) {
 }
 
 Result<std::uint32_t> u32_number(const json &v) {
-    if (v.is_number_unsigned() && v.get<std::uint64_t>() <= std::numeric_limits<std::uint32_t>::max())
+    if (v.is_number_unsigned() &&
+        v.get<std::uint64_t>() <= std::numeric_limits<std::uint32_t>::max())
         return static_cast<std::uint32_t>(v.get<std::uint64_t>());
     if (v.is_number_integer() && !v.is_number_unsigned() && v.get<std::int64_t>() >= 0 &&
         v.get<std::int64_t>() <= std::numeric_limits<std::uint32_t>::max())
@@ -68,8 +69,8 @@ Result<std::string> text(const json &v) {
 
 // The fields of a record in field order, from the object form or the array form.
 // `last_optional`: the last field may be absent in the object form (reads as null).
-Result<std::vector<const json *>> record_fields(const json &v, std::initializer_list<const char *> names,
-                                     bool last_optional) {
+Result<std::vector<const json *>>
+record_fields(const json &v, std::initializer_list<const char *> names, bool last_optional) {
     static const json null_value = nullptr;
     std::vector<const json *> out;
     if (v.is_array()) {
@@ -188,7 +189,9 @@ json as_json(const Membro &m) {
                 {"removido_em", m.removido_em ? json(*m.removido_em) : json(nullptr)}};
 }
 
-json as_json(const Empresa &e) { return json{{"id", e.id}, {"nome", e.nome}}; }
+json as_json(const Empresa &e) {
+    return json{{"id", e.id}, {"nome", e.nome}};
+}
 
 json as_json(const Convite &c) {
     return json{{"id", c.id},
@@ -200,8 +203,8 @@ json as_json(const Convite &c) {
 }
 
 json as_json(const VersaoInfo &v) {
-    return json{{"numero", v.numero}, {"publicada_em", v.publicada_em},
-                {"publicada_por", v.publicada_por}};
+    return json{
+        {"numero", v.numero}, {"publicada_em", v.publicada_em}, {"publicada_por", v.publicada_por}};
 }
 
 json as_json(const ProjetoInfo &p) {
@@ -239,7 +242,9 @@ std::string as_text(const Empresa &e) {
     return o.dump();
 }
 
-std::string as_text(const VersaoInfo &v) { return in_order(v).dump(); }
+std::string as_text(const VersaoInfo &v) {
+    return in_order(v).dump();
+}
 
 std::string as_text(const ProjetoInfo &p) {
     ordered o;
@@ -299,8 +304,12 @@ Result<ProjetoInfo> project_from_json(const json &v) {
     return ProjetoInfo{*id, *nome, *ultima};
 }
 
-Result<Membro> member_from_text(std::string_view t) { return from_text<Membro>(t, &member_from_json); }
-Result<Empresa> company_from_text(std::string_view t) { return from_text<Empresa>(t, &company_from_json); }
+Result<Membro> member_from_text(std::string_view t) {
+    return from_text<Membro>(t, &member_from_json);
+}
+Result<Empresa> company_from_text(std::string_view t) {
+    return from_text<Empresa>(t, &company_from_json);
+}
 Result<VersaoInfo> version_from_text(std::string_view t) {
     return from_text<VersaoInfo>(t, &version_from_json);
 }

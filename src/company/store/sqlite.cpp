@@ -62,7 +62,9 @@ Connection &Connection::operator=(Connection &&o) noexcept {
     return *this;
 }
 
-Connection::~Connection() { close(); }
+Connection::~Connection() {
+    close();
+}
 
 std::string erro_banco_texto(const Connection &c) {
     if (!c.db())
@@ -70,7 +72,9 @@ std::string erro_banco_texto(const Connection &c) {
     return sqlite3_errmsg(c.db());
 }
 
-std::int64_t changed_rows(const Connection &c) { return sqlite3_changes64(c.db()); }
+std::int64_t changed_rows(const Connection &c) {
+    return sqlite3_changes64(c.db());
+}
 
 Result<void> execute(Connection &c, const char *sql) {
     char *message = nullptr;
@@ -175,9 +179,13 @@ std::string Statement::column_text(int i) const {
              : std::string();
 }
 
-std::int64_t Statement::column_integer(int i) const { return sqlite3_column_int64(m_st, i); }
+std::int64_t Statement::column_integer(int i) const {
+    return sqlite3_column_int64(m_st, i);
+}
 
-bool Statement::column_is_null(int i) const { return sqlite3_column_type(m_st, i) == SQLITE_NULL; }
+bool Statement::column_is_null(int i) const {
+    return sqlite3_column_type(m_st, i) == SQLITE_NULL;
+}
 
 namespace {
 

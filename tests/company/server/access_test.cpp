@@ -17,12 +17,14 @@ TEST(Access, RouteTokenRoleTable) {
     ASSERT_TRUE(brindlecote::company::remover_membro(s.host, removed.member.id));
     const json file = test_file("acesso");
     const std::string publication = json{{"nome", "Projeto"}, {"arquivo", file}}.dump();
-    ASSERT_EQ(send_request(s.port, "POST", "/v1/projetos/p0", publication, s.admin.token).status, 200);
+    ASSERT_EQ(send_request(s.port, "POST", "/v1/projetos/p0", publication, s.admin.token).status,
+              200);
 
     enum Caller { no_token, unknown, removed_member, g, d, a, caller_count };
-    const char *names[] = {"no token", "unknown token", "removed member", "gerente", "dev", "admin"};
-    const std::optional<std::string> tokens[] = {std::nullopt, std::string(64, 'f'), removed.token,
-                                                 gerente.token, dev.token, admin2.token};
+    const char *names[] = {"no token", "unknown token", "removed member",
+                           "gerente",  "dev",           "admin"};
+    const std::optional<std::string> tokens[] = {
+        std::nullopt, std::string(64, 'f'), removed.token, gerente.token, dev.token, admin2.token};
 
     // Each route builds its own fresh target, so a success does not change the next call.
     struct Route {
@@ -38,38 +40,69 @@ TEST(Access, RouteTokenRoleTable) {
     };
     const char *session = "401 sessao";
     const Route routes[] = {
-        {"GET /v1/eu", [] { return std::pair{std::string("GET /v1/eu"), std::string()}; },
+        {"GET /v1/eu",
+         [] {
+             return std::pair{std::string("GET /v1/eu"), std::string()};
+         },
          {session, session, session, "200", "200", "200"}},
-        {"GET /v1/membros", [] { return std::pair{std::string("GET /v1/membros"), std::string()}; },
+        {"GET /v1/membros",
+         [] {
+             return std::pair{std::string("GET /v1/membros"), std::string()};
+         },
          {session, session, session, "403 papel", "403 papel", "200"}},
         {"PATCH /v1/membros/{id}",
-         [&] { return std::pair{"PATCH /v1/membros/" + target(), std::string(R"({"papeis":["dev"]})")}; },
+         [&] {
+             return std::pair{"PATCH /v1/membros/" + target(),
+                              std::string(R"({"papeis":["dev"]})")};
+         },
          {session, session, session, "403 papel", "403 papel", "204"}},
-        {"DELETE /v1/membros/{id}", [&] { return std::pair{"DELETE /v1/membros/" + target(), std::string()}; },
+        {"DELETE /v1/membros/{id}",
+         [&] {
+             return std::pair{"DELETE /v1/membros/" + target(), std::string()};
+         },
          {session, session, session, "403 papel", "403 papel", "204"}},
-        {"GET /v1/convites", [] { return std::pair{std::string("GET /v1/convites"), std::string()}; },
+        {"GET /v1/convites",
+         [] {
+             return std::pair{std::string("GET /v1/convites"), std::string()};
+         },
          {session, session, session, "403 papel", "403 papel", "200"}},
         {"POST /v1/convites",
-         [] { return std::pair{std::string("POST /v1/convites"), std::string(R"({"papeis":["dev"]})")}; },
+         [] {
+             return std::pair{std::string("POST /v1/convites"),
+                              std::string(R"({"papeis":["dev"]})")};
+         },
          {session, session, session, "403 papel", "403 papel", "200"}},
         {"DELETE /v1/convites/{id}",
-         [&] { return std::pair{"DELETE /v1/convites/" + invitation_id(), std::string()}; },
+         [&] {
+             return std::pair{"DELETE /v1/convites/" + invitation_id(), std::string()};
+         },
          {session, session, session, "403 papel", "403 papel", "204"}},
-        {"GET /v1/projetos", [] { return std::pair{std::string("GET /v1/projetos"), std::string()}; },
+        {"GET /v1/projetos",
+         [] {
+             return std::pair{std::string("GET /v1/projetos"), std::string()};
+         },
          {session, session, session, "200", "200", "200"}},
         {"POST /v1/projetos/{id}",
-         [&] { return std::pair{std::string("POST /v1/projetos/p1"), publication}; },
+         [&] {
+             return std::pair{std::string("POST /v1/projetos/p1"), publication};
+         },
          {session, session, session, "403 papel", "200", "200"}},
         {"GET /v1/projetos/{id}/ultima",
-         [] { return std::pair{std::string("GET /v1/projetos/p0/ultima"), std::string()}; },
+         [] {
+             return std::pair{std::string("GET /v1/projetos/p0/ultima"), std::string()};
+         },
          {session, session, session, "200", "200", "200"}},
         {"POST /v1/entrar with an unknown code",
          [] {
              return std::pair{std::string("POST /v1/entrar"),
                               std::string(R"({"codigo":"ZZZZ-ZZZZ","nome":"X"})")};
          },
-         {"400 invalido", "400 invalido", "400 invalido", "400 invalido", "400 invalido", "400 invalido"}},
-        {"unknown route", [] { return std::pair{std::string("GET /v1/nada"), std::string()}; },
+         {"400 invalido", "400 invalido", "400 invalido", "400 invalido", "400 invalido",
+          "400 invalido"}},
+        {"unknown route",
+         [] {
+             return std::pair{std::string("GET /v1/nada"), std::string()};
+         },
          {"404 nao-encontrado", "404 nao-encontrado", "404 nao-encontrado", "404 nao-encontrado",
           "404 nao-encontrado", "404 nao-encontrado"}},
     };
@@ -78,9 +111,10 @@ TEST(Access, RouteTokenRoleTable) {
             SCOPED_TRACE(std::string(route.description) + " by " + names[caller]);
             const auto [line, body] = route.prepare();
             const auto space = line.find(' ');
-            auto r = send_request(s.port, line.substr(0, space), line.substr(space + 1),
-                           body.empty() ? std::nullopt : std::optional<std::string_view>(body),
-                           tokens[caller] ? std::optional<std::string_view>(*tokens[caller]) : std::nullopt);
+            auto r = send_request(
+                s.port, line.substr(0, space), line.substr(space + 1),
+                body.empty() ? std::nullopt : std::optional<std::string_view>(body),
+                tokens[caller] ? std::optional<std::string_view>(*tokens[caller]) : std::nullopt);
             std::string got = std::to_string(r.status);
             if (r.status >= 400)
                 got += " " + json::parse(r.body).at("erro").get<std::string>();

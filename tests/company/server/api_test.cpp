@@ -7,14 +7,16 @@
 #include "test_server.hpp"
 
 using namespace brindlecote::company;
-using brindlecote::test::test_file;
 using brindlecote::test::TempDir;
+using brindlecote::test::test_file;
 using json = nlohmann::json;
 
 namespace {
 
 std::chrono::steady_clock::time_point fake_clock;
-std::chrono::steady_clock::time_point read_fake_clock() { return fake_clock; }
+std::chrono::steady_clock::time_point read_fake_clock() {
+    return fake_clock;
+}
 
 class Api : public ::testing::Test {
   protected:
@@ -63,10 +65,10 @@ TEST(DecodeSegment, Cases) {
         std::optional<std::string> expected;
     };
     const Case cases[] = {
-        {"abc", "abc"},         {"%41", "A"},         {"%4a%4A", "JJ"},   {"a+b", "a+b"},
-        {"%C3%A7", "ç"},        {"%", std::nullopt},  {"%4", std::nullopt}, {"%zz", std::nullopt},
-        {"%4g", std::nullopt},  {"%00", std::nullopt}, {"%FF", std::nullopt}, {"", std::nullopt},
-        {"%C3", std::nullopt},  {"x%2Fy", "x/y"},
+        {"abc", "abc"},        {"%41", "A"},          {"%4a%4A", "JJ"},      {"a+b", "a+b"},
+        {"%C3%A7", "ç"},       {"%", std::nullopt},   {"%4", std::nullopt},  {"%zz", std::nullopt},
+        {"%4g", std::nullopt}, {"%00", std::nullopt}, {"%FF", std::nullopt}, {"", std::nullopt},
+        {"%C3", std::nullopt}, {"x%2Fy", "x/y"},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.segment);
@@ -103,7 +105,7 @@ TEST_F(Api, RouteShapes) {
     for (const Case &k : cases) {
         SCOPED_TRACE(std::string(k.method) + " " + k.path);
         EXPECT_EQ(summary(call(k.method, k.path,
-                                k.with_token ? std::optional(admin.token) : std::nullopt)),
+                               k.with_token ? std::optional(admin.token) : std::nullopt)),
                   k.expected);
     }
     // Without admin the role check comes before the id is decoded.
@@ -146,21 +148,26 @@ TEST_F(Api, BodyRules) {
         {"publish without name", "POST", "/v1/projetos/p", json{{"arquivo", file}}.dump(),
          "400 invalido"},
         {"publish without file", "POST", "/v1/projetos/p", R"({"nome":"n"})", "400 arquivo"},
-        {"publish file 1.0", "POST", "/v1/projetos/p", publication("n", version_1_0), "400 arquivo"},
+        {"publish file 1.0", "POST", "/v1/projetos/p", publication("n", version_1_0),
+         "400 arquivo"},
         {"publish file as text", "POST", "/v1/projetos/p", publication("n", file.dump()),
          "400 arquivo"},
         {"publish blank name", "POST", "/v1/projetos/p", publication(" \u3000 ", file),
          "400 invalido"},
-        {"publish name 201", "POST", "/v1/projetos/p", publication(std::string(201, 'a'), file), "400 invalido"},
-        {"publish name number", "POST", "/v1/projetos/p", R"({"nome":5,"arquivo":{}})", "400 invalido"},
+        {"publish name 201", "POST", "/v1/projetos/p", publication(std::string(201, 'a'), file),
+         "400 invalido"},
+        {"publish name number", "POST", "/v1/projetos/p", R"({"nome":5,"arquivo":{}})",
+         "400 invalido"},
         {"publish bad id", "POST", "/v1/projetos/%ff", publication("n", file), "400 invalido"},
         {"publish name 200 characters", "POST", "/v1/projetos/p",
-         publication([] {
-             std::string s;
-             for (int i = 0; i < 200; ++i)
-                 s += "ç";
-             return s;
-         }(), file),
+         publication(
+             [] {
+                 std::string s;
+                 for (int i = 0; i < 200; ++i)
+                     s += "ç";
+                 return s;
+             }(),
+             file),
          "200"},
     };
     for (const Case &k : cases) {
@@ -214,7 +221,7 @@ TEST_F(Api, JoinWindow) {
     const std::string wrong = json{{"codigo", "AAAA-AAAA"}, {"nome", "X"}}.dump();
     // Bodies that fail before the redemption do not count.
     for (const char *body : {"nope", R"({"codigo":"AAAA-AAAA"})", R"({"nome":"x"})",
-                              R"({"codigo":"AAAA-AAAA","nome":"   "})"})
+                             R"({"codigo":"AAAA-AAAA","nome":"   "})"})
         EXPECT_EQ(summary(call("POST", "/v1/entrar", std::nullopt, body)), "400 invalido");
     EXPECT_EQ(state.falhas_entrada, 0u);
     for (int i = 0; i < 30; ++i)

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "http_client.hpp"
 #include "company/store/database.hpp"
+#include "http_client.hpp"
 #include "presentation/presentation.hpp"
 #include "test_server.hpp"
 
@@ -50,7 +50,7 @@ TEST(Concurrency, WrongCodesAtOnceHitTheWindow) {
         char codigo[16];
         std::snprintf(codigo, sizeof codigo, "ZZZZ-%04d", i);
         auto r = send_request(s.port, "POST", "/v1/entrar",
-                       json{{"codigo", codigo}, {"nome", "X"}}.dump());
+                              json{{"codigo", codigo}, {"nome", "X"}}.dump());
         std::lock_guard l(m);
         ++counts[std::to_string(r.status) + " " + error_code_of(r)];
     });
@@ -64,7 +64,7 @@ TEST(Concurrency, OneCodeRacedTenTimesMakesOneMember) {
     std::map<std::string, int> counts;
     all_at_once(10, [&](int i) {
         auto r = send_request(s.port, "POST", "/v1/entrar",
-                       json{{"codigo", codigo}, {"nome", "N" + std::to_string(i)}}.dump());
+                              json{{"codigo", codigo}, {"nome", "N" + std::to_string(i)}}.dump());
         std::lock_guard l(m);
         ++counts[std::to_string(r.status) + " " + error_code_of(r)];
     });
@@ -94,21 +94,25 @@ TEST(Concurrency, PublishStorm) {
     // Meanwhile an administrator invites people, they join, their roles change, some leave.
     std::thread changes([&] {
         for (int i = 0; !stop; ++i) {
-            auto c = send_request(s.port, "POST", "/v1/convites", R"({"papeis":["vendedor"]})", s.admin.token);
+            auto c = send_request(s.port, "POST", "/v1/convites", R"({"papeis":["vendedor"]})",
+                                  s.admin.token);
             if (c.status != 200)
                 continue;
             const std::string codigo = json::parse(c.body)["codigo"];
-            auto e = send_request(s.port, "POST", "/v1/entrar",
-                           json{{"codigo", codigo}, {"nome", "Entrou" + std::to_string(i)}}.dump());
+            auto e = send_request(
+                s.port, "POST", "/v1/entrar",
+                json{{"codigo", codigo}, {"nome", "Entrou" + std::to_string(i)}}.dump());
             if (e.status != 200)
                 continue;
             const std::string id = json::parse(e.body)["membro"]["id"];
-            send_request(s.port, "PATCH", "/v1/membros/" + id, R"({"papeis":["dev","gerente"]})", s.admin.token);
+            send_request(s.port, "PATCH", "/v1/membros/" + id, R"({"papeis":["dev","gerente"]})",
+                         s.admin.token);
             if (i % 2)
                 send_request(s.port, "DELETE", "/v1/membros/" + id, std::nullopt, s.admin.token);
             // Publishers' roles change too, without taking away the right to publish.
             send_request(s.port, "PATCH", "/v1/membros/" + publishers[i % clients].member.id,
-                  i % 2 ? R"({"papeis":["dev","vendedor"]})" : R"({"papeis":["dev"]})", s.admin.token);
+                         i % 2 ? R"({"papeis":["dev","vendedor"]})" : R"({"papeis":["dev"]})",
+                         s.admin.token);
         }
     });
 
@@ -122,19 +126,20 @@ TEST(Concurrency, PublishStorm) {
                 json wrong = file;
                 wrong["commits"][0]["files"][0]["patch"] = "diff";
                 auto r1 = send_request(s.port, "POST", "/v1/projetos/" + project,
-                                json{{"nome", project}, {"arquivo", wrong}}.dump(),
-                                publishers[c].token);
-                auto r2 = send_request(s.port, "POST", "/v1/projetos/" + project,
-                                json{{"nome", project}, {"arquivo", file}}.dump(), gerente.token);
+                                       json{{"nome", project}, {"arquivo", wrong}}.dump(),
+                                       publishers[c].token);
+                auto r2 =
+                    send_request(s.port, "POST", "/v1/projetos/" + project,
+                                 json{{"nome", project}, {"arquivo", file}}.dump(), gerente.token);
                 refused += (r1.status == 400) + (r2.status == 403);
             }
             auto r = send_request(s.port, "POST", "/v1/projetos/" + project,
-                           json{{"nome", project}, {"arquivo", file}}.dump(),
-                           publishers[c].token);
+                                  json{{"nome", project}, {"arquivo", file}}.dump(),
+                                  publishers[c].token);
             ASSERT_EQ(r.status, 200) << r.body;
             std::lock_guard l(m);
             answered.push_back({project, json::parse(r.body)["numero"].get<unsigned>(),
-                                   brindlecote::verificar_arquivo(file)->dump()});
+                                brindlecote::verificar_arquivo(file)->dump()});
         }
     });
     stop = true;
@@ -151,7 +156,8 @@ TEST(Concurrency, PublishStorm) {
         EXPECT_EQ(*ns.rbegin(), ns.size());
     }
     // Every stored file is the rebuilt file its sender sent, and nothing else was stored.
-    auto count_query = brindlecote::company::Statement::prepare(s.host, "SELECT count(*) FROM versoes");
+    auto count_query =
+        brindlecote::company::Statement::prepare(s.host, "SELECT count(*) FROM versoes");
     EXPECT_EQ(brindlecote::company::primeira_coluna_numero(*count_query).value(), answered.size());
     for (const auto &p : answered) {
         auto q = brindlecote::company::Statement::prepare(

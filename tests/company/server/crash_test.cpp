@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "http_client.hpp"
 #include "company/store/database.hpp"
+#include "http_client.hpp"
 #include "presentation/presentation.hpp"
 #include "test_server.hpp"
 
@@ -79,10 +79,12 @@ TEST(Crash, SigkillDuringPublishAndJoin) {
         auto client = [&](int caller) {
             for (int k = 0; !stop; ++k) {
                 if (k % 3 == 2) {
-                    auto c = send_request(port, "POST", "/v1/convites", R"({"papeis":["dev"]})", token);
+                    auto c =
+                        send_request(port, "POST", "/v1/convites", R"({"papeis":["dev"]})", token);
                     if (c.status == 200) {
-                        auto e = send_request(port, "POST", "/v1/entrar",
-                                       json{{"codigo", json::parse(c.body)["codigo"]}, {"nome", "N"}}.dump());
+                        auto e = send_request(
+                            port, "POST", "/v1/entrar",
+                            json{{"codigo", json::parse(c.body)["codigo"]}, {"nome", "N"}}.dump());
                         std::lock_guard l(m);
                         joins += e.status == 200;
                     }
@@ -90,14 +92,14 @@ TEST(Crash, SigkillDuringPublishAndJoin) {
                 }
                 const std::string project = "p" + std::to_string(k % 2);
                 const json file = test_file(std::to_string(round) + "/" + std::to_string(caller) +
-                                                      "/" + std::to_string(k));
+                                            "/" + std::to_string(k));
                 auto r = send_request(port, "POST", "/v1/projetos/" + project,
-                               json{{"nome", project}, {"arquivo", file}}.dump(), token);
+                                      json{{"nome", project}, {"arquivo", file}}.dump(), token);
                 if (r.status != 200)
                     continue;
                 std::lock_guard l(m);
                 answered.push_back({project, json::parse(r.body)["numero"].get<unsigned>(),
-                                       brindlecote::verificar_arquivo(file)->dump()});
+                                    brindlecote::verificar_arquivo(file)->dump()});
             }
         };
         std::thread a(client, 0), b(client, 1);
@@ -115,7 +117,8 @@ TEST(Crash, SigkillDuringPublishAndJoin) {
         auto integrity = Statement::prepare(*c, "PRAGMA integrity_check");
         EXPECT_EQ(primeira_coluna_texto(*integrity).value(), "ok");
         for (const auto &p : answered) {
-            auto q = Statement::prepare(*c, "SELECT arquivo FROM versoes WHERE projeto_id = ?1 AND numero = ?2");
+            auto q = Statement::prepare(
+                *c, "SELECT arquivo FROM versoes WHERE projeto_id = ?1 AND numero = ?2");
             q->text(1, p.project).integer(2, p.numero);
             auto t = primeira_coluna_texto(*q);
             ASSERT_TRUE(t) << p.project << " " << p.numero << " was answered and is gone";

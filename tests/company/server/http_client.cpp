@@ -127,8 +127,8 @@ bool closed_by_peer(int fd, int wait_ms) {
 }
 
 HttpResponse send_request(std::uint16_t port, std::string_view method, std::string_view path,
-                   std::optional<std::string_view> body, std::optional<std::string_view> token,
-                   std::string_view extra_headers) {
+                          std::optional<std::string_view> body,
+                          std::optional<std::string_view> token, std::string_view extra_headers) {
     const int fd = connect_local(port);
     if (fd < 0)
         return {};
@@ -137,8 +137,8 @@ HttpResponse send_request(std::uint16_t port, std::string_view method, std::stri
     if (token)
         req += "Authorization: Bearer " + std::string(*token) + "\r\n";
     if (body)
-        req += "Content-Type: application/json\r\nContent-Length: " +
-               std::to_string(body->size()) + "\r\n";
+        req += "Content-Type: application/json\r\nContent-Length: " + std::to_string(body->size()) +
+               "\r\n";
     req += extra_headers;
     req += "\r\n";
     if (body)

@@ -11,7 +11,7 @@
 namespace brindlecote::test {
 
 struct HttpResponse {
-    int status = 0; // 0: no answer (connection closed or reset first)
+    int status = 0;                             // 0: no answer (connection closed or reset first)
     std::map<std::string, std::string> headers; // names in lower case
     std::string body;
 };
@@ -32,8 +32,8 @@ bool closed_by_peer(int fd, int wait_ms);
 
 // One request on a fresh connection with "Connection: close".
 HttpResponse send_request(std::uint16_t port, std::string_view method, std::string_view path,
-                   std::optional<std::string_view> body = std::nullopt,
-                   std::optional<std::string_view> token = std::nullopt,
-                   std::string_view extra_headers = {});
+                          std::optional<std::string_view> body = std::nullopt,
+                          std::optional<std::string_view> token = std::nullopt,
+                          std::string_view extra_headers = {});
 
 } // namespace brindlecote::test

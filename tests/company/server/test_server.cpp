@@ -60,7 +60,9 @@ TestServer::TestServer() {
     m_stop.emplace(std::move(sender));
 }
 
-TestServer::~TestServer() { stop(); }
+TestServer::~TestServer() {
+    stop();
+}
 
 void TestServer::stop() {
     if (m_stop) {

@@ -10,9 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/temp_dir.hpp"
 #include "company/server/stop_channel.hpp"
 #include "company/store/operations.hpp"
-#include "common/temp_dir.hpp"
 
 namespace brindlecote::test {
 

@@ -18,7 +18,7 @@ using json = nlohmann::json;
 namespace {
 
 std::string request_head(const std::string &line, const std::string &token,
-                      const std::string &extra) {
+                         const std::string &extra) {
     return line + " HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + token + "\r\n" + extra +
            "\r\n";
 }
@@ -39,8 +39,8 @@ TEST(Transport, SizeCaps) {
     // A declared size over the cap is refused before any byte of the body is sent.
     {
         const int fd = connect_local(s.port);
-        ASSERT_TRUE(send(fd, request_head("POST /v1/projetos/p", s.admin.token,
-                                         "Content-Length: 8000001\r\n")));
+        ASSERT_TRUE(send(
+            fd, request_head("POST /v1/projetos/p", s.admin.token, "Content-Length: 8000001\r\n")));
         auto r = read_response(fd);
         EXPECT_EQ(r.status, 413);
         EXPECT_EQ(r.body, R"({"erro":"tamanho"})");
@@ -58,7 +58,7 @@ TEST(Transport, SizeCaps) {
     {
         const int fd = connect_local(s.port);
         ASSERT_TRUE(send(fd, request_head("POST /v1/projetos/p", s.admin.token,
-                                         "Transfer-Encoding: chunked\r\n")));
+                                          "Transfer-Encoding: chunked\r\n")));
         const std::string piece(1'000'000, 'x');
         char size[32];
         std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
@@ -73,9 +73,9 @@ TEST(Transport, SizeCaps) {
     // Malformed chunking is a failed body read.
     {
         const int fd = connect_local(s.port);
-        ASSERT_TRUE(send(fd, request_head("POST /v1/convites", s.admin.token,
-                                         "Transfer-Encoding: chunked\r\n") +
-                                   "zz\r\nabc\r\n"));
+        ASSERT_TRUE(send(
+            fd, request_head("POST /v1/convites", s.admin.token, "Transfer-Encoding: chunked\r\n") +
+                    "zz\r\nabc\r\n"));
         EXPECT_EQ(read_response(fd).status, 413);
         ::close(fd);
     }
@@ -88,8 +88,8 @@ TEST(Transport, ContinueTokensAndWireForm) {
         const std::string body = R"({"papeis":["dev"]})";
         const int fd = connect_local(s.port);
         ASSERT_TRUE(send(fd, request_head("POST /v1/convites", s.admin.token,
-                                         "Expect: 100-continue\r\nContent-Length: " +
-                                             std::to_string(body.size()) + "\r\n")));
+                                          "Expect: 100-continue\r\nContent-Length: " +
+                                              std::to_string(body.size()) + "\r\n")));
         auto continue_answer = read_response(fd);
         EXPECT_EQ(continue_answer.status, 100);
         ASSERT_TRUE(send(fd, body));
@@ -123,12 +123,15 @@ TEST(Transport, ContinueTokensAndWireForm) {
         EXPECT_EQ(r.body, R"({"erro":"sessao"})");
     }
     // The query never affects routing; an absolute target routes by its path.
-    EXPECT_EQ(send_request(s.port, "GET", "/v1/eu?x=1&y=/v2", std::nullopt, s.admin.token).status, 200);
-    EXPECT_EQ(send_request(s.port, "GET", "http://127.0.0.1/v1/eu", std::nullopt, s.admin.token).status,
+    EXPECT_EQ(send_request(s.port, "GET", "/v1/eu?x=1&y=/v2", std::nullopt, s.admin.token).status,
               200);
+    EXPECT_EQ(
+        send_request(s.port, "GET", "http://127.0.0.1/v1/eu", std::nullopt, s.admin.token).status,
+        200);
     // 204 carries no body and no content type.
     auto target = s.member("Alvo", {Papel::dev});
-    auto r = send_request(s.port, "DELETE", "/v1/membros/" + target.member.id, std::nullopt, s.admin.token);
+    auto r = send_request(s.port, "DELETE", "/v1/membros/" + target.member.id, std::nullopt,
+                          s.admin.token);
     EXPECT_EQ(r.status, 204);
     EXPECT_EQ(r.body, "");
     EXPECT_EQ(r.headers.count("content-type"), 0u);
@@ -166,7 +169,7 @@ TEST(Transport, KeptConnectionCarriesNothingOver) {
          R"({"erro":"sessao"})"},
         {request_head("GET /v1/membros", gerente.token, ""), 403, R"({"erro":"papel"})"},
         {request_head("POST /v1/convites", admin,
-                   "Content-Length: " + std::to_string(invitation.size()) + "\r\n") +
+                      "Content-Length: " + std::to_string(invitation.size()) + "\r\n") +
              invitation,
          200, ""},
         // The same route without a body: the last body is gone.
@@ -213,9 +216,9 @@ TEST(Transport, SlowClientsDoNotHoldUpOthers) {
     for (int i = 0; i < 20; ++i) {
         const int fd = connect_local(s.port);
         ASSERT_GE(fd, 0);
-        ASSERT_TRUE(send(fd, request_head("POST /v1/convites", s.admin.token,
-                                         "Content-Length: 100\r\n") +
-                                   R"({"papeis":)"));
+        ASSERT_TRUE(
+            send(fd, request_head("POST /v1/convites", s.admin.token, "Content-Length: 100\r\n") +
+                         R"({"papeis":)"));
         stalled.push_back(fd);
     }
     std::atomic<bool> stop = false;

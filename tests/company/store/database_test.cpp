@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include "company/store/database.hpp"
 #include "common/temp_dir.hpp"
+#include "company/store/database.hpp"
 
 using namespace brindlecote::company;
 using brindlecote::test::TempDir;
@@ -49,7 +49,7 @@ TEST(Database, FirstOpenMakesSchemaAndOneCompanyIdThatLaterOpensKeep) {
         EXPECT_EQ(text_of(*c, "PRAGMA page_size"), "16384");
         EXPECT_EQ(text_of(*c, "PRAGMA foreign_keys"), "1");
         EXPECT_EQ(text_of(*c, "SELECT group_concat(name, ',') FROM (SELECT name FROM "
-                               "sqlite_master WHERE type = 'table' ORDER BY name)"),
+                              "sqlite_master WHERE type = 'table' ORDER BY name)"),
                   "convites,empresa,membros,projetos,sessoes,versoes");
         id = text_of(*c, "SELECT id FROM empresa");
         EXPECT_EQ(id.size(), 32u);
@@ -71,8 +71,8 @@ TEST(Database, AFileMadeWithSmallerPagesOpensAsItIs) {
         ASSERT_EQ(sqlite3_open((folder.path / "empresa.db").c_str(), &db), SQLITE_OK);
         Connection old(db);
         ASSERT_TRUE(execute(old, "PRAGMA page_size=4096; PRAGMA journal_mode=WAL; "
-                                     "CREATE TABLE empresa (id TEXT PRIMARY KEY); "
-                                     "INSERT INTO empresa VALUES ('antiga')"));
+                                 "CREATE TABLE empresa (id TEXT PRIMARY KEY); "
+                                 "INSERT INTO empresa VALUES ('antiga')"));
     }
     auto c = abrir_banco(folder.path);
     ASSERT_TRUE(c) << c.error().code;
@@ -100,10 +100,10 @@ TEST(Database, FirstColumnReaders) {
         bool ok;
         std::uint32_t value;
     };
-    for (const Case &k : {Case{"SELECT count(*) FROM membros", true, 0},
-                          Case{"SELECT 4294967295", true, 4294967295u},
-                          Case{"SELECT 4294967296", false, 0}, Case{"SELECT -1", false, 0},
-                          Case{"SELECT id FROM empresa WHERE 0", false, 0}}) {
+    for (const Case &k :
+         {Case{"SELECT count(*) FROM membros", true, 0},
+          Case{"SELECT 4294967295", true, 4294967295u}, Case{"SELECT 4294967296", false, 0},
+          Case{"SELECT -1", false, 0}, Case{"SELECT id FROM empresa WHERE 0", false, 0}}) {
         SCOPED_TRACE(k.sql);
         auto q = Statement::prepare(*c, k.sql);
         ASSERT_TRUE(q);

@@ -23,7 +23,8 @@ TEST_F(Invitations, CodesAreEightAlphabetCharactersShownWithAHyphen) {
         ASSERT_TRUE(c) << c.error().code;
         ASSERT_EQ(c->codigo.size(), 9u);
         EXPECT_EQ(c->codigo[4], '-');
-        EXPECT_EQ(without_hyphen(c->codigo).find_first_not_of(invitation_alphabet), std::string::npos);
+        EXPECT_EQ(without_hyphen(c->codigo).find_first_not_of(invitation_alphabet),
+                  std::string::npos);
         EXPECT_EQ(c->expira_em, 1000 + 604'800);
     }
     auto list = listar_convites(connection);
@@ -109,10 +110,12 @@ TEST_F(Invitations, StatesOfARedemption) {
         if (cv.usado_em)
             usado = cv.id;
     ASSERT_TRUE(revogar_convite(connection, usado));
-    auto revoked_at = Statement::prepare(connection, "SELECT revogado_em FROM convites WHERE id = ?1");
+    auto revoked_at =
+        Statement::prepare(connection, "SELECT revogado_em FROM convites WHERE id = ?1");
     revoked_at->text(1, usado);
     EXPECT_GT(primeira_coluna_numero(*revoked_at).value(), 1'700'000'000u);
-    ASSERT_TRUE(execute(connection, "UPDATE convites SET revogado_em = 5 WHERE revogado_em IS NOT NULL"));
+    ASSERT_TRUE(
+        execute(connection, "UPDATE convites SET revogado_em = 5 WHERE revogado_em IS NOT NULL"));
     ASSERT_TRUE(revogar_convite(connection, usado));
     auto again = Statement::prepare(connection, "SELECT revogado_em FROM convites WHERE id = ?1");
     again->text(1, usado);

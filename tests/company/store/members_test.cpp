@@ -54,9 +54,11 @@ TEST_F(Members, ChangesToUnknownOrRemovedMembers) {
     for (const std::string &id : {v.member.id, std::string("nao-existe")}) {
         SCOPED_TRACE(id);
         EXPECT_EQ(remover_membro(connection, id).error().code, "Membro não encontrado.");
-        EXPECT_EQ(definir_papeis(connection, id, {Papel::dev}).error().code, "Membro não encontrado.");
+        EXPECT_EQ(definir_papeis(connection, id, {Papel::dev}).error().code,
+                  "Membro não encontrado.");
     }
-    EXPECT_EQ(definir_papeis(connection, a.member.id, {}).error().code, "Escolha pelo menos um papel.");
+    EXPECT_EQ(definir_papeis(connection, a.member.id, {}).error().code,
+              "Escolha pelo menos um papel.");
 }
 
 TEST_F(Members, RolesAreStoredNormalised) {

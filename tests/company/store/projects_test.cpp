@@ -8,9 +8,11 @@ using Projects = StoreTest;
 TEST_F(Projects, NumbersRunPerProjectAndTheNameFollowsTheLatest) {
     auto a = member("Ana", {Papel::admin});
     auto d = member("Dev", {Papel::dev});
-    EXPECT_EQ(publicar_versao(connection, "p1", "  Primeiro  ", a.member.id, "{\"a\":1}", 10).value(),
-              1u);
-    EXPECT_EQ(publicar_versao(connection, "p1", "Novo nome", d.member.id, "{\"a\":2}", 20).value(), 2u);
+    EXPECT_EQ(
+        publicar_versao(connection, "p1", "  Primeiro  ", a.member.id, "{\"a\":1}", 10).value(),
+        1u);
+    EXPECT_EQ(publicar_versao(connection, "p1", "Novo nome", d.member.id, "{\"a\":2}", 20).value(),
+              2u);
     EXPECT_EQ(publicar_versao(connection, "p2", "Outro", d.member.id, "{}", 30).value(), 1u);
     auto list = listar_projetos_publicados(connection);
     ASSERT_TRUE(list) << list.error().code;
@@ -46,11 +48,12 @@ TEST_F(Projects, RefusedPublicationsLeaveNoRow) {
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.text);
-        EXPECT_EQ(publicar_versao(connection, k.project, k.nome, k.member, "{}", 1).error().code, k.text);
+        EXPECT_EQ(publicar_versao(connection, k.project, k.nome, k.member, "{}", 1).error().code,
+                  k.text);
     }
     ASSERT_TRUE(execute(connection, "INSERT INTO projetos VALUES ('cheio', 'c', 1);"
-                                  "INSERT INTO versoes SELECT 'cheio', 4294967295, id, 1, '{}'"
-                                  " FROM membros LIMIT 1"));
+                                    "INSERT INTO versoes SELECT 'cheio', 4294967295, id, 1, '{}'"
+                                    " FROM membros LIMIT 1"));
     EXPECT_EQ(publicar_versao(connection, "cheio", "c2", a.member.id, "{}", 2).error().code,
               "Limite de versões atingido.");
     EXPECT_EQ(listar_projetos_publicados(connection).value().size(), 1u);

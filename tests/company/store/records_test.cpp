@@ -81,7 +81,7 @@ TEST(Records, VersionNumbersAreUnsigned32BitIntegers) {
     for (const char *numero : {"4294967296", "-1", "1.0", "1e0"}) {
         SCOPED_TRACE(numero);
         EXPECT_FALSE(version_from_text(std::string(R"({"numero":)") + numero +
-                                     R"(,"publicada_em":1,"publicada_por":"a"})"));
+                                       R"(,"publicada_em":1,"publicada_por":"a"})"));
     }
     auto v = version_from_text(R"({"numero":4294967295,"publicada_em":1,"publicada_por":"a"})");
     ASSERT_TRUE(v);
@@ -93,13 +93,16 @@ TEST(Records, VersionNumbersAreUnsigned32BitIntegers) {
 
 TEST(Records, WritingKeepsNullsAndOrders) {
     const Membro m{"m1", "Ana", {Papel::admin, Papel::dev}, 10, std::nullopt};
-    EXPECT_EQ(as_json(m).dump(),
-              R"({"criado_em":10,"id":"m1","nome":"Ana","papeis":["admin","dev"],"removido_em":null})");
-    EXPECT_EQ(as_text(m),
-              R"({"id":"m1","nome":"Ana","papeis":["admin","dev"],"criado_em":10,"removido_em":null})");
+    EXPECT_EQ(
+        as_json(m).dump(),
+        R"({"criado_em":10,"id":"m1","nome":"Ana","papeis":["admin","dev"],"removido_em":null})");
+    EXPECT_EQ(
+        as_text(m),
+        R"({"id":"m1","nome":"Ana","papeis":["admin","dev"],"criado_em":10,"removido_em":null})");
     const ProjetoInfo p{"p", "Nome", VersaoInfo{3, 20, "Ana"}};
-    EXPECT_EQ(as_text(p),
-              R"({"id":"p","nome":"Nome","ultima":{"numero":3,"publicada_em":20,"publicada_por":"Ana"}})");
+    EXPECT_EQ(
+        as_text(p),
+        R"({"id":"p","nome":"Nome","ultima":{"numero":3,"publicada_em":20,"publicada_por":"Ana"}})");
     // What is written reads back the same, from the value and from the text.
     EXPECT_EQ(member_from_json(as_json(m)).value(), m);
     EXPECT_EQ(project_from_text(as_text(p)).value(), p);
@@ -107,6 +110,7 @@ TEST(Records, WritingKeepsNullsAndOrders) {
     const Empresa e{"e", "Firma"};
     EXPECT_EQ(company_from_text(as_text(e)).value(), e);
     const Convite c{"c", {Papel::gerente}, 1, 2, std::nullopt, 3};
-    EXPECT_EQ(as_json(c).dump(),
-              R"({"criado_em":1,"expira_em":2,"id":"c","papeis":["gerente"],"revogado_em":3,"usado_em":null})");
+    EXPECT_EQ(
+        as_json(c).dump(),
+        R"({"criado_em":1,"expira_em":2,"id":"c","papeis":["gerente"],"revogado_em":3,"usado_em":null})");
 }

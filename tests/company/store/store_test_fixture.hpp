@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "common/temp_dir.hpp"
 #include "company/store/database.hpp"
 #include "company/store/operations.hpp"
-#include "common/temp_dir.hpp"
 
 namespace brindlecote::test {
 
@@ -19,7 +19,7 @@ class StoreTest : public ::testing::Test {
 
     // A member made as the server start or a redemption makes one.
     company::MemberAndSession member(const std::string &nome, std::vector<company::Papel> papeis,
-                                  std::int64_t now = 100) {
+                                     std::int64_t now = 100) {
         auto t = company::Transaction::begin(connection);
         EXPECT_TRUE(t);
         auto m = company::criar_membro_e_sessao(connection, nome, papeis, now);
