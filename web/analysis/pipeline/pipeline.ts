@@ -5,7 +5,6 @@
 // clock used for `generatedAt` when the caller gives none; every per-file reader is guarded.
 import type {
   Agent,
-  BilingualText,
   Endpoint,
   ExternalService,
   Guide,
@@ -21,15 +20,10 @@ import {
   componentOf,
   dirOf,
   guideFromFeature,
-  joinList,
-  layers,
   languageOf,
-  plural,
   requirementDefaults,
-  shorten,
 } from '../text/text';
-import { withArticle, withIndefiniteArticle } from '../text/words';
-import { agentLabel, layerName, screenLabel, serviceKindLabel, subjectWord } from '../text/labels';
+import { agentLabel, screenLabel, subjectWord } from '../text/labels';
 import { isRequirementDoc, isTestPath, readmePattern } from '../readers/fileChoice';
 import { makeResolver, normalizePath, readImports, type Resolver } from '../readers/imports';
 import type { RouteFound, RouteMount } from '../readers/routes';
@@ -48,6 +42,7 @@ import { pageRecords, readPages } from '../readers/pages';
 import { readFeatures } from '../readers/features';
 import { buildComponents, type SourceFile } from '../readers/components';
 import { writeScenes } from '../story/story';
+import { projectSummary } from '../story/summary';
 import { mergeScript, readScript, type ScriptReading } from '../script/script';
 import { scriptFileName } from '../script/scriptFormat';
 import { attachRequirements } from '../requirements/requirements';
@@ -77,101 +72,6 @@ function guard<T>(f: () => T, fallback: T): T {
   } catch {
     return fallback;
   }
-}
-
-const ptWords = new Set(
-  'de que e o a os as um uma para com não em do da no na seu sua é por como'.split(' '),
-);
-const enWords = new Set(
-  'the and of to a an is that for with it in on your can what who into as by'.split(' '),
-);
-
-/** 'pt', 'en' or null when the word counts tie. */
-function guessLanguage(text: string): 'pt' | 'en' | null {
-  let pt = 0;
-  let en = 0;
-  for (const w of text.toLowerCase().split(/[^\p{L}]+/u)) {
-    if (ptWords.has(w)) pt++;
-    if (enWords.has(w)) en++;
-  }
-  return pt > en ? 'pt' : en > pt ? 'en' : null;
-}
-
-const privatePage =
-  /login|logout|entrar|sair|registr|cadastr|signin|signup|sign-in|sign-up|register|senha|password|recuperar|esqueci/i;
-
-/** The two-language summary of the project. */
-export function projectSummary(input: {
-  name: string;
-  about: string | null;
-  components: ModelComponent[];
-  pages: { path: string; name: string }[];
-  externals: ExternalService[];
-  agents: Agent[];
-}): BilingualText {
-  const pt: string[] = [];
-  const en: string[] = [];
-  if (input.about) {
-    const about = /[.!?…]$/.test(input.about) ? input.about : `${input.about}.`;
-    const lang = guessLanguage(about);
-    if (lang !== 'en') pt.push(about);
-    if (lang !== 'pt') en.push(about);
-  }
-  const parts = input.components.filter((c) => c.layer !== 'tests');
-  if (parts.length > 0) {
-    const present = new Set(parts.map((c) => c.layer));
-    const shown = layers.filter((l) => l !== 'tests' && present.has(l)).slice(0, 5);
-    const names = (l: 'pt' | 'en') =>
-      joinList(
-        shown.map((layer) => withArticle('none', layerName(layer)[l], l)),
-        l,
-      );
-    pt.push(`O ${input.name} tem ${plural(parts.length, 'parte', 'partes')}: ${names('pt')}.`);
-    en.push(`The ${input.name} has ${plural(parts.length, 'part', 'parts')}: ${names('en')}.`);
-  } else {
-    if (pt.length === 0) pt.push(`O ${input.name} é um sistema.`);
-    if (en.length === 0) en.push(`The ${input.name} is a system.`);
-  }
-  const open = input.pages.filter(
-    (p) => p.path !== '/' && p.path !== '' && !privatePage.test(p.path),
-  );
-  const named = [
-    ...open.filter((p) => !p.path.includes(':')),
-    ...open.filter((p) => p.path.includes(':')),
-  ].slice(0, 3);
-  if (named.length > 0) {
-    const n = input.pages.length;
-    const list = (l: 'pt' | 'en') =>
-      joinList(
-        named.map((p) => `“${p.name}”`),
-        l,
-      );
-    pt.push(`Quem usa passa por ${plural(n, 'página', 'páginas')}, como ${list('pt')}.`);
-    en.push(`People go through ${plural(n, 'page', 'pages')}, such as ${list('en')}.`);
-  }
-  const kinds = [...new Set(input.externals.map((e) => e.kind))].slice(0, 4);
-  if (kinds.length > 0) {
-    const list = (l: 'pt' | 'en') =>
-      joinList(
-        kinds.map((k) => withIndefiniteArticle(serviceKindLabel(k)[l], l)),
-        l,
-      );
-    pt.push(`Usa ${list('pt')}.`);
-    en.push(`It uses ${list('en')}.`);
-  }
-  const agent = input.agents[0];
-  if (agent && agent.tools.length > 0) {
-    const component = input.components.find((c) => c.id === agent.component) ?? null;
-    const label = agentLabel(component, agent.name);
-    const n = agent.tools.length;
-    pt.push(
-      `${withArticle('none', label.pt, 'pt', true)} escolhe entre ${plural(n, 'ferramenta', 'ferramentas')}.`,
-    );
-    en.push(
-      `${withArticle('none', label.en, 'en', true)} chooses between ${plural(n, 'tool', 'tools')}.`,
-    );
-  }
-  return { pt: shorten(pt.join(' '), 400), en: shorten(en.join(' '), 400) };
 }
 
 const composeFile = /(^|\/)(docker-)?compose[\w.-]*\.ya?ml$/;

@@ -3,8 +3,10 @@
 // and hand it its values; no sentence is spelled inside their logic. Capital letters stand for
 // residents' names, as in the scene templates: the screen Y (or W in journeys), the API P, the
 // guard S, the part doing the work C, the database D, the queue Q, the assistant A, the model M.
-import type { BilingualText } from '../model';
-import { plural } from '../text/text';
+import type { BilingualText, Layer, ServiceKind } from '../model';
+import { joinList, plural } from '../text/text';
+import { layerName, serviceKindLabel } from '../text/labels';
+import { withIndefiniteArticle } from '../text/words';
 import { participleEn, participlePt, phrase, presentEn, presentPt } from './grammar';
 import { isFeminine } from './grammar';
 
@@ -710,3 +712,48 @@ export const introPhrases = {
     (v) => `${v.name.en}: ${v.summary.en}`,
   ),
 };
+
+/** The project's summary, sentence by sentence. */
+export const summaryPhrases = {
+  parts: phrase(
+    (v: { name: string; count: number; layers: Layer[] }, g) =>
+      `O ${v.name} tem ${plural(v.count, 'parte', 'partes')}: ${layerList(v.layers, g)}.`,
+    (v, g) => `The ${v.name} has ${plural(v.count, 'part', 'parts')}: ${layerList(v.layers, g)}.`,
+  ),
+  system: phrase(
+    (v: { name: string }) => `O ${v.name} é um sistema.`,
+    (v) => `The ${v.name} is a system.`,
+  ),
+  pages: phrase(
+    (v: { count: number; names: string[] }, g) =>
+      `Quem usa passa por ${plural(v.count, 'página', 'páginas')}, como ${quotedList(v.names, g)}.`,
+    (v, g) =>
+      `People go through ${plural(v.count, 'page', 'pages')}, such as ${quotedList(v.names, g)}.`,
+  ),
+  uses: phrase(
+    (v: { kinds: ServiceKind[] }, g) => `Usa ${kindList(v.kinds, g)}.`,
+    (v, g) => `It uses ${kindList(v.kinds, g)}.`,
+  ),
+  agentTools: phrase(
+    (v: { label: Name; count: number }, g) =>
+      `${g.The(v.label)} escolhe entre ${plural(v.count, 'ferramenta', 'ferramentas')}.`,
+    (v, g) => `${g.The(v.label)} chooses between ${plural(v.count, 'tool', 'tools')}.`,
+  ),
+};
+
+type Lists = { lang: 'pt' | 'en'; the(x: Name): string };
+const layerList = (shown: Layer[], g: Lists) =>
+  joinList(
+    shown.map((layer) => g.the(layerName(layer))),
+    g.lang,
+  );
+const quotedList = (names: string[], g: Lists) =>
+  joinList(
+    names.map((n) => `“${n}”`),
+    g.lang,
+  );
+const kindList = (kinds: ServiceKind[], g: Lists) =>
+  joinList(
+    kinds.map((k) => withIndefiniteArticle(serviceKindLabel(k)[g.lang], g.lang)),
+    g.lang,
+  );

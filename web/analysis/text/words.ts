@@ -454,8 +454,9 @@ export function singular(word: string): string {
   const known = irregularPlurals.get(w) ?? pluralIndex.get(w);
   if (known !== undefined) return known;
   if (w.length <= 3 || w.endsWith('us') || w.endsWith('is')) return w;
-  const cao = /([cçs])([õo])es$/u.exec(w);
-  if (cao) return w.slice(0, cao.index) + cao[1] + (cao[2] === 'õ' ? 'ão' : 'ao');
+  const oesEnding = /([cçs])([õo])es$/u.exec(w);
+  if (oesEnding)
+    return w.slice(0, oesEnding.index) + oesEnding[1] + (oesEnding[2] === 'õ' ? 'ão' : 'ao');
   if (w.endsWith('gens')) return w.slice(0, -4) + 'gem';
   if (w.endsWith('ies')) return w.slice(0, -3) + 'y';
   for (const end of ['sses', 'xes', 'ches', 'shes', 'uses']) {
