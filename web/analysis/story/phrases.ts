@@ -7,8 +7,15 @@ import type { BilingualText, Layer, ServiceKind } from '../model';
 import { joinList, plural } from '../text/text';
 import { layerName, serviceKindLabel } from '../text/labels';
 import { withIndefiniteArticle } from '../text/words';
-import { participleEn, participlePt, phrase, presentEn, presentPt } from './grammar';
-import { isFeminine } from './grammar';
+import {
+  genderEnding,
+  isFeminine,
+  participleEn,
+  participlePt,
+  phrase,
+  presentEn,
+  presentPt,
+} from './grammar';
 
 type Name = BilingualText;
 
@@ -257,7 +264,7 @@ export const guardPhrases = {
 
 type StoreWords = RequestWords & { fields: Name | null };
 const requested = (one: Name, g: { theNoun(n: string): string }) =>
-  `${g.theNoun(one.pt)} pedid${isFeminine(one.pt) ? 'a' : 'o'}`;
+  `${g.theNoun(one.pt)} pedid${genderEnding(one.pt)}`;
 
 /** The part doing the work going to the database, without facts and by the kind of request. */
 export const databaseGoPhrases = {
@@ -328,19 +335,19 @@ export const databaseBackPhrases = {
   ),
   update: phrase(
     (v: RequestWords, g) =>
-      `${g.subject(v.D, 'confirma', 'confirmam')} ${g.the(v.C, 'para')}: ${g.theNoun(v.one.pt)} foi atualizad${isFeminine(v.one.pt) ? 'a' : 'o'}`,
+      `${g.subject(v.D, 'confirma', 'confirmam')} ${g.the(v.C, 'para')}: ${g.theNoun(v.one.pt)} foi atualizad${genderEnding(v.one.pt)}`,
     (v, g) =>
       `${g.subject(v.D, 'confirms', 'confirm')} ${g.the(v.C, 'para')}: ${g.theNoun(v.one.en)} was updated`,
   ),
   delete: phrase(
     (v: RequestWords, g) =>
-      `${g.subject(v.D, 'confirma', 'confirmam')} ${g.the(v.C, 'para')}: ${g.theNoun(v.one.pt)} foi apagad${isFeminine(v.one.pt) ? 'a' : 'o'}`,
+      `${g.subject(v.D, 'confirma', 'confirmam')} ${g.the(v.C, 'para')}: ${g.theNoun(v.one.pt)} foi apagad${genderEnding(v.one.pt)}`,
     (v, g) =>
       `${g.subject(v.D, 'confirms', 'confirm')} ${g.the(v.C, 'para')}: ${g.theNoun(v.one.en)} was deleted`,
   ),
   create: phrase(
     (v: RequestWords, g) =>
-      `${g.subject(v.D, 'confirma', 'confirmam')} ${g.the(v.C, 'para')}: ${g.theNoun(v.one.pt)} foi guardad${isFeminine(v.one.pt) ? 'a' : 'o'}`,
+      `${g.subject(v.D, 'confirma', 'confirmam')} ${g.the(v.C, 'para')}: ${g.theNoun(v.one.pt)} foi guardad${genderEnding(v.one.pt)}`,
     (v, g) =>
       `${g.subject(v.D, 'confirms', 'confirm')} ${g.the(v.C, 'para')}: ${g.theNoun(v.one.en)} was saved`,
   ),
@@ -362,17 +369,17 @@ export const screenShowsPhrases = {
   ),
   update: phrase(
     (v: RequestWords, g) =>
-      `${g.subject(v.Y, 'mostra', 'mostram')} que ${g.theNoun(v.one.pt)} foi atualizad${isFeminine(v.one.pt) ? 'a' : 'o'}`,
+      `${g.subject(v.Y, 'mostra', 'mostram')} que ${g.theNoun(v.one.pt)} foi atualizad${genderEnding(v.one.pt)}`,
     (v, g) => `${g.subject(v.Y, 'shows', 'show')} that ${g.theNoun(v.one.en)} was updated`,
   ),
   delete: phrase(
     (v: RequestWords, g) =>
-      `${g.subject(v.Y, 'mostra', 'mostram')} que ${g.theNoun(v.one.pt)} foi apagad${isFeminine(v.one.pt) ? 'a' : 'o'}`,
+      `${g.subject(v.Y, 'mostra', 'mostram')} que ${g.theNoun(v.one.pt)} foi apagad${genderEnding(v.one.pt)}`,
     (v, g) => `${g.subject(v.Y, 'shows', 'show')} that ${g.theNoun(v.one.en)} was deleted`,
   ),
   create: phrase(
     (v: RequestWords, g) =>
-      `${g.subject(v.Y, 'mostra', 'mostram')} que ${g.theNoun(v.one.pt)} foi salv${isFeminine(v.one.pt) ? 'a' : 'o'}`,
+      `${g.subject(v.Y, 'mostra', 'mostram')} que ${g.theNoun(v.one.pt)} foi salv${genderEnding(v.one.pt)}`,
     (v, g) => `${g.subject(v.Y, 'shows', 'show')} that ${g.theNoun(v.one.en)} was saved`,
   ),
 };
