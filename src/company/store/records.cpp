@@ -11,9 +11,9 @@ namespace {
 
 constexpr std::array<Papel, 4> all_roles{Papel::admin, Papel::dev, Papel::gerente, Papel::vendedor};
 
-std::optional<Papel> role_from_name(std::string_view nome) {
+std::optional<Papel> role_from_name(std::string_view name) {
     for (const Papel p : all_roles)
-        if (role_name(p) == nome)
+        if (role_name(p) == name)
             return p;
     return std::nullopt;
 }
@@ -61,7 +61,7 @@ Result<std::uint32_t> u32_number(const json &v) {
     return fail("a number is an integer from 0 to 4294967295");
 }
 
-Result<std::string> text(const json &v) {
+Result<std::string> string_value(const json &v) {
     if (v.is_string())
         return v.get<std::string>();
     return fail("expected a string");
@@ -83,15 +83,15 @@ record_fields(const json &v, std::initializer_list<const char *> names, bool las
     if (!v.is_object())
         return fail("a record is an object or an array");
     std::size_t i = 0;
-    for (const char *nome : names) {
-        auto it = v.find(nome);
+    for (const char *name : names) {
+        auto it = v.find(name);
         const bool last = ++i == names.size();
         if (it == v.end()) {
             if (last && last_optional) {
                 out.push_back(&null_value);
                 continue;
             }
-            return fail(std::string("missing field ") + nome);
+            return fail(std::string("missing field ") + name);
         }
         out.push_back(&*it);
     }
@@ -259,8 +259,8 @@ Result<Membro> member_from_json(const json &v) {
     if (!c)
         return std::unexpected(c.error());
     const auto &f = *c;
-    auto id = text(*f[0]);
-    auto nome = text(*f[1]);
+    auto id = string_value(*f[0]);
+    auto nome = string_value(*f[1]);
     auto papeis = roles_from_json(*f[2]);
     auto created = time_value(*f[3]);
     auto removed = time_or_null(*f[4]);
@@ -273,8 +273,8 @@ Result<Empresa> company_from_json(const json &v) {
     auto c = record_fields(v, {"id", "nome"}, false);
     if (!c)
         return std::unexpected(c.error());
-    auto id = text(*(*c)[0]);
-    auto nome = text(*(*c)[1]);
+    auto id = string_value(*(*c)[0]);
+    auto nome = string_value(*(*c)[1]);
     if (!id || !nome)
         return fail("invalid company field");
     return Empresa{*id, *nome};
@@ -286,7 +286,7 @@ Result<VersaoInfo> version_from_json(const json &v) {
         return std::unexpected(c.error());
     auto numero = u32_number(*(*c)[0]);
     auto when = time_value(*(*c)[1]);
-    auto by = text(*(*c)[2]);
+    auto by = string_value(*(*c)[2]);
     if (!numero || !when || !by)
         return fail("invalid version field");
     return VersaoInfo{*numero, *when, *by};
@@ -296,8 +296,8 @@ Result<ProjetoInfo> project_from_json(const json &v) {
     auto c = record_fields(v, {"id", "nome", "ultima"}, false);
     if (!c)
         return std::unexpected(c.error());
-    auto id = text(*(*c)[0]);
-    auto nome = text(*(*c)[1]);
+    auto id = string_value(*(*c)[0]);
+    auto nome = string_value(*(*c)[1]);
     auto ultima = version_from_json(*(*c)[2]);
     if (!id || !nome || !ultima)
         return fail("invalid project field");

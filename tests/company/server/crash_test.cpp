@@ -26,7 +26,7 @@ using json = nlohmann::json;
 namespace {
 
 pid_t start_process(const std::filesystem::path &folder) {
-    std::filesystem::remove(folder / "porta");
+    std::filesystem::remove(folder / "port");
     const std::string program = BRINDLECOTE_SERVER_PROCESS;
     const std::string arg = folder.string();
     char *argv[] = {const_cast<char *>(program.c_str()), const_cast<char *>(arg.c_str()), nullptr};
@@ -38,7 +38,7 @@ pid_t start_process(const std::filesystem::path &folder) {
 
 std::uint16_t wait_for_port(const std::filesystem::path &folder) {
     for (int i = 0; i < 1000; ++i) {
-        std::ifstream in(folder / "porta");
+        std::ifstream in(folder / "port");
         int p = 0;
         if (in >> p && p > 0)
             return static_cast<std::uint16_t>(p);

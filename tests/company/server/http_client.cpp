@@ -29,7 +29,7 @@ int connect_local(std::uint16_t port) {
     return fd;
 }
 
-bool send(int fd, std::string_view bytes) {
+bool send_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
         if (n <= 0)
@@ -144,7 +144,7 @@ HttpResponse send_request(std::uint16_t port, std::string_view method, std::stri
     if (body)
         req += *body;
     HttpResponse r;
-    if (send(fd, req))
+    if (send_all(fd, req))
         r = read_response(fd);
     ::close(fd);
     return r;

@@ -19,7 +19,7 @@ struct HttpResponse {
 // Connects to 127.0.0.1:port; -1 on failure.
 int connect_local(std::uint16_t port);
 // Sends all bytes; false when the peer is gone.
-bool send(int fd, std::string_view bytes);
+bool send_all(int fd, std::string_view bytes);
 // Reads one response from `fd` (headers, then Content-Length bytes or up to EOF).
 // `wait_ms` bounds the wait for each read; a time-out gives status 0.
 // Bytes that arrived after the response are dropped.

@@ -1,5 +1,5 @@
 // A company server in a process of its own, for the crash test: serves the company folder
-// given as the only argument on a free port of 127.0.0.1, writes the port to the file "porta"
+// given as the only argument on a free port of 127.0.0.1, writes the port to the file "port"
 // in that folder, and runs until it is killed.
 #include <unistd.h>
 
@@ -40,7 +40,7 @@ int main(int argc, char **argv) {
     auto t = start_server(fd, std::move(*c), Empresa{*id, "Firma"}, std::move(receiver));
     if (!t)
         return 1;
-    if (!write_atomic(folder / "porta", std::to_string(port)))
+    if (!write_atomic(folder / "port", std::to_string(port)))
         return 1;
     for (;;)
         ::pause();

@@ -39,7 +39,7 @@ TEST(Transport, SizeCaps) {
     // A declared size over the cap is refused before any byte of the body is sent.
     {
         const int fd = connect_local(s.port);
-        ASSERT_TRUE(send(
+        ASSERT_TRUE(send_all(
             fd, request_head("POST /v1/projetos/p", s.admin.token, "Content-Length: 8000001\r\n")));
         auto r = read_response(fd);
         EXPECT_EQ(r.status, 413);
@@ -57,13 +57,13 @@ TEST(Transport, SizeCaps) {
     // A chunked body that grows past the cap.
     {
         const int fd = connect_local(s.port);
-        ASSERT_TRUE(send(fd, request_head("POST /v1/projetos/p", s.admin.token,
-                                          "Transfer-Encoding: chunked\r\n")));
+        ASSERT_TRUE(send_all(fd, request_head("POST /v1/projetos/p", s.admin.token,
+                                              "Transfer-Encoding: chunked\r\n")));
         const std::string piece(1'000'000, 'x');
         char size[32];
         std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
         for (int i = 0; i < 9; ++i)
-            if (!send(fd, std::string(size) + piece + "\r\n"))
+            if (!send_all(fd, std::string(size) + piece + "\r\n"))
                 break;
         auto r = read_response(fd);
         EXPECT_EQ(r.status, 413);
@@ -73,7 +73,7 @@ TEST(Transport, SizeCaps) {
     // Malformed chunking is a failed body read.
     {
         const int fd = connect_local(s.port);
-        ASSERT_TRUE(send(
+        ASSERT_TRUE(send_all(
             fd, request_head("POST /v1/convites", s.admin.token, "Transfer-Encoding: chunked\r\n") +
                     "zz\r\nabc\r\n"));
         EXPECT_EQ(read_response(fd).status, 413);
@@ -87,12 +87,12 @@ TEST(Transport, ContinueTokensAndWireForm) {
     {
         const std::string body = R"({"papeis":["dev"]})";
         const int fd = connect_local(s.port);
-        ASSERT_TRUE(send(fd, request_head("POST /v1/convites", s.admin.token,
-                                          "Expect: 100-continue\r\nContent-Length: " +
-                                              std::to_string(body.size()) + "\r\n")));
+        ASSERT_TRUE(send_all(fd, request_head("POST /v1/convites", s.admin.token,
+                                              "Expect: 100-continue\r\nContent-Length: " +
+                                                  std::to_string(body.size()) + "\r\n")));
         auto continue_answer = read_response(fd);
         EXPECT_EQ(continue_answer.status, 100);
-        ASSERT_TRUE(send(fd, body));
+        ASSERT_TRUE(send_all(fd, body));
         auto r = read_response(fd);
         EXPECT_EQ(r.status, 200);
         EXPECT_EQ(r.headers["content-type"], "application/json");
@@ -140,7 +140,7 @@ TEST(Transport, ContinueTokensAndWireForm) {
         const int fd = connect_local(s.port);
         const std::string first = request_head("GET /v1/eu", s.admin.token, "");
         const std::string second = request_head("GET /v1/nada", s.admin.token, "");
-        ASSERT_TRUE(send(fd, first + second));
+        ASSERT_TRUE(send_all(fd, first + second));
         std::string leftover; // both answers may come in one read
         EXPECT_EQ(read_response(fd, leftover).status, 200);
         auto second_answer = read_response(fd, leftover);
@@ -182,7 +182,7 @@ TEST(Transport, KeptConnectionCarriesNothingOver) {
     std::string leftover;
     for (const Case &k : cases) {
         SCOPED_TRACE(k.request);
-        ASSERT_TRUE(send(fd, k.request));
+        ASSERT_TRUE(send_all(fd, k.request));
         auto r = read_response(fd, leftover);
         EXPECT_EQ(r.status, k.status);
         if (*k.body) {
@@ -210,22 +210,22 @@ TEST(Transport, SlowClientsDoNotHoldUpOthers) {
     for (int i = 0; i < 100; ++i) {
         const int fd = connect_local(s.port);
         ASSERT_GE(fd, 0);
-        ASSERT_TRUE(send(fd, "GET /v1/eu HTTP/1.1\r\n"));
+        ASSERT_TRUE(send_all(fd, "GET /v1/eu HTTP/1.1\r\n"));
         dribbling.push_back(fd);
     }
     for (int i = 0; i < 20; ++i) {
         const int fd = connect_local(s.port);
         ASSERT_GE(fd, 0);
-        ASSERT_TRUE(
-            send(fd, request_head("POST /v1/convites", s.admin.token, "Content-Length: 100\r\n") +
-                         R"({"papeis":)"));
+        ASSERT_TRUE(send_all(
+            fd, request_head("POST /v1/convites", s.admin.token, "Content-Length: 100\r\n") +
+                    R"({"papeis":)"));
         stalled.push_back(fd);
     }
     std::atomic<bool> stop = false;
     std::thread dribbler([&] {
         while (!stop) {
             for (const int fd : dribbling)
-                send(fd, "X");
+                send_all(fd, "X");
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
         }
     });
@@ -237,7 +237,7 @@ TEST(Transport, SlowClientsDoNotHoldUpOthers) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(11'500);
         std::string leftover;
         while (!stop || std::chrono::steady_clock::now() < until) {
-            if (send(fd, request_head("GET /v1/eu", s.admin.token, "")) &&
+            if (send_all(fd, request_head("GET /v1/eu", s.admin.token, "")) &&
                 read_response(fd, leftover, 5'000).status == 200)
                 ++kept_ok;
             else

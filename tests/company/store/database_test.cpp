@@ -83,7 +83,7 @@ TEST(Database, AFileMadeWithSmallerPagesOpensAsItIs) {
 
 TEST(Database, AFileInPlaceOfTheFolderFailsAndCreatesNothing) {
     TempDir folder;
-    const auto occupied = folder.path / "ocupado";
+    const auto occupied = folder.path / "occupied";
     std::ofstream(occupied) << "x";
     auto c = abrir_banco(occupied / "empresa");
     ASSERT_FALSE(c);
