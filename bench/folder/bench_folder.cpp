@@ -17,9 +17,9 @@
 #include <iostream>
 #include <string>
 
+#include "app/dispatcher.hpp"
 #include "folder/folders.hpp"
 #include "git/runner.hpp"
-#include "app/dispatcher.hpp"
 
 using namespace brindlecote;
 
@@ -28,11 +28,11 @@ namespace {
 int answer(App &app, const std::string &command, json payload) {
     int exit_code = 1;
     serve_request(Call{Request{command, std::move(payload), {}},
-                           Reply([&](bool ok, std::string body) {
-                               std::fwrite(body.data(), 1, body.size(), stdout);
-                               exit_code = ok ? 0 : 1;
-                           }),
-                           &app});
+                       Reply([&](bool ok, std::string body) {
+                           std::fwrite(body.data(), 1, body.size(), stdout);
+                           exit_code = ok ? 0 : 1;
+                       }),
+                       &app});
     return exit_code;
 }
 

@@ -1,5 +1,9 @@
 #include "app/dispatcher.hpp"
 
+#include <algorithm>
+#include <array>
+#include <iterator>
+
 #include "folder/commands.hpp"
 #include "git/commands.hpp"
 #include "app/app_commands.hpp"
@@ -10,8 +14,8 @@ namespace brindlecote {
 
 namespace {
 
-// Every command that is built. Names not listed here answer "Command <name> not found".
-constexpr Command table[] = {
+// The application's own commands and the MCP commands.
+constexpr Command own_commands[] = {
     {"app_idioma", Mode::now, &command_app_idioma},
     {"mcp_status", Mode::now, &comando_mcp_status},
     {"mcp_set", Mode::now, &comando_mcp_set},
@@ -20,17 +24,19 @@ constexpr Command table[] = {
     {"mcp_request_set", Mode::now, &comando_mcp_request_set},
     {"mcp_proposals", Mode::now, &comando_mcp_proposals},
     {"mcp_proposal_set", Mode::now, &comando_mcp_proposal_set},
-    {"folder_recent", Mode::now, &folder_recent_command},
-    {"folder_reopen", Mode::now, &folder_reopen_command},
-    {"folder_forget", Mode::now, &folder_forget_command},
-    {"folder_tree", Mode::now, &folder_tree_command},
-    {"folder_read", Mode::now, &folder_read_command},
-    {"git_branches", Mode::now, &git_branches_command},
-    {"git_log", Mode::now, &git_log_command},
-    {"git_commit", Mode::now, &git_commit_command},
-    {"git_churn", Mode::now, &git_churn_command},
-    {"folder_pick", Mode::task, &folder_pick_command},
 };
+
+// `parts` one after another, as one table.
+template <std::size_t... N> constexpr auto joined(const Command (&...parts)[N]) {
+    std::array<Command, (N + ...)> all{};
+    std::size_t at = 0;
+    ((std::copy(std::begin(parts), std::end(parts), all.begin() + at), at += N), ...);
+    return all;
+}
+
+// Every command that is built. Names not listed here answer "Command <name> not found". The
+// folder and git rows come from their libraries, so that their tests dispatch these very rows.
+constexpr auto table = joined(own_commands, folder_commands, git_commands);
 
 } // namespace
 

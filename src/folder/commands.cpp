@@ -4,10 +4,10 @@
 #include <boost/asio/thread_pool.hpp>
 #include <system_error>
 
-#include "folder/tree_walk.hpp"
 #include "folder/folders.hpp"
 #include "folder/reader.hpp"
 #include "folder/recent.hpp"
+#include "folder/tree_walk.hpp"
 #include "platform/platform.hpp"
 #include "util/json_string.hpp"
 
@@ -52,8 +52,7 @@ void folder_pick_command(Call &c) {
         pick_and_answer(c);
         return;
     }
-    boost::asio::post(*c.app->blocking,
-                      [c = std::move(c)]() mutable { pick_and_answer(c); });
+    boost::asio::post(*c.app->blocking, [c = std::move(c)]() mutable { pick_and_answer(c); });
 }
 
 void folder_recent_command(Call &c) {

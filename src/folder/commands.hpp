@@ -2,7 +2,7 @@
 // body runs on the blocking pool); the others run at once on the command thread.
 #pragma once
 
-#include "ipc/call.hpp"
+#include "ipc/dispatch.hpp"
 
 namespace brindlecote {
 
@@ -19,5 +19,16 @@ void folder_forget_command(Call &c);
 void folder_tree_command(Call &c);
 // folder_read {id, paths}: {path: text} for the files that may be read.
 void folder_read_command(Call &c);
+
+// The folder commands' rows of the command table: the application's table is made of these and
+// the other libraries' rows, and the folder tests dispatch these with the same rules.
+inline constexpr Command folder_commands[] = {
+    {"folder_recent", Mode::now, &folder_recent_command},
+    {"folder_reopen", Mode::now, &folder_reopen_command},
+    {"folder_forget", Mode::now, &folder_forget_command},
+    {"folder_tree", Mode::now, &folder_tree_command},
+    {"folder_read", Mode::now, &folder_read_command},
+    {"folder_pick", Mode::task, &folder_pick_command},
+};
 
 } // namespace brindlecote

@@ -1,7 +1,7 @@
 #include "folder/folders.hpp"
 
-#include "folder/regular_file.hpp"
 #include "util/json_string.hpp"
+#include "util/small_file.hpp"
 #include "util/utf8.hpp"
 
 namespace brindlecote {
@@ -49,7 +49,7 @@ std::string folder_name(const std::filesystem::path &folder) {
     while (true) {
         while (s.size() > 1 && s.back() == '/')
             s.remove_suffix(1);
-        if (s.ends_with("/.") )
+        if (s.ends_with("/."))
             s.remove_suffix(2);
         else if (s == ".")
             s = {};
@@ -65,7 +65,7 @@ std::string folder_name(const std::filesystem::path &folder) {
 
 std::optional<std::string> read_branch(const std::filesystem::path &folder) {
     // A regular file only: a FIFO planted as HEAD must not block the command thread.
-    const auto content = read_regular_file(-1, (folder / ".git" / "HEAD").c_str(), 1 << 20);
+    const auto content = read_small_file(-1, (folder / ".git" / "HEAD").c_str(), 1 << 20);
     if (!content || !utf8_valid(*content))
         return std::nullopt;
     const std::string_view text = trim_spaces(*content);

@@ -48,10 +48,9 @@ class Folders {
 
 // Name and branch worked out before the lock, then the registration. Fails with "busy".
 [[nodiscard]] Result<FolderInfo> open_folder(const std::filesystem::path &real_path,
-                                                Folders &folders);
+                                             Folders &folders);
 
 // The registered path of `id` ("unknown folder" or "busy"). The lock is held only to copy it.
-[[nodiscard]] Result<std::filesystem::path> folder_by_id(const Folders &folders,
-                                                            std::uint64_t id);
+[[nodiscard]] Result<std::filesystem::path> folder_by_id(const Folders &folders, std::uint64_t id);
 
 } // namespace brindlecote

@@ -9,7 +9,9 @@ namespace {
 
 enum { WM_MATCH = 0, WM_NOMATCH = 1, WM_ABORT_ALL = -1, WM_ABORT_TO_STARSTAR = -2 };
 
-bool is_glob_special(char c) { return c == '*' || c == '?' || c == '[' || c == '\\'; }
+bool is_glob_special(char c) {
+    return c == '*' || c == '?' || c == '[' || c == '\\';
+}
 
 // Git's matcher, walking both texts by index; reading past the end gives NUL, exactly as the
 // NUL-terminated original sees it.
@@ -245,7 +247,8 @@ std::string_view without_trailing_spaces(std::string_view line) {
         }
         first_trailing_space = std::string_view::npos;
     }
-    return first_trailing_space == std::string_view::npos ? line : line.substr(0, first_trailing_space);
+    return first_trailing_space == std::string_view::npos ? line
+                                                          : line.substr(0, first_trailing_space);
 }
 
 bool has_no_wildcard(std::string_view s) {
@@ -301,8 +304,7 @@ IgnoreList IgnoreList::parse(std::string_view content) {
 
 Verdict IgnoreList::verdict(std::string_view path, bool folder) const {
     const auto slash = path.rfind('/');
-    const std::string_view name =
-        slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
     for (auto it = m_patterns.rbegin(); it != m_patterns.rend(); ++it) {
         const Pattern &p = *it;
         if (p.dir_only && !folder)

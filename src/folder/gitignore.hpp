@@ -31,11 +31,11 @@ class IgnoreList {
 
   private:
     struct Pattern {
-        std::string text; // without "!" and the trailing "/"
+        std::string text;         // without "!" and the trailing "/"
         std::uint32_t prefix = 0; // length of the leading part without wildcards
         bool negated = false;
-        bool dir_only = false;  // ended in "/"
-        bool no_slash = false; // no "/" inside: matches the name at any depth
+        bool dir_only = false;    // ended in "/"
+        bool no_slash = false;    // no "/" inside: matches the name at any depth
         bool suffix_only = false; // "*literal": a suffix test
     };
     std::vector<Pattern> m_patterns;

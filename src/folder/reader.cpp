@@ -10,9 +10,10 @@
 #include <unistd.h>
 #include <unordered_set>
 
-#include "folder/regular_file.hpp"
 #include "folder/sensitive_file.hpp"
+#include "util/fd.hpp"
 #include "util/json_string.hpp"
+#include "util/small_file.hpp"
 #include "util/utf8.hpp"
 
 namespace brindlecote {
@@ -53,10 +54,10 @@ int open_beneath(int root_fd, const std::string &relative) {
 } // namespace
 
 std::string read_files_json(const std::filesystem::path &root,
-                              const std::vector<std::string> &paths) {
+                            const std::vector<std::string> &paths) {
     std::string s = "{";
-    const int root_fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (root_fd < 0)
+    const UniqueFd root_fd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!root_fd)
         return "{}";
     const std::string &base = root.native();
     std::unordered_set<std::string_view> answered;
@@ -84,16 +85,14 @@ std::string read_files_json(const std::filesystem::path &root,
         // Size and kind from the metadata first: large files and special files are never
         // opened.
         struct stat st;
-        if (::fstatat(root_fd, relative.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        if (::fstatat(root_fd.get(), relative.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
             !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) > max_read_bytes)
             continue;
-        const int fd = open_beneath(root_fd, relative);
-        if (fd < 0)
+        const UniqueFd fd(open_beneath(root_fd.get(), relative));
+        if (!fd)
             continue;
-        auto content = read_regular_fd(fd, max_read_bytes);
-        ::close(fd);
-        if (!content || !utf8_valid(*content) ||
-            content->find('\0') != std::string::npos)
+        auto content = read_small_fd(fd.get(), max_read_bytes);
+        if (!content || !utf8_valid(*content) || content->find('\0') != std::string::npos)
             continue;
         if (s.size() > 1)
             s += ',';
@@ -102,7 +101,6 @@ std::string read_files_json(const std::filesystem::path &root,
         append_json_string(s, *content);
         answered.insert(text);
     }
-    ::close(root_fd);
     s += '}';
     return s;
 }

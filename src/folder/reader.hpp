@@ -18,6 +18,6 @@ inline constexpr std::size_t max_read_bytes = 204800;
 // file of at most 204,800 bytes, and read; the sensitive-file rule applies to the path as
 // given and to the file it resolves to.
 [[nodiscard]] std::string read_files_json(const std::filesystem::path &root,
-                                            const std::vector<std::string> &paths);
+                                          const std::vector<std::string> &paths);
 
 } // namespace brindlecote

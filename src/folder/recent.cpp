@@ -3,10 +3,10 @@
 #include <mutex>
 #include <system_error>
 
-#include "folder/regular_file.hpp"
 #include "util/atomic_write.hpp"
 #include "util/json_read.hpp"
 #include "util/json_string.hpp"
+#include "util/small_file.hpp"
 #include "util/utf8.hpp"
 
 namespace brindlecote {
@@ -21,7 +21,7 @@ std::vector<std::string> read_unlocked(const std::filesystem::path &data_dir) {
     const auto file = recent_file_path(data_dir);
     if (!file)
         return {};
-    const auto loaded = read_regular_file(-1, file->c_str(), std::size_t{64} << 20);
+    const auto loaded = read_small_file(-1, file->c_str(), std::size_t{64} << 20);
     if (!loaded)
         return {};
     const std::string &text = *loaded;
@@ -41,8 +41,7 @@ std::vector<std::string> read_unlocked(const std::filesystem::path &data_dir) {
     return paths;
 }
 
-void write_unlocked(const std::filesystem::path &data_dir,
-                      const std::vector<std::string> &paths) {
+void write_unlocked(const std::filesystem::path &data_dir, const std::vector<std::string> &paths) {
     const auto file = recent_file_path(data_dir);
     if (!file)
         return;
@@ -60,7 +59,41 @@ void write_unlocked(const std::filesystem::path &data_dir,
     (void)write_atomic(*file, text);
 }
 
+// The next component of `s` from `i`, skipping separators and "." components.
+std::string_view next_component(std::string_view s, std::size_t &i) {
+    while (i < s.size()) {
+        while (i < s.size() && s[i] == '/')
+            ++i;
+        const std::size_t start = i;
+        while (i < s.size() && s[i] != '/')
+            ++i;
+        const auto c = s.substr(start, i - start);
+        if (!c.empty() && c != ".")
+            return c;
+    }
+    return {};
+}
+
 } // namespace
+
+bool same_path(std::string_view a, std::string_view b) {
+    // Absolute and relative paths never compare equal.
+    if (a.starts_with('/') != b.starts_with('/'))
+        return false;
+    // A leading "." of a relative path is a component of its own.
+    if (!a.starts_with('/') &&
+        (a == "." || a.starts_with("./")) != (b == "." || b.starts_with("./")))
+        return false;
+    std::size_t i = 0, j = 0;
+    while (true) {
+        const auto x = next_component(a, i);
+        const auto y = next_component(b, j);
+        if (x != y)
+            return false;
+        if (x.empty())
+            return true;
+    }
+}
 
 std::optional<std::filesystem::path> recent_file_path(const std::filesystem::path &data_dir) {
     if (data_dir.empty())
@@ -73,14 +106,12 @@ std::vector<std::string> load_recent(const std::filesystem::path &data_dir) {
     return read_unlocked(data_dir);
 }
 
-void save_recent(const std::filesystem::path &data_dir,
-                 const std::vector<std::string> &paths) {
+void save_recent(const std::filesystem::path &data_dir, const std::vector<std::string> &paths) {
     std::lock_guard lock(recent_mutex);
     write_unlocked(data_dir, paths);
 }
 
-void remember_recent(const std::filesystem::path &data_dir,
-                     const std::filesystem::path &path) {
+void remember_recent(const std::filesystem::path &data_dir, const std::filesystem::path &path) {
     std::lock_guard lock(recent_mutex);
     auto list = read_unlocked(data_dir);
     std::erase_if(list, [&](const std::string &c) { return same_path(c, path.native()); });

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace brindlecote {
@@ -24,14 +25,16 @@ recent_file_path(const std::filesystem::path &data_dir);
 
 // Replaces recent.json with `paths` as a compact JSON array. Writes nothing when a path is
 // not valid UTF-8; failures are silent.
-void save_recent(const std::filesystem::path &data_dir,
-                 const std::vector<std::string> &paths);
+void save_recent(const std::filesystem::path &data_dir, const std::vector<std::string> &paths);
 
 // Puts `path` first, drops equal entries and keeps at most eight.
-void remember_recent(const std::filesystem::path &data_dir,
-                     const std::filesystem::path &path);
+void remember_recent(const std::filesystem::path &data_dir, const std::filesystem::path &path);
 
 // Removes entry `index` when there is one and answers whether it did.
 bool forget_recent(const std::filesystem::path &data_dir, std::uint64_t index);
+
+// Component-wise path equality: repeated separators, a trailing separator and "." components
+// after the first are ignored; names compare exactly.
+[[nodiscard]] bool same_path(std::string_view a, std::string_view b);
 
 } // namespace brindlecote

@@ -17,10 +17,11 @@
 #include <thread>
 #include <unistd.h>
 
-#include "folder/regular_file.hpp"
 #include "folder/gitignore.hpp"
-#include "util/json_string.hpp"
 #include "util/dir_listing.hpp"
+#include "util/fd.hpp"
+#include "util/json_string.hpp"
+#include "util/small_file.hpp"
 #include "util/utf8.hpp"
 
 namespace brindlecote {
@@ -34,21 +35,22 @@ constexpr std::size_t max_walk_threads = 8; // listing threads, the caller's inc
 struct IgnoreLevel {
     IgnoreList ignore, gitignore, exclude;
     bool has_git = false;
-    bool any_list = false;           // any list not empty
-    bool above = false;           // a folder above the walk's root
+    bool any_list = false;  // any list not empty
+    bool above = false;     // a folder above the walk's root
     std::size_t offset = 0; // inside the walk: where this folder's part of a path starts
-    std::string prefix; // above the root: the root's path from this folder, with a final "/"
+    std::string prefix;     // above the root: the root's path from this folder, with a final "/"
 };
 
-void read_ignore_files(IgnoreLevel &n, int fd, bool has_ignore, bool has_gitignore, bool git_is_folder) {
+void read_ignore_files(IgnoreLevel &n, int fd, bool has_ignore, bool has_gitignore,
+                       bool git_is_folder) {
     if (has_ignore)
-        if (auto t = read_regular_file(fd, ".ignore", max_ignore_file_bytes))
+        if (auto t = read_small_file(fd, ".ignore", max_ignore_file_bytes))
             n.ignore = IgnoreList::parse(*t);
     if (has_gitignore)
-        if (auto t = read_regular_file(fd, ".gitignore", max_ignore_file_bytes))
+        if (auto t = read_small_file(fd, ".gitignore", max_ignore_file_bytes))
             n.gitignore = IgnoreList::parse(*t);
     if (git_is_folder)
-        if (auto t = read_regular_file(fd, ".git/info/exclude", max_ignore_file_bytes))
+        if (auto t = read_small_file(fd, ".git/info/exclude", max_ignore_file_bytes))
             n.exclude = IgnoreList::parse(*t);
     n.any_list = !n.ignore.empty() || !n.gitignore.empty() || !n.exclude.empty();
 }
@@ -59,14 +61,14 @@ struct Item {
     std::string name;
     bool folder = false;
     std::uint64_t size = 0;
-    Node *child = nullptr;        // a folder's own listing
+    Node *child = nullptr;      // a folder's own listing
     std::uint32_t json_end = 0; // where its answer text ends in its folder's `json`
 };
 
 // One folder of the walk: its ignore files and the entries it keeps, in listing order.
 struct Node {
     const Node *parent = nullptr; // the folder that holds it; none for the root
-    std::string rel;         // its path from the root; empty for the root
+    std::string rel;              // its path from the root; empty for the root
     IgnoreLevel level;
     std::vector<Item> items;
     std::string json; // the answer's text for each entry kept, one after the other
@@ -109,7 +111,8 @@ class Walk {
     void work();
     void list_folder(Node &node, Scratch &r);
     void adopt_children(Node &node);
-    Verdict verdict_for(const Node &owner, std::string_view rel, bool folder, std::string &tmp) const;
+    Verdict verdict_for(const Node &owner, std::string_view rel, bool folder,
+                        std::string &tmp) const;
 
     std::string m_root;
     std::size_t m_max;
@@ -119,11 +122,11 @@ class Walk {
 
     std::mutex m_mutex;
     std::condition_variable m_cv;
-    std::deque<Node> m_nodes;          // every folder met; the deque keeps their addresses
-    std::vector<Node *> m_queue;      // folders waiting to be listed
-    std::size_t m_pending = 0;   // folders taken or waiting
-    std::size_t m_found = 0; // entries kept by the listings so far
-    std::size_t m_json_bytes = 0;  // length of their texts
+    std::deque<Node> m_nodes;     // every folder met; the deque keeps their addresses
+    std::vector<Node *> m_queue;  // folders waiting to be listed
+    std::size_t m_pending = 0;    // folders taken or waiting
+    std::size_t m_found = 0;      // entries kept by the listings so far
+    std::size_t m_json_bytes = 0; // length of their texts
     bool m_stop = false;
     std::exception_ptr m_error;
 };
@@ -131,7 +134,7 @@ class Walk {
 // Git's config syntax, as far as one key needs it: "[core]" sections, "key = value" lines,
 // comments after "#" or ";", double quotes and backslash escapes in values.
 std::optional<std::string> excludes_file_in(const std::filesystem::path &config) {
-    auto text = read_regular_file(-1, config.c_str(), std::size_t{16} << 20);
+    auto text = read_small_file(-1, config.c_str(), std::size_t{16} << 20);
     if (!text)
         return std::nullopt;
     std::optional<std::string> value;
@@ -147,7 +150,8 @@ std::optional<std::string> excludes_file_in(const std::filesystem::path &config)
             continue;
         if (line[0] == '[') {
             const auto close_pos = line.find(']');
-            std::string section(line.substr(1, close_pos == std::string_view::npos ? 0 : close_pos - 1));
+            std::string section(
+                line.substr(1, close_pos == std::string_view::npos ? 0 : close_pos - 1));
             for (char &c : section)
                 c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             in_core = section == "core";
@@ -236,18 +240,18 @@ void Walk::read_ancestors() {
         IgnoreLevel &n = m_above.emplace_back();
         n.above = true;
         n.prefix = m_root.substr(b + 1) + "/";
-        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
+        const UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!dir)
             continue;
+        const int fd = dir.get();
         struct stat st;
         n.has_git = ::fstatat(fd, ".git", &st, 0) == 0;
         read_ignore_files(n, fd, true, true, n.has_git && S_ISDIR(st.st_mode));
-        ::close(fd);
     }
 }
 
 Verdict Walk::verdict_for(const Node &owner, std::string_view rel, bool folder,
-                              std::string &tmp) const {
+                          std::string &tmp) const {
     Verdict ignore = Verdict::none, gitignore = Verdict::none, exclude = Verdict::none;
     bool passed_git = false;
     const IgnoreLevel *repo_top = nullptr; // the deepest folder with a .git entry
@@ -301,9 +305,11 @@ void Walk::list_folder(Node &node, Scratch &r) {
     r.absolute.assign(m_root);
     if (!node.rel.empty())
         r.absolute.append("/").append(node.rel);
-    const int fd = ::open(r.absolute.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
+    // Owned, so that an allocation failing below still closes it.
+    const UniqueFd dir(::open(r.absolute.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+    if (!dir)
         return;
+    const int fd = dir.get();
     read_listing(fd, r.listing);
     auto &names = r.names;
     names.clear();
@@ -370,7 +376,6 @@ void Walk::list_folder(Node &node, Scratch &r) {
             node.items.back().json_end = static_cast<std::uint32_t>(node.json.size());
         }
     }
-    ::close(fd);
 }
 
 // Gives each folder entry of a listed folder a node of its own and queues it (the last entry
@@ -428,7 +433,7 @@ void Walk::work() {
 
 void Walk::run() {
     if (auto global = global_excludes_file())
-        if (auto t = read_regular_file(-1, global->c_str(), max_ignore_file_bytes))
+        if (auto t = read_small_file(-1, global->c_str(), max_ignore_file_bytes))
             m_global = IgnoreList::parse(*t);
     read_ancestors();
 
@@ -496,8 +501,7 @@ FolderTree Walk::entries() {
         if (!node.rel.empty())
             rel += '/';
         rel += item.name;
-        tree.entries.push_back(
-            {utf8_valid(rel) ? rel : utf8_lossy(rel), item.folder, item.size});
+        tree.entries.push_back({utf8_valid(rel) ? rel : utf8_lossy(rel), item.folder, item.size});
     });
     return tree;
 }

@@ -20,8 +20,8 @@ namespace brindlecote {
 inline constexpr std::size_t max_tree_entries = 60000;
 
 struct TreeEntry {
-    std::string path; // relative, "/"-joined, U+FFFD for bytes that are not UTF-8
-    bool tree = false; // a folder that is not a link
+    std::string path;       // relative, "/"-joined, U+FFFD for bytes that are not UTF-8
+    bool tree = false;      // a folder that is not a link
     std::uint64_t size = 0; // bytes for a blob (link not followed), 0 for a tree
 };
 
@@ -40,11 +40,11 @@ struct FolderTree {
 // folders on a few threads of its own and returns when they are done; the answer is the one
 // a single-thread walk would give. Any thread.
 [[nodiscard]] FolderTree walk_tree(const std::filesystem::path &root,
-                                        std::size_t max_entries = max_tree_entries);
+                                   std::size_t max_entries = max_tree_entries);
 
 // The same walk as the command's answer, `[[{"path":…,"type":"tree"|"blob","size":…},…],
 // truncated]` in compact JSON, written while the folders are listed.
 [[nodiscard]] std::string walk_tree_json(const std::filesystem::path &root,
-                                             std::size_t max_entries = max_tree_entries);
+                                         std::size_t max_entries = max_tree_entries);
 
 } // namespace brindlecote

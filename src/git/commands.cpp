@@ -4,8 +4,8 @@
 
 #include "folder/folders.hpp"
 #include "git/commit.hpp"
-#include "git/runner.hpp"
 #include "git/history.hpp"
+#include "git/runner.hpp"
 #include "util/utf8.hpp"
 
 namespace brindlecote {
@@ -19,8 +19,8 @@ using ojson = nlohmann::ordered_json;
 // follows another.
 const std::vector<std::string> diff_options = {"--no-textconv", "--no-ext-diff"};
 
-std::vector<std::string> with_options(std::vector<std::string> args, const std::vector<std::string> &more,
-                             std::size_t at) {
+std::vector<std::string> with_options(std::vector<std::string> args,
+                                      const std::vector<std::string> &more, std::size_t at) {
     args.insert(args.begin() + static_cast<std::ptrdiff_t>(at), more.begin(), more.end());
     return args;
 }
@@ -49,15 +49,16 @@ Result<ojson> commit_detail(const std::filesystem::path &folder, const std::stri
     if (!record)
         return std::unexpected(record.error());
     std::string_view text = *record;
-    while (!text.empty() && std::string_view(" \t\n\r\v\f").find(text.back()) != std::string_view::npos)
+    while (!text.empty() &&
+           std::string_view(" \t\n\r\v\f").find(text.back()) != std::string_view::npos)
         text.remove_suffix(1);
     auto commit = ler_commit(text);
     if (!commit)
         return fail("failed", "unreadable commit record");
     std::vector<std::string> common = diff_options;
     common.push_back("--diff-merges=first-parent");
-    auto names = executar_git(folder, with_options({"show", "--format=", "--name-status", "-M", sha, "--"},
-                                         common, 2));
+    auto names = executar_git(
+        folder, with_options({"show", "--format=", "--name-status", "-M", sha, "--"}, common, 2));
     if (!names)
         return std::unexpected(names.error());
     auto counts = executar_git(
@@ -65,7 +66,8 @@ Result<ojson> commit_detail(const std::filesystem::path &folder, const std::stri
     if (!counts)
         return std::unexpected(counts.error());
     auto patches = executar_git(
-        folder, with_options({"show", "--format=", "--patch", "-M", "--no-color", sha, "--"}, common, 2));
+        folder,
+        with_options({"show", "--format=", "--patch", "-M", "--no-color", sha, "--"}, common, 2));
     if (!patches)
         return std::unexpected(patches.error());
     return build_commit_detail(commit_json(*commit), *names, *counts, *patches);
@@ -148,9 +150,9 @@ void git_churn_command(Call &c) {
     if (!folder)
         return;
     const std::uint64_t n = std::clamp<std::uint64_t>(limit, 1, max_churn_commits);
-    auto output = executar_git(*folder, {"log", "-n", std::to_string(n), "--numstat",
-                                       "--format=%x1e", "--no-merges", "-M", "--no-textconv",
-                                       "--no-ext-diff", "--"});
+    auto output =
+        executar_git(*folder, {"log", "-n", std::to_string(n), "--numstat", "--format=%x1e",
+                               "--no-merges", "-M", "--no-textconv", "--no-ext-diff", "--"});
     if (!output) {
         respond_error(c.reply, output.error().code);
         return;

@@ -2,7 +2,7 @@
 // looks the folder up first, then checks its own arguments, then runs git.
 #pragma once
 
-#include "ipc/call.hpp"
+#include "ipc/dispatch.hpp"
 
 namespace brindlecote {
 
@@ -14,5 +14,14 @@ void git_log_command(Call &c);
 void git_commit_command(Call &c);
 // git_churn {id, limit}: {files, commits, filters}.
 void git_churn_command(Call &c);
+
+// The git commands' rows of the command table, taken by the application's table and dispatched
+// by the git tests.
+inline constexpr Command git_commands[] = {
+    {"git_branches", Mode::now, &git_branches_command},
+    {"git_log", Mode::now, &git_log_command},
+    {"git_commit", Mode::now, &git_commit_command},
+    {"git_churn", Mode::now, &git_churn_command},
+};
 
 } // namespace brindlecote

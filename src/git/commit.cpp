@@ -99,14 +99,14 @@ bool cut_patch(std::string &patch) {
 }
 
 nlohmann::ordered_json build_commit_detail(nlohmann::ordered_json record, std::string_view names,
-                                      std::string_view counts, std::string_view patches) {
+                                           std::string_view counts, std::string_view patches) {
     std::unordered_map<std::string, LineCounts> counts_by_path;
     for (const auto line : split_lines(counts)) {
         std::string_view added, removed, path;
         if (!numstat_fields(line, added, removed, path))
             continue;
         counts_by_path.insert_or_assign(caminho_novo(path),
-                                     LineCounts{read_count(added), read_count(removed)});
+                                        LineCounts{read_count(added), read_count(removed)});
     }
     const auto patches_by_path = separar_patches(patches);
 

@@ -29,9 +29,9 @@ bool cut_patch(std::string &patch);
 // The CommitDetail record from the four outputs of the record, names-and-statuses, line-count
 // and patch runs (the record already read).
 [[nodiscard]] nlohmann::ordered_json build_commit_detail(nlohmann::ordered_json record,
-                                                    std::string_view names,
-                                                    std::string_view counts,
-                                                    std::string_view patches);
+                                                         std::string_view names,
+                                                         std::string_view counts,
+                                                         std::string_view patches);
 
 // The Churn record from `git log --numstat --format=%x1e` output: per path the commits that
 // touch it and the lines added and removed; more commits first, then more lines, then path.

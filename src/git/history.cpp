@@ -77,8 +77,8 @@ std::optional<Commit> ler_commit(std::string_view record) {
     // Parents: white-space-separated words.
     bool in_word = false;
     for (char ch : fields[3]) {
-        const bool blank = ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\v' ||
-                            ch == '\f';
+        const bool blank =
+            ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\v' || ch == '\f';
         if (!blank && !in_word)
             ++c.parents;
         in_word = !blank;
@@ -121,17 +121,15 @@ std::vector<Branch> read_branches(std::string_view output, std::string_view curr
     return branches;
 }
 
-std::optional<std::vector<std::string>>
-log_arguments(const std::optional<std::string> &branch, const std::optional<std::string> &author,
-               const std::optional<std::string> &since, const std::optional<std::string> &until,
-               std::uint64_t page) {
+std::optional<std::vector<std::string>> log_arguments(const std::optional<std::string> &branch,
+                                                      const std::optional<std::string> &author,
+                                                      const std::optional<std::string> &since,
+                                                      const std::optional<std::string> &until,
+                                                      std::uint64_t page) {
     const std::uint64_t p = std::clamp<std::uint64_t>(page, 1, max_log_page);
-    std::vector<std::string> args = {"log",
-                                     "--format=%H%x1f%an%x1f%aI%x1f%P%x1f%B%x1e",
-                                     "-n",
-                                     std::to_string(commits_per_page + 1),
-                                     "--skip",
-                                     std::to_string(commits_per_page * (p - 1))};
+    std::vector<std::string> args = {"log",    "--format=%H%x1f%an%x1f%aI%x1f%P%x1f%B%x1e",
+                                     "-n",     std::to_string(commits_per_page + 1),
+                                     "--skip", std::to_string(commits_per_page * (p - 1))};
     const std::pair<const std::optional<std::string> *, const char *> filters[] = {
         {&author, "--author="}, {&since, "--since="}, {&until, "--until="}};
     for (const auto &[value, option] : filters) {
@@ -165,7 +163,8 @@ std::uint64_t read_count(std::string_view text) {
 std::string caminho_novo(std::string_view text) {
     const auto open_pos = text.find('{');
     const auto close_pos = text.find('}');
-    if (open_pos != std::string_view::npos && close_pos != std::string_view::npos && close_pos > open_pos) {
+    if (open_pos != std::string_view::npos && close_pos != std::string_view::npos &&
+        close_pos > open_pos) {
         const std::string_view inside = text.substr(open_pos + 1, close_pos - open_pos - 1);
         const auto arrow = inside.find(" => ");
         if (arrow != std::string_view::npos) {

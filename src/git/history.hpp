@@ -57,8 +57,8 @@ struct Branch {
 // its check. Filters are checked in the order author, since, until, branch.
 [[nodiscard]] std::optional<std::vector<std::string>>
 log_arguments(const std::optional<std::string> &branch, const std::optional<std::string> &author,
-               const std::optional<std::string> &since, const std::optional<std::string> &until,
-               std::uint64_t page);
+              const std::optional<std::string> &since, const std::optional<std::string> &until,
+              std::uint64_t page);
 
 // An unsigned decimal count of a line-count line ("+" allowed once in front); 0 for anything
 // else, the "-" of a binary file among them.

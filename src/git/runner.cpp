@@ -15,7 +15,8 @@ std::string classify_git_failure(std::string_view stderr_text) {
     return "failed";
 }
 
-GitCommandLine git_command_line(const std::filesystem::path &folder, const std::vector<std::string> &arguments) {
+GitCommandLine git_command_line(const std::filesystem::path &folder,
+                                const std::vector<std::string> &arguments) {
     GitCommandLine l;
     l.argv = {"git", "-C", folder.native(), "-c", "core.quotepath=off", "--no-pager"};
     l.argv.insert(l.argv.end(), arguments.begin(), arguments.end());
@@ -25,7 +26,7 @@ GitCommandLine git_command_line(const std::filesystem::path &folder, const std::
 }
 
 Result<std::string> executar_git(const std::filesystem::path &folder,
-                                    const std::vector<std::string> &arguments) {
+                                 const std::vector<std::string> &arguments) {
     const auto line = git_command_line(folder, arguments);
     auto r = run_process(line.argv, line.options);
     if (!r)

@@ -22,13 +22,13 @@ struct GitCommandLine {
     ProcessOptions options;
 };
 [[nodiscard]] GitCommandLine git_command_line(const std::filesystem::path &folder,
-                                 const std::vector<std::string> &arguments);
+                                              const std::vector<std::string> &arguments);
 
 // Runs `git -C <folder> -c core.quotepath=off --no-pager <arguments…>`. Answers standard
 // output (UTF-8, invalid sequences as U+FFFD, not trimmed) or the code "no-git" (cannot start),
 // "not-repo", "empty" or "failed" (non-zero exit, from its standard error).
 [[nodiscard]] Result<std::string> executar_git(const std::filesystem::path &folder,
-                                                  const std::vector<std::string> &arguments);
+                                               const std::vector<std::string> &arguments);
 
 // The failure code for a run that exited non-zero with `stderr_text` on standard error.
 [[nodiscard]] std::string classify_git_failure(std::string_view stderr_text);

@@ -71,12 +71,12 @@ TEST(Wildmatch, GitRules) {
         {"x/**/**/y", "x/y", true, true},
         {"*.txt", "a.txt", true, true},
         {"*.txt", "d/a.txt", true, false},
-        {"-*-*-*-*-*-*-12-*-*-*-m-*-*-*", "-adobe-courier-bold-o-normal--12-120-75-75-m-70-iso8859-1",
-         true, true},
-        {"-*-*-*-*-*-*-12-*-*-*-m-*-*-*", "-adobe-courier-bold-o-normal--12-120-75-75-X-70-iso8859-1",
-         true, false},
-        {"XXX/*/*/*/*/*/*/12/*/*/*/m/*/*/*", "XXX/adobe/courier/bold/o/normal//12/120/75/75/m/70/iso8859/1",
-         true, true},
+        {"-*-*-*-*-*-*-12-*-*-*-m-*-*-*",
+         "-adobe-courier-bold-o-normal--12-120-75-75-m-70-iso8859-1", true, true},
+        {"-*-*-*-*-*-*-12-*-*-*-m-*-*-*",
+         "-adobe-courier-bold-o-normal--12-120-75-75-X-70-iso8859-1", true, false},
+        {"XXX/*/*/*/*/*/*/12/*/*/*/m/*/*/*",
+         "XXX/adobe/courier/bold/o/normal//12/120/75/75/m/70/iso8859/1", true, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.pattern) + " ~ " + c.text);
@@ -110,7 +110,9 @@ TEST(IgnoreList, LinesAndPrecedence) {
         {"trailing\\ \n", "trailing ", false, Verdict::ignored},
         {"trailing\\ \n", "trailing", false, Verdict::none},
         {"crlf\r\n", "crlf", false, Verdict::ignored},
-        {"\xEF\xBB\xBF" "bom\n", "bom", false, Verdict::ignored},
+        {"\xEF\xBB\xBF"
+         "bom\n",
+         "bom", false, Verdict::ignored},
         {"sem-fim", "sem-fim", false, Verdict::ignored},
         {"\n\n   \n", "x", false, Verdict::none},
         {"Case\n", "case", false, Verdict::none},

@@ -2,8 +2,8 @@
 
 #include <sys/stat.h>
 
-#include "support.hpp"
 #include "folder/reader.hpp"
+#include "support.hpp"
 
 namespace brindlecote::test {
 namespace {
@@ -25,7 +25,8 @@ struct ReadFixture {
         write_file(folder / "utf16.txt", std::string("\xFF\xFEo\0i\0", 6));
         write_file(folder / "nul.txt", std::string("a\0b", 3));
         write_file(folder / "latin1.txt", "caf\xe9");
-        write_file(folder / "bom.txt", "\xEF\xBB\xBF" "com marca");
+        write_file(folder / "bom.txt", "\xEF\xBB\xBF"
+                                       "com marca");
         write_file(root / "fora.txt", "fora\n");
         write_file(root / "projeto-irmao/x.txt", "irmao\n");
         fs::create_symlink(folder / "a.txt", folder / "link-dentro.txt");
@@ -49,7 +50,8 @@ TEST(Reader, AllowedAndRefusedFiles) {
         {"sub//b.txt", "beta \"citada\"\n\t\\"},
         {".env.example", "SEGREDO=\n"},
         {"exato.txt", std::string(max_read_bytes, 'x')},
-        {"bom.txt", "\xEF\xBB\xBF" "com marca"},
+        {"bom.txt", "\xEF\xBB\xBF"
+                    "com marca"},
         {"link-dentro.txt", "alfa\n"},
         {"link-relativo.txt", "beta \"citada\"\n\t\\"},
         {"../fora.txt", std::nullopt},

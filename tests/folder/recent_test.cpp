@@ -16,7 +16,7 @@ std::vector<std::string> paths(const Answer &r) {
 }
 
 ino_t inode(const fs::path &p) {
-    struct stat st{};
+    struct stat st {};
     ::stat(p.c_str(), &st);
     return st.st_ino;
 }
@@ -35,7 +35,8 @@ TEST(RecentList, EightNewestFirstAndReopenMovesToTop) {
     ASSERT_TRUE(r.ok);
     opened.resize(8); // the first one opened is gone
     EXPECT_EQ(paths(r), opened);
-    EXPECT_EQ(r.value[0].dump(), ojson({{"name", "p8"}, {"path", opened[0]}, {"exists", true}}).dump());
+    EXPECT_EQ(r.value[0].dump(),
+              ojson({{"name", "p8"}, {"path", opened[0]}, {"exists", true}}).dump());
     EXPECT_EQ(read_file(t.app.data_dir / "recent.json"), nlohmann::json(opened).dump());
 
     const auto before = inode(t.app.data_dir / "recent.json");
@@ -47,8 +48,7 @@ TEST(RecentList, EightNewestFirstAndReopenMovesToTop) {
     EXPECT_EQ(paths(t.call("folder_recent")), expected);
     // Replaced by a new file (temporary file and rename), never rewritten in place.
     EXPECT_NE(inode(t.app.data_dir / "recent.json"), before);
-    EXPECT_EQ(std::distance(fs::directory_iterator(t.app.data_dir), fs::directory_iterator{}),
-              1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(t.app.data_dir), fs::directory_iterator{}), 1);
 }
 
 TEST(RecentList, HandWrittenListReadWhole) {
@@ -131,9 +131,8 @@ TEST(RecentList, PathsEqualByComponents) {
     TestApp t;
     TempDir folder;
     write_file(t.app.data_dir / "recent.json",
-             nlohmann::json({folder.path.string() + "/", folder.path.string() + "//./",
-                             "/outra"})
-                 .dump());
+               nlohmann::json({folder.path.string() + "/", folder.path.string() + "//./", "/outra"})
+                   .dump());
     t.pick(folder.path);
     EXPECT_EQ(paths(t.call("folder_recent")),
               (std::vector<std::string>{folder.path.string(), "/outra"}));

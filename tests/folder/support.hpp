@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,10 +15,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "folder/folders.hpp"
-#include "app/dispatcher.hpp"
-#include "platform/platform.hpp"
 #include "common/temp_dir.hpp"
+#include "folder/commands.hpp"
+#include "folder/folders.hpp"
+#include "ipc/dispatch.hpp"
+#include "platform/platform.hpp"
 #include "util/process.hpp"
 
 namespace brindlecote::test {
@@ -58,13 +60,15 @@ struct Answer {
     ojson value;
 };
 
-// The application as the commands see it, with its own data folder and registry.
+// The application as the commands see it, with its own data folder and registry, and the
+// command-table rows under test (the folder commands, and whatever a suite adds).
 struct TestApp {
     TempDir data_home;
     Folders folders;
     FakeDesktop desktop;
     boost::asio::io_context runtime;
     App app;
+    std::vector<std::span<const Command>> tables = {folder_commands};
     TestApp() {
         app.data_dir = data_home.path / "dados";
         app.folders = &folders;
@@ -72,19 +76,24 @@ struct TestApp {
         app.runtime = &runtime;
     }
 
-    // Sends one command through the dispatcher and waits for its answer (task commands run
-    // on the test's runtime, their blocking part inline).
+    // Sends one command through the dispatcher's rules over the rows under test and waits for
+    // its answer (task commands run on the test's runtime, their blocking part inline).
     Answer call(std::string name, nlohmann::json payload = nlohmann::json::object()) {
         Answer r;
-        serve_request(Call{Request{std::move(name), std::move(payload), {}},
-                               brindlecote::Reply([&r](bool ok, std::string body) {
-                                   EXPECT_FALSE(r.answered) << "answered twice";
-                                   r.answered = true;
-                                   r.ok = ok;
-                                   r.text = body;
-                                   r.value = ojson::parse(body);
-                               }),
-                               &app});
+        Call c{Request{name, std::move(payload), {}},
+               brindlecote::Reply([&r](bool ok, std::string body) {
+                   EXPECT_FALSE(r.answered) << "answered twice";
+                   r.answered = true;
+                   r.ok = ok;
+                   r.text = body;
+                   r.value = ojson::parse(body);
+               }),
+               &app};
+        bool found = false;
+        for (const auto table : tables)
+            if (!found && find_in(table, name) != nullptr)
+                found = dispatch_with_table(table, c);
+        EXPECT_TRUE(found) << "no command " << name;
         runtime.restart();
         runtime.run();
         EXPECT_TRUE(r.answered) << "no answer";
@@ -130,8 +139,7 @@ struct IsolatedConfig {
     }
     ~IsolatedConfig() {
         had_home ? ::setenv("HOME", old_home.c_str(), 1) : ::unsetenv("HOME");
-        had_xdg ? ::setenv("XDG_CONFIG_HOME", old_xdg.c_str(), 1)
-                  : ::unsetenv("XDG_CONFIG_HOME");
+        had_xdg ? ::setenv("XDG_CONFIG_HOME", old_xdg.c_str(), 1) : ::unsetenv("XDG_CONFIG_HOME");
         ::unsetenv("GIT_CONFIG_NOSYSTEM");
     }
 };

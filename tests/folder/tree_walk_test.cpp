@@ -6,8 +6,8 @@
 #include <set>
 #include <sys/stat.h>
 
-#include "support.hpp"
 #include "folder/tree_walk.hpp"
+#include "support.hpp"
 
 namespace brindlecote::test {
 namespace {
@@ -39,11 +39,11 @@ TEST(TreeWalk, WholeResultOutsideARepository) {
     IsolatedConfig isolated;
     TempDir root;
     const auto p = root / "proj";
-    write_file(root / ".gitignore", "*.tmp\n");      // above the folder, no repository anywhere
+    write_file(root / ".gitignore", "*.tmp\n"); // above the folder, no repository anywhere
     write_file(p / ".gitignore", "build/\n/out\n");
     write_file(p / "build/gerado.js", "x");
-    write_file(p / "src/build/x.js", "x");           // "build/" matches at any depth
-    write_file(p / "src/out/y.js", "y");             // "/out" only at the top
+    write_file(p / "src/build/x.js", "x"); // "build/" matches at any depth
+    write_file(p / "src/out/y.js", "y");   // "/out" only at the top
     write_file(p / "out", "o");
     write_file(p / "src/main.ts", "export {}\n");
     write_file(p / "src/lixo.tmp", "t");
@@ -62,16 +62,26 @@ TEST(TreeWalk, WholeResultOutsideARepository) {
     EXPECT_FALSE(tree.truncated);
     check_walk_order(tree);
     const Listing expected = {
-        {".GIT", "tree"},       {".GIT/config", "blob"},
-        {".env", "blob"},       {".github", "tree"},
-        {".github/workflows", "tree"}, {".github/workflows/ci.yml", "blob"},
-        {".gitignore", "blob"}, {".jj", "tree"},
-        {".jj/repo", "blob"},   {"atalho", "blob"},
-        {"ligada", "tree"},     {"ligada/f.c", "blob"},
-        {"src", "tree"},        {"src/main.ts", "blob"},
-        {"src/out", "tree"},    {"src/out/y.js", "blob"},
-        {"vazio.txt", "blob"},  {"vendor", "tree"},
-        {"vendor/lib", "tree"}, {"vendor/lib/a.c", "blob"},
+        {".GIT", "tree"},
+        {".GIT/config", "blob"},
+        {".env", "blob"},
+        {".github", "tree"},
+        {".github/workflows", "tree"},
+        {".github/workflows/ci.yml", "blob"},
+        {".gitignore", "blob"},
+        {".jj", "tree"},
+        {".jj/repo", "blob"},
+        {"atalho", "blob"},
+        {"ligada", "tree"},
+        {"ligada/f.c", "blob"},
+        {"src", "tree"},
+        {"src/main.ts", "blob"},
+        {"src/out", "tree"},
+        {"src/out/y.js", "blob"},
+        {"vazio.txt", "blob"},
+        {"vendor", "tree"},
+        {"vendor/lib", "tree"},
+        {"vendor/lib/a.c", "blob"},
     };
     EXPECT_EQ(paths(tree), expected);
     for (const auto &e : tree.entries) {
@@ -99,13 +109,12 @@ TEST(TreeWalk, IgnoreBeatsGitignoreAndIgnoredFolderStaysOut) {
     write_file(p / "build/keep.txt", "");
     write_file(p / "sub/.gitignore", "!a.log\n");
     write_file(p / "sub/a.log", "");
-    EXPECT_EQ(paths(walk_tree(p.path)),
-              (Listing{{".gitignore", "blob"},
-                     {".ignore", "blob"},
-                     {"keep.log", "blob"},
-                     {"sub", "tree"},
-                     {"sub/.gitignore", "blob"},
-                     {"sub/a.log", "blob"}}));
+    EXPECT_EQ(paths(walk_tree(p.path)), (Listing{{".gitignore", "blob"},
+                                                 {".ignore", "blob"},
+                                                 {"keep.log", "blob"},
+                                                 {"sub", "tree"},
+                                                 {"sub/.gitignore", "blob"},
+                                                 {"sub/a.log", "blob"}}));
 }
 
 TEST(TreeWalk, GlobalExcludesFromConfiguration) {
@@ -116,14 +125,12 @@ TEST(TreeWalk, GlobalExcludesFromConfiguration) {
     write_file(p / "c.txt", "");
     // The default file in the configuration folder...
     write_file(isolated.home / "config/git/ignore", "*.bak\n");
-    EXPECT_EQ(paths(walk_tree(p.path)),
-              (Listing{{"b.orig", "blob"}, {"c.txt", "blob"}}));
+    EXPECT_EQ(paths(walk_tree(p.path)), (Listing{{"b.orig", "blob"}, {"c.txt", "blob"}}));
     // ...unless core.excludesFile names another one.
     write_file(isolated.home / ".gitconfig",
-             "[user]\n\tname = x\n[core]\n\texcludesFile = \"~/meus ignores\" ; comment\n");
+               "[user]\n\tname = x\n[core]\n\texcludesFile = \"~/meus ignores\" ; comment\n");
     write_file(isolated.home / "meus ignores", "*.orig\n");
-    EXPECT_EQ(paths(walk_tree(p.path)),
-              (Listing{{"a.bak", "blob"}, {"c.txt", "blob"}}));
+    EXPECT_EQ(paths(walk_tree(p.path)), (Listing{{"a.bak", "blob"}, {"c.txt", "blob"}}));
 }
 
 TEST(TreeWalk, NonUtf8NamesAndSpecialFiles) {
@@ -162,9 +169,9 @@ void walk_in_order(const fs::path &root, const fs::path &folder, std::vector<Tre
             continue;
         const auto link_status = fs::symlink_status(e.path());
         const std::uint64_t size = tree ? 0
-                                      : fs::is_symlink(link_status)
-                                          ? fs::read_symlink(e.path()).string().size()
-                                          : fs::file_size(e.path());
+                                   : fs::is_symlink(link_status)
+                                       ? fs::read_symlink(e.path()).string().size()
+                                       : fs::file_size(e.path());
         output.push_back({e.path().lexically_relative(root).string(), tree, size});
         if (tree)
             walk_in_order(root, e.path(), output);
@@ -186,7 +193,7 @@ TEST(TreeWalk, WalkOrderWithManyFoldersInParallel) {
             const auto sub = repo_top / ("s" + std::to_string(j));
             for (int k = 0; k < 4; ++k)
                 write_file(sub / ("f" + std::to_string(k) + ".ts"),
-                         std::string(static_cast<std::size_t>(j + k), 'y'));
+                           std::string(static_cast<std::size_t>(j + k), 'y'));
             fs::create_directories(sub / "vazia");
             write_file(sub / "fundo/mais/fundo.txt", "z");
         }
@@ -202,8 +209,8 @@ TEST(TreeWalk, WalkOrderWithManyFoldersInParallel) {
             if (i >= a.size() || i >= b.size() || a[i].path != b[i].path ||
                 a[i].tree != b[i].tree || a[i].size != b[i].size)
                 diff = "first difference at " + std::to_string(i) + ": " +
-                      (i < a.size() ? a[i].path : "(end)") + " / " +
-                      (i < b.size() ? b[i].path : "(end)");
+                       (i < a.size() ? a[i].path : "(end)") + " / " +
+                       (i < b.size() ? b[i].path : "(end)");
         }
         return diff;
     };
@@ -224,15 +231,15 @@ TEST(TreeWalk, WalkOrderWithManyFoldersInParallel) {
         EXPECT_EQ(first_difference(whole.entries, expected), "");
     }
     for (const std::size_t limit : {std::size_t{1}, std::size_t{2}, std::size_t{17},
-                                     expected.size() / 2, expected.size() - 1, expected.size()}) {
+                                    expected.size() / 2, expected.size() - 1, expected.size()}) {
         SCOPED_TRACE("cap " + std::to_string(limit));
         const auto capped = walk_tree(p.path, limit);
         EXPECT_EQ(capped.truncated, limit < expected.size());
-        EXPECT_EQ(
-            first_difference(capped.entries,
-                   std::vector<TreeEntry>(expected.begin(),
-                                          expected.begin() + static_cast<std::ptrdiff_t>(limit))),
-            "");
+        EXPECT_EQ(first_difference(capped.entries,
+                                   std::vector<TreeEntry>(expected.begin(),
+                                                          expected.begin() +
+                                                              static_cast<std::ptrdiff_t>(limit))),
+                  "");
         EXPECT_EQ(walk_tree_json(p.path, limit), json_of(capped));
     }
 }
@@ -251,19 +258,72 @@ TEST(TreeWalk, CommandAnswers) {
 
 // Differential check against `git check-ignore` on generated trees and ignore files.
 
-const char *const folder_names[] = {"a", "b", "c", "build", "node_modules", ".hidden", "d e",
-                                   "[x]", "foo", "sub"};
-const char *const file_names[] = {"x.txt", "y.log", "keep.log", "z.md", "*star", "#hash",
-                                     "!bang", "sp ", "a.o", "lib.a", "x.TXT", "bar",
-                                     "q\\w", "1.txt"};
+const char *const folder_names[] = {"a",       "b",   "c",   "build", "node_modules",
+                                    ".hidden", "d e", "[x]", "foo",   "sub"};
+const char *const file_names[] = {"x.txt", "y.log", "keep.log", "z.md",  "*star", "#hash", "!bang",
+                                  "sp ",   "a.o",   "lib.a",    "x.TXT", "bar",   "q\\w",  "1.txt"};
 const char *const patterns[] = {
-    "*.log", "!keep.log", "/a", "a/", "b/", "**/b", "b/**", "a/**/x.txt", "[ab]*", "[!a]*.txt",
-    "\\#hash", "\\!bang", "*.t?t", "foo/", "!foo/", "!foo", "d e/", "\\[x\\]", "[[]x]",
-    "[[:digit:]]*", "x.txt ", "sp\\ ", "sp ", "*star", "\\*star", "build", "node_modules/",
-    "/*.md", "*/z.md", "c/**", "**/c/x.txt", "!c/", "!*.log", "*.[oa]", "x.TXT", "!b/x.txt",
-    "sub/*", "!sub/keep.log", "*", "!*/", "!.hidden", ".hidden/", "a/**", "!/a/x.txt",
-    "q\\\\w", "q\\w", "#x.txt", "[a-c]/", "**/*.md", "!**/z.md", "[^x]*.log", "*.TXT",
-    "a/b/", "/sub/**/*.log", "[[:alpha:]].o", "\\", "[", "!", "**", "x.txt/", "!sub/",
+    "*.log",
+    "!keep.log",
+    "/a",
+    "a/",
+    "b/",
+    "**/b",
+    "b/**",
+    "a/**/x.txt",
+    "[ab]*",
+    "[!a]*.txt",
+    "\\#hash",
+    "\\!bang",
+    "*.t?t",
+    "foo/",
+    "!foo/",
+    "!foo",
+    "d e/",
+    "\\[x\\]",
+    "[[]x]",
+    "[[:digit:]]*",
+    "x.txt ",
+    "sp\\ ",
+    "sp ",
+    "*star",
+    "\\*star",
+    "build",
+    "node_modules/",
+    "/*.md",
+    "*/z.md",
+    "c/**",
+    "**/c/x.txt",
+    "!c/",
+    "!*.log",
+    "*.[oa]",
+    "x.TXT",
+    "!b/x.txt",
+    "sub/*",
+    "!sub/keep.log",
+    "*",
+    "!*/",
+    "!.hidden",
+    ".hidden/",
+    "a/**",
+    "!/a/x.txt",
+    "q\\\\w",
+    "q\\w",
+    "#x.txt",
+    "[a-c]/",
+    "**/*.md",
+    "!**/z.md",
+    "[^x]*.log",
+    "*.TXT",
+    "a/b/",
+    "/sub/**/*.log",
+    "[[:alpha:]].o",
+    "\\",
+    "[",
+    "!",
+    "**",
+    "x.txt/",
+    "!sub/",
 };
 
 struct TreeGenerator {
@@ -310,14 +370,15 @@ std::vector<std::string> all_paths_under(const fs::path &root) {
 
 // What git would list: every path that neither it nor a folder above it ignores.
 std::set<std::string> listed_by_git(const fs::path &repo, const std::string &prefix,
-                                        const std::vector<std::string> &relative_paths,
-                                        const fs::path &temp) {
+                                    const std::vector<std::string> &relative_paths,
+                                    const fs::path &temp) {
     std::string input;
     for (const auto &r : relative_paths)
         input += prefix + r + '\0';
     write_file(temp / "entrada", input);
-    auto r = run_process({"sh", "-c", "cd \"$1\" && exec git check-ignore --no-index -z --stdin < \"$2\"",
-                                "sh", repo.string(), (temp / "entrada").string()});
+    auto r = run_process({"sh", "-c",
+                          "cd \"$1\" && exec git check-ignore --no-index -z --stdin < \"$2\"", "sh",
+                          repo.string(), (temp / "entrada").string()});
     EXPECT_TRUE(r && (r->status == 0 || r->status == 1)) << (r ? r->erro : "");
     std::set<std::string> ignored_paths;
     if (r) {
@@ -331,7 +392,8 @@ std::set<std::string> listed_by_git(const fs::path &repo, const std::string &pre
     std::set<std::string> listed;
     for (const auto &c : relative_paths) {
         bool excluded = ignored_paths.contains(c);
-        for (auto slash = c.find('/'); !excluded && slash != std::string::npos; slash = c.find('/', slash + 1))
+        for (auto slash = c.find('/'); !excluded && slash != std::string::npos;
+             slash = c.find('/', slash + 1))
             excluded = ignored_paths.contains(c.substr(0, slash));
         if (!excluded)
             listed.insert(c);
@@ -360,7 +422,8 @@ TEST(TreeWalk, SameAsGitCheckIgnore) {
         if (config_variant == 3) {
             write_file(isolated.home / "global-ignore", g.random_ignore_file());
             write_file(isolated.home / ".gitconfig",
-                     "[core]\n\texcludesfile = " + (isolated.home / "global-ignore").string() + "\n");
+                       "[core]\n\texcludesfile = " + (isolated.home / "global-ignore").string() +
+                           "\n");
         }
         // Register the repository itself, or a folder inside it when there is one.
         fs::path root = repo;
@@ -396,7 +459,8 @@ TEST(TreeWalk, SameAsGitCheckIgnore) {
                                   isolated.home / "global-ignore"})
                 if (fs::exists(f))
                     ignore_texts += "\n--- " + f.string() + "\n" + read_file(f);
-            ADD_FAILURE() << "variant " << config_variant << " root " << prefix << diff << ignore_texts;
+            ADD_FAILURE() << "variant " << config_variant << " root " << prefix << diff
+                          << ignore_texts;
         }
         check_walk_order(tree);
     }

@@ -8,26 +8,26 @@ namespace {
 
 TEST(Patches, SplitPerFile) {
     const std::string output = "diff --git a/a.txt b/a.txt\n"
-                              "index 1..2 100644\n"
-                              "--- a/a.txt\n"
-                              "+++ b/a.txt\n"
-                              "@@ -1 +1 @@\n"
-                              "-x\n"
-                              "+y\n"
-                              "diff --git a/gone.txt b/gone.txt\n"
-                              "deleted file mode 100644\n"
-                              "--- a/gone.txt\n"
-                              "+++ /dev/null\n"
-                              "@@ -1 +0,0 @@\n"
-                              "-z\n"
-                              "diff --git a/img.png b/img.png\n"
-                              "Binary files a/img.png and b/img.png differ\n"
-                              "diff --git \"a/q\\\"t\" \"b/q\\\"t\"\n"
-                              "--- \"a/q\\\"t\"\n"
-                              "+++ \"b/q\\\"t\"\n"
-                              "@@ -1 +1 @@\n"
-                              "-1\n"
-                              "+2\n";
+                               "index 1..2 100644\n"
+                               "--- a/a.txt\n"
+                               "+++ b/a.txt\n"
+                               "@@ -1 +1 @@\n"
+                               "-x\n"
+                               "+y\n"
+                               "diff --git a/gone.txt b/gone.txt\n"
+                               "deleted file mode 100644\n"
+                               "--- a/gone.txt\n"
+                               "+++ /dev/null\n"
+                               "@@ -1 +0,0 @@\n"
+                               "-z\n"
+                               "diff --git a/img.png b/img.png\n"
+                               "Binary files a/img.png and b/img.png differ\n"
+                               "diff --git \"a/q\\\"t\" \"b/q\\\"t\"\n"
+                               "--- \"a/q\\\"t\"\n"
+                               "+++ \"b/q\\\"t\"\n"
+                               "@@ -1 +1 @@\n"
+                               "-1\n"
+                               "+2\n";
     const auto by_path = separar_patches(output);
     ASSERT_EQ(by_path.size(), 2u);
     EXPECT_EQ(by_path.at("a.txt"), "@@ -1 +1 @@\n-x\n+y");
@@ -70,11 +70,11 @@ TEST(CommitDetail, FilesCountsAndSensitiveFiles) {
                               "M\tconfig/.env\n"
                               "T\tlink\n";
     const std::string counts = "3\t1\tsrc/a.ts\n"
-                                  "5\t2\tsrc/{old.ts => new.ts}\n"
-                                  "0\t4\tgone.txt\n"
-                                  "-\t-\timg.png\n"
-                                  "0\t0\t.env => notas.txt\n"
-                                  "1\t1\tconfig/.env\n";
+                               "5\t2\tsrc/{old.ts => new.ts}\n"
+                               "0\t4\tgone.txt\n"
+                               "-\t-\timg.png\n"
+                               "0\t0\t.env => notas.txt\n"
+                               "1\t1\tconfig/.env\n";
     const std::string patches = "diff --git a/src/a.ts b/src/a.ts\n--- a/src/a.ts\n+++ b/src/a.ts\n"
                                 "@@ -1 +1 @@\n-a\n+b\n"
                                 "diff --git a/gone.txt b/gone.txt\n--- a/gone.txt\n+++ /dev/null\n"
@@ -88,7 +88,9 @@ TEST(CommitDetail, FilesCountsAndSensitiveFiles) {
     EXPECT_FALSE(d["filesTruncated"]);
     const auto &f = d["files"];
     ASSERT_EQ(f.size(), 7u);
-    EXPECT_EQ(f[0].dump(), R"({"path":"src/a.ts","previousPath":null,"status":"modified","additions":3,"deletions":1,"patch":"@@ -1 +1 @@\n-a\n+b","truncated":false})");
+    EXPECT_EQ(
+        f[0].dump(),
+        R"({"path":"src/a.ts","previousPath":null,"status":"modified","additions":3,"deletions":1,"patch":"@@ -1 +1 @@\n-a\n+b","truncated":false})");
     EXPECT_EQ(f[1]["status"], "renamed");
     EXPECT_EQ(f[1]["previousPath"], "src/old.ts");
     EXPECT_EQ(f[1]["additions"], 5);
@@ -123,15 +125,16 @@ TEST(CommitDetail, ThreeHundredFilesListed) {
 
 TEST(Churn, StableOrder) {
     const std::string output = "\x1e\n\n2\t0\tb.txt\n2\t0\ta.txt\n1\t1\tc.txt\n-\t-\tbin.png\n"
-                              "\x1e\n\n"
-                              "\x1e\n\n1\t0\td/{x => y}.txt\n0\t0\tbin.png\n";
+                               "\x1e\n\n"
+                               "\x1e\n\n1\t0\td/{x => y}.txt\n0\t0\tbin.png\n";
     const auto c = build_churn(output);
-    EXPECT_EQ(c.dump(),
-              R"({"files":[{"path":"bin.png","commits":2,"additions":0,"deletions":0},)"
-              R"({"path":"a.txt","commits":1,"additions":2,"deletions":0},)"
-              R"({"path":"b.txt","commits":1,"additions":2,"deletions":0},)"
-              R"({"path":"c.txt","commits":1,"additions":1,"deletions":1},)"
-              R"({"path":"d/y.txt","commits":1,"additions":1,"deletions":0}],"commits":3,"filters":{}})");
+    EXPECT_EQ(
+        c.dump(),
+        R"({"files":[{"path":"bin.png","commits":2,"additions":0,"deletions":0},)"
+        R"({"path":"a.txt","commits":1,"additions":2,"deletions":0},)"
+        R"({"path":"b.txt","commits":1,"additions":2,"deletions":0},)"
+        R"({"path":"c.txt","commits":1,"additions":1,"deletions":1},)"
+        R"({"path":"d/y.txt","commits":1,"additions":1,"deletions":0}],"commits":3,"filters":{}})");
 }
 
 } // namespace

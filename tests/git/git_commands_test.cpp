@@ -1,18 +1,25 @@
 #include <gtest/gtest.h>
 
 #include "folder/support.hpp"
+#include "git/commands.hpp"
 #include "git/runner.hpp"
 
 namespace brindlecote::test {
 namespace {
+
+// The folder commands (to open a folder) and the git commands.
+struct GitTestApp : TestApp {
+    GitTestApp() { tables.push_back(git_commands); }
+};
 
 // A repository made by the test, with fixed identities and dates.
 struct Repo {
     IsolatedConfig isolated;
     TempDir folder;
     Repo() {
-        write_file(isolated.home / ".gitconfig",
-                 "[user]\n\tname = Ana\n\temail = ana@example.com\n[init]\n\tdefaultBranch = main\n");
+        write_file(
+            isolated.home / ".gitconfig",
+            "[user]\n\tname = Ana\n\temail = ana@example.com\n[init]\n\tdefaultBranch = main\n");
         run_checked({"git", "init", "-q", "--template=", folder.path.string()});
     }
     std::string git(std::vector<std::string> args) {
@@ -30,13 +37,14 @@ struct Repo {
             const std::string msg = "c" + std::to_string(i);
             import_stream += "commit refs/heads/main\n";
             import_stream += "author " + std::string(i % 2 ? "Ana" : "Bia") + " <x@example.com> " +
-                     std::to_string(1700000000 + i) + " +0000\n";
-            import_stream += "committer Ana <x@example.com> " + std::to_string(1700000000 + i) + " +0000\n";
+                             std::to_string(1700000000 + i) + " +0000\n";
+            import_stream +=
+                "committer Ana <x@example.com> " + std::to_string(1700000000 + i) + " +0000\n";
             import_stream += "data " + std::to_string(msg.size()) + "\n" + msg + "\n";
         }
         write_file(isolated.home / "fluxo", import_stream);
         run_checked({"sh", "-c", "cd \"$1\" && git fast-import --quiet < \"$2\"", "sh",
-               folder.path.string(), (isolated.home / "fluxo").string()});
+                     folder.path.string(), (isolated.home / "fluxo").string()});
         git({"reset", "-q", "--hard", "main"});
     }
 };
@@ -64,7 +72,7 @@ TEST(Runner, FailureClassification) {
 
 TEST(Runner, NoGitNotARepoAndEmptyRepo) {
     IsolatedConfig isolated;
-    TestApp t;
+    GitTestApp t;
     TempDir plain, empty_repo;
     run_checked({"git", "init", "-q", "--template=", empty_repo.path.string()});
     const auto id_plain = t.pick(plain.path);
@@ -77,8 +85,8 @@ TEST(Runner, NoGitNotARepoAndEmptyRepo) {
             t.call("git_churn", {{"id", id}, {"limit", 30}}).value,
         };
     };
-    EXPECT_EQ(call_all(id_plain), (std::vector<ojson>{"not-repo", {{"error", "not-repo"}},
-                                                          "not-repo", "not-repo"}));
+    EXPECT_EQ(call_all(id_plain),
+              (std::vector<ojson>{"not-repo", {{"error", "not-repo"}}, "not-repo", "not-repo"}));
     const auto empty_answers = call_all(id_empty);
     EXPECT_EQ(empty_answers[0].dump(), "[]");
     EXPECT_EQ(empty_answers[1]["error"], "empty");
@@ -90,12 +98,13 @@ TEST(Runner, NoGitNotARepoAndEmptyRepo) {
     ::setenv("PATH", plain.path.c_str(), 1);
     const auto without_git = call_all(id_empty);
     ::setenv("PATH", old_path.c_str(), 1);
-    EXPECT_EQ(without_git, (std::vector<ojson>{"no-git", {{"error", "no-git"}}, "no-git", "no-git"}));
+    EXPECT_EQ(without_git,
+              (std::vector<ojson>{"no-git", {{"error", "no-git"}}, "no-git", "no-git"}));
 }
 
 TEST(Branches, CurrentFirstAndUserEnvironmentIgnored) {
     Repo r;
-    TestApp t;
+    GitTestApp t;
     r.commit("um");
     r.git({"branch", "alfa"});
     r.git({"checkout", "-q", "-b", "zeta"});
@@ -126,7 +135,7 @@ TEST(Branches, CurrentFirstAndUserEnvironmentIgnored) {
 
 TEST(Log, PagesOfForty) {
     Repo r;
-    TestApp t;
+    GitTestApp t;
     r.empty_commits(81);
     const auto id = t.pick(r.folder.path);
     const std::pair<int, std::pair<std::size_t, ojson>> cases[] = {
@@ -154,14 +163,13 @@ TEST(Log, PagesOfForty) {
 
 TEST(Log, FiltersNeverBecomeOptions) {
     Repo r;
-    TestApp t;
+    GitTestApp t;
     r.commit("um");
     const auto id = t.pick(r.folder.path);
     const auto target = r.isolated.home / "injetado";
     for (const char *key : {"author", "since", "until", "branch"}) {
-        for (const std::string &value :
-             {"--output=" + target.string(), std::string("-p"), std::string("a\tb"),
-              std::string(201, 'a')}) {
+        for (const std::string &value : {"--output=" + target.string(), std::string("-p"),
+                                         std::string("a\tb"), std::string(201, 'a')}) {
             SCOPED_TRACE(std::string(key) + "=" + value);
             EXPECT_EQ(log(t, id, {{key, value}})["error"], "invalid");
         }
@@ -169,8 +177,11 @@ TEST(Log, FiltersNeverBecomeOptions) {
     EXPECT_FALSE(fs::exists(target));
     EXPECT_EQ(log(t, id, {{"author", std::string(200, 'a')}})["commits"].size(), 0u);
     const std::pair<nlohmann::json, const char *> shas[] = {
-        {"--output=" + target.string(), "invalid"}, {"-p", "invalid"}, {"abcdef", "invalid"},
-        {std::string(41, 'a'), "invalid"},       {"abcdefg", "invalid"}};
+        {"--output=" + target.string(), "invalid"},
+        {"-p", "invalid"},
+        {"abcdef", "invalid"},
+        {std::string(41, 'a'), "invalid"},
+        {"abcdefg", "invalid"}};
     for (const auto &[sha, text] : shas)
         EXPECT_EQ(t.call("git_commit", {{"id", id}, {"sha", sha}}).value, text);
     EXPECT_FALSE(fs::exists(target));
@@ -181,7 +192,7 @@ TEST(Log, FiltersNeverBecomeOptions) {
 
 TEST(Commit, DetailWithRenameMergeAndNonAsciiNames) {
     Repo r;
-    TestApp t;
+    GitTestApp t;
     write_file(r.folder / "velho.txt", "1\n2\n3\n4\n5\n");
     write_file(r.folder / "ação.md", "a\n");
     r.commit("base");
@@ -248,7 +259,7 @@ TEST(Commit, DetailWithRenameMergeAndNonAsciiNames) {
 
 TEST(Commit, RepositoryProgramsNeverRun) {
     Repo r;
-    TestApp t;
+    GitTestApp t;
     const auto textconv_marker = r.isolated.home / "textconv-rodou";
     const auto external_marker = r.isolated.home / "diff-externo-rodou";
     write_file(r.folder / ".gitattributes", "*.bin diff=marca\n");
@@ -276,7 +287,7 @@ TEST(Commit, RepositoryProgramsNeverRun) {
 
 TEST(Commit, NonUtf8OutputBecomesReplacement) {
     Repo r;
-    TestApp t;
+    GitTestApp t;
     write_file(r.folder / "caf\xe9.txt", "x\n");
     r.commit("um");
     const auto id = t.pick(r.folder.path);

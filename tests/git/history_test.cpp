@@ -14,16 +14,61 @@ TEST(ReadCommit, FieldsAndMessage) {
     };
     const std::string sha = "3b18e512dba79e4c8300dd08aeb37f8e728b8dad";
     const Case cases[] = {
-        {sha + "\x1f" "Ana\x1f" "2024-01-02T03:04:05+01:00\x1f\x1f", true, "", "", 0},
-        {sha + "\x1f" "Ana\x1f" "d\x1f" "a b\x1f" "Um\n\nDois\n", true, "Um", "Dois", 2},
-        {sha + "\x1f" "Ana\x1f" "d\x1f" "a\x1f" "  Só uma linha  ", true, "Só uma linha", "", 1},
-        {sha + "\x1f" "Ana\x1f" "d\x1f" "a\x1f" "t\x1f" "com separador", true, "t\x1f" "com separador", "", 1},
-        {sha + "\x1f" "Ana\x1f" "d\x1f" "a", true, "", "", 1},
-        {sha + "\x1f" "Ana\x1f" "d", false, "", "", 0},
-        {"3b18e5\x1f" "Ana\x1f" "d\x1f\x1f" "m", false, "", "", 0},
-        {"3B18E51\x1f" "Ana\x1f" "d\x1f\x1f" "m", true, "m", "", 0},
-        {"zzzzzzz\x1f" "Ana\x1f" "d\x1f\x1f" "m", false, "", "", 0},
-        {sha + "0\x1f" "Ana\x1f" "d\x1f\x1f" "m", false, "", "", 0},
+        {sha + "\x1f"
+               "Ana\x1f"
+               "2024-01-02T03:04:05+01:00\x1f\x1f",
+         true, "", "", 0},
+        {sha + "\x1f"
+               "Ana\x1f"
+               "d\x1f"
+               "a b\x1f"
+               "Um\n\nDois\n",
+         true, "Um", "Dois", 2},
+        {sha + "\x1f"
+               "Ana\x1f"
+               "d\x1f"
+               "a\x1f"
+               "  Só uma linha  ",
+         true, "Só uma linha", "", 1},
+        {sha + "\x1f"
+               "Ana\x1f"
+               "d\x1f"
+               "a\x1f"
+               "t\x1f"
+               "com separador",
+         true,
+         "t\x1f"
+         "com separador",
+         "", 1},
+        {sha + "\x1f"
+               "Ana\x1f"
+               "d\x1f"
+               "a",
+         true, "", "", 1},
+        {sha + "\x1f"
+               "Ana\x1f"
+               "d",
+         false, "", "", 0},
+        {"3b18e5\x1f"
+         "Ana\x1f"
+         "d\x1f\x1f"
+         "m",
+         false, "", "", 0},
+        {"3B18E51\x1f"
+         "Ana\x1f"
+         "d\x1f\x1f"
+         "m",
+         true, "m", "", 0},
+        {"zzzzzzz\x1f"
+         "Ana\x1f"
+         "d\x1f\x1f"
+         "m",
+         false, "", "", 0},
+        {sha + "0\x1f"
+               "Ana\x1f"
+               "d\x1f\x1f"
+               "m",
+         false, "", "", 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.record);
@@ -38,15 +83,23 @@ TEST(ReadCommit, FieldsAndMessage) {
 }
 
 TEST(ReadCommit, PageSplitByRecord) {
-    const std::string a = "aaaaaaa\x1f" "A\x1f" "d\x1f\x1f" "primeiro\x1e\n";
+    const std::string a = "aaaaaaa\x1f"
+                          "A\x1f"
+                          "d\x1f\x1f"
+                          "primeiro\x1e\n";
     // A message holding U+001E ends there; the rest is a piece that reads as no commit.
-    const std::string b = "bbbbbbb\x1f" "B\x1f" "d\x1f\x1f" "segundo\x1e" "resto\x1e\n";
+    const std::string b = "bbbbbbb\x1f"
+                          "B\x1f"
+                          "d\x1f\x1f"
+                          "segundo\x1e"
+                          "resto\x1e\n";
     const auto commits = pagina_de_commits(a + b);
     ASSERT_EQ(commits.size(), 2u);
     EXPECT_EQ(commits[0].headline, "primeiro");
     EXPECT_EQ(commits[1].sha, "bbbbbbb");
-    EXPECT_EQ(commit_json(commits[1]).dump(),
-              R"({"sha":"bbbbbbb","headline":"segundo","body":"","author":{"name":"B","login":null,"avatarUrl":null},"date":"d","parents":0,"url":""})");
+    EXPECT_EQ(
+        commit_json(commits[1]).dump(),
+        R"({"sha":"bbbbbbb","headline":"segundo","body":"","author":{"name":"B","login":null,"avatarUrl":null},"date":"d","parents":0,"url":""})");
 }
 
 TEST(Filters, TextsThatNeverBecomeOptions) {
@@ -75,9 +128,9 @@ TEST(Filters, TextsThatNeverBecomeOptions) {
     EXPECT_FALSE(log_arguments(std::nullopt, std::nullopt, std::nullopt, "a\tb", 1));
     const auto args = log_arguments("", "", "2024-01-01", std::nullopt, 0);
     ASSERT_TRUE(args);
-    EXPECT_EQ(*args, (std::vector<std::string>{"log", "--format=%H%x1f%an%x1f%aI%x1f%P%x1f%B%x1e",
-                                               "-n", "41", "--skip", "0", "--since=2024-01-01",
-                                               "--"}));
+    EXPECT_EQ(*args,
+              (std::vector<std::string>{"log", "--format=%H%x1f%an%x1f%aI%x1f%P%x1f%B%x1e", "-n",
+                                        "41", "--skip", "0", "--since=2024-01-01", "--"}));
     EXPECT_EQ((*log_arguments("dev", std::nullopt, std::nullopt, std::nullopt, 20000))[5],
               "399960");
 }
@@ -95,8 +148,14 @@ TEST(Branches, CurrentFirst) {
 
 TEST(Numstat, CountsAndRenamedPath) {
     const std::pair<const char *, std::uint64_t> counts[] = {
-        {"12", 12}, {"+3", 3}, {"-", 0}, {"", 0}, {"++3", 0}, {"1a", 0},
-        {"18446744073709551615", 18446744073709551615ull}, {"18446744073709551616", 0}};
+        {"12", 12},
+        {"+3", 3},
+        {"-", 0},
+        {"", 0},
+        {"++3", 0},
+        {"1a", 0},
+        {"18446744073709551615", 18446744073709551615ull},
+        {"18446744073709551616", 0}};
     for (const auto &[text, n] : counts) {
         SCOPED_TRACE(text);
         EXPECT_EQ(read_count(text), n);

@@ -25,10 +25,10 @@ TEST(Process, EmptyInputIntactArgumentsAndEnvironment) {
     o.unset_env = {"BRINDLECOTE_TESTE_FORA"};
     o.set_env = {{"BRINDLECOTE_TESTE_TROCA", "novo"}};
     auto r = run_process({"sh", "-c",
-                                "cat; printf '%s|' \"$1\" \"${BRINDLECOTE_TESTE_FORA-ausente}\" "
-                                "\"$BRINDLECOTE_TESTE_TROCA\"",
-                                "sh", "a \"b\" $(c) 'd'"},
-                               o);
+                          "cat; printf '%s|' \"$1\" \"${BRINDLECOTE_TESTE_FORA-ausente}\" "
+                          "\"$BRINDLECOTE_TESTE_TROCA\"",
+                          "sh", "a \"b\" $(c) 'd'"},
+                         o);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->saida, "a \"b\" $(c) 'd'|ausente|novo|");
     ::unsetenv("BRINDLECOTE_TESTE_FORA");
