@@ -17,6 +17,10 @@ function scriptSchema(): Plugin {
   };
 }
 
+// The version lives in package.json alone; the back end's build reads it from there too.
+const packageFile = readFileSync(new URL('./package.json', import.meta.url), 'utf8');
+const packageVersion = (JSON.parse(packageFile) as { version: string }).version;
+
 // Build-time settings reach the page as defines, so tests can point them at fakes.
 const setting = (name: string, fallback: string) => JSON.stringify(process.env[name] ?? fallback);
 
@@ -25,7 +29,7 @@ export default defineConfig({
   root: '.',
   base: '/',
   define: {
-    __BRINDLECOTE_VERSION__: setting('BRINDLECOTE_VERSION', '0.4.2'),
+    __BRINDLECOTE_VERSION__: setting('BRINDLECOTE_VERSION', packageVersion),
     __BRINDLECOTE_GITHUB_WEB__: setting('BRINDLECOTE_GITHUB_WEB', 'https://github.com'),
     __BRINDLECOTE_GITHUB_API__: setting('BRINDLECOTE_GITHUB_API', 'https://api.github.com'),
     __BRINDLECOTE_SCHEMA_URL__: setting(

@@ -132,7 +132,7 @@ int executar_desktop(int argc, char **argv) {
     const std::vector<std::string> argumentos(argv, argv + argc);
     const bool background = tem_background(argumentos);
 
-    // 1. Single-instance guard: a second launch hands over and ends before anything else starts.
+    // Single-instance guard: a second launch hands over and ends before anything else starts.
     std::unique_ptr<GuardaInstancia> guarda;
     if (auto pasta = GuardaInstancia::pasta_padrao()) {
         auto tomada = GuardaInstancia::tomar(*pasta, config::identifier, argumentos,
@@ -150,12 +150,12 @@ int executar_desktop(int argc, char **argv) {
                          tomada.error().detail.c_str());
     }
 
-    // 2-4. Native dialogs and the opener (the updater comes with the update command).
+    // Native dialogs and the opener (the updater comes with the update command).
     auto plataforma = PlataformaGtk::iniciar(argc, argv);
     if (!plataforma)
         fatal("error while running the Brindlecote app: " + plataforma.error().detail);
 
-    // 5. Start at login, with the launcher argument "--background"; only registered here.
+    // Start at login, with the launcher argument "--background"; only registered here.
     std::optional<AutostartXdg> autostart;
     if (auto entrada = AutostartXdg::entrada_padrao()) {
         std::error_code ec;
@@ -164,17 +164,17 @@ int executar_desktop(int argc, char **argv) {
             autostart.emplace(*entrada, executavel, std::vector<std::string>{"--background"});
     }
 
-    // 6-10. Managed states and the dispatcher behind the runtime.
+    // Managed states and the dispatcher behind the runtime.
     Application aplicacao(plataforma->get());
     if (autostart)
         aplicacao.app().login_start = &*autostart;
 
-    // 11. The generated configuration.
+    // The generated configuration, built on a short-lived thread of its own.
     auto configuracao = configuracao_em_thread();
     if (!configuracao)
         return 101;
 
-    // 12-13. The main window, created hidden.
+    // The main window, created hidden.
     const auto dados = app_data_dir();
     if (!dados)
         fatal("brindlecote: creating the main window failed: the application-data folder cannot "

@@ -1,9 +1,36 @@
 #include "ipc/dispatch.hpp"
 
+#include <cstdio>
+#include <exception>
+
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 
 namespace brindlecote {
+
+namespace {
+
+// Runs one command's body so that nothing it throws leaves the dispatcher: a body that throws
+// before answering gets the "failed" refusal, the reason goes to standard error, and the thread
+// (the "ipc" thread, a runtime worker) goes on serving the next request.
+void run_guarded(std::string_view name, void (*body)(Call &), Call &call) noexcept {
+    const char *reason = nullptr;
+    std::string what;
+    try {
+        body(call);
+        return;
+    } catch (const std::exception &e) {
+        what = e.what();
+        reason = what.c_str();
+    } catch (...) {
+        reason = "an exception of unknown type";
+    }
+    std::fprintf(stderr, "brindlecote: command %.*s failed: %s\n", static_cast<int>(name.size()),
+                 name.data(), reason);
+    call.reply.reject("failed");
+}
+
+} // namespace
 
 const Command *find_in(std::span<const Command> table, std::string_view name) {
     for (const auto &c : table) {
@@ -18,12 +45,14 @@ bool dispatch_with_table(std::span<const Command> table, Call &call) {
     if (command == nullptr)
         return false;
     if (command->mode == Mode::now) {
-        command->body(call);
+        run_guarded(command->name, command->body, call);
         return true;
     }
     // Task: the request moves whole into the task; nothing waits for it or cancels it.
     boost::asio::post(*call.app->runtime,
-                      [c = std::move(call), body = command->body]() mutable { body(c); });
+                      [c = std::move(call), name = command->name, body = command->body]() mutable {
+                          run_guarded(name, body, c);
+                      });
     return true;
 }
 

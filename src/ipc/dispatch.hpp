@@ -24,7 +24,10 @@ struct Command {
 
 // Returns true when the name is in `table`: an at-once command has answered on return, a task
 // command has been moved onto `call.app->runtime` and answers when it ends. Returns false for
-// any other name and leaves `call` untouched (unanswered). Must not run on the GTK main thread.
+// any other name and leaves `call` untouched (unanswered). A body that throws is answered with
+// the "failed" refusal (unless it had answered already) and the reason is written to standard
+// error; nothing it throws leaves this call or the task.
+// Must not run on the GTK main thread.
 [[nodiscard]] bool dispatch_with_table(std::span<const Command> table, Call &call);
 
 } // namespace brindlecote
