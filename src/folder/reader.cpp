@@ -63,13 +63,13 @@ std::string read_files_json(const std::filesystem::path &root,
     std::unordered_set<std::string_view> answered;
     const std::size_t n = std::min(paths.size(), max_read_paths);
     for (std::size_t i = 0; i < n; ++i) {
-        const std::string &text = paths[i];
-        if (is_sensitive_file(text) || !is_plain_relative_path(text))
+        const std::string &asked = paths[i];
+        if (is_sensitive_file(asked) || !is_plain_relative_path(asked))
             continue;
-        if (answered.contains(text))
+        if (answered.contains(asked))
             continue;
         // Resolve links; the result must still lie inside the folder.
-        const std::string joined = base + "/" + text;
+        const std::string joined = base + "/" + asked;
         char real[PATH_MAX];
         if (::realpath(joined.c_str(), real) == nullptr)
             continue;
@@ -96,10 +96,10 @@ std::string read_files_json(const std::filesystem::path &root,
             continue;
         if (s.size() > 1)
             s += ',';
-        append_json_string(s, text);
+        append_json_string(s, asked);
         s += ':';
         append_json_string(s, *content);
-        answered.insert(text);
+        answered.insert(asked);
     }
     s += '}';
     return s;
