@@ -70,7 +70,7 @@ struct TestApp {
     App app;
     std::vector<std::span<const Command>> tables = {folder_commands};
     TestApp() {
-        app.data_dir = data_home.path / "dados";
+        app.data_dir = data_home.path / "data";
         app.folders = &folders;
         app.platform = &desktop;
         app.runtime = &runtime;
