@@ -7,13 +7,18 @@
 #   folder_read of 800 files of 100 KB against `cat` of the same files.
 # Each pair runs interleaved REPEAT times (default 9); the figures are medians, and the ratio
 # is ours over the reference (below 1: we are faster). Fixtures live in a temporary folder
-# outside the checkout. Needs a build: cmake --build build --target bench_folder.
+# outside the checkout. Builds the driver first (default preset, benchmarks on) unless BIN
+# names one already built.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-BIN=${BIN:-build/bench/folder/bench_folder}
+if [ -z "${BIN:-}" ]; then
+  cmake --preset default -DBRINDLECOTE_BENCH=ON >/dev/null
+  cmake --build --preset default -j 3 --target bench_folder
+  BIN=build/bench/folder/bench_folder
+fi
 REPEAT=${REPEAT:-9}
 RUNS=${RUNS:-10}
-[ -x "$BIN" ] || { echo "build $BIN first (cmake --build build --target bench_folder)"; exit 1; }
+[ -x "$BIN" ] || { echo "$BIN is not a program"; exit 1; }
 command -v rg >/dev/null || { echo "ripgrep (rg) is needed"; exit 1; }
 TMP=$(mktemp -d /tmp/brindlecote-bench-XXXXXX)
 trap 'rm -rf "$TMP"' EXIT
