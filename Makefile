@@ -40,7 +40,7 @@ test-e2e: test-web
 # The official MCP client against the built executable, with a fake app in a second process.
 test-mcp: test-cpp
 	cd tests/mcp/interop && BRINDLECOTE_BIN=$(CURDIR)/build-ci/brindlecote \
-	  BRINDLECOTE_APP_FALSO=$(CURDIR)/build-ci/tests/mcp/mcp_app_falso node --test
+	  BRINDLECOTE_FAKE_APP=$(CURDIR)/build-ci/tests/mcp/mcp_fake_app node --test
 
 # The libFuzzer target over the company API and the presentation check, run briefly.
 test-fuzz: setup

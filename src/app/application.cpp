@@ -30,7 +30,7 @@ struct Application::Estado {
     std::vector<std::thread> trabalhadores;
     std::thread ipc;
     Idioma idioma;
-    mcp::MemoriaPedidos memoria_mcp;
+    mcp::RequestMemory memoria_mcp;
     Folders folders;
     App app;
 };

@@ -8,22 +8,15 @@
 #include "git/commands.hpp"
 #include "app/app_commands.hpp"
 #include "app/shell_commands.hpp"
-#include "mcp/comandos.hpp"
+#include "mcp/commands.hpp"
 
 namespace brindlecote {
 
 namespace {
 
-// The application's own commands and the MCP commands.
+// The application's own commands.
 constexpr Command own_commands[] = {
     {"app_idioma", Mode::now, &command_app_idioma},
-    {"mcp_status", Mode::now, &comando_mcp_status},
-    {"mcp_set", Mode::now, &comando_mcp_set},
-    {"mcp_publish", Mode::now, &comando_mcp_publish},
-    {"mcp_requests", Mode::now, &comando_mcp_requests},
-    {"mcp_request_set", Mode::now, &comando_mcp_request_set},
-    {"mcp_proposals", Mode::now, &comando_mcp_proposals},
-    {"mcp_proposal_set", Mode::now, &comando_mcp_proposal_set},
 };
 
 // `parts` one after another, as one table.
@@ -35,8 +28,9 @@ template <std::size_t... N> constexpr auto joined(const Command (&...parts)[N]) 
 }
 
 // Every command that is built. Names not listed here answer "Command <name> not found". The
-// folder and git rows come from their libraries, so that their tests dispatch these very rows.
-constexpr auto table = joined(own_commands, folder_commands, git_commands);
+// folder, git and MCP rows come from their libraries, so that their tests dispatch these very
+// rows.
+constexpr auto table = joined(own_commands, mcp_commands, folder_commands, git_commands);
 
 } // namespace
 

@@ -32,7 +32,7 @@ class LoginStart;
 class EmpresaHost;
 class EmpresaMembro;
 namespace mcp {
-class MemoriaPedidos;
+class RequestMemory;
 } // namespace mcp
 
 using json = nlohmann::json;
@@ -84,7 +84,7 @@ struct App {
     Idioma *language = nullptr;
     EmpresaHost *company_host = nullptr;
     EmpresaMembro *company_member = nullptr;
-    mcp::MemoriaPedidos *mcp = nullptr; // what mcp_requests remembers between calls
+    mcp::RequestMemory *mcp = nullptr; // what mcp_requests remembers between calls
     Platform *platform = nullptr;
     LoginStart *login_start = nullptr; // start at login; none when no config folder
     boost::asio::io_context *runtime = nullptr;

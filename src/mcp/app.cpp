@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include "util/json_read.hpp"
 #include "util/utf8.hpp"
 
 namespace brindlecote::mcp {
@@ -12,288 +13,273 @@ namespace brindlecote::mcp {
 namespace {
 
 // The running executable's path, with bytes that are not UTF-8 replaced by U+FFFD.
-std::string executavel() {
-    std::string caminho(PATH_MAX, '\0');
-    const ssize_t n = ::readlink("/proc/self/exe", caminho.data(), caminho.size());
+std::string executable_path() {
+    std::string path(PATH_MAX, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
     if (n <= 0)
         return "";
-    caminho.resize(static_cast<std::size_t>(n));
-    if (utf8_valid(caminho))
-        return caminho;
+    path.resize(static_cast<std::size_t>(n));
+    if (utf8_valid(path))
+        return path;
     // The JSON writer's replacing mode does the U+FFFD substitution.
-    return json::parse(json(caminho).dump(-1, ' ', false, json::error_handler_t::replace))
+    return json::parse(json(path).dump(-1, ' ', false, json::error_handler_t::replace))
         .get<std::string>();
 }
 
-std::string_view nome_de(const fs::path &p) {
+std::string_view file_name_of(const fs::path &p) {
     std::string_view s = p.native();
-    const auto barra = s.rfind('/');
-    return barra == std::string_view::npos ? s : s.substr(barra + 1);
+    const auto slash = s.rfind('/');
+    return slash == std::string_view::npos ? s : s.substr(slash + 1);
 }
 
-bool extensao_json(std::string_view nome) {
-    // The part after the last dot; a name that only begins with a dot has none.
-    const auto ponto = nome.rfind('.');
-    return ponto != std::string_view::npos && ponto != 0 && nome.substr(ponto) == ".json";
-}
-
-std::optional<std::string> texto_de(const json &obj, std::string_view chave) {
-    if (!obj.is_object())
-        return std::nullopt;
-    const auto it = obj.find(chave);
-    if (it == obj.end() || !it->is_string())
-        return std::nullopt;
-    return it->get<std::string>();
-}
-
-json membro_ou_nulo(const json &obj, std::string_view chave) {
-    if (!obj.is_object())
-        return nullptr;
-    const auto it = obj.find(chave);
-    return it == obj.end() ? json(nullptr) : *it;
+// True when the member `key` of `obj` is a string equal to `text`.
+bool string_is(const json &obj, std::string_view key, std::string_view text) {
+    const std::string *s = json_string_member(obj, key);
+    return s != nullptr && *s == text;
 }
 
 } // namespace
 
-json status(const std::optional<fs::path> &troca, const fs::path &pasta_dados) {
+json status(const std::optional<fs::path> &exchange, const fs::path &data_dir) {
     json s = json::object();
-    s["ligado"] = troca && integracao_ligada(*troca);
-    s["comando"] = executavel();
+    s["ligado"] = exchange && integracao_ligada(*exchange);
+    s["comando"] = executable_path();
     // app_data_dir() is $XDG_DATA_HOME/<id> (or ~/.local/share/<id>): handing the server the
     // parent as XDG_DATA_HOME makes it find this exact folder whatever else it inherits.
     s["ambiente"] = json::object();
-    if (!pasta_dados.empty())
-        s["ambiente"]["XDG_DATA_HOME"] = pasta_dados.parent_path().string();
-    json registro = json::array();
-    if (troca) {
-        const std::string texto = ler_registro(*troca);
-        std::string_view resto = texto;
-        if (!resto.empty() && resto.back() == '\n')
-            resto.remove_suffix(1);
+    if (!data_dir.empty())
+        s["ambiente"]["XDG_DATA_HOME"] = data_dir.parent_path().string();
+    json log_entries = json::array();
+    if (exchange) {
+        const std::string text = read_log(*exchange);
+        std::string_view rest = text;
+        if (!rest.empty() && rest.back() == '\n')
+            rest.remove_suffix(1);
         // Newest first, at most 20 lines looked at; unparsable ones still count.
-        for (int vistos = 0; vistos < 20 && !texto.empty(); ++vistos) {
-            const auto p = resto.rfind('\n');
-            auto linha = p == std::string_view::npos ? resto : resto.substr(p + 1);
-            if (!linha.empty() && linha.back() == '\r')
-                linha.remove_suffix(1);
-            if (auto v = ler_json_texto(linha))
-                registro.push_back(std::move(*v));
+        for (int seen_by_writer = 0; seen_by_writer < 20 && !text.empty(); ++seen_by_writer) {
+            const auto p = rest.rfind('\n');
+            auto line = p == std::string_view::npos ? rest : rest.substr(p + 1);
+            if (!line.empty() && line.back() == '\r')
+                line.remove_suffix(1);
+            if (auto v = parse_json_text(line))
+                log_entries.push_back(std::move(*v));
             if (p == std::string_view::npos)
                 break;
-            resto = resto.substr(0, p);
+            rest = rest.substr(0, p);
         }
     }
-    s["registro"] = std::move(registro);
+    s["registro"] = std::move(log_entries);
     return s;
 }
 
-Result<void> ligar(const std::optional<fs::path> &troca, bool on,
-                      const std::optional<std::string> &ate) {
-    if (!troca)
+Result<void> set_switch(const std::optional<fs::path> &exchange, bool on,
+                      const std::optional<std::string> &until) {
+    if (!exchange)
         return fail("no data dir");
     if (!on) {
         std::error_code ec;
-        fs::remove(*troca / "ligado.json", ec);
-        fs::remove_all(*troca / "projetos", ec);
+        fs::remove(*exchange / "ligado.json", ec);
+        fs::remove_all(*exchange / "projetos", ec);
         return {};
     }
-    if (!ate || !data_iso_para_ms(*ate))
+    if (!until || !data_iso_para_ms(*until))
         return fail("invalid");
-    if (auto r = criar_pastas(*troca / "projetos"); !r)
+    if (auto r = create_folders(*exchange / "projetos"); !r)
         return r;
-    return gravar_arquivo(*troca / "ligado.json", compacto(json{{"ate", *ate}}));
+    return write_file(*exchange / "ligado.json", compact(json{{"ate", *until}}));
 }
 
-Result<bool> publicar(const std::optional<fs::path> &troca, std::string_view nome,
+Result<bool> publish(const std::optional<fs::path> &exchange, std::string_view name,
                          const json &snapshot) {
-    if (!troca)
+    if (!exchange)
         return fail("no data dir");
-    if (!integracao_ligada(*troca))
+    if (!integracao_ligada(*exchange))
         return false;
-    const std::string texto = compacto(snapshot);
-    if (texto.size() > 2'000'000)
+    const std::string text = compact(snapshot);
+    if (text.size() > 2'000'000)
         return fail("too-big");
-    if (auto r = criar_pastas(*troca / "projetos"); !r)
+    if (auto r = create_folders(*exchange / "projetos"); !r)
         return std::unexpected(r.error());
-    if (auto r = gravar_arquivo(*troca / "projetos" / (arquivo_projeto(nome) + ".json"), texto);
+    if (auto r = write_file(*exchange / "projetos" / (project_file_stem(name) + ".json"), text);
         !r)
         return std::unexpected(r.error());
     return true;
 }
 
-json listar_pedidos(const std::optional<fs::path> &troca, std::uint64_t desde,
-                    MemoriaPedidos *memoria) {
-    json validos = json::array();
-    if (!troca)
-        return validos;
-    const fs::path pasta = *troca / "pedidos";
+json list_requests(const std::optional<fs::path> &exchange, std::uint64_t since,
+                    RequestMemory *memory) {
+    json valid_requests = json::array();
+    if (!exchange)
+        return valid_requests;
+    const fs::path folder = *exchange / "pedidos";
     // readdir directly: the names are looked up without building a path for each of them.
-    DIR *dir = ::opendir(pasta.c_str());
+    DIR *dir = ::opendir(folder.c_str());
     if (dir == nullptr)
-        return validos;
+        return valid_requests;
 
-    std::unique_lock<std::mutex> trava;
-    std::uint64_t passagem = 0;
-    std::size_t acertos = 0;
-    if (memoria != nullptr) {
-        trava = std::unique_lock(memoria->trava);
-        passagem = ++memoria->passagem;
+    std::unique_lock<std::mutex> lock;
+    std::uint64_t pass = 0;
+    std::size_t hits = 0;
+    if (memory != nullptr) {
+        lock = std::unique_lock(memory->lock);
+        pass = ++memory->pass;
     }
-    auto lembrar = [&](std::string_view nome) {
-        if (memoria != nullptr) {
-            memoria->encerrados[std::string(nome)].passagem = passagem;
-            ++acertos;
+    auto remember = [&](std::string_view name) {
+        if (memory != nullptr) {
+            memory->finished[std::string(name)].pass = pass;
+            ++hits;
         }
     };
 
     while (const dirent *e = ::readdir(dir)) {
-        const std::string_view nome = e->d_name;
-        if (!extensao_json(nome))
+        const std::string_view name = e->d_name;
+        if (!has_json_extension(name))
             continue;
-        if (memoria != nullptr) {
-            const auto visto = memoria->encerrados.find(nome);
-            if (visto != memoria->encerrados.end()) {
-                visto->second.passagem = passagem;
-                ++acertos;
+        if (memory != nullptr) {
+            const auto seen = memory->finished.find(name);
+            if (seen != memory->finished.end()) {
+                seen->second.pass = pass;
+                ++hits;
                 continue;
             }
         }
-        const fs::path caminho = pasta / nome;
-        auto pedido = ler_json_arquivo(caminho);
-        if (!pedido || !pedido->is_object())
+        const fs::path path = folder / name;
+        auto request = ler_json(path);
+        if (!request || !request->is_object())
             continue;
-        const auto situacao = texto_de(*pedido, "situacao");
-        if (!situacao)
+        const std::string *status = json_string_member(*request, "situacao");
+        if (status == nullptr)
             continue;
-        if (*situacao != "pendente") {
-            lembrar(nome);
-            continue;
-        }
-        if (pedido_valido(*pedido, desde, agora_ms())) {
-            validos.push_back(std::move(*pedido));
+        if (*status != "pendente") {
+            remember(name);
             continue;
         }
-        if (const auto id = texto_de(*pedido, "id")) {
+        if (pedido_valido(*request, since, wall_clock_ms())) {
+            valid_requests.push_back(std::move(*request));
+            continue;
+        }
+        if (const std::string *id = json_string_member(*request, "id")) {
             // Outside its window: the claim turns it into "erro" so the server answers at once.
-            const auto r = atualizar_pedido(*troca, *id, desde, "fazendo", std::nullopt,
+            const auto r = atualizar_pedido(*exchange, *id, since, "fazendo", std::nullopt,
                                             std::nullopt);
             if (r && !*r) {
-                const auto depois = ler_json_arquivo(caminho);
-                if (depois && texto_de(*depois, "situacao").value_or("pendente") != "pendente")
-                    lembrar(nome);
+                const auto after = ler_json(path);
+                const std::string *now_status =
+                    after ? json_string_member(*after, "situacao") : nullptr;
+                if (now_status != nullptr && *now_status != "pendente")
+                    remember(name);
             }
         }
     }
     ::closedir(dir);
     // Forget files that are gone (rare: only someone clearing the folder removes them).
-    if (memoria != nullptr && acertos < memoria->encerrados.size()) {
-        std::erase_if(memoria->encerrados,
-                      [&](const auto &par) { return par.second.passagem != passagem; });
+    if (memory != nullptr && hits < memory->finished.size()) {
+        std::erase_if(memory->finished,
+                      [&](const auto &item) { return item.second.pass != pass; });
     }
 
-    auto criado = [](const json &p) {
+    auto created = [](const json &p) {
         const auto it = p.find("criadoEm");
-        return it == p.end() ? 0 : inteiro_nao_negativo(*it).value_or(0);
+        return it == p.end() ? 0 : non_negative_integer(*it).value_or(0);
     };
-    std::stable_sort(validos.begin(), validos.end(),
-                     [&](const json &a, const json &b) { return criado(a) < criado(b); });
-    return validos;
+    std::stable_sort(valid_requests.begin(), valid_requests.end(),
+                     [&](const json &a, const json &b) { return created(a) < created(b); });
+    return valid_requests;
 }
 
-Result<bool> atualizar_pedido(const fs::path &troca, std::string_view id, std::uint64_t desde,
-                                 std::string_view situacao, const std::optional<json> &resultado,
-                                 const std::optional<std::string> &mensagem) {
-    if (situacao != "fazendo" && situacao != "feito" && situacao != "erro")
+Result<bool> atualizar_pedido(const fs::path &exchange, std::string_view id, std::uint64_t since,
+                                 std::string_view status, const std::optional<json> &result,
+                                 const std::optional<std::string> &message) {
+    if (status != "fazendo" && status != "feito" && status != "erro")
         return fail("invalid request status");
-    auto caminho = caminho_pedido(troca, id);
-    if (!caminho)
-        return std::unexpected(caminho.error());
-    auto trava = TravaPedido::travar(*caminho);
-    if (!trava)
-        return std::unexpected(trava.error());
+    auto path = caminho_pedido(exchange, id);
+    if (!path)
+        return std::unexpected(path.error());
+    auto lock = RequestLock::take(*path);
+    if (!lock)
+        return std::unexpected(lock.error());
 
-    auto pedido = ler_json_arquivo(*caminho);
-    if (!pedido || !pedido->is_object())
+    auto request = ler_json(*path);
+    if (!request || !request->is_object())
         return false;
-    if (texto_de(*pedido, "id") != std::optional<std::string>(std::string(id)))
+    if (!string_is(*request, "id", id))
         return false;
-    const auto atual = texto_de(*pedido, "situacao");
-    if (situacao == "fazendo") {
-        if (atual != "pendente")
+    if (status == "fazendo") {
+        if (!string_is(*request, "situacao", "pendente"))
             return false;
-        if (!integracao_ligada(troca) || !pedido_valido(*pedido, desde, agora_ms())) {
-            (*pedido)["situacao"] = "erro";
-            (*pedido)["mensagem"] = mensagem_pedido_vencido;
-            if (auto r = gravar_arquivo(*caminho, compacto(*pedido)); !r)
+        if (!integracao_ligada(exchange) || !pedido_valido(*request, since, wall_clock_ms())) {
+            (*request)["situacao"] = "erro";
+            (*request)["mensagem"] = expired_request_message;
+            if (auto r = write_file(*path, compact(*request)); !r)
                 return std::unexpected(r.error());
             return false;
         }
-        (*pedido)["sessao"] = desde;
+        (*request)["sessao"] = since;
     } else {
-        const auto sessao = pedido->find("sessao");
-        if (atual != "fazendo" || sessao == pedido->end() ||
-            inteiro_nao_negativo(*sessao) != std::optional<std::uint64_t>(desde))
+        const auto session = request->find("sessao");
+        if (!string_is(*request, "situacao", "fazendo") || session == request->end() ||
+            non_negative_integer(*session) != std::optional<std::uint64_t>(since))
             return false;
     }
-    (*pedido)["situacao"] = situacao;
-    (*pedido)["resultado"] = resultado.value_or(json(nullptr));
-    (*pedido)["mensagem"] = mensagem ? json(*mensagem) : json(nullptr);
-    if (auto r = gravar_arquivo(*caminho, compacto(*pedido)); !r)
+    (*request)["situacao"] = status;
+    (*request)["resultado"] = result.value_or(json(nullptr));
+    (*request)["mensagem"] = message ? json(*message) : json(nullptr);
+    if (auto r = write_file(*path, compact(*request)); !r)
         return std::unexpected(r.error());
-    if (situacao != "fazendo") {
-        registrar(troca, json{{"em", agora_ms() / 1000},
-                              {"ferramenta", membro_ou_nulo(*pedido, "acao")},
-                              {"situacao", situacao},
-                              {"mensagem", (*pedido)["mensagem"]},
-                              {"projeto", membro_ou_nulo(membro_ou_nulo(*pedido, "args"),
+    if (status != "fazendo") {
+        registrar(exchange, json{{"em", wall_clock_ms() / 1000},
+                              {"ferramenta", member_or_null(*request, "acao")},
+                              {"situacao", status},
+                              {"mensagem", (*request)["mensagem"]},
+                              {"projeto", member_or_null(member_or_null(*request, "args"),
                                                          "projeto")}});
     }
     return true;
 }
 
-json propostas_abertas(const std::optional<fs::path> &troca) {
-    json abertas = json::array();
-    if (!troca)
-        return abertas;
+json open_proposals(const std::optional<fs::path> &exchange) {
+    json waiting = json::array();
+    if (!exchange)
+        return waiting;
     std::error_code ec;
-    fs::directory_iterator it(*troca / "propostas", ec);
+    fs::directory_iterator it(*exchange / "propostas", ec);
     if (ec)
-        return abertas;
+        return waiting;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec)
             break;
         // Dot files are the atomic writer's temporary copies: the proposal itself is listed
         // under its own name, never twice.
-        if (nome_de(it->path()).starts_with('.'))
+        if (file_name_of(it->path()).starts_with('.'))
             continue;
-        auto proposta = ler_json_arquivo(it->path());
-        if (!proposta)
+        auto proposal = ler_json(it->path());
+        if (!proposal)
             continue;
-        const auto situacao = texto_de(*proposta, "situacao");
-        if (situacao == "pendente" || situacao == "valido")
-            abertas.push_back(std::move(*proposta));
+        if (string_is(*proposal, "situacao", "pendente") ||
+            string_is(*proposal, "situacao", "valido"))
+            waiting.push_back(std::move(*proposal));
     }
-    return abertas;
+    return waiting;
 }
 
-Result<void> atualizar_proposta(const std::optional<fs::path> &troca, std::string_view projeto,
-                                   std::string_view id, std::string_view situacao,
-                                   const std::optional<json> &problemas,
-                                   const std::optional<std::string> &mensagem) {
-    if (situacao != "valido" && situacao != "problemas" && situacao != "aplicado" &&
-        situacao != "descartado")
+Result<void> atualizar_proposta(const std::optional<fs::path> &exchange, std::string_view project,
+                                   std::string_view id, std::string_view status,
+                                   const std::optional<json> &problems,
+                                   const std::optional<std::string> &message) {
+    if (status != "valido" && status != "problemas" && status != "aplicado" &&
+        status != "descartado")
         return fail("invalid");
-    if (!troca)
+    if (!exchange)
         return fail("no data dir");
-    auto proposta = ler_proposta(*troca, projeto);
-    if (!proposta)
+    auto proposal = ler_proposta(*exchange, project);
+    if (!proposal)
         return fail("gone");
-    if (texto_de(*proposta, "id") != std::optional<std::string>(std::string(id)))
+    if (!string_is(*proposal, "id", id))
         return {}; // replaced by a newer proposal: the late verdict lands nowhere
-    (*proposta)["situacao"] = situacao;
-    (*proposta)["problemas"] = problemas.value_or(json(nullptr));
-    (*proposta)["mensagem"] = mensagem ? json(*mensagem) : json(nullptr);
-    return gravar_arquivo(caminho_proposta(*troca, projeto), compacto(*proposta));
+    (*proposal)["situacao"] = status;
+    (*proposal)["problemas"] = problems.value_or(json(nullptr));
+    (*proposal)["mensagem"] = message ? json(*message) : json(nullptr);
+    return write_file(caminho_proposta(*exchange, project), compact(*proposal));
 }
 
 } // namespace brindlecote::mcp

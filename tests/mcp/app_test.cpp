@@ -1,9 +1,10 @@
-// The page's mcp_* commands, through the dispatcher as the page reaches them.
+// The page's mcp_* commands, through the dispatcher's rules as the page reaches them.
 #include <gtest/gtest.h>
 
-#include "auxiliar.hpp"
-#include "app/dispatcher.hpp"
+#include "helpers.hpp"
+#include "ipc/dispatch.hpp"
 #include "mcp/app.hpp"
+#include "mcp/commands.hpp"
 
 namespace brindlecote {
 namespace {
@@ -11,347 +12,348 @@ namespace {
 using test::TempDir;
 namespace fs = std::filesystem;
 
-struct Saida {
+struct Outcome {
     bool ok = false;
-    json valor;
+    json value;
 };
 
-Saida chamar(App &app, std::string nome, json args = json::object()) {
-    Saida s;
-    bool respondida = false;
-    serve_request(Call{Request{std::move(nome), std::move(args), {}},
-                           Reply([&](bool ok, std::string corpo) {
-                               respondida = true;
-                               s = {ok, json::parse(corpo)};
-                           }),
-                           &app});
-    EXPECT_TRUE(respondida);
+Outcome call(App &app, std::string name, json args = json::object()) {
+    Outcome s;
+    bool answered = false;
+    Call c{Request{std::move(name), std::move(args), {}},
+           Reply([&](bool ok, std::string body) {
+               answered = true;
+               s = {ok, json::parse(body)};
+           }),
+           &app};
+    EXPECT_TRUE(dispatch_with_table(mcp_commands, c));
+    EXPECT_TRUE(answered);
     return s;
 }
 
-Saida ok(json v) { return {true, std::move(v)}; }
-Saida recusa(json v) { return {false, std::move(v)}; }
+Outcome ok(json v) { return {true, std::move(v)}; }
+Outcome refusal(json v) { return {false, std::move(v)}; }
 
-void esperar(const Saida &obtida, const Saida &esperada) {
-    EXPECT_EQ(obtida.ok, esperada.ok) << obtida.valor.dump();
-    EXPECT_EQ(obtida.valor, esperada.valor);
+void expect_outcome(const Outcome &got, const Outcome &expected) {
+    EXPECT_EQ(got.ok, expected.ok) << got.value.dump();
+    EXPECT_EQ(got.value, expected.value);
 }
 
-class ComandosMcp : public ::testing::Test {
+class McpCommands : public ::testing::Test {
   protected:
-    ComandosMcp() {
-        app.data_dir = dados.path / "dev.tarvokine.brindlecote";
-        app.mcp = &memoria;
-        troca = app.data_dir / "mcp";
+    McpCommands() {
+        app.data_dir = data_dir.path / "dev.tarvokine.brindlecote";
+        app.mcp = &memory;
+        exchange = app.data_dir / "mcp";
     }
     // A request file as the server writes it.
-    std::string pedido(std::string id, std::uint64_t criado, std::uint64_t janela = 15'000,
-                       std::string situacao = "pendente", json args = json::object()) {
+    std::string request(std::string id, std::uint64_t created, std::uint64_t window = 15'000,
+                       std::string status = "pendente", json args = json::object()) {
         if (id.size() < 32)
             id = std::string(32 - id.size(), '0') + id;
-        test::escrever(troca / "pedidos" / (id + ".json"),
+        test::write_text(exchange / "pedidos" / (id + ".json"),
                         json{{"acao", "ir_para"},
                              {"args", std::move(args)},
-                             {"criadoEm", criado},
-                             {"expiraEm", criado + janela},
+                             {"criadoEm", created},
+                             {"expiraEm", created + window},
                              {"id", id},
-                             {"situacao", situacao}}
+                             {"situacao", status}}
                             .dump());
         return id;
     }
-    json ler_pedido(const std::string &id) {
-        return test::ler_json(troca / "pedidos" / (id + ".json"));
+    json read_request(const std::string &id) {
+        return test::read_json(exchange / "pedidos" / (id + ".json"));
     }
-    TempDir dados;
-    mcp::MemoriaPedidos memoria;
+    TempDir data_dir;
+    mcp::RequestMemory memory;
     App app;
-    fs::path troca;
+    fs::path exchange;
 };
 
-TEST_F(ComandosMcp, LigarEDesligar) {
-    const std::pair<json, Saida> casos[] = {
-        {json{{"on", true}, {"until", nullptr}}, recusa("invalid")},
-        {json{{"on", true}}, recusa("invalid")},
-        {json{{"on", true}, {"until", "2025-03-01"}}, recusa("invalid")},
+TEST_F(McpCommands, TurnOnAndOff) {
+    const std::pair<json, Outcome> cases[] = {
+        {json{{"on", true}, {"until", nullptr}}, refusal("invalid")},
+        {json{{"on", true}}, refusal("invalid")},
+        {json{{"on", true}, {"until", "2025-03-01"}}, refusal("invalid")},
         {json{{"on", false}}, ok(nullptr)}, // nothing to delete is no error
         {json{{"on", "sim"}},
-         recusa("invalid args `on` for command `mcp_set`: invalid type: string \"sim\", "
+         refusal("invalid args `on` for command `mcp_set`: invalid type: string \"sim\", "
                 "expected a boolean")},
     };
-    for (const auto &[args, esperado] : casos) {
+    for (const auto &[args, expected] : cases) {
         SCOPED_TRACE(args.dump());
-        esperar(chamar(app, "mcp_set", args), esperado);
-        EXPECT_FALSE(fs::exists(troca / "ligado.json"));
+        expect_outcome(call(app, "mcp_set", args), expected);
+        EXPECT_FALSE(fs::exists(exchange / "ligado.json"));
     }
 
     // On: the date is stored exactly as sent, in private folders and files.
-    esperar(chamar(app, "mcp_set", {{"on", true}, {"until", "2999-01-01T00:00Z"}}), ok(nullptr));
-    EXPECT_EQ(test::ler(troca / "ligado.json"), R"({"ate":"2999-01-01T00:00Z"})");
-    EXPECT_EQ(fs::status(troca).permissions() & fs::perms::all, fs::perms::owner_all);
-    EXPECT_EQ(fs::status(troca / "projetos").permissions() & fs::perms::all, fs::perms::owner_all);
-    EXPECT_EQ(fs::status(troca / "ligado.json").permissions() & fs::perms::all,
+    expect_outcome(call(app, "mcp_set", {{"on", true}, {"until", "2999-01-01T00:00Z"}}), ok(nullptr));
+    EXPECT_EQ(test::read_text(exchange / "ligado.json"), R"({"ate":"2999-01-01T00:00Z"})");
+    EXPECT_EQ(fs::status(exchange).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(fs::status(exchange / "projetos").permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(fs::status(exchange / "ligado.json").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(chamar(app, "mcp_status").valor["ligado"], true);
+    EXPECT_EQ(call(app, "mcp_status").value["ligado"], true);
 
     // Off: snapshots and the switch go, the log, requests and proposals stay.
-    esperar(chamar(app, "mcp_publish", {{"name", "a"}, {"snapshot", {{"projeto", "a"}}}}),
+    expect_outcome(call(app, "mcp_publish", {{"name", "a"}, {"snapshot", {{"projeto", "a"}}}}),
             ok(true));
-    test::escrever(troca / "registro.jsonl", "{}\n");
-    test::escrever(troca / "pedidos" / "x.json", "{}");
-    test::escrever(troca / "propostas" / "x.json", "{}");
-    esperar(chamar(app, "mcp_set", {{"on", false}, {"until", nullptr}}), ok(nullptr));
-    EXPECT_FALSE(fs::exists(troca / "projetos"));
-    EXPECT_FALSE(fs::exists(troca / "ligado.json"));
-    EXPECT_TRUE(fs::exists(troca / "registro.jsonl"));
-    EXPECT_TRUE(fs::exists(troca / "pedidos" / "x.json"));
-    EXPECT_TRUE(fs::exists(troca / "propostas" / "x.json"));
-    EXPECT_EQ(chamar(app, "mcp_status").valor["ligado"], false);
+    test::write_text(exchange / "registro.jsonl", "{}\n");
+    test::write_text(exchange / "pedidos" / "x.json", "{}");
+    test::write_text(exchange / "propostas" / "x.json", "{}");
+    expect_outcome(call(app, "mcp_set", {{"on", false}, {"until", nullptr}}), ok(nullptr));
+    EXPECT_FALSE(fs::exists(exchange / "projetos"));
+    EXPECT_FALSE(fs::exists(exchange / "ligado.json"));
+    EXPECT_TRUE(fs::exists(exchange / "registro.jsonl"));
+    EXPECT_TRUE(fs::exists(exchange / "pedidos" / "x.json"));
+    EXPECT_TRUE(fs::exists(exchange / "propostas" / "x.json"));
+    EXPECT_EQ(call(app, "mcp_status").value["ligado"], false);
 
     // A date in the past is accepted: the integration is simply off at once.
-    esperar(chamar(app, "mcp_set", {{"on", true}, {"until", "2001-01-01T00:00:00Z"}}),
+    expect_outcome(call(app, "mcp_set", {{"on", true}, {"until", "2001-01-01T00:00:00Z"}}),
             ok(nullptr));
-    EXPECT_EQ(chamar(app, "mcp_status").valor["ligado"], false);
+    EXPECT_EQ(call(app, "mcp_status").value["ligado"], false);
 }
 
-TEST_F(ComandosMcp, SemPastaDeDados) {
+TEST_F(McpCommands, WithoutDataFolder) {
     app.data_dir.clear();
-    esperar(chamar(app, "mcp_set", {{"on", false}}), recusa("no data dir"));
-    esperar(chamar(app, "mcp_publish", {{"name", "a"}, {"snapshot", 1}}), recusa("no data dir"));
-    esperar(chamar(app, "mcp_requests", {{"desde", 0}}), ok(json::array()));
-    esperar(chamar(app, "mcp_proposals"), ok(json::array()));
-    esperar(chamar(app, "mcp_request_set", {{"id", "x"}, {"desde", 0}, {"situacao", "feito"}}),
-            recusa("no data dir"));
-    esperar(chamar(app, "mcp_proposal_set",
+    expect_outcome(call(app, "mcp_set", {{"on", false}}), refusal("no data dir"));
+    expect_outcome(call(app, "mcp_publish", {{"name", "a"}, {"snapshot", 1}}), refusal("no data dir"));
+    expect_outcome(call(app, "mcp_requests", {{"desde", 0}}), ok(json::array()));
+    expect_outcome(call(app, "mcp_proposals"), ok(json::array()));
+    expect_outcome(call(app, "mcp_request_set", {{"id", "x"}, {"desde", 0}, {"situacao", "feito"}}),
+            refusal("no data dir"));
+    expect_outcome(call(app, "mcp_proposal_set",
                    {{"projeto", "a"}, {"id", "1"}, {"situacao", "valido"}}),
-            recusa("no data dir"));
-    const auto s = chamar(app, "mcp_status").valor;
+            refusal("no data dir"));
+    const auto s = call(app, "mcp_status").value;
     EXPECT_EQ(s["ligado"], false);
     EXPECT_EQ(s["registro"], json::array());
     EXPECT_EQ(s["ambiente"], json::object());
 }
 
-TEST_F(ComandosMcp, PublicarRespeitaOLimiteEOsNomes) {
-    esperar(chamar(app, "mcp_publish", {{"name", "a"}, {"snapshot", {{"x", 1}}}}), ok(false));
-    EXPECT_FALSE(fs::exists(troca / "projetos"));
-    test::ligar(troca);
+TEST_F(McpCommands, PublishKeepsTheLimitAndTheNames) {
+    expect_outcome(call(app, "mcp_publish", {{"name", "a"}, {"snapshot", {{"x", 1}}}}), ok(false));
+    EXPECT_FALSE(fs::exists(exchange / "projetos"));
+    test::set_switch(exchange);
 
     // {"p":"…"} of exactly 2,000,000 bytes compact is accepted; one byte more is not.
     const std::size_t envelope = json{{"p", ""}}.dump().size();
-    const json exato{{"p", std::string(2'000'000 - envelope, 'x')}};
-    const json demais{{"p", std::string(2'000'001 - envelope, 'x')}};
-    esperar(chamar(app, "mcp_publish", {{"name", "grande"}, {"snapshot", exato}}), ok(true));
-    esperar(chamar(app, "mcp_publish", {{"name", "grande2"}, {"snapshot", demais}}),
-            recusa("too-big"));
+    const json exact{{"p", std::string(2'000'000 - envelope, 'x')}};
+    const json too_big{{"p", std::string(2'000'001 - envelope, 'x')}};
+    expect_outcome(call(app, "mcp_publish", {{"name", "grande"}, {"snapshot", exact}}), ok(true));
+    expect_outcome(call(app, "mcp_publish", {{"name", "grande2"}, {"snapshot", too_big}}),
+            refusal("too-big"));
 
     // Written compact with sorted keys; projects whose readable names clash keep their own file.
-    esperar(chamar(app, "mcp_publish",
+    expect_outcome(call(app, "mcp_publish",
                    {{"name", "a/b"}, {"snapshot", json::parse(R"({"z": 1, "projeto": "a/b"})")}}),
             ok(true));
-    esperar(chamar(app, "mcp_publish", {{"name", "a-b"}, {"snapshot", {{"projeto", "a-b"}}}}),
+    expect_outcome(call(app, "mcp_publish", {{"name", "a-b"}, {"snapshot", {{"projeto", "a-b"}}}}),
             ok(true));
-    std::set<std::string> conteudos;
-    for (const auto &e : fs::directory_iterator(troca / "projetos")) {
+    std::set<std::string> contents;
+    for (const auto &e : fs::directory_iterator(exchange / "projetos")) {
         if (e.path().filename().string().starts_with("a-b-"))
-            conteudos.insert(test::ler(e.path()));
+            contents.insert(test::read_text(e.path()));
     }
-    EXPECT_EQ(conteudos, (std::set<std::string>{R"({"projeto":"a/b","z":1})",
+    EXPECT_EQ(contents, (std::set<std::string>{R"({"projeto":"a/b","z":1})",
                                                  R"({"projeto":"a-b"})"}));
     // A later publish of the same project replaces its file.
-    esperar(chamar(app, "mcp_publish", {{"name", "A/B"}, {"snapshot", {{"projeto", "A/B"}}}}),
+    expect_outcome(call(app, "mcp_publish", {{"name", "A/B"}, {"snapshot", {{"projeto", "A/B"}}}}),
             ok(true));
-    std::size_t arquivos = 0;
-    for ([[maybe_unused]] const auto &e : fs::directory_iterator(troca / "projetos"))
-        ++arquivos;
-    EXPECT_EQ(arquivos, 3u); // grande, a/b (now A/B), a-b
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto &e : fs::directory_iterator(exchange / "projetos"))
+        ++files;
+    EXPECT_EQ(files, 3u); // big, a/b (now A/B), a-b
 }
 
-TEST_F(ComandosMcp, StatusLeAsUltimas20LinhasDoRegistro) {
-    test::ligar(troca);
-    std::string texto;
+TEST_F(McpCommands, StatusReadsTheNewest20LogLines) {
+    test::set_switch(exchange);
+    std::string text;
     for (int i = 0; i < 30; ++i) {
         if (i == 15 || i == 25)
-            texto += "{quebrada\r\n";
+            text += "{quebrada\r\n";
         else
-            texto += json{{"em", i}}.dump() + "\r\n";
+            text += json{{"em", i}}.dump() + "\r\n";
     }
-    test::escrever(troca / "registro.jsonl", texto);
-    const auto s = chamar(app, "mcp_status");
+    test::write_text(exchange / "registro.jsonl", text);
+    const auto s = call(app, "mcp_status");
     ASSERT_TRUE(s.ok);
-    const auto &registro = s.valor["registro"];
-    ASSERT_EQ(registro.size(), 18u);
-    EXPECT_EQ(registro.front(), json({{"em", 29}}));
-    EXPECT_EQ(registro.back(), json({{"em", 10}}));
-    EXPECT_EQ(s.valor["ligado"], true);
-    EXPECT_EQ(s.valor["comando"], fs::read_symlink("/proc/self/exe").string());
-    EXPECT_EQ(s.valor["ambiente"], json({{"XDG_DATA_HOME", dados.path.string()}}));
+    const auto &log_entries = s.value["registro"];
+    ASSERT_EQ(log_entries.size(), 18u);
+    EXPECT_EQ(log_entries.front(), json({{"em", 29}}));
+    EXPECT_EQ(log_entries.back(), json({{"em", 10}}));
+    EXPECT_EQ(s.value["ligado"], true);
+    EXPECT_EQ(s.value["comando"], fs::read_symlink("/proc/self/exe").string());
+    EXPECT_EQ(s.value["ambiente"], json({{"XDG_DATA_HOME", data_dir.path.string()}}));
 }
 
-TEST_F(ComandosMcp, ListarPedidos) {
-    esperar(chamar(app, "mcp_requests", {{"desde", 0}}), ok(json::array()));
-    test::ligar(troca);
-    const std::uint64_t agora = mcp::agora_ms();
-    const std::uint64_t desde = agora - 5'000;
-    const auto velho = pedido("1", desde - 1);       // from before the session
-    const auto novo = pedido("2", agora - 100);
-    const auto antigo = pedido("3", agora - 2'000);
-    pedido("4", agora - 50, 15'000, "feito");
-    test::escrever(troca / "pedidos" / "lixo.json", "{");
-    fs::create_directories(troca / "pedidos" / (novo + ".lock"));
+TEST_F(McpCommands, ListRequests) {
+    expect_outcome(call(app, "mcp_requests", {{"desde", 0}}), ok(json::array()));
+    test::set_switch(exchange);
+    const std::uint64_t now = wall_clock_ms();
+    const std::uint64_t since = now - 5'000;
+    const auto old = request("1", since - 1);       // from before the session
+    const auto newer = request("2", now - 100);
+    const auto older = request("3", now - 2'000);
+    request("4", now - 50, 15'000, "feito");
+    test::write_text(exchange / "pedidos" / "lixo.json", "{");
+    fs::create_directories(exchange / "pedidos" / (newer + ".lock"));
 
-    for (int vez = 0; vez < 2; ++vez) {
-        SCOPED_TRACE(vez);
-        const auto r = chamar(app, "mcp_requests", {{"desde", desde}});
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const auto r = call(app, "mcp_requests", {{"desde", since}});
         ASSERT_TRUE(r.ok);
-        ASSERT_EQ(r.valor.size(), 2u);
-        EXPECT_EQ(r.valor[0]["id"], antigo); // oldest first
-        EXPECT_EQ(r.valor[1]["id"], novo);
-        fs::remove(troca / "pedidos" / (novo + ".lock"));
+        ASSERT_EQ(r.value.size(), 2u);
+        EXPECT_EQ(r.value[0]["id"], older); // oldest first
+        EXPECT_EQ(r.value[1]["id"], newer);
+        fs::remove(exchange / "pedidos" / (newer + ".lock"));
     }
-    const auto v = ler_pedido(velho);
+    const auto v = read_request(old);
     EXPECT_EQ(v["situacao"], "erro");
-    EXPECT_EQ(v["mensagem"], mcp::mensagem_pedido_vencido);
+    EXPECT_EQ(v["mensagem"], mcp::expired_request_message);
 
     // Claimed requests drop out; new ones show up; finished files are remembered, not reread.
-    esperar(chamar(app, "mcp_request_set", {{"id", antigo}, {"desde", desde}, {"situacao", "fazendo"}}),
+    expect_outcome(call(app, "mcp_request_set", {{"id", older}, {"desde", since}, {"situacao", "fazendo"}}),
             ok(true));
-    const auto outro = pedido("5", agora);
-    const auto r = chamar(app, "mcp_requests", {{"desde", desde}});
-    ASSERT_EQ(r.valor.size(), 2u);
-    EXPECT_EQ(r.valor[0]["id"], novo);
-    EXPECT_EQ(r.valor[1]["id"], outro);
-    EXPECT_EQ(memoria.encerrados.size(), 3u); // velho (now erro), feito, antigo (fazendo)
+    const auto another = request("5", now);
+    const auto r = call(app, "mcp_requests", {{"desde", since}});
+    ASSERT_EQ(r.value.size(), 2u);
+    EXPECT_EQ(r.value[0]["id"], newer);
+    EXPECT_EQ(r.value[1]["id"], another);
+    EXPECT_EQ(memory.finished.size(), 3u); // old (now "erro"), the "feito" one, older ("fazendo")
     // Files that are gone are forgotten.
-    fs::remove(troca / "pedidos" / (velho + ".json"));
-    (void)chamar(app, "mcp_requests", {{"desde", desde}});
-    EXPECT_EQ(memoria.encerrados.size(), 2u);
+    fs::remove(exchange / "pedidos" / (old + ".json"));
+    (void)call(app, "mcp_requests", {{"desde", since}});
+    EXPECT_EQ(memory.finished.size(), 2u);
 }
 
-TEST_F(ComandosMcp, PedidosComOMesmoCriadoEmFicamNaOrdemDaListagem) {
-    test::ligar(troca);
-    const std::uint64_t agora = mcp::agora_ms();
+TEST_F(McpCommands, RequestsCreatedTogetherKeepListingOrder) {
+    test::set_switch(exchange);
+    const std::uint64_t now = wall_clock_ms();
     for (const char *id : {"a1", "b2", "c3", "d4", "e5", "f6"})
-        pedido(id, agora);
-    std::vector<json> listagem;
-    for (const auto &e : fs::directory_iterator(troca / "pedidos"))
-        listagem.push_back(test::ler_json(e.path())["id"]);
-    const auto r = chamar(app, "mcp_requests", {{"desde", 0}});
-    ASSERT_EQ(r.valor.size(), listagem.size());
-    for (std::size_t i = 0; i < listagem.size(); ++i)
-        EXPECT_EQ(r.valor[i]["id"], listagem[i]);
+        request(id, now);
+    std::vector<json> listing;
+    for (const auto &e : fs::directory_iterator(exchange / "pedidos"))
+        listing.push_back(test::read_json(e.path())["id"]);
+    const auto r = call(app, "mcp_requests", {{"desde", 0}});
+    ASSERT_EQ(r.value.size(), listing.size());
+    for (std::size_t i = 0; i < listing.size(); ++i)
+        EXPECT_EQ(r.value[i]["id"], listing[i]);
 }
 
-TEST_F(ComandosMcp, MoverPedido) {
-    test::ligar(troca);
-    const std::uint64_t agora = mcp::agora_ms();
-    const std::uint64_t desde = agora - 1'000;
-    const auto id = pedido("abc", agora, 15'000, "pendente", {{"projeto", "octo/x"}, {"aba", "map"}});
-    const auto original = test::ler(troca / "pedidos" / (id + ".json"));
-    auto mover = [&](json extra) {
-        json a{{"id", id}, {"desde", desde}};
+TEST_F(McpCommands, MoveRequest) {
+    test::set_switch(exchange);
+    const std::uint64_t now = wall_clock_ms();
+    const std::uint64_t since = now - 1'000;
+    const auto id = request("abc", now, 15'000, "pendente", {{"projeto", "octo/x"}, {"aba", "map"}});
+    const auto original = test::read_text(exchange / "pedidos" / (id + ".json"));
+    auto move_request = [&](json extra) {
+        json a{{"id", id}, {"desde", since}};
         a.update(extra);
-        return chamar(app, "mcp_request_set", a);
+        return call(app, "mcp_request_set", a);
     };
 
     // Refusals that leave the file as it was.
-    esperar(chamar(app, "mcp_request_set", {{"id", "mau"}, {"desde", 0}, {"situacao", "pendente"}}),
-            recusa("invalid request status"));
-    esperar(chamar(app, "mcp_request_set", {{"id", "mau"}, {"desde", 0}, {"situacao", "feito"}}),
-            recusa("invalid request id"));
-    esperar(mover({{"situacao", "feito"}}), ok(false));
-    esperar(mover({{"id", std::string(32, 'f')}, {"situacao", "fazendo"}}), ok(false)); // no file
-    EXPECT_EQ(test::ler(troca / "pedidos" / (id + ".json")), original);
+    expect_outcome(call(app, "mcp_request_set", {{"id", "mau"}, {"desde", 0}, {"situacao", "pendente"}}),
+            refusal("invalid request status"));
+    expect_outcome(call(app, "mcp_request_set", {{"id", "mau"}, {"desde", 0}, {"situacao", "feito"}}),
+            refusal("invalid request id"));
+    expect_outcome(move_request({{"situacao", "feito"}}), ok(false));
+    expect_outcome(move_request({{"id", std::string(32, 'f')}, {"situacao", "fazendo"}}), ok(false)); // no file
+    EXPECT_EQ(test::read_text(exchange / "pedidos" / (id + ".json")), original);
 
     // A lock held by someone else: the system's text, nothing changed.
-    fs::create_directories(troca / "pedidos" / (id + ".lock"));
-    esperar(mover({{"situacao", "fazendo"}}), recusa(std::strerror(EEXIST)));
-    fs::remove(troca / "pedidos" / (id + ".lock"));
-    EXPECT_EQ(test::ler(troca / "pedidos" / (id + ".json")), original);
+    fs::create_directories(exchange / "pedidos" / (id + ".lock"));
+    expect_outcome(move_request({{"situacao", "fazendo"}}), refusal(std::strerror(EEXIST)));
+    fs::remove(exchange / "pedidos" / (id + ".lock"));
+    EXPECT_EQ(test::read_text(exchange / "pedidos" / (id + ".json")), original);
 
     // Claim, then a second claim and another session's finish are refused.
-    esperar(mover({{"situacao", "fazendo"}}), ok(true));
-    auto p = ler_pedido(id);
+    expect_outcome(move_request({{"situacao", "fazendo"}}), ok(true));
+    auto p = read_request(id);
     EXPECT_EQ(p["situacao"], "fazendo");
-    EXPECT_EQ(p["sessao"], desde);
+    EXPECT_EQ(p["sessao"], since);
     EXPECT_EQ(p["resultado"], nullptr);
     EXPECT_EQ(p["mensagem"], nullptr);
-    esperar(mover({{"situacao", "fazendo"}}), ok(false));
-    esperar(mover({{"situacao", "feito"}, {"desde", desde + 1}}), ok(false));
+    expect_outcome(move_request({{"situacao", "fazendo"}}), ok(false));
+    expect_outcome(move_request({{"situacao", "feito"}, {"desde", since + 1}}), ok(false));
 
     // Finishing writes the answer and one audit line with all five keys.
-    esperar(mover({{"situacao", "feito"}, {"resultado", {{"editado", true}}}}), ok(true));
-    p = ler_pedido(id);
+    expect_outcome(move_request({{"situacao", "feito"}, {"resultado", {{"editado", true}}}}), ok(true));
+    p = read_request(id);
     EXPECT_EQ(p["situacao"], "feito");
     EXPECT_EQ(p["resultado"], json({{"editado", true}}));
-    const auto linha = json::parse(test::ler(troca / "registro.jsonl"));
-    EXPECT_EQ(linha["ferramenta"], "ir_para");
-    EXPECT_EQ(linha["projeto"], "octo/x");
-    EXPECT_EQ(linha["situacao"], "feito");
-    EXPECT_EQ(linha["mensagem"], nullptr);
-    EXPECT_EQ(linha.size(), 5u);
-    esperar(mover({{"situacao", "erro"}}), ok(false)); // final
+    const auto line = json::parse(test::read_text(exchange / "registro.jsonl"));
+    EXPECT_EQ(line["ferramenta"], "ir_para");
+    EXPECT_EQ(line["projeto"], "octo/x");
+    EXPECT_EQ(line["situacao"], "feito");
+    EXPECT_EQ(line["mensagem"], nullptr);
+    EXPECT_EQ(line.size(), 5u);
+    expect_outcome(move_request({{"situacao", "erro"}}), ok(false)); // final
     // No lock directory is left behind by any of it.
-    for (const auto &e : fs::directory_iterator(troca / "pedidos"))
+    for (const auto &e : fs::directory_iterator(exchange / "pedidos"))
         EXPECT_NE(e.path().extension(), ".lock");
 }
 
-TEST_F(ComandosMcp, ReivindicarComIntegracaoDesligadaViraErro) {
-    test::ligar(troca, false);
-    const std::uint64_t agora = mcp::agora_ms();
-    const auto id = pedido("abc", agora);
-    esperar(chamar(app, "mcp_request_set", {{"id", id}, {"desde", 0}, {"situacao", "fazendo"}}),
+TEST_F(McpCommands, ClaimWhileOffBecomesAnError) {
+    test::set_switch(exchange, false);
+    const std::uint64_t now = wall_clock_ms();
+    const auto id = request("abc", now);
+    expect_outcome(call(app, "mcp_request_set", {{"id", id}, {"desde", 0}, {"situacao", "fazendo"}}),
             ok(false));
-    const auto p = ler_pedido(id);
+    const auto p = read_request(id);
     EXPECT_EQ(p["situacao"], "erro");
-    EXPECT_EQ(p["mensagem"], mcp::mensagem_pedido_vencido);
+    EXPECT_EQ(p["mensagem"], mcp::expired_request_message);
     EXPECT_FALSE(p.contains("sessao"));
     EXPECT_FALSE(p.contains("resultado"));
 }
 
-TEST_F(ComandosMcp, PropostasEVeredictos) {
-    esperar(chamar(app, "mcp_proposals"), ok(json::array()));
-    auto proposta = [&](std::string projeto, std::string id, std::string situacao) {
-        const json p{{"criadoEm", 1}, {"id", id}, {"projeto", projeto}, {"roteiro", "{}"},
-                     {"situacao", situacao}};
-        test::escrever(mcp::caminho_proposta(troca, projeto), p.dump());
+TEST_F(McpCommands, ProposalsAndVerdicts) {
+    expect_outcome(call(app, "mcp_proposals"), ok(json::array()));
+    auto proposal = [&](std::string project, std::string id, std::string status) {
+        const json p{{"criadoEm", 1}, {"id", id}, {"projeto", project}, {"roteiro", "{}"},
+                     {"situacao", status}};
+        test::write_text(mcp::caminho_proposta(exchange, project), p.dump());
         return p;
     };
-    const auto aberta = proposta("octo/a", "10", "pendente");
-    const auto valida = proposta("octo/b", "11", "valido");
+    const auto held = proposal("octo/a", "10", "pendente");
+    const auto valid = proposal("octo/b", "11", "valido");
     for (const char *s : {"aplicado", "problemas", "descartado"})
-        proposta(std::string("octo/") + s, "12", s);
-    test::escrever(troca / "propostas" / "quebrada.json", "{\"situacao\":\"pendente\"");
-    fs::create_directories(troca / "propostas" / "pasta");
-    auto lista = chamar(app, "mcp_proposals").valor;
-    std::sort(lista.begin(), lista.end(), [](auto &a, auto &b) { return a["id"] < b["id"]; });
-    EXPECT_EQ(lista, json::array({aberta, valida}));
+        proposal(std::string("octo/") + s, "12", s);
+    test::write_text(exchange / "propostas" / "quebrada.json", "{\"situacao\":\"pendente\"");
+    fs::create_directories(exchange / "propostas" / "pasta");
+    auto list = call(app, "mcp_proposals").value;
+    std::sort(list.begin(), list.end(), [](auto &a, auto &b) { return a["id"] < b["id"]; });
+    EXPECT_EQ(list, json::array({held, valid}));
 
-    auto veredito = [&](json a) { return chamar(app, "mcp_proposal_set", a); };
-    esperar(veredito({{"projeto", "octo/a"}, {"id", "10"}, {"situacao", "pendente"}}),
-            recusa("invalid"));
-    esperar(veredito({{"projeto", "octo/nada"}, {"id", "10"}, {"situacao", "valido"}}),
-            recusa("gone"));
+    auto verdict = [&](json a) { return call(app, "mcp_proposal_set", a); };
+    expect_outcome(verdict({{"projeto", "octo/a"}, {"id", "10"}, {"situacao", "pendente"}}),
+            refusal("invalid"));
+    expect_outcome(verdict({{"projeto", "octo/nada"}, {"id", "10"}, {"situacao", "valido"}}),
+            refusal("gone"));
     // A project whose readable name clashes with octo/a does not reach octo/a's proposal.
-    esperar(veredito({{"projeto", "octo-a"}, {"id", "10"}, {"situacao", "valido"}}),
-            recusa("gone"));
+    expect_outcome(verdict({{"projeto", "octo-a"}, {"id", "10"}, {"situacao", "valido"}}),
+            refusal("gone"));
     // The verdict on a replaced proposal lands nowhere.
-    const auto antes = test::ler(mcp::caminho_proposta(troca, "octo/a"));
-    esperar(veredito({{"projeto", "octo/a"}, {"id", "9"}, {"situacao", "aplicado"}}), ok(nullptr));
-    EXPECT_EQ(test::ler(mcp::caminho_proposta(troca, "octo/a")), antes);
+    const auto before = test::read_text(mcp::caminho_proposta(exchange, "octo/a"));
+    expect_outcome(verdict({{"projeto", "octo/a"}, {"id", "9"}, {"situacao", "aplicado"}}), ok(nullptr));
+    EXPECT_EQ(test::read_text(mcp::caminho_proposta(exchange, "octo/a")), before);
 
-    esperar(veredito({{"projeto", "OCTO/A"},
+    expect_outcome(verdict({{"projeto", "OCTO/A"},
                       {"id", "10"},
                       {"situacao", "problemas"},
                       {"problemas", {"cenas: faltam passos"}},
                       {"mensagem", "Corrija"}}),
             ok(nullptr));
-    auto p = test::ler_json(mcp::caminho_proposta(troca, "octo/a"));
+    auto p = test::read_json(mcp::caminho_proposta(exchange, "octo/a"));
     EXPECT_EQ(p["situacao"], "problemas");
     EXPECT_EQ(p["problemas"], json::array({"cenas: faltam passos"}));
     EXPECT_EQ(p["mensagem"], "Corrija");
     EXPECT_EQ(p["roteiro"], "{}");
     // Any verdict may follow any state; absent values become null.
-    esperar(veredito({{"projeto", "octo/a"}, {"id", "10"}, {"situacao", "valido"}}), ok(nullptr));
-    p = test::ler_json(mcp::caminho_proposta(troca, "octo/a"));
+    expect_outcome(verdict({{"projeto", "octo/a"}, {"id", "10"}, {"situacao", "valido"}}), ok(nullptr));
+    p = test::read_json(mcp::caminho_proposta(exchange, "octo/a"));
     EXPECT_EQ(p["problemas"], nullptr);
     EXPECT_EQ(p["mensagem"], nullptr);
 }

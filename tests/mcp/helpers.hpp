@@ -16,31 +16,31 @@ namespace brindlecote::test {
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
-// The exchange directory of an app whose data folder is `dados`.
-inline fs::path troca(const TempDir &dados) { return dados.path / "mcp"; }
+// The exchange directory of an app whose data folder is `data_dir`.
+inline fs::path exchange(const TempDir &data_dir) { return data_dir.path / "mcp"; }
 
-inline void escrever(const fs::path &p, const std::string &texto) {
+inline void write_text(const fs::path &p, const std::string &text) {
     fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << texto;
+    std::ofstream(p, std::ios::binary) << text;
 }
 
-inline std::string ler(const fs::path &p) {
+inline std::string read_text(const fs::path &p) {
     std::ifstream f(p, std::ios::binary);
     std::stringstream s;
     s << f.rdbuf();
     return s.str();
 }
 
-inline json ler_json(const fs::path &p) { return json::parse(ler(p)); }
+inline json read_json(const fs::path &p) { return json::parse(read_text(p)); }
 
 // Turns the integration on for a day (or off, with a past date).
-inline void ligar(const fs::path &troca, bool on = true) {
-    escrever(troca / "ligado.json",
+inline void set_switch(const fs::path &exchange, bool on = true) {
+    write_text(exchange / "ligado.json",
              on ? R"({"ate":"2999-01-01T00:00:00.000Z"})" : R"({"ate":"2000-01-01T00:00:00Z"})");
 }
 
-inline fs::path fixtura(const std::string &nome) {
-    return fs::path(BRINDLECOTE_FIXTURES) / "mcp" / nome;
+inline fs::path fixture(const std::string &name) {
+    return fs::path(BRINDLECOTE_FIXTURES) / "mcp" / name;
 }
 
 } // namespace brindlecote::test
