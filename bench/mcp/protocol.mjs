@@ -127,7 +127,8 @@ class InProcessTransport {
   }
   async send(m) {
     if (!("id" in m)) return;
-    const line = `{"id":${JSON.stringify(m.id)}${answerRest[m.method]}`.trimEnd();
+    const line =
+      `{"id":${JSON.stringify(m.id)}${answerRest[m.method]}`.trimEnd();
     setImmediate(() => this.onmessage?.(deserializeMessage(line)));
   }
 }
@@ -188,7 +189,9 @@ process.argv.slice(3).forEach((other, i) => {
   };
 });
 if (!existsSync(floorServer)) {
-  console.log(`(no ${floorServer}: build the bench targets for the pipe floor)`);
+  console.log(
+    `(no ${floorServer}: build it for the pipe floor, with -DBRINDLECOTE_BENCH=ON and --target bench_mcp_floor)`,
+  );
   delete servers["pipe floor"];
 }
 

@@ -3,6 +3,8 @@
 // against two references in the same run: the same listing over the 5 pending ones alone, and
 // a listing that reads every file (as a listing without memory must).
 //
+//   cmake --preset default -DBRINDLECOTE_BENCH=ON
+//   cmake --build --preset default --target bench_mcp_requests
 //   build/bench/mcp/bench_mcp_requests [finished-count]
 #include <algorithm>
 #include <chrono>
@@ -17,7 +19,9 @@ using namespace brindlecote::mcp;
 
 namespace {
 
-void write_text(const fs::path &p, const json &v) { std::ofstream(p) << v.dump(); }
+void write_text(const fs::path &p, const json &v) {
+    std::ofstream(p) << v.dump();
+}
 
 fs::path prepare(const fs::path &base, int finished, std::uint64_t now) {
     const fs::path exchange = base / "mcp";
@@ -26,8 +30,12 @@ fs::path prepare(const fs::path &base, int finished, std::uint64_t now) {
     char id[33];
     auto request = [&](int n, const char *status, std::uint64_t created) {
         std::snprintf(id, sizeof id, "%032x", n);
-        json p{{"acao", "estado_app"}, {"args", json::object()}, {"criadoEm", created},
-               {"expiraEm", created + 55'000}, {"id", id}, {"situacao", status}};
+        json p{{"acao", "estado_app"},
+               {"args", json::object()},
+               {"criadoEm", created},
+               {"expiraEm", created + 55'000},
+               {"id", id},
+               {"situacao", status}};
         if (std::string_view(status) != "pendente") {
             p["sessao"] = 1;
             p["resultado"] = {{"projeto", "octo/loja"}, {"aba", "present"}, {"idioma", "pt"}};
@@ -72,8 +80,8 @@ int main(int argc, char **argv) {
     RequestMemory memory, empty_memory;
     const auto t0 = std::chrono::steady_clock::now();
     (void)list_requests(full, since, &memory); // the first listing after the app starts
-    const double first_listing = std::chrono::duration<double, std::milli>(
-                                std::chrono::steady_clock::now() - t0).count();
+    const double first_listing =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     (void)list_requests(empty_dir, since, &empty_memory);
 
     const double ours = median_ms(full, &memory, since);
@@ -83,11 +91,10 @@ int main(int argc, char **argv) {
 
     std::printf("mcp_requests, %d finished + 5 pending requests, median of 31 listings\n",
                 finished);
-    std::printf("  with %d finished      %8.3f ms (first listing after start %.1f ms)\n",
-                finished, ours, first_listing);
+    std::printf("  with %d finished      %8.3f ms (first listing after start %.1f ms)\n", finished,
+                ours, first_listing);
     std::printf("  5 pending only        %8.3f ms   ratio %.2f\n", pending_only,
                 ours / pending_only);
-    std::printf("  reading every file    %8.3f ms   ratio %.3f\n", reading_all,
-                ours / reading_all);
+    std::printf("  reading every file    %8.3f ms   ratio %.3f\n", reading_all, ours / reading_all);
     return 0;
 }

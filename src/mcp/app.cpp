@@ -73,7 +73,7 @@ json status(const std::optional<fs::path> &exchange, const fs::path &data_dir) {
 }
 
 Result<void> set_switch(const std::optional<fs::path> &exchange, bool on,
-                      const std::optional<std::string> &until) {
+                        const std::optional<std::string> &until) {
     if (!exchange)
         return fail("no data dir");
     if (!on) {
@@ -90,7 +90,7 @@ Result<void> set_switch(const std::optional<fs::path> &exchange, bool on,
 }
 
 Result<bool> publish(const std::optional<fs::path> &exchange, std::string_view name,
-                         const json &snapshot) {
+                     const json &snapshot) {
     if (!exchange)
         return fail("no data dir");
     if (!integracao_ligada(*exchange))
@@ -100,14 +100,13 @@ Result<bool> publish(const std::optional<fs::path> &exchange, std::string_view n
         return fail("too-big");
     if (auto r = create_folders(*exchange / "projetos"); !r)
         return std::unexpected(r.error());
-    if (auto r = write_file(*exchange / "projetos" / (project_file_stem(name) + ".json"), text);
-        !r)
+    if (auto r = write_file(*exchange / "projetos" / (project_file_stem(name) + ".json"), text); !r)
         return std::unexpected(r.error());
     return true;
 }
 
 json list_requests(const std::optional<fs::path> &exchange, std::uint64_t since,
-                    RequestMemory *memory) {
+                   RequestMemory *memory) {
     json valid_requests = json::array();
     if (!exchange)
         return valid_requests;
@@ -160,8 +159,8 @@ json list_requests(const std::optional<fs::path> &exchange, std::uint64_t since,
         }
         if (const std::string *id = json_string_member(*request, "id")) {
             // Outside its window: the claim turns it into "erro" so the server answers at once.
-            const auto r = atualizar_pedido(*exchange, *id, since, "fazendo", std::nullopt,
-                                            std::nullopt);
+            const auto r =
+                atualizar_pedido(*exchange, *id, since, "fazendo", std::nullopt, std::nullopt);
             if (r && !*r) {
                 const auto after = ler_json(path);
                 const std::string *now_status =
@@ -174,8 +173,7 @@ json list_requests(const std::optional<fs::path> &exchange, std::uint64_t since,
     ::closedir(dir);
     // Forget files that are gone (rare: only someone clearing the folder removes them).
     if (memory != nullptr && hits < memory->finished.size()) {
-        std::erase_if(memory->finished,
-                      [&](const auto &item) { return item.second.pass != pass; });
+        std::erase_if(memory->finished, [&](const auto &item) { return item.second.pass != pass; });
     }
 
     auto created = [](const json &p) {
@@ -188,8 +186,8 @@ json list_requests(const std::optional<fs::path> &exchange, std::uint64_t since,
 }
 
 Result<bool> atualizar_pedido(const fs::path &exchange, std::string_view id, std::uint64_t since,
-                                 std::string_view status, const std::optional<json> &result,
-                                 const std::optional<std::string> &message) {
+                              std::string_view status, const std::optional<json> &result,
+                              const std::optional<std::string> &message) {
     if (status != "fazendo" && status != "feito" && status != "erro")
         return fail("invalid request status");
     auto path = caminho_pedido(exchange, id);
@@ -227,12 +225,12 @@ Result<bool> atualizar_pedido(const fs::path &exchange, std::string_view id, std
     if (auto r = write_file(*path, compact(*request)); !r)
         return std::unexpected(r.error());
     if (status != "fazendo") {
-        registrar(exchange, json{{"em", wall_clock_ms() / 1000},
-                              {"ferramenta", member_or_null(*request, "acao")},
-                              {"situacao", status},
-                              {"mensagem", (*request)["mensagem"]},
-                              {"projeto", member_or_null(member_or_null(*request, "args"),
-                                                         "projeto")}});
+        registrar(exchange,
+                  json{{"em", wall_clock_ms() / 1000},
+                       {"ferramenta", member_or_null(*request, "acao")},
+                       {"situacao", status},
+                       {"mensagem", (*request)["mensagem"]},
+                       {"projeto", member_or_null(member_or_null(*request, "args"), "projeto")}});
     }
     return true;
 }
@@ -263,9 +261,9 @@ json open_proposals(const std::optional<fs::path> &exchange) {
 }
 
 Result<void> atualizar_proposta(const std::optional<fs::path> &exchange, std::string_view project,
-                                   std::string_view id, std::string_view status,
-                                   const std::optional<json> &problems,
-                                   const std::optional<std::string> &message) {
+                                std::string_view id, std::string_view status,
+                                const std::optional<json> &problems,
+                                const std::optional<std::string> &message) {
     if (status != "valido" && status != "problemas" && status != "aplicado" &&
         status != "descartado")
         return fail("invalid");

@@ -15,19 +15,26 @@ json project_schema() {
 }
 
 json bilingual_text() {
-    return {{"oneOf",
-             json::array({{{"type", "string"}},
-                          {{"type", "object"},
-                           {"properties", {{"pt", {{"type", "string"}}}, {"en", {{"type", "string"}}}}},
-                           {"additionalProperties", false},
-                           {"minProperties", 1}}})}};
+    return {
+        {"oneOf",
+         json::array({{{"type", "string"}},
+                      {{"type", "object"},
+                       {"properties", {{"pt", {{"type", "string"}}}, {"en", {{"type", "string"}}}}},
+                       {"additionalProperties", false},
+                       {"minProperties", 1}}})}};
 }
 
-json text_map() { return {{"type", "object"}, {"additionalProperties", bilingual_text()}}; }
+json text_map() {
+    return {{"type", "object"}, {"additionalProperties", bilingual_text()}};
+}
 
-json id_list() { return {{"type", "array"}, {"items", {{"type", "string"}}}}; }
+json id_list() {
+    return {{"type", "array"}, {"items", {{"type", "string"}}}};
+}
 
-json naming_choice() { return {{"enum", {"plain", "code"}}}; }
+json naming_choice() {
+    return {{"enum", {"plain", "code"}}};
+}
 
 json app_schema(json properties, json required) {
     return {{"type", "object"},
@@ -36,8 +43,7 @@ json app_schema(json properties, json required) {
             {"additionalProperties", false}};
 }
 
-json tool(std::string_view name, std::string_view description, json schema,
-                bool read_only) {
+json tool(std::string_view name, std::string_view description, json schema, bool read_only) {
     json f{{"name", name}, {"description", description}, {"inputSchema", std::move(schema)}};
     if (read_only)
         f["annotations"] = {{"readOnlyHint", true}};
@@ -53,19 +59,19 @@ json listar_ferramentas() {
         "listar_projetos",
         "Lista os projetos lidos no Brindlecote (pastas e repositórios), com a data da leitura.",
         {{"type", "object"}, {"properties", json::object()}}, true));
-    list.push_back(tool(
-        "resumo_projeto",
-        "O resumo do sistema: o que faz, as funcionalidades (para que serve e como usar), as "
-        "partes, os serviços de fora, as rotas e os agentes de IA.",
-        project_schema(), true));
+    list.push_back(
+        tool("resumo_projeto",
+             "O resumo do sistema: o que faz, as funcionalidades (para que serve e como usar), as "
+             "partes, os serviços de fora, as rotas e os agentes de IA.",
+             project_schema(), true));
     list.push_back(tool("mapa",
-                               "As partes do sistema e as ligações entre elas (quem usa quem), "
-                               "para explicar a arquitetura.",
-                               project_schema(), true));
+                        "As partes do sistema e as ligações entre elas (quem usa quem), "
+                        "para explicar a arquitetura.",
+                        project_schema(), true));
     list.push_back(tool("listar_cenas",
-                               "As cenas da apresentação (fluxos do sistema), com título e "
-                               "resumo.",
-                               project_schema(), true));
+                        "As cenas da apresentação (fluxos do sistema), com título e "
+                        "resumo.",
+                        project_schema(), true));
     list.push_back(tool(
         "descrever_cena", "Uma cena passo a passo: quem participa e o que acontece em cada passo.",
         {{"type", "object"},
@@ -90,36 +96,38 @@ json listar_ferramentas() {
          {"properties",
           {{"projeto", text},
            {"roteiro",
-            {{"type", "string"}, {"description", "O conteúdo completo do brindlecote.json, em JSON"}}}}},
+            {{"type", "string"},
+             {"description", "O conteúdo completo do brindlecote.json, em JSON"}}}}},
          {"required", {"projeto", "roteiro"}}},
         false));
     list.push_back(tool("situacao_roteiro",
-                               "Se o último roteiro proposto para o projeto foi conferido, "
-                               "aplicado ou descartado pela pessoa.",
-                               project_schema(), true));
+                        "Se o último roteiro proposto para o projeto foi conferido, "
+                        "aplicado ou descartado pela pessoa.",
+                        project_schema(), true));
     list.push_back(tool("estado_app",
-                               "Estado do app aberto: projeto, idioma, aba, leitura, cenas e "
-                               "funcionalidades (ids numéricos). Exige Deixar a IA usar o app.",
-                               app_schema(json::object(), json::array()), false));
+                        "Estado do app aberto: projeto, idioma, aba, leitura, cenas e "
+                        "funcionalidades (ids numéricos). Exige Deixar a IA usar o app.",
+                        app_schema(json::object(), json::array()), false));
     list.push_back(tool("listar_pastas_recentes",
-                               "Nomes das pastas que a pessoa já abriu no app, sem os caminhos. "
-                               "Exige Deixar a IA usar o app.",
-                               app_schema(json::object(), json::array()), false));
-    list.push_back(tool("abrir_projeto",
-                               "Abre dono/repo do GitHub ou o nome exato de uma pasta recente. "
-                               "ler=true lê depois de abrir. A IA não faz login.",
-                               app_schema({{"projeto", text}, {"ler", {{"type", "boolean"}}}},
-                                      json::array({"projeto"})),
-                               false));
+                        "Nomes das pastas que a pessoa já abriu no app, sem os caminhos. "
+                        "Exige Deixar a IA usar o app.",
+                        app_schema(json::object(), json::array()), false));
+    list.push_back(tool(
+        "abrir_projeto",
+        "Abre dono/repo do GitHub ou o nome exato de uma pasta recente. "
+        "ler=true lê depois de abrir. A IA não faz login.",
+        app_schema({{"projeto", text}, {"ler", {{"type", "boolean"}}}}, json::array({"projeto"})),
+        false));
     list.push_back(tool("ler_projeto",
-                               "Lê de novo o projeto aberto e espera até 55 segundos. Se ainda "
-                               "estiver lendo, consulte estado_app.",
-                               app_schema(json::object(), json::array()), false));
+                        "Lê de novo o projeto aberto e espera até 55 segundos. Se ainda "
+                        "estiver lendo, consulte estado_app.",
+                        app_schema(json::object(), json::array()), false));
     list.push_back(tool(
         "ir_para", "Abre uma aba; cena é o id de estado_app e só vale para present.",
-        app_schema({{"aba", {{"type", "string"}, {"enum", {"present", "features", "commits", "map"}}}},
-                {"cena", text}},
-               json::array({"aba"})),
+        app_schema(
+            {{"aba", {{"type", "string"}, {"enum", {"present", "features", "commits", "map"}}}},
+             {"cena", text}},
+            json::array({"aba"})),
         false));
     list.push_back(tool(
         "editar_apresentacao",
@@ -128,37 +136,38 @@ json listar_ferramentas() {
         "traduz. nomenclatura usa parts/tools/services: plain ou code. Chamada até 80 caracteres "
         "e link http(s) até 120.",
         app_schema({{"nomes", text_map()},
-                {"titulos", text_map()},
-                {"passos", text_map()},
-                {"esconder", id_list()},
-                {"mostrar", id_list()},
-                {"nomenclatura",
-                 {{"type", "object"},
-                  {"properties",
-                   {{"parts", naming_choice()},
-                    {"tools", naming_choice()},
-                    {"services", naming_choice()}}},
-                  {"additionalProperties", false}}},
-                {"chamada", {{"type", "string"}, {"maxLength", 80}}},
-                {"link", {{"type", "string"}, {"maxLength", 120}}}},
-               json::array()),
+                    {"titulos", text_map()},
+                    {"passos", text_map()},
+                    {"esconder", id_list()},
+                    {"mostrar", id_list()},
+                    {"nomenclatura",
+                     {{"type", "object"},
+                      {"properties",
+                       {{"parts", naming_choice()},
+                        {"tools", naming_choice()},
+                        {"services", naming_choice()}}},
+                      {"additionalProperties", false}}},
+                    {"chamada", {{"type", "string"}, {"maxLength", 80}}},
+                    {"link", {{"type", "string"}, {"maxLength", 120}}}},
+                   json::array()),
         false));
     list.push_back(tool(
         "exportar",
         "Inicia uma exportação; Salvar como continua com a pessoa. Funcionalidade é o id numérico "
         "de estado_app, obrigatório para video_curto, carrossel e legenda (copiada para a área de "
         "transferência).",
-        app_schema({{"formato",
-                 {{"type", "string"},
-                  {"enum",
-                   {"slides", "video", "apresentacao", "video_curto", "carrossel", "legenda"}}}},
-                {"funcionalidade", {{"type", "integer"}, {"minimum", 0}}}},
-               json::array({"formato"})),
+        app_schema(
+            {{"formato",
+              {{"type", "string"},
+               {"enum",
+                {"slides", "video", "apresentacao", "video_curto", "carrossel", "legenda"}}}},
+             {"funcionalidade", {{"type", "integer"}, {"minimum", 0}}}},
+            json::array({"formato"})),
         false));
     list.push_back(tool("mudar_idioma", "Muda o idioma do app para pt ou en.",
-                               app_schema({{"idioma", {{"type", "string"}, {"enum", {"pt", "en"}}}}},
-                                      json::array({"idioma"})),
-                               false));
+                        app_schema({{"idioma", {{"type", "string"}, {"enum", {"pt", "en"}}}}},
+                                   json::array({"idioma"})),
+                        false));
     return list;
 }
 

@@ -6,7 +6,9 @@ namespace brindlecote {
 
 namespace {
 
-std::optional<mcp::fs::path> exchange_of(const Call &c) { return mcp::pasta_mcp(c.app->data_dir); }
+std::optional<mcp::fs::path> exchange_of(const Call &c) {
+    return mcp::pasta_mcp(c.app->data_dir);
+}
 
 template <class T> void answer_with(Call &c, const Result<T> &r, const json &value) {
     if (!r) {
@@ -18,7 +20,9 @@ template <class T> void answer_with(Call &c, const Result<T> &r, const json &val
 
 } // namespace
 
-void mcp_status_command(Call &c) { c.reply.resolve(mcp::status(exchange_of(c), c.app->data_dir)); }
+void mcp_status_command(Call &c) {
+    c.reply.resolve(mcp::status(exchange_of(c), c.app->data_dir));
+}
 
 void mcp_set_command(Call &c) {
     BRINDLECOTE_ARG(on, Args(c.request).boolean("on"), c);
@@ -53,7 +57,9 @@ void mcp_request_set_command(Call &c) {
     answer_with(c, r, r ? json(*r) : json());
 }
 
-void mcp_proposals_command(Call &c) { c.reply.resolve(mcp::open_proposals(exchange_of(c))); }
+void mcp_proposals_command(Call &c) {
+    c.reply.resolve(mcp::open_proposals(exchange_of(c)));
+}
 
 void mcp_proposal_set_command(Call &c) {
     BRINDLECOTE_ARG(project, Args(c.request).text("projeto"), c);
@@ -62,7 +68,7 @@ void mcp_proposal_set_command(Call &c) {
     BRINDLECOTE_ARG(problems, Args(c.request).any_or_null("problemas"), c);
     BRINDLECOTE_ARG(message, Args(c.request).text_or_null("mensagem"), c);
     answer_with(c, mcp::atualizar_proposta(exchange_of(c), project, id, status, problems, message),
-              nullptr);
+                nullptr);
 }
 
 } // namespace brindlecote

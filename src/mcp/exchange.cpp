@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -29,7 +29,9 @@ namespace brindlecote::mcp {
 
 namespace {
 
-std::string system_error_text(int e) { return std::strerror(e); }
+std::string system_error_text(int e) {
+    return std::strerror(e);
+}
 
 // A signed 64-bit decimal: optional sign, at least one digit, nothing else.
 std::optional<std::int64_t> parse_int64(std::string_view t) {
@@ -103,8 +105,8 @@ class LogLock {
   public:
     LogLock(const fs::path &path, int operation, bool make) {
         using namespace std::chrono;
-        m_fd.reset(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (make ? O_CREAT : 0),
-                          0600));
+        m_fd.reset(
+            ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (make ? O_CREAT : 0), 0600));
         if (!m_fd)
             return;
         const auto deadline = steady_clock::now() + seconds(5);
@@ -126,7 +128,7 @@ constexpr std::string_view log_lock_name = "registro.trava";
 // whole. False when the system refuses a write.
 bool write_two_parts(int fd, std::string_view a, std::string_view b) {
     iovec parts[2] = {{const_cast<char *>(a.data()), a.size()},
-                       {const_cast<char *>(b.data()), b.size()}};
+                      {const_cast<char *>(b.data()), b.size()}};
     ssize_t n;
     do {
         n = ::pwritev(fd, parts, 2, 0);
@@ -226,10 +228,10 @@ std::optional<u128> data_iso_para_ms(std::string_view text) {
     const i128 era = floor_div(y, 400);
     const i128 yoe = y - 400 * era;
     const i128 mp = m >= 3 ? m - 3 : m + 9;
-    const i128 days = 146097 * era + 365 * yoe + floor_div(yoe, 4) -
-                          floor_div(yoe, 100) + (153 * mp + 2) / 5 + *day;
+    const i128 days = 146097 * era + 365 * yoe + floor_div(yoe, 4) - floor_div(yoe, 100) +
+                      (153 * mp + 2) / 5 + *day;
     const i128 total_sec = 86400 * days + 3600 * static_cast<i128>(*hour) +
-                              60 * static_cast<i128>(*minute) + sec - 62162121600;
+                           60 * static_cast<i128>(*minute) + sec - 62162121600;
     if (total_sec < 0)
         return std::nullopt;
     return static_cast<u128>(total_sec) * 1000;
@@ -272,7 +274,8 @@ bool pedido_valido(const json &request, std::uint64_t since, std::uint64_t now) 
 Result<fs::path> caminho_pedido(const fs::path &exchange, std::string_view id) {
     bool ok = id.size() == 32;
     for (const char ch : id)
-        ok = ok && ((ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F'));
+        ok = ok &&
+             ((ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F'));
     if (!ok)
         return fail("invalid request id");
     return exchange / "pedidos" / (std::string(id) + ".json");
@@ -301,8 +304,7 @@ std::optional<json> parse_json_text(std::string_view text) {
 }
 
 bool walk_json(std::string_view text, nlohmann::json_sax<json> &reader) {
-    if (text.starts_with("\xEF\xBB\xBF") ||
-        json_depth(text, max_json_depth) > max_json_depth)
+    if (text.starts_with("\xEF\xBB\xBF") || json_depth(text, max_json_depth) > max_json_depth)
         return false;
     return json::sax_parse(text.begin(), text.end(), &reader);
 }
@@ -462,8 +464,7 @@ void registrar(const fs::path &exchange, const json &entry) {
     std::string_view head, tail;
     if (well_formed) {
         std::size_t first = 0;
-        for (std::size_t drop = n >= max_log_lines ? n - max_log_lines + 1 : 0; drop > 0;
-             --drop)
+        for (std::size_t drop = n >= max_log_lines ? n - max_log_lines + 1 : 0; drop > 0; --drop)
             first = old_log->find('\n', first) + 1;
         head = std::string_view(*old_log).substr(first);
         tail = new_line;

@@ -84,7 +84,7 @@ __extension__ typedef unsigned __int128 u128;
 // Replaces `path` whole (mode 0600) so that no reader ever sees it half-written. Fails with
 // the system's error text. `durable` false skips the disk flush (the audit log).
 [[nodiscard]] Result<void> write_file(const fs::path &path, std::string_view data,
-                                             bool durable = true);
+                                      bool durable = true);
 
 // The readable stem of a project: ASCII letters lower-cased, digits kept, everything else
 // "-", hyphens trimmed from both ends, at most 80 characters; "projeto" when nothing is left.

@@ -7,10 +7,10 @@
 #include <unistd.h>
 
 #include "config.hpp"
-#include "util/utf8.hpp"
 #include "platform/data_dir.hpp"
 #include "util/fd.hpp"
 #include "util/json_read.hpp"
+#include "util/utf8.hpp"
 
 namespace brindlecote::mcp {
 
@@ -36,14 +36,13 @@ constexpr std::string_view integration_off_text =
     "app.";
 
 json rpc_error(const json &id, int codigo, std::string_view message) {
-    return json{{"error", {{"code", codigo}, {"message", message}}},
-                {"id", id},
-                {"jsonrpc", "2.0"}};
+    return json{
+        {"error", {{"code", codigo}, {"message", message}}}, {"id", id}, {"jsonrpc", "2.0"}};
 }
 
 // tools/call: the tool's answer text and whether it is a failure.
 std::pair<std::string, bool> call(const json &request, const fs::path &exchange,
-                                    const Waits &waits) {
+                                  const Waits &waits) {
     static const json no_arguments = json::object();
     const json *params = json_member(request, "params");
     const json *name_member = params ? json_member(*params, "name") : nullptr;
@@ -56,9 +55,10 @@ std::pair<std::string, bool> call(const json &request, const fs::path &exchange,
     if (!integracao_ligada(exchange))
         return {std::string(integration_off_text), true};
     const json *project = json_member(arguments, "projeto");
-    registrar(exchange, json{{"em", wall_clock_ms() / 1000},
-                          {"ferramenta", name},
-                          {"projeto", project && project->is_string() ? *project : json(nullptr)}});
+    registrar(exchange,
+              json{{"em", wall_clock_ms() / 1000},
+                   {"ferramenta", name},
+                   {"projeto", project && project->is_string() ? *project : json(nullptr)}});
     auto output = chamar_ferramenta(exchange, name, arguments, waits);
     if (output)
         return {json_indentado(*output), false};
@@ -112,7 +112,7 @@ std::string json_indentado(const json &value) {
 }
 
 std::optional<std::string> answer_line(std::string_view line, const fs::path &exchange,
-                                           const Waits &waits) {
+                                       const Waits &waits) {
     if (trim_spaces(line).empty())
         return std::nullopt;
     auto value = parse_json_no_bom(line);
@@ -129,11 +129,11 @@ std::optional<std::string> answer_line(std::string_view line, const fs::path &ex
         const json *params = json_member(*value, "params");
         const json *version = params ? json_member(*params, "protocolVersion") : nullptr;
         return compact(montar_resposta(
-            *id, {{"capabilities", {{"tools", json::object()}}},
-                  {"instructions", instructions},
-                  {"protocolVersion",
-                   version && version->is_string() ? *version : json("2025-06-18")},
-                  {"serverInfo", {{"name", "brindlecote"}, {"version", config::version}}}}));
+            *id,
+            {{"capabilities", {{"tools", json::object()}}},
+             {"instructions", instructions},
+             {"protocolVersion", version && version->is_string() ? *version : json("2025-06-18")},
+             {"serverInfo", {{"name", "brindlecote"}, {"version", config::version}}}}));
     }
     if (method == "ping")
         return compact(montar_resposta(*id, json::object()));

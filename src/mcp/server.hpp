@@ -35,13 +35,12 @@ struct Waits {
 // (sent as indented JSON) or a failure whose code is the text the assistant reads (sent as it
 // is: a sentence in Portuguese, or the system's text of a failed file operation).
 [[nodiscard]] Result<json> chamar_ferramenta(const fs::path &exchange, std::string_view name,
-                                                const json &arguments, const Waits &waits);
+                                             const json &arguments, const Waits &waits);
 
 // Answers one input line (its line end already dropped): the answer's compact text, or none
 // when the line gets no answer (blank, a notification, a batch, not an object).
 [[nodiscard]] std::optional<std::string> answer_line(std::string_view line,
-                                                         const fs::path &exchange,
-                                                         const Waits &waits);
+                                                     const fs::path &exchange, const Waits &waits);
 
 // The loop: reads lines from `input`, writes answers to `output`, flushing after each. Returns
 // at end of input, on a read error or a line that is not UTF-8, or when a write fails.

@@ -23,7 +23,9 @@ constexpr std::array<std::string_view, 8> app_tools = {
     "estado_app", "listar_pastas_recentes", "abrir_projeto", "ler_projeto",
     "ir_para",    "editar_apresentacao",    "exportar",      "mudar_idioma"};
 
-std::string in_quotes(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string in_quotes(std::string_view s) {
+    return "\"" + std::string(s) + "\"";
+}
 
 // The order of the listing: a reading time given as a text first, the latest first; two
 // without one keep their order (the sort is stable).
@@ -58,7 +60,8 @@ struct SnapshotSummary {
 SnapshotSummary summary_of(const json &s) {
     const json *parts = json_member(s, "partes");
     const json *scenes = json_member(s, "cenas");
-    return {member_or_null(s, "projeto"), member_or_null(s, "lidoEm"), parts && parts->is_array() ? parts->size() : 0,
+    return {member_or_null(s, "projeto"), member_or_null(s, "lidoEm"),
+            parts && parts->is_array() ? parts->size() : 0,
             scenes && scenes->is_array() ? scenes->size() : 0};
 }
 
@@ -71,27 +74,42 @@ class SummaryReader final : public nlohmann::json_sax<json> {
     [[nodiscard]] bool compound() const { return m_compound; }
     [[nodiscard]] SnapshotSummary summary() && { return std::move(m_summary); }
 
-    bool null() override { return scalar([] { return json(nullptr); }); }
-    bool boolean(bool v) override { return scalar([v] { return json(v); }); }
-    bool number_integer(number_integer_t v) override { return scalar([v] { return json(v); }); }
-    bool number_unsigned(number_unsigned_t v) override { return scalar([v] { return json(v); }); }
+    bool null() override {
+        return scalar([] { return json(nullptr); });
+    }
+    bool boolean(bool v) override {
+        return scalar([v] { return json(v); });
+    }
+    bool number_integer(number_integer_t v) override {
+        return scalar([v] { return json(v); });
+    }
+    bool number_unsigned(number_unsigned_t v) override {
+        return scalar([v] { return json(v); });
+    }
     bool number_float(number_float_t v, const string_t &) override {
         return scalar([v] { return json(v); });
     }
-    bool string(string_t &v) override { return scalar([&v] { return json(std::move(v)); }); }
-    bool binary(binary_t &) override { return scalar([] { return json(); }); }
+    bool string(string_t &v) override {
+        return scalar([&v] { return json(std::move(v)); });
+    }
+    bool binary(binary_t &) override {
+        return scalar([] { return json(); });
+    }
     bool start_object(std::size_t) override { return start(false); }
     bool start_array(std::size_t) override { return start(true); }
     bool end_object() override { return end(); }
     bool end_array() override { return end(); }
     bool key(string_t &k) override {
         if (m_depth == 1) {
-            m_copy = k == "projeto" ? &m_summary.project : k == "lidoEm" ? &m_summary.read_at : nullptr;
+            m_copy = k == "projeto"  ? &m_summary.project
+                     : k == "lidoEm" ? &m_summary.read_at
+                                     : nullptr;
             m_count = k == "partes" ? &m_summary.parts : k == "cenas" ? &m_summary.scenes : nullptr;
         }
         return true;
     }
-    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override {
+    bool parse_error(std::size_t, const std::string &,
+                     const nlohmann::detail::exception &) override {
         return false;
     }
 
@@ -140,8 +158,8 @@ class SummaryReader final : public nlohmann::json_sax<json> {
     std::size_t m_depth = 0;
     bool m_root_is_object = false;
     bool m_compound = false;
-    json *m_copy = nullptr;          // the member being read, when it is copied
-    std::size_t *m_count = nullptr;   // the member being read, when it is counted
+    json *m_copy = nullptr;            // the member being read, when it is copied
+    std::size_t *m_count = nullptr;    // the member being read, when it is counted
     std::size_t *m_counting = nullptr; // the count that the current array's elements add to
 };
 
@@ -206,16 +224,16 @@ Result<json> listar_projetos(const fs::path &exchange) {
     json output = json::array();
     for (auto &r : list) {
         output.push_back({{"projeto", std::move(r.project)},
-                         {"lidoEm", std::move(r.read_at)},
-                         {"partes", r.parts},
-                         {"cenas", r.scenes}});
+                          {"lidoEm", std::move(r.read_at)},
+                          {"partes", r.parts},
+                          {"cenas", r.scenes}});
     }
     return output;
 }
 
 // propor_roteiro: writes the proposal and waits a little for the studio's verdict.
 Result<json> propor_roteiro(const fs::path &exchange, const json &s, const json &arguments,
-                               const Waits &waits) {
+                            const Waits &waits) {
     const std::string *script = json_string_member(arguments, "roteiro");
     if (script == nullptr)
         return fail("Falta o roteiro (o conteúdo do brindlecote.json).");
@@ -223,7 +241,7 @@ Result<json> propor_roteiro(const fs::path &exchange, const json &s, const json 
         return fail("O roteiro passa de 200 KB: encurte os textos.");
     if (!parse_json_no_bom(*script))
         return fail("O roteiro não é um JSON válido. Envie só o conteúdo do "
-                               "brindlecote.json, sem texto em volta.");
+                    "brindlecote.json, sem texto em volta.");
     const std::string &project = *json_string_member(s, "projeto");
     const std::string id = fmt::format("{:x}", wall_clock_ms());
     if (auto r = create_folders(exchange / "propostas"); !r)
@@ -267,13 +285,14 @@ Result<json> propor_roteiro(const fs::path &exchange, const json &s, const json 
                          "fica guardado e é conferido quando o app abrir; consulte "
                          "situacao_roteiro depois."},
                         {"situacao", "pendente"}};
-        std::this_thread::sleep_for(std::min<steady::duration>(
-            std::chrono::milliseconds(400), deadline - steady::now() + std::chrono::milliseconds(1)));
+        std::this_thread::sleep_for(
+            std::min<steady::duration>(std::chrono::milliseconds(400),
+                                       deadline - steady::now() + std::chrono::milliseconds(1)));
     }
 }
 
-Result<json> project_tool(const fs::path &exchange, std::string_view name,
-                                      const json &arguments, const Waits &waits) {
+Result<json> project_tool(const fs::path &exchange, std::string_view name, const json &arguments,
+                          const Waits &waits) {
     const std::string *project = json_string_member(arguments, "projeto");
     if (project == nullptr)
         return fail("Falta o nome do projeto (veja listar_projetos).");
@@ -281,8 +300,8 @@ Result<json> project_tool(const fs::path &exchange, std::string_view name,
     const json *s = achar_snapshot(list, *project);
     if (s == nullptr)
         return fail("Projeto " + in_quotes(*project) +
-                               " não encontrado. Abra-o no app do Brindlecote e leia de novo, ou "
-                               "veja listar_projetos.");
+                    " não encontrado. Abra-o no app do Brindlecote e leia de novo, ou "
+                    "veja listar_projetos.");
     if (name == "resumo_projeto") {
         json r = json::object();
         for (const char *c : {"projeto", "lidoEm", "resumo", "linguagens", "partes", "servicos",
@@ -346,9 +365,9 @@ Result<std::string> criar_pedido(const fs::path &exchange, std::string_view name
     if (!id)
         return std::unexpected(id.error());
     const std::uint64_t created = wall_clock_ms();
-    const json request{{"acao", name},          {"args", arguments},
-                      {"criadoEm", created},    {"expiraEm", created + wait_ms},
-                      {"id", *id},              {"situacao", "pendente"}};
+    const json request{{"acao", name},        {"args", arguments},
+                       {"criadoEm", created}, {"expiraEm", created + wait_ms},
+                       {"id", *id},           {"situacao", "pendente"}};
     const auto path = *caminho_pedido(exchange, *id);
     auto lock = RequestLock::take(path);
     if (!lock)
@@ -360,7 +379,7 @@ Result<std::string> criar_pedido(const fs::path &exchange, std::string_view name
 
 // Polls the request every 40 ms until the app answers or the wait ends.
 Result<json> aguardar_pedido(const fs::path &exchange, const std::string &id,
-                                std::uint64_t wait_ms) {
+                             std::uint64_t wait_ms) {
     const auto path = *caminho_pedido(exchange, id);
     const auto deadline = steady::now() + std::chrono::milliseconds(wait_ms);
     const auto grace_end = deadline + std::chrono::seconds(1);
@@ -392,27 +411,27 @@ Result<json> aguardar_pedido(const fs::path &exchange, const std::string &id,
                 if (late && state != "fazendo") {
                     std::error_code ec;
                     if (fs::remove(path, ec) && !ec)
-                        return fail(
-                            "O app não respondeu a tempo. O pedido foi apagado e não será "
-                            "executado depois. Abra o app e envie de novo.");
+                        return fail("O app não respondeu a tempo. O pedido foi apagado e não será "
+                                    "executado depois. Abra o app e envie de novo.");
                     blocked = true;
                 }
             }
         }
         if (blocked && late && steady::now() > grace_end)
             return fail("Pedido indisponível; não será executado depois. Abra o app e "
-                                   "envie outro pedido.");
+                        "envie outro pedido.");
         std::this_thread::sleep_for(std::chrono::milliseconds(40));
     }
 }
 
-Result<json> app_tool(const fs::path &exchange, std::string_view name,
-                                  const json &arguments, const Waits &waits) {
+Result<json> app_tool(const fs::path &exchange, std::string_view name, const json &arguments,
+                      const Waits &waits) {
     if (!arguments.is_object() || compact(arguments).size() > limit_200kb)
         return fail("Argumentos inválidos ou maiores que 200 KB.");
     const json *read_after = json_member(arguments, "ler");
     const bool long_wait =
-        name == "ler_projeto" || (name == "abrir_projeto" && read_after && read_after->is_boolean() && read_after->get<bool>());
+        name == "ler_projeto" || (name == "abrir_projeto" && read_after &&
+                                  read_after->is_boolean() && read_after->get<bool>());
     const std::uint64_t wait = long_wait ? waits.long_ms : waits.short_ms;
     auto id = criar_pedido(exchange, name, arguments, wait);
     if (!id)
@@ -423,7 +442,7 @@ Result<json> app_tool(const fs::path &exchange, std::string_view name,
 } // namespace
 
 Result<json> chamar_ferramenta(const fs::path &exchange, std::string_view name,
-                                  const json &arguments, const Waits &waits) {
+                               const json &arguments, const Waits &waits) {
     if (std::find(app_tools.begin(), app_tools.end(), name) != app_tools.end())
         return app_tool(exchange, name, arguments, waits);
     if (name == "listar_projetos")

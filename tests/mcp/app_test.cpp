@@ -20,8 +20,7 @@ struct Outcome {
 Outcome call(App &app, std::string name, json args = json::object()) {
     Outcome s;
     bool answered = false;
-    Call c{Request{std::move(name), std::move(args), {}},
-           Reply([&](bool ok, std::string body) {
+    Call c{Request{std::move(name), std::move(args), {}}, Reply([&](bool ok, std::string body) {
                answered = true;
                s = {ok, json::parse(body)};
            }),
@@ -31,8 +30,12 @@ Outcome call(App &app, std::string name, json args = json::object()) {
     return s;
 }
 
-Outcome ok(json v) { return {true, std::move(v)}; }
-Outcome refusal(json v) { return {false, std::move(v)}; }
+Outcome ok(json v) {
+    return {true, std::move(v)};
+}
+Outcome refusal(json v) {
+    return {false, std::move(v)};
+}
 
 void expect_outcome(const Outcome &got, const Outcome &expected) {
     EXPECT_EQ(got.ok, expected.ok) << got.value.dump();
@@ -48,17 +51,16 @@ class McpCommands : public ::testing::Test {
     }
     // A request file as the server writes it.
     std::string request(std::string id, std::uint64_t created, std::uint64_t window = 15'000,
-                       std::string status = "pendente", json args = json::object()) {
+                        std::string status = "pendente", json args = json::object()) {
         if (id.size() < 32)
             id = std::string(32 - id.size(), '0') + id;
-        test::write_text(exchange / "pedidos" / (id + ".json"),
-                        json{{"acao", "ir_para"},
-                             {"args", std::move(args)},
-                             {"criadoEm", created},
-                             {"expiraEm", created + window},
-                             {"id", id},
-                             {"situacao", status}}
-                            .dump());
+        test::write_text(exchange / "pedidos" / (id + ".json"), json{{"acao", "ir_para"},
+                                                                     {"args", std::move(args)},
+                                                                     {"criadoEm", created},
+                                                                     {"expiraEm", created + window},
+                                                                     {"id", id},
+                                                                     {"situacao", status}}
+                                                                    .dump());
         return id;
     }
     json read_request(const std::string &id) {
@@ -78,7 +80,7 @@ TEST_F(McpCommands, TurnOnAndOff) {
         {json{{"on", false}}, ok(nullptr)}, // nothing to delete is no error
         {json{{"on", "sim"}},
          refusal("invalid args `on` for command `mcp_set`: invalid type: string \"sim\", "
-                "expected a boolean")},
+                 "expected a boolean")},
     };
     for (const auto &[args, expected] : cases) {
         SCOPED_TRACE(args.dump());
@@ -87,17 +89,19 @@ TEST_F(McpCommands, TurnOnAndOff) {
     }
 
     // On: the date is stored exactly as sent, in private folders and files.
-    expect_outcome(call(app, "mcp_set", {{"on", true}, {"until", "2999-01-01T00:00Z"}}), ok(nullptr));
+    expect_outcome(call(app, "mcp_set", {{"on", true}, {"until", "2999-01-01T00:00Z"}}),
+                   ok(nullptr));
     EXPECT_EQ(test::read_text(exchange / "ligado.json"), R"({"ate":"2999-01-01T00:00Z"})");
     EXPECT_EQ(fs::status(exchange).permissions() & fs::perms::all, fs::perms::owner_all);
-    EXPECT_EQ(fs::status(exchange / "projetos").permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(fs::status(exchange / "projetos").permissions() & fs::perms::all,
+              fs::perms::owner_all);
     EXPECT_EQ(fs::status(exchange / "ligado.json").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(call(app, "mcp_status").value["ligado"], true);
 
     // Off: snapshots and the switch go, the log, requests and proposals stay.
     expect_outcome(call(app, "mcp_publish", {{"name", "a"}, {"snapshot", {{"projeto", "a"}}}}),
-            ok(true));
+                   ok(true));
     test::write_text(exchange / "registro.jsonl", "{}\n");
     test::write_text(exchange / "pedidos" / "x.json", "{}");
     test::write_text(exchange / "propostas" / "x.json", "{}");
@@ -111,21 +115,22 @@ TEST_F(McpCommands, TurnOnAndOff) {
 
     // A date in the past is accepted: the integration is simply off at once.
     expect_outcome(call(app, "mcp_set", {{"on", true}, {"until", "2001-01-01T00:00:00Z"}}),
-            ok(nullptr));
+                   ok(nullptr));
     EXPECT_EQ(call(app, "mcp_status").value["ligado"], false);
 }
 
 TEST_F(McpCommands, WithoutDataFolder) {
     app.data_dir.clear();
     expect_outcome(call(app, "mcp_set", {{"on", false}}), refusal("no data dir"));
-    expect_outcome(call(app, "mcp_publish", {{"name", "a"}, {"snapshot", 1}}), refusal("no data dir"));
+    expect_outcome(call(app, "mcp_publish", {{"name", "a"}, {"snapshot", 1}}),
+                   refusal("no data dir"));
     expect_outcome(call(app, "mcp_requests", {{"desde", 0}}), ok(json::array()));
     expect_outcome(call(app, "mcp_proposals"), ok(json::array()));
     expect_outcome(call(app, "mcp_request_set", {{"id", "x"}, {"desde", 0}, {"situacao", "feito"}}),
-            refusal("no data dir"));
-    expect_outcome(call(app, "mcp_proposal_set",
-                   {{"projeto", "a"}, {"id", "1"}, {"situacao", "valido"}}),
-            refusal("no data dir"));
+                   refusal("no data dir"));
+    expect_outcome(
+        call(app, "mcp_proposal_set", {{"projeto", "a"}, {"id", "1"}, {"situacao", "valido"}}),
+        refusal("no data dir"));
     const auto s = call(app, "mcp_status").value;
     EXPECT_EQ(s["ligado"], false);
     EXPECT_EQ(s["registro"], json::array());
@@ -143,24 +148,25 @@ TEST_F(McpCommands, PublishKeepsTheLimitAndTheNames) {
     const json too_big{{"p", std::string(2'000'001 - envelope, 'x')}};
     expect_outcome(call(app, "mcp_publish", {{"name", "grande"}, {"snapshot", exact}}), ok(true));
     expect_outcome(call(app, "mcp_publish", {{"name", "grande2"}, {"snapshot", too_big}}),
-            refusal("too-big"));
+                   refusal("too-big"));
 
     // Written compact with sorted keys; projects whose readable names clash keep their own file.
-    expect_outcome(call(app, "mcp_publish",
-                   {{"name", "a/b"}, {"snapshot", json::parse(R"({"z": 1, "projeto": "a/b"})")}}),
-            ok(true));
+    expect_outcome(
+        call(app, "mcp_publish",
+             {{"name", "a/b"}, {"snapshot", json::parse(R"({"z": 1, "projeto": "a/b"})")}}),
+        ok(true));
     expect_outcome(call(app, "mcp_publish", {{"name", "a-b"}, {"snapshot", {{"projeto", "a-b"}}}}),
-            ok(true));
+                   ok(true));
     std::set<std::string> contents;
     for (const auto &e : fs::directory_iterator(exchange / "projetos")) {
         if (e.path().filename().string().starts_with("a-b-"))
             contents.insert(test::read_text(e.path()));
     }
-    EXPECT_EQ(contents, (std::set<std::string>{R"({"projeto":"a/b","z":1})",
-                                                 R"({"projeto":"a-b"})"}));
+    EXPECT_EQ(contents,
+              (std::set<std::string>{R"({"projeto":"a/b","z":1})", R"({"projeto":"a-b"})"}));
     // A later publish of the same project replaces its file.
     expect_outcome(call(app, "mcp_publish", {{"name", "A/B"}, {"snapshot", {{"projeto", "A/B"}}}}),
-            ok(true));
+                   ok(true));
     std::size_t files = 0;
     for ([[maybe_unused]] const auto &e : fs::directory_iterator(exchange / "projetos"))
         ++files;
@@ -193,7 +199,7 @@ TEST_F(McpCommands, ListRequests) {
     test::set_switch(exchange);
     const std::uint64_t now = wall_clock_ms();
     const std::uint64_t since = now - 5'000;
-    const auto old = request("1", since - 1);       // from before the session
+    const auto old = request("1", since - 1); // from before the session
     const auto newer = request("2", now - 100);
     const auto older = request("3", now - 2'000);
     request("4", now - 50, 15'000, "feito");
@@ -214,8 +220,9 @@ TEST_F(McpCommands, ListRequests) {
     EXPECT_EQ(v["mensagem"], mcp::expired_request_message);
 
     // Claimed requests drop out; new ones show up; finished files are remembered, not reread.
-    expect_outcome(call(app, "mcp_request_set", {{"id", older}, {"desde", since}, {"situacao", "fazendo"}}),
-            ok(true));
+    expect_outcome(
+        call(app, "mcp_request_set", {{"id", older}, {"desde", since}, {"situacao", "fazendo"}}),
+        ok(true));
     const auto another = request("5", now);
     const auto r = call(app, "mcp_requests", {{"desde", since}});
     ASSERT_EQ(r.value.size(), 2u);
@@ -246,7 +253,8 @@ TEST_F(McpCommands, MoveRequest) {
     test::set_switch(exchange);
     const std::uint64_t now = wall_clock_ms();
     const std::uint64_t since = now - 1'000;
-    const auto id = request("abc", now, 15'000, "pendente", {{"projeto", "octo/x"}, {"aba", "map"}});
+    const auto id =
+        request("abc", now, 15'000, "pendente", {{"projeto", "octo/x"}, {"aba", "map"}});
     const auto original = test::read_text(exchange / "pedidos" / (id + ".json"));
     auto move_request = [&](json extra) {
         json a{{"id", id}, {"desde", since}};
@@ -255,12 +263,15 @@ TEST_F(McpCommands, MoveRequest) {
     };
 
     // Refusals that leave the file as it was.
-    expect_outcome(call(app, "mcp_request_set", {{"id", "mau"}, {"desde", 0}, {"situacao", "pendente"}}),
-            refusal("invalid request status"));
-    expect_outcome(call(app, "mcp_request_set", {{"id", "mau"}, {"desde", 0}, {"situacao", "feito"}}),
-            refusal("invalid request id"));
+    expect_outcome(
+        call(app, "mcp_request_set", {{"id", "mau"}, {"desde", 0}, {"situacao", "pendente"}}),
+        refusal("invalid request status"));
+    expect_outcome(
+        call(app, "mcp_request_set", {{"id", "mau"}, {"desde", 0}, {"situacao", "feito"}}),
+        refusal("invalid request id"));
     expect_outcome(move_request({{"situacao", "feito"}}), ok(false));
-    expect_outcome(move_request({{"id", std::string(32, 'f')}, {"situacao", "fazendo"}}), ok(false)); // no file
+    expect_outcome(move_request({{"id", std::string(32, 'f')}, {"situacao", "fazendo"}}),
+                   ok(false)); // no file
     EXPECT_EQ(test::read_text(exchange / "pedidos" / (id + ".json")), original);
 
     // A lock held by someone else: the system's text, nothing changed.
@@ -280,7 +291,8 @@ TEST_F(McpCommands, MoveRequest) {
     expect_outcome(move_request({{"situacao", "feito"}, {"desde", since + 1}}), ok(false));
 
     // Finishing writes the answer and one audit line with all five keys.
-    expect_outcome(move_request({{"situacao", "feito"}, {"resultado", {{"editado", true}}}}), ok(true));
+    expect_outcome(move_request({{"situacao", "feito"}, {"resultado", {{"editado", true}}}}),
+                   ok(true));
     p = read_request(id);
     EXPECT_EQ(p["situacao"], "feito");
     EXPECT_EQ(p["resultado"], json({{"editado", true}}));
@@ -300,8 +312,9 @@ TEST_F(McpCommands, ClaimWhileOffBecomesAnError) {
     test::set_switch(exchange, false);
     const std::uint64_t now = wall_clock_ms();
     const auto id = request("abc", now);
-    expect_outcome(call(app, "mcp_request_set", {{"id", id}, {"desde", 0}, {"situacao", "fazendo"}}),
-            ok(false));
+    expect_outcome(
+        call(app, "mcp_request_set", {{"id", id}, {"desde", 0}, {"situacao", "fazendo"}}),
+        ok(false));
     const auto p = read_request(id);
     EXPECT_EQ(p["situacao"], "erro");
     EXPECT_EQ(p["mensagem"], mcp::expired_request_message);
@@ -312,7 +325,10 @@ TEST_F(McpCommands, ClaimWhileOffBecomesAnError) {
 TEST_F(McpCommands, ProposalsAndVerdicts) {
     expect_outcome(call(app, "mcp_proposals"), ok(json::array()));
     auto proposal = [&](std::string project, std::string id, std::string status) {
-        const json p{{"criadoEm", 1}, {"id", id}, {"projeto", project}, {"roteiro", "{}"},
+        const json p{{"criadoEm", 1},
+                     {"id", id},
+                     {"projeto", project},
+                     {"roteiro", "{}"},
                      {"situacao", status}};
         test::write_text(mcp::caminho_proposta(exchange, project), p.dump());
         return p;
@@ -329,30 +345,32 @@ TEST_F(McpCommands, ProposalsAndVerdicts) {
 
     auto verdict = [&](json a) { return call(app, "mcp_proposal_set", a); };
     expect_outcome(verdict({{"projeto", "octo/a"}, {"id", "10"}, {"situacao", "pendente"}}),
-            refusal("invalid"));
+                   refusal("invalid"));
     expect_outcome(verdict({{"projeto", "octo/nada"}, {"id", "10"}, {"situacao", "valido"}}),
-            refusal("gone"));
+                   refusal("gone"));
     // A project whose readable name clashes with octo/a does not reach octo/a's proposal.
     expect_outcome(verdict({{"projeto", "octo-a"}, {"id", "10"}, {"situacao", "valido"}}),
-            refusal("gone"));
+                   refusal("gone"));
     // The verdict on a replaced proposal lands nowhere.
     const auto before = test::read_text(mcp::caminho_proposta(exchange, "octo/a"));
-    expect_outcome(verdict({{"projeto", "octo/a"}, {"id", "9"}, {"situacao", "aplicado"}}), ok(nullptr));
+    expect_outcome(verdict({{"projeto", "octo/a"}, {"id", "9"}, {"situacao", "aplicado"}}),
+                   ok(nullptr));
     EXPECT_EQ(test::read_text(mcp::caminho_proposta(exchange, "octo/a")), before);
 
     expect_outcome(verdict({{"projeto", "OCTO/A"},
-                      {"id", "10"},
-                      {"situacao", "problemas"},
-                      {"problemas", {"cenas: faltam passos"}},
-                      {"mensagem", "Corrija"}}),
-            ok(nullptr));
+                            {"id", "10"},
+                            {"situacao", "problemas"},
+                            {"problemas", {"cenas: faltam passos"}},
+                            {"mensagem", "Corrija"}}),
+                   ok(nullptr));
     auto p = test::read_json(mcp::caminho_proposta(exchange, "octo/a"));
     EXPECT_EQ(p["situacao"], "problemas");
     EXPECT_EQ(p["problemas"], json::array({"cenas: faltam passos"}));
     EXPECT_EQ(p["mensagem"], "Corrija");
     EXPECT_EQ(p["roteiro"], "{}");
     // Any verdict may follow any state; absent values become null.
-    expect_outcome(verdict({{"projeto", "octo/a"}, {"id", "10"}, {"situacao", "valido"}}), ok(nullptr));
+    expect_outcome(verdict({{"projeto", "octo/a"}, {"id", "10"}, {"situacao", "valido"}}),
+                   ok(nullptr));
     p = test::read_json(mcp::caminho_proposta(exchange, "octo/a"));
     EXPECT_EQ(p["problemas"], nullptr);
     EXPECT_EQ(p["mensagem"], nullptr);

@@ -55,12 +55,9 @@ TEST(Integration, OnOnlyWhileAteIsAhead) {
     const auto t = test::exchange(d);
     EXPECT_FALSE(integracao_ligada(t)); // no file
     const std::pair<const char *, bool> cases[] = {
-        {R"({"ate":"2999-01-01T00:00:00Z"})", true},
-        {R"({"ate":"2001-01-01T00:00:00Z"})", false},
-        {R"({"ate":"2999-01-01"})", false},
-        {R"({"ate":32503680000000})", false},
-        {R"(["2999-01-01T00:00:00Z"])", false},
-        {R"({"ate":"2999-01-01T00:00:00Z")", false},
+        {R"({"ate":"2999-01-01T00:00:00Z"})", true}, {R"({"ate":"2001-01-01T00:00:00Z"})", false},
+        {R"({"ate":"2999-01-01"})", false},          {R"({"ate":32503680000000})", false},
+        {R"(["2999-01-01T00:00:00Z"])", false},      {R"({"ate":"2999-01-01T00:00:00Z")", false},
     };
     for (const auto &[content, on] : cases) {
         SCOPED_TRACE(content);
@@ -77,10 +74,10 @@ TEST(ValidRequest, RequestWindow) {
         {request(since - 1, 2'005'000), false},          // before the session
         {request(since, since + 60'000 + 0), false},     // already expired at `now`
         {request(1'990'000, 1'990'000 + 60'001), false}, // window over 60 s
-        {request(now + 2'001, now + 3'000), false},  // too far in the future
+        {request(now + 2'001, now + 3'000), false},      // too far in the future
         {request(now + 2'000, now + 2'000 + 60'000), true},
-        {request(1'990'000, now), false},              // expires exactly now
-        {request(1'990'000, 1'990'000), false},          // empty window
+        {request(1'990'000, now), false},       // expires exactly now
+        {request(1'990'000, 1'990'000), false}, // empty window
         {request(json::parse("1.99e6"), 2'005'000), false},
         {request(json::parse("1990000.0"), 2'005'000), false},
         {request(-5, 2'005'000), false},
@@ -99,8 +96,9 @@ TEST(RequestPath, OnlyIdsOf32HexDigits) {
     const std::string good = "0123456789abcdef0123456789ABCDEF";
     ASSERT_TRUE(caminho_pedido(t, good));
     EXPECT_EQ(*caminho_pedido(t, good), t / "pedidos" / (good + ".json"));
-    for (const std::string &id : {good.substr(1), good + "0", "g" + good.substr(1),
-                                 std::string("../../../../etc/passwd0123456789a"), std::string()}) {
+    for (const std::string &id :
+         {good.substr(1), good + "0", "g" + good.substr(1),
+          std::string("../../../../etc/passwd0123456789a"), std::string()}) {
         SCOPED_TRACE(id);
         const auto r = caminho_pedido(t, id);
         ASSERT_FALSE(r);
@@ -238,7 +236,8 @@ TEST(AuditLog, AppendingOrRewritingGiveTheSameFile) {
             t += json{{"n", i}}.dump() + "\n";
         return t;
     };
-    const std::string new_line = R"({"n":"novo"})" "\n";
+    const std::string new_line = R"({"n":"novo"})"
+                                 "\n";
     struct Case {
         const char *name;
         std::optional<std::string> before;

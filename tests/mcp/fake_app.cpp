@@ -33,9 +33,12 @@ void handle(const fs::path &exchange, const json &request, std::uint64_t since) 
     const auto id = request.at("id").get<std::string>();
     const auto action = member_or_null(request, "acao");
     const auto args = member_or_null(request, "args");
-    if (!atualizar_pedido(exchange, id, since, "fazendo", std::nullopt, std::nullopt).value_or(false))
+    if (!atualizar_pedido(exchange, id, since, "fazendo", std::nullopt, std::nullopt)
+             .value_or(false))
         return;
-    auto answer_done = [&](json r) { (void)atualizar_pedido(exchange, id, since, "feito", r, std::nullopt); };
+    auto answer_done = [&](json r) {
+        (void)atualizar_pedido(exchange, id, since, "feito", r, std::nullopt);
+    };
     auto answer_error = [&](std::optional<std::string> m) {
         (void)atualizar_pedido(exchange, id, since, "erro", std::nullopt, m);
     };
@@ -44,7 +47,8 @@ void handle(const fs::path &exchange, const json &request, std::uint64_t since) 
     else if (action == "listar_pastas_recentes")
         answer_done(json::array({"loja"}));
     else if (action == "abrir_projeto")
-        answer_done({{"aberto", member_or_null(args, "projeto")}, {"lido", member_or_null(args, "ler") == true}});
+        answer_done({{"aberto", member_or_null(args, "projeto")},
+                     {"lido", member_or_null(args, "ler") == true}});
     else if (action == "ir_para")
         answer_done({{"aba", member_or_null(args, "aba")}});
     else if (action == "editar_apresentacao")
@@ -66,7 +70,8 @@ void check(const fs::path &exchange, const json &proposal) {
         return;
     const auto project = member_or_null(proposal, "projeto").get<std::string>();
     const auto id = member_or_null(proposal, "id").get<std::string>();
-    const auto script = json::parse(member_or_null(proposal, "roteiro").get<std::string>(), nullptr, false);
+    const auto script =
+        json::parse(member_or_null(proposal, "roteiro").get<std::string>(), nullptr, false);
     if (!script.is_object() || member_or_null(script, "version") != 1) {
         (void)atualizar_proposta(exchange, project, id, "problemas",
                                  json::array({"roteiro: não é um objeto da versão 1"}),

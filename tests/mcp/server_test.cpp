@@ -39,8 +39,10 @@ class Server : public ::testing::Test {
     }
     // tools/call through the wire; answers {isError, text}.
     std::pair<bool, std::string> call_tool(std::string name, json args) {
-        json request{{"id", 1}, {"jsonrpc", "2.0"}, {"method", "tools/call"},
-                    {"params", {{"name", std::move(name)}}}};
+        json request{{"id", 1},
+                     {"jsonrpc", "2.0"},
+                     {"method", "tools/call"},
+                     {"params", {{"name", std::move(name)}}}};
         if (!args.is_discarded())
             request["params"]["arguments"] = std::move(args);
         const auto r = answer_of(request.dump());
@@ -61,7 +63,7 @@ class Server : public ::testing::Test {
     }
     void publish_fixture() {
         test::write_text(exchange / "projetos" / "loja.json",
-                        test::read_text(test::fixture("snapshot-loja.json")));
+                         test::read_text(test::fixture("snapshot-loja.json")));
     }
     std::vector<std::string> log_lines() {
         std::vector<std::string> v;
@@ -86,16 +88,24 @@ TEST_F(Server, RawLines) {
         {R"("ping")", std::nullopt},
         {R"({"id":null,"method":"ping"})", R"({"id":null,"jsonrpc":"2.0","result":{}})"},
         {R"({"id":{"x":[1]},"method":"ping"})", R"({"id":{"x":[1]},"jsonrpc":"2.0","result":{}})"},
-        {R"({"id":7})", R"({"error":{"code":-32601,"message":"Method not found"},"id":7,"jsonrpc":"2.0"})"},
-        {R"({"id":7,"method":"PING"})", R"({"error":{"code":-32601,"message":"Method not found"},"id":7,"jsonrpc":"2.0"})"},
-        {R"({"id":"a","method":5})", R"({"error":{"code":-32601,"message":"Method not found"},"id":"a","jsonrpc":"2.0"})"},
-        {R"({"id":1,"method":"ping"} x)", R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})"},
-        {R"({"id":1,"method":"ping"}{})", R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})"},
+        {R"({"id":7})",
+         R"({"error":{"code":-32601,"message":"Method not found"},"id":7,"jsonrpc":"2.0"})"},
+        {R"({"id":7,"method":"PING"})",
+         R"({"error":{"code":-32601,"message":"Method not found"},"id":7,"jsonrpc":"2.0"})"},
+        {R"({"id":"a","method":5})",
+         R"({"error":{"code":-32601,"message":"Method not found"},"id":"a","jsonrpc":"2.0"})"},
+        {R"({"id":1,"method":"ping"} x)",
+         R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})"},
+        {R"({"id":1,"method":"ping"}{})",
+         R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})"},
         {"{", R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})"},
         {deep, R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})"},
-        {R"({"id":1,"method":"ping","params":)" + deep, R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})"},
+        {R"({"id":1,"method":"ping","params":)" + deep,
+         R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})"},
         {R"(  {"id":2,"method":"ping"}  )", R"({"id":2,"jsonrpc":"2.0","result":{}})"},
-        {"\xEF\xBB\xBF" R"({"id":2,"method":"ping"})", R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})"},
+        {"\xEF\xBB\xBF"
+         R"({"id":2,"method":"ping"})",
+         R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})"},
     };
     for (const auto &[input, output] : cases) {
         SCOPED_TRACE(input.substr(0, 60));
@@ -110,8 +120,11 @@ TEST_F(Server, ToolAnswerIsTheCompactEnvelope) {
     const std::pair<json, json> cases[] = {
         {1, {{"name", "listar_projetos"}}},
         {"x\"é\\", {{"name", "mapx"}, {"arguments", {{"projeto", "octo/Loja\u0001ç"}}}}},
-        {{{"a", json::array({1, nullptr})}}, {{"name", "instrucoes_roteiro"}, {"arguments", {{"projeto", "octo/loja"}}}}},
-        {nullptr, {{"name", "descrever_cena"}, {"arguments", {{"projeto", "octo/loja"}, {"cena", "compra"}}}}},
+        {{{"a", json::array({1, nullptr})}},
+         {{"name", "instrucoes_roteiro"}, {"arguments", {{"projeto", "octo/loja"}}}}},
+        {nullptr,
+         {{"name", "descrever_cena"},
+          {"arguments", {{"projeto", "octo/loja"}, {"cena", "compra"}}}}},
         {-3, json::object()},
     };
     for (const bool on : {true, false}) {
@@ -122,8 +135,8 @@ TEST_F(Server, ToolAnswerIsTheCompactEnvelope) {
             const auto answer = answer_line(request.dump(), exchange, short_waits);
             ASSERT_TRUE(answer);
             const json result = json::parse(*answer).at("result");
-            EXPECT_EQ(result.at("isError").get<bool>(), !on || params.value("name", "") == "mapx" ||
-                                                             !params.contains("name"));
+            EXPECT_EQ(result.at("isError").get<bool>(),
+                      !on || params.value("name", "") == "mapx" || !params.contains("name"));
             EXPECT_EQ(*answer, compact(montar_resposta(id, result)));
         }
     }
@@ -131,7 +144,8 @@ TEST_F(Server, ToolAnswerIsTheCompactEnvelope) {
 
 TEST_F(Server, Initialize) {
     const std::pair<std::string, json> cases[] = {
-        {R"({"id":1,"method":"initialize","params":{"protocolVersion":"2025-03-26"}})", "2025-03-26"},
+        {R"({"id":1,"method":"initialize","params":{"protocolVersion":"2025-03-26"}})",
+         "2025-03-26"},
         {R"({"id":1,"method":"initialize","params":{"protocolVersion":"velha"}})", "velha"},
         {R"({"id":1,"method":"initialize","params":{"protocolVersion":3}})", "2025-06-18"},
         {R"({"id":1,"method":"initialize"})", "2025-06-18"},
@@ -157,16 +171,16 @@ TEST_F(Server, Catalogue) {
     const auto r = answer_of(R"({"id":1,"method":"tools/list"})");
     const auto &list = r->at("result").at("tools");
     const std::vector<std::string> names = {
-        "listar_projetos", "resumo_projeto", "mapa", "listar_cenas", "descrever_cena",
-        "instrucoes_roteiro", "propor_roteiro", "situacao_roteiro", "estado_app",
-        "listar_pastas_recentes", "abrir_projeto", "ler_projeto", "ir_para",
-        "editar_apresentacao", "exportar", "mudar_idioma"};
+        "listar_projetos", "resumo_projeto",         "mapa",           "listar_cenas",
+        "descrever_cena",  "instrucoes_roteiro",     "propor_roteiro", "situacao_roteiro",
+        "estado_app",      "listar_pastas_recentes", "abrir_projeto",  "ler_projeto",
+        "ir_para",         "editar_apresentacao",    "exportar",       "mudar_idioma"};
     ASSERT_EQ(list.size(), names.size());
     const std::map<std::string, json> required = {
-        {"estado_app", json::array()},          {"listar_pastas_recentes", json::array()},
-        {"abrir_projeto", {"projeto"}},         {"ler_projeto", json::array()},
-        {"ir_para", {"aba"}},                   {"editar_apresentacao", json::array()},
-        {"exportar", {"formato"}},              {"mudar_idioma", {"idioma"}}};
+        {"estado_app", json::array()},  {"listar_pastas_recentes", json::array()},
+        {"abrir_projeto", {"projeto"}}, {"ler_projeto", json::array()},
+        {"ir_para", {"aba"}},           {"editar_apresentacao", json::array()},
+        {"exportar", {"formato"}},      {"mudar_idioma", {"idioma"}}};
     for (std::size_t i = 0; i < names.size(); ++i) {
         const auto &f = list[i];
         SCOPED_TRACE(names[i]);
@@ -200,7 +214,8 @@ TEST_F(Server, Catalogue) {
                   "type":"object"}]})"));
     EXPECT_EQ(list[14].at("inputSchema").at("properties").at("formato").at("enum"),
               json({"slides", "video", "apresentacao", "video_curto", "carrossel", "legenda"}));
-    EXPECT_EQ(list[0].at("inputSchema"), json({{"type", "object"}, {"properties", json::object()}}));
+    EXPECT_EQ(list[0].at("inputSchema"),
+              json({{"type", "object"}, {"properties", json::object()}}));
     // Listed whatever the switch says.
     test::set_switch(exchange, false);
     EXPECT_EQ(answer_of(R"({"id":1,"method":"tools/list"})")->at("result").at("tools").size(), 16u);
@@ -217,15 +232,17 @@ TEST_F(Server, OffNeitherRunsNorLogs) {
     test::set_switch(exchange, false);
     const auto text = tool_failure("listar_projetos", json::object());
     EXPECT_EQ(text, "A integração com IA está desligada no app do Brindlecote. Ligue em "
-                     "\"Integrar com IA\" no app.");
+                    "\"Integrar com IA\" no app.");
     EXPECT_FALSE(fs::exists(exchange / "registro.jsonl"));
 }
 
 TEST_F(Server, EveryCallIsLoggedBeforeItRuns) {
     EXPECT_EQ(tool_failure("", json::value_t::discarded),
               "Falta o nome do projeto (veja listar_projetos).");
-    (void)answer_of(R"({"id":1,"method":"tools/call","params":{"name":"mapa","arguments":{"projeto":"x"}}})");
-    (void)answer_of(R"({"id":1,"method":"tools/call","params":{"name":"mapa","arguments":{"projeto":5}}})");
+    (void)answer_of(
+        R"({"id":1,"method":"tools/call","params":{"name":"mapa","arguments":{"projeto":"x"}}})");
+    (void)answer_of(
+        R"({"id":1,"method":"tools/call","params":{"name":"mapa","arguments":{"projeto":5}}})");
     const auto l = log_lines();
     ASSERT_EQ(l.size(), 3u);
     const auto a = json::parse(l[0]), b = json::parse(l[1]), c = json::parse(l[2]);
@@ -240,15 +257,15 @@ TEST_F(Server, EveryCallIsLoggedBeforeItRuns) {
 TEST_F(Server, ProjectTools) {
     EXPECT_EQ(tool_value("listar_projetos", json::object()).at("projetos"), json::array());
     publish_fixture();
-    test::write_text(exchange / "projetos" / "velho.json",
-                    R"({"projeto":"octo/velho","lidoEm":"2025-03-01T09:00:00.000Z","partes":{"a":1}})");
+    test::write_text(
+        exchange / "projetos" / "velho.json",
+        R"({"projeto":"octo/velho","lidoEm":"2025-03-01T09:00:00.000Z","partes":{"a":1}})");
     test::write_text(exchange / "projetos" / "numero.json", "42");
     test::write_text(exchange / "projetos" / "MAIUSCULO.JSON", R"({"projeto":"nao"})");
     test::write_text(exchange / "projetos" / ".json", R"({"projeto":"nao"})");
     test::write_text(exchange / "projetos" / "ruim.json", R"({"projeto":)");
 
-    EXPECT_EQ(tool_value("listar_projetos", {{"ignorado", 1}}),
-              json::parse(R"([
+    EXPECT_EQ(tool_value("listar_projetos", {{"ignorado", 1}}), json::parse(R"([
                 {"cenas":2,"lidoEm":"2025-03-02T10:00:00.000Z","partes":2,"projeto":"octo/Loja"},
                 {"cenas":0,"lidoEm":"2025-03-01T09:00:00.000Z","partes":0,"projeto":"octo/velho"},
                 {"cenas":0,"lidoEm":null,"partes":0,"projeto":null}])"));
@@ -264,8 +281,9 @@ TEST_F(Server, ProjectTools) {
                            {"camada":"api","id":"api","nome":"API"}],
                  "servicos":[{"id":"stripe","nome":"Stripe","tipo":"payment","usadoPor":["API"]}]})"));
     EXPECT_EQ(tool_value("mapa", {{"projeto", "octo/velho"}}).at("partes"), nullptr);
-    EXPECT_EQ(tool_value("listar_cenas", {{"projeto", "octo/Loja"}}),
-              json::parse(R"([{"id":"compra","resumo":"Do carrinho ao pagamento.","titulo":"Compra"},
+    EXPECT_EQ(
+        tool_value("listar_cenas", {{"projeto", "octo/Loja"}}),
+        json::parse(R"([{"id":"compra","resumo":"Do carrinho ao pagamento.","titulo":"Compra"},
                               {"id":"Login","resumo":"A pessoa entra.","titulo":"Entrada"}])"));
     const auto fixture = test::read_json(test::fixture("snapshot-loja.json"));
     EXPECT_EQ(tool_value("descrever_cena", {{"projeto", "octo/Loja"}, {"cena", "compra"}}),
@@ -317,7 +335,8 @@ TEST_F(Server, ProjectListingShowsWhatTheDocumentSays) {
         // only the root object's own members count
         {R"({"x":{"projeto":"fundo","partes":[1],"cenas":[1]},"projeto":"raso"})",
          R"({"cenas":0,"lidoEm":null,"partes":0,"projeto":"raso"})"},
-        {R"([{"projeto":"a","partes":[1]}])", R"({"cenas":0,"lidoEm":null,"partes":0,"projeto":null})"},
+        {R"([{"projeto":"a","partes":[1]}])",
+         R"({"cenas":0,"lidoEm":null,"partes":0,"projeto":null})"},
         {R"({"projeto":"a","z":)" + deep.substr(0, 200) + deep.substr(400) + "}",
          R"({"cenas":0,"lidoEm":null,"partes":0,"projeto":"a"})"},
         // left out
@@ -367,7 +386,8 @@ TEST_F(Server, ScriptProposalWithoutApp) {
 
     // No app: the proposal stays "pendente" after the wait, under the snapshot's own name.
     for (const auto &script : {exact, std::string("42")}) {
-        const auto r = tool_value("propor_roteiro", {{"projeto", "OCTO/loja"}, {"roteiro", script}});
+        const auto r =
+            tool_value("propor_roteiro", {{"projeto", "OCTO/loja"}, {"roteiro", script}});
         EXPECT_EQ(r.at("situacao"), "pendente");
         const auto p = test::read_json(caminho_proposta(exchange, "octo/Loja"));
         EXPECT_EQ(p.at("projeto"), "octo/Loja");
@@ -403,13 +423,13 @@ TEST_F(Server, ScriptProposalWithVerdict) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
         });
-        auto r = answer_line(
-            json{{"id", 1},
-                 {"method", "tools/call"},
-                 {"params", {{"name", "propor_roteiro"},
-                             {"arguments", {{"projeto", "octo/Loja"}, {"roteiro", "{}"}}}}}}
-                .dump(),
-            exchange, long_waits);
+        auto r = answer_line(json{{"id", 1},
+                                  {"method", "tools/call"},
+                                  {"params",
+                                   {{"name", "propor_roteiro"},
+                                    {"arguments", {{"projeto", "octo/Loja"}, {"roteiro", "{}"}}}}}}
+                                 .dump(),
+                             exchange, long_waits);
         done = true;
         app.join();
         const auto res = json::parse(*r).at("result");
@@ -468,45 +488,43 @@ TEST_F(RequestsToTheApp, AppAnswers) {
     };
     {
         SCOPED_TRACE("feito");
-        const auto res = call_with_app("editar_apresentacao", {{"titulos", {{"a", "b"}}}},
-                                        [&](const std::string &id, std::uint64_t since) {
-                                            ASSERT_TRUE(*claim(id, since));
-                                            (void)atualizar_pedido(exchange, id, since, "feito",
-                                                                   json{{"editado", true}},
-                                                                   std::nullopt);
-                                        });
+        const auto res =
+            call_with_app("editar_apresentacao", {{"titulos", {{"a", "b"}}}},
+                          [&](const std::string &id, std::uint64_t since) {
+                              ASSERT_TRUE(*claim(id, since));
+                              (void)atualizar_pedido(exchange, id, since, "feito",
+                                                     json{{"editado", true}}, std::nullopt);
+                          });
         EXPECT_EQ(res.at("isError"), false);
         EXPECT_EQ(text(res), "{\n  \"editado\": true\n}");
     }
     {
         SCOPED_TRACE("erro sem mensagem");
-        const auto res = call_with_app("exportar", {{"formato", "slides"}},
-                                        [&](const std::string &id, std::uint64_t since) {
-                                            ASSERT_TRUE(*claim(id, since));
-                                            (void)atualizar_pedido(exchange, id, since, "erro",
-                                                                   std::nullopt, std::nullopt);
-                                        });
+        const auto res = call_with_app(
+            "exportar", {{"formato", "slides"}}, [&](const std::string &id, std::uint64_t since) {
+                ASSERT_TRUE(*claim(id, since));
+                (void)atualizar_pedido(exchange, id, since, "erro", std::nullopt, std::nullopt);
+            });
         EXPECT_EQ(res.at("isError"), true);
         EXPECT_EQ(text(res), "A ação falhou no app.");
     }
     {
         SCOPED_TRACE("erro com mensagem");
-        const auto res = call_with_app("mudar_idioma", {{"idioma", "xx"}},
-                                        [&](const std::string &id, std::uint64_t since) {
-                                            ASSERT_TRUE(*claim(id, since));
-                                            (void)atualizar_pedido(exchange, id, since, "erro",
-                                                                   std::nullopt, "Idioma?");
-                                        });
+        const auto res = call_with_app(
+            "mudar_idioma", {{"idioma", "xx"}}, [&](const std::string &id, std::uint64_t since) {
+                ASSERT_TRUE(*claim(id, since));
+                (void)atualizar_pedido(exchange, id, since, "erro", std::nullopt, "Idioma?");
+            });
         EXPECT_EQ(text(res), "Idioma?");
     }
     {
         SCOPED_TRACE("ainda fazendo no prazo");
         std::string claimed;
         const auto res = call_with_app("ir_para", {{"aba", "fora-do-enum"}},
-                                        [&](const std::string &id, std::uint64_t since) {
-                                            claimed = id;
-                                            ASSERT_TRUE(*claim(id, since));
-                                        });
+                                       [&](const std::string &id, std::uint64_t since) {
+                                           claimed = id;
+                                           ASSERT_TRUE(*claim(id, since));
+                                       });
         EXPECT_EQ(res.at("isError"), false);
         EXPECT_EQ(json::parse(text(res)),
                   json({{"id", claimed},
@@ -518,18 +536,18 @@ TEST_F(RequestsToTheApp, AppAnswers) {
     {
         SCOPED_TRACE("apagado por outro");
         const auto res = call_with_app("estado_app", json::value_t::discarded,
-                                        [&](const std::string &id, std::uint64_t) {
-                                            fs::remove(*caminho_pedido(exchange, id));
-                                        });
+                                       [&](const std::string &id, std::uint64_t) {
+                                           fs::remove(*caminho_pedido(exchange, id));
+                                       });
         EXPECT_EQ(text(res), "Pedido cancelado. Envie de novo com o app aberto.");
     }
 }
 
 TEST_F(RequestsToTheApp, WithoutAppTheRequestIsDeleted) {
-    const auto res = call_with_app("ir_para", {{"aba", "map"}},
-                                    [](const std::string &, std::uint64_t) {});
+    const auto res =
+        call_with_app("ir_para", {{"aba", "map"}}, [](const std::string &, std::uint64_t) {});
     EXPECT_EQ(text(res), "O app não respondeu a tempo. O pedido foi apagado e não será "
-                          "executado depois. Abra o app e envie de novo.");
+                         "executado depois. Abra o app e envie de novo.");
     EXPECT_TRUE(request_files().empty());
 }
 
@@ -549,17 +567,16 @@ TEST_F(RequestsToTheApp, WindowAndArguments) {
     for (const auto &[call, expected] : cases) {
         SCOPED_TRACE(call.first + " " + call.second.dump());
         json seen;
-        (void)call_with_app(call.first, call.second,
-                             [&](const std::string &id, std::uint64_t since) {
-                                 seen = test::read_json(*caminho_pedido(exchange, id));
-                                 // Answer, so the tool ends without sitting out its window.
-                                 (void)atualizar_pedido(exchange, id, since, "fazendo", std::nullopt,
-                                                        std::nullopt);
-                                 (void)atualizar_pedido(exchange, id, since, "erro", std::nullopt,
-                                                        std::nullopt);
-                             });
+        (void)call_with_app(
+            call.first, call.second, [&](const std::string &id, std::uint64_t since) {
+                seen = test::read_json(*caminho_pedido(exchange, id));
+                // Answer, so the tool ends without sitting out its window.
+                (void)atualizar_pedido(exchange, id, since, "fazendo", std::nullopt, std::nullopt);
+                (void)atualizar_pedido(exchange, id, since, "erro", std::nullopt, std::nullopt);
+            });
         ASSERT_TRUE(seen.is_object());
-        EXPECT_EQ(seen.at("expiraEm").get<std::uint64_t>() - seen.at("criadoEm").get<std::uint64_t>(),
+        EXPECT_EQ(seen.at("expiraEm").get<std::uint64_t>() -
+                      seen.at("criadoEm").get<std::uint64_t>(),
                   expected.first);
         EXPECT_EQ(seen.at("args"), expected.second);
         EXPECT_EQ(seen.at("acao"), call.first);
@@ -576,15 +593,15 @@ TEST_F(RequestsToTheApp, WindowAndArguments) {
 }
 
 TEST_F(RequestsToTheApp, AbandonedLockBlocksUntilPastTheDeadline) {
-    const auto res = call_with_app("estado_app", json::object(),
-                                    [&](const std::string &id, std::uint64_t) {
-                                        auto p = *caminho_pedido(exchange, id);
-                                        // Until it is ours: the server may hold it right now.
-                                        while (!fs::create_directory(p.replace_extension(".lock")))
-                                            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                                    });
+    const auto res =
+        call_with_app("estado_app", json::object(), [&](const std::string &id, std::uint64_t) {
+            auto p = *caminho_pedido(exchange, id);
+            // Until it is ours: the server may hold it right now.
+            while (!fs::create_directory(p.replace_extension(".lock")))
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
     EXPECT_EQ(text(res), "Pedido indisponível; não será executado depois. Abra o app e envie "
-                          "outro pedido.");
+                         "outro pedido.");
     EXPECT_EQ(request_files().size(), 1u) << "the request file stays";
 }
 
@@ -598,7 +615,7 @@ struct ServerRun {
 // Starts `brindlecote --mcp` with only `environment`, feeds it `input`, closes its input and
 // collects its standard output. With `close_output` our end of its output is closed first.
 ServerRun run_server(const std::vector<std::string> &environment, const std::string &input,
-               bool close_output = false) {
+                     bool close_output = false) {
     int in[2], out[2];
     EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
     EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
@@ -616,8 +633,9 @@ ServerRun run_server(const std::vector<std::string> &environment, const std::str
         envp.push_back(e.data());
     envp.push_back(nullptr);
     pid_t pid = 0;
-    EXPECT_EQ(::posix_spawn(&pid, BRINDLECOTE_EXECUTABLE, &actions, nullptr, argv.data(), envp.data()),
-              0);
+    EXPECT_EQ(
+        ::posix_spawn(&pid, BRINDLECOTE_EXECUTABLE, &actions, nullptr, argv.data(), envp.data()),
+        0);
     posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]);
     ::close(out[1]);
@@ -649,22 +667,30 @@ ServerRun run_server(const std::vector<std::string> &environment, const std::str
 
 TEST_F(Server, ExecutableSpeaksOnlyTheProtocol) {
     std::signal(SIGPIPE, SIG_IGN);
-    const std::vector<std::string> env = {"XDG_DATA_HOME=" + data_dir.path.string(), "PATH=/usr/bin:/bin"};
+    const std::vector<std::string> env = {"XDG_DATA_HOME=" + data_dir.path.string(),
+                                          "PATH=/usr/bin:/bin"};
     // The exchange directory is <data>/dev.tarvokine.brindlecote/mcp.
     const auto real_exchange = data_dir.path / "dev.tarvokine.brindlecote" / "mcp";
     test::set_switch(real_exchange);
     const std::string twenty_mb(20 * 1024 * 1024, 'a');
     const std::string input =
         "\n   \r\n"
-        R"({"id":1,"method":"ping"})" "\r\n"
-        R"([{"id":2,"method":"ping"}])" "\n"
-        R"({"method":"notifications/initialized"})" "\n"
-        R"({"id":null,"method":"ping"})" "\n"
-        R"({"id":3,"method":"nada"})" "\n"
-        R"({"id":4,"method":"ping"}lixo)" "\n" +
-        std::string(500'000, '[') + "\n" +
-        R"({"id":5,"method":"ping","params":{"x":")" + twenty_mb + "\"}}\n" +
-        R"({"id":6,"method":"tools/call","params":{"name":"listar_projetos"}})" "\n"
+        R"({"id":1,"method":"ping"})"
+        "\r\n"
+        R"([{"id":2,"method":"ping"}])"
+        "\n"
+        R"({"method":"notifications/initialized"})"
+        "\n"
+        R"({"id":null,"method":"ping"})"
+        "\n"
+        R"({"id":3,"method":"nada"})"
+        "\n"
+        R"({"id":4,"method":"ping"}lixo)"
+        "\n" +
+        std::string(500'000, '[') + "\n" + R"({"id":5,"method":"ping","params":{"x":")" +
+        twenty_mb + "\"}}\n" +
+        R"({"id":6,"method":"tools/call","params":{"name":"listar_projetos"}})"
+        "\n"
         R"({"id":7,"method":"ping"})"; // the last line may lack its line feed
     const auto p = run_server(env, input);
     ASSERT_TRUE(WIFEXITED(p.state));
@@ -677,7 +703,10 @@ TEST_F(Server, ExecutableSpeaksOnlyTheProtocol) {
     EXPECT_EQ(lines[0], json::parse(R"({"id":1,"jsonrpc":"2.0","result":{}})"));
     EXPECT_EQ(lines[1], json::parse(R"({"id":null,"jsonrpc":"2.0","result":{}})"));
     EXPECT_EQ(lines[2]["error"]["code"], -32601);
-    EXPECT_EQ(lines[3], json::parse(R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})"));
+    EXPECT_EQ(
+        lines[3],
+        json::parse(
+            R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})"));
     EXPECT_EQ(lines[4], lines[3]);
     EXPECT_EQ(lines[5], json::parse(R"({"id":5,"jsonrpc":"2.0","result":{}})"));
     EXPECT_EQ(lines[6]["result"]["isError"], false);
@@ -689,7 +718,8 @@ TEST_F(Server, ExecutableStopsAtNonUtf8LineAndAtClosedOutput) {
     std::signal(SIGPIPE, SIG_IGN);
     const std::vector<std::string> env = {"XDG_DATA_HOME=" + data_dir.path.string()};
     {
-        const auto p = run_server(env, "{\"id\":1,\"method\":\"ping\"}\n\"\xff\"\n{\"id\":2,\"method\":\"ping\"}\n");
+        const auto p = run_server(
+            env, "{\"id\":1,\"method\":\"ping\"}\n\"\xff\"\n{\"id\":2,\"method\":\"ping\"}\n");
         ASSERT_TRUE(WIFEXITED(p.state));
         EXPECT_EQ(WEXITSTATUS(p.state), 0);
         EXPECT_EQ(p.output, "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{}}\n");
