@@ -68,8 +68,8 @@ function exchange(name, lines) {
     JSON.stringify({ ate: "2999-01-01T00:00:00.000Z" }),
   );
   copyFileSync(
-    join(root, "tests/fixtures/mcp/snapshot-loja.json"),
-    join(t, "projetos", "loja.json"),
+    join(root, "tests/fixtures/mcp/snapshot-store.json"),
+    join(t, "projetos", "store.json"),
   );
   const line = JSON.stringify({
     em: 1797000000,

@@ -73,8 +73,8 @@ int main(int argc, char **argv) {
     std::string name_template = (fs::temp_directory_path() / "brindlecote-bench-XXXXXX").string();
     const fs::path base = ::mkdtemp(name_template.data());
     const std::uint64_t now = brindlecote::wall_clock_ms();
-    const fs::path full = prepare(base / "cheia", finished, now);
-    const fs::path empty_dir = prepare(base / "vazia", 0, now);
+    const fs::path full = prepare(base / "full", finished, now);
+    const fs::path empty_dir = prepare(base / "empty", 0, now);
     const std::uint64_t since = now - 10'000;
 
     RequestMemory memory, empty_memory;

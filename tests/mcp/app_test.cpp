@@ -203,7 +203,7 @@ TEST_F(McpCommands, ListRequests) {
     const auto newer = request("2", now - 100);
     const auto older = request("3", now - 2'000);
     request("4", now - 50, 15'000, "feito");
-    test::write_text(exchange / "pedidos" / "lixo.json", "{");
+    test::write_text(exchange / "pedidos" / "junk.json", "{");
     fs::create_directories(exchange / "pedidos" / (newer + ".lock"));
 
     for (int round = 0; round < 2; ++round) {
@@ -337,8 +337,8 @@ TEST_F(McpCommands, ProposalsAndVerdicts) {
     const auto valid = proposal("octo/b", "11", "valido");
     for (const char *s : {"aplicado", "problemas", "descartado"})
         proposal(std::string("octo/") + s, "12", s);
-    test::write_text(exchange / "propostas" / "quebrada.json", "{\"situacao\":\"pendente\"");
-    fs::create_directories(exchange / "propostas" / "pasta");
+    test::write_text(exchange / "propostas" / "broken.json", "{\"situacao\":\"pendente\"");
+    fs::create_directories(exchange / "propostas" / "folder");
     auto list = call(app, "mcp_proposals").value;
     std::sort(list.begin(), list.end(), [](auto &a, auto &b) { return a["id"] < b["id"]; });
     EXPECT_EQ(list, json::array({held, valid}));

@@ -170,7 +170,7 @@ TEST(ReadJsonFile, ReadsWholeAtAnySizeAndNeverADevice) {
     // A device under a .json name is not a file: one that never ends must not be read on.
     for (const char *device : {"/dev/zero", "/dev/null"}) {
         SCOPED_TRACE(device);
-        const auto link = d.path / "dispositivo.json";
+        const auto link = d.path / "device.json";
         fs::remove(link);
         fs::create_symlink(device, link);
         EXPECT_FALSE(ler_json(link));
@@ -195,7 +195,7 @@ TEST(RequestLock, TwentyAttemptsThenFailure) {
     EXPECT_FALSE(fs::exists(lock_dir));
     EXPECT_TRUE(RequestLock::take(request));
     // A folder that does not exist is a system error, reported at once.
-    const auto r = RequestLock::take(d.path / "nada" / "x.json");
+    const auto r = RequestLock::take(d.path / "missing" / "x.json");
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().code, std::strerror(ENOENT));
 }
@@ -355,8 +355,8 @@ TEST(CreateFolders, CreatesWithMode0700) {
     ASSERT_TRUE(create_folders(p));
     EXPECT_EQ(fs::status(p).permissions() & fs::perms::all, fs::perms::owner_all);
     EXPECT_TRUE(create_folders(p)); // again: no error
-    test::write_text(d.path / "arquivo", "x");
-    const auto r = create_folders(d.path / "arquivo" / "c");
+    test::write_text(d.path / "file", "x");
+    const auto r = create_folders(d.path / "file" / "c");
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().code, std::strerror(EEXIST));
 }

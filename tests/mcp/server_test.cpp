@@ -62,8 +62,8 @@ class Server : public ::testing::Test {
         return text;
     }
     void publish_fixture() {
-        test::write_text(exchange / "projetos" / "loja.json",
-                         test::read_text(test::fixture("snapshot-loja.json")));
+        test::write_text(exchange / "projetos" / "store.json",
+                         test::read_text(test::fixture("snapshot-store.json")));
     }
     std::vector<std::string> log_lines() {
         std::vector<std::string> v;
@@ -258,12 +258,12 @@ TEST_F(Server, ProjectTools) {
     EXPECT_EQ(tool_value("listar_projetos", json::object()).at("projetos"), json::array());
     publish_fixture();
     test::write_text(
-        exchange / "projetos" / "velho.json",
+        exchange / "projetos" / "old.json",
         R"({"projeto":"octo/velho","lidoEm":"2025-03-01T09:00:00.000Z","partes":{"a":1}})");
-    test::write_text(exchange / "projetos" / "numero.json", "42");
-    test::write_text(exchange / "projetos" / "MAIUSCULO.JSON", R"({"projeto":"nao"})");
+    test::write_text(exchange / "projetos" / "number.json", "42");
+    test::write_text(exchange / "projetos" / "UPPER.JSON", R"({"projeto":"nao"})");
     test::write_text(exchange / "projetos" / ".json", R"({"projeto":"nao"})");
-    test::write_text(exchange / "projetos" / "ruim.json", R"({"projeto":)");
+    test::write_text(exchange / "projetos" / "broken.json", R"({"projeto":)");
 
     EXPECT_EQ(tool_value("listar_projetos", {{"ignorado", 1}}), json::parse(R"([
                 {"cenas":2,"lidoEm":"2025-03-02T10:00:00.000Z","partes":2,"projeto":"octo/Loja"},
@@ -285,7 +285,7 @@ TEST_F(Server, ProjectTools) {
         tool_value("listar_cenas", {{"projeto", "octo/Loja"}}),
         json::parse(R"([{"id":"compra","resumo":"Do carrinho ao pagamento.","titulo":"Compra"},
                               {"id":"Login","resumo":"A pessoa entra.","titulo":"Entrada"}])"));
-    const auto fixture = test::read_json(test::fixture("snapshot-loja.json"));
+    const auto fixture = test::read_json(test::fixture("snapshot-store.json"));
     EXPECT_EQ(tool_value("descrever_cena", {{"projeto", "octo/Loja"}, {"cena", "compra"}}),
               fixture["cenas"][0]);
 

@@ -16,7 +16,7 @@ import Ajv from 'ajv';
 const root = resolve(import.meta.dirname, '../../..');
 const executable = process.env.BRINDLECOTE_BIN ?? join(root, 'build-ci/brindlecote');
 const fakeApp = process.env.BRINDLECOTE_FAKE_APP ?? join(root, 'build-ci/tests/mcp/mcp_fake_app');
-const fixture = join(root, 'tests/fixtures/mcp/snapshot-loja.json');
+const fixture = join(root, 'tests/fixtures/mcp/snapshot-store.json');
 const snapshot = JSON.parse(readFileSync(fixture, 'utf8'));
 // The long (55 s) wait shrunk for the suite; the short one scales with it (15/55).
 const longWait = 2200;
