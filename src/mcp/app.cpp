@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <dirent.h>
+#include <memory>
 #include <unistd.h>
 
 #include "util/json_read.hpp"
@@ -112,8 +113,8 @@ json list_requests(const std::optional<fs::path> &exchange, std::uint64_t since,
         return valid_requests;
     const fs::path folder = *exchange / "pedidos";
     // readdir directly: the names are looked up without building a path for each of them.
-    DIR *dir = ::opendir(folder.c_str());
-    if (dir == nullptr)
+    const std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir(folder.c_str()), &::closedir);
+    if (!dir)
         return valid_requests;
 
     std::unique_lock<std::mutex> lock;
@@ -130,7 +131,7 @@ json list_requests(const std::optional<fs::path> &exchange, std::uint64_t since,
         }
     };
 
-    while (const dirent *e = ::readdir(dir)) {
+    while (const dirent *e = ::readdir(dir.get())) {
         const std::string_view name = e->d_name;
         if (!has_json_extension(name))
             continue;
@@ -170,7 +171,6 @@ json list_requests(const std::optional<fs::path> &exchange, std::uint64_t since,
             }
         }
     }
-    ::closedir(dir);
     // Forget files that are gone (rare: only someone clearing the folder removes them).
     if (memory != nullptr && hits < memory->finished.size()) {
         std::erase_if(memory->finished, [&](const auto &item) { return item.second.pass != pass; });

@@ -216,12 +216,11 @@ int servir_mcp() {
     std::signal(SIGPIPE, SIG_IGN);
     // Keep the real standard output for protocol lines and point descriptor 1 at standard
     // error, so nothing printed by accident can corrupt the protocol stream.
-    const int protocol_fd = ::dup(STDOUT_FILENO);
-    if (protocol_fd < 0)
+    const UniqueFd protocol_fd(::dup(STDOUT_FILENO));
+    if (!protocol_fd)
         return 0;
     ::dup2(STDERR_FILENO, STDOUT_FILENO);
-    mcp::servir(STDIN_FILENO, protocol_fd, *exchange, mcp::Waits::from_environment());
-    ::close(protocol_fd);
+    mcp::servir(STDIN_FILENO, protocol_fd.get(), *exchange, mcp::Waits::from_environment());
     return 0;
 }
 
