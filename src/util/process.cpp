@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -84,7 +85,14 @@ Result<ProcessOutput> run_process(const std::vector<std::string> &argv,
     sigaddset(&padrao, SIGPIPE);
     posix_spawnattr_setsigmask(&atributos, &vazio);
     posix_spawnattr_setsigdefault(&atributos, &padrao);
-    posix_spawnattr_setflags(&atributos, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    // A child that may be killed gets a process group of its own, so that whatever it started
+    // (a shell's children) goes with it and no grandchild keeps our pipes open.
+    if (opcoes.time_limit) {
+        flags |= POSIX_SPAWN_SETPGROUP;
+        posix_spawnattr_setpgroup(&atributos, 0);
+    }
+    posix_spawnattr_setflags(&atributos, flags);
 
     std::vector<char *> args;
     for (const auto &a : argv)
@@ -111,12 +119,28 @@ Result<ProcessOutput> run_process(const std::vector<std::string> &argv,
     struct pollfd fds[2] = {{saida[0].fd, POLLIN, 0}, {erro[0].fd, POLLIN, 0}};
     std::string *destino[2] = {&resultado.saida, &resultado.erro};
     int abertos = 2;
+    const auto prazo = std::chrono::steady_clock::now() +
+                       opcoes.time_limit.value_or(std::chrono::milliseconds::zero());
+    bool esgotado = false;
     while (abertos > 0) {
-        if (::poll(fds, 2, -1) < 0) {
+        int espera = -1;
+        if (opcoes.time_limit) {
+            const auto falta = std::chrono::duration_cast<std::chrono::milliseconds>(
+                prazo - std::chrono::steady_clock::now());
+            if (falta.count() <= 0) {
+                esgotado = true;
+                break;
+            }
+            espera = static_cast<int>(falta.count()) + 1;
+        }
+        const int prontos = ::poll(fds, 2, espera);
+        if (prontos < 0) {
             if (errno == EINTR)
                 continue;
             break;
         }
+        if (prontos == 0)
+            continue;
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || fds[i].revents == 0)
                 continue;
@@ -132,12 +156,26 @@ Result<ProcessOutput> run_process(const std::vector<std::string> &argv,
     saida[0].fechar();
     erro[0].fechar();
 
-    // Reap the child.
+    // Reap the child; one that outlived its time limit is killed with its group first. An
+    // early end of both pipes does not mean the child ended, so the wait also keeps the limit.
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR)
+    while (true) {
+        if (esgotado)
+            ::kill(-pid, SIGKILL);
+        const pid_t r = ::waitpid(pid, &status, esgotado || !opcoes.time_limit ? 0 : WNOHANG);
+        if (r == pid)
+            break;
+        if (r < 0 && errno != EINTR)
             return fail("no-start", std::strerror(errno));
+        if (r == 0) {
+            if (std::chrono::steady_clock::now() >= prazo)
+                esgotado = true;
+            else
+                ::usleep(10000);
+        }
     }
+    if (esgotado)
+        return fail("timeout", "the program outlived its time limit");
     resultado.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return resultado;
 }
