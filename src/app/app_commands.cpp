@@ -12,6 +12,10 @@ void command_app_idioma(Call &chamada) {
     chamada.reply.resolve(nullptr);
 }
 
+void command_update_available(Call &call) {
+    call.reply.resolve(true);
+}
+
 void montar_bandeja(App &app) {
     // No company server can run yet, so there is never a tray to show.
     (void)app;

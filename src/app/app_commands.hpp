@@ -8,6 +8,9 @@ namespace brindlecote {
 // app_idioma {lang}: stores the page's language and puts the tray in step; answers null.
 void command_app_idioma(Call &chamada);
 
+// update_available: always true; whether an update exists is for the update command to find.
+void command_update_available(Call &call);
+
 // Puts the tray in step with the company server: present while a server runs, absent otherwise.
 void montar_bandeja(App &app);
 

@@ -15,6 +15,7 @@
 #include "app/language.hpp"
 #include "mcp/app.hpp"
 #include "platform/data_dir.hpp"
+#include "secrets/credential_store.hpp"
 
 namespace brindlecote {
 
@@ -32,6 +33,7 @@ struct Application::Estado {
     Idioma idioma;
     mcp::RequestMemory memoria_mcp;
     Folders folders;
+    std::unique_ptr<CredentialStore> credentials = make_system_credential_store();
     App app;
 };
 
@@ -41,6 +43,7 @@ Application::Application(Platform *plataforma) : m_estado(std::make_unique<Estad
     e.app.language = &e.idioma;
     e.app.mcp = &e.memoria_mcp;
     e.app.folders = &e.folders;
+    e.app.credentials = e.credentials.get();
     e.app.platform = plataforma;
     e.app.runtime = &e.runtime;
     e.app.blocking = &e.bloqueante;

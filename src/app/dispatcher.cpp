@@ -6,6 +6,7 @@
 
 #include "folder/commands.hpp"
 #include "git/commands.hpp"
+#include "github/commands.hpp"
 #include "app/app_commands.hpp"
 #include "app/shell_commands.hpp"
 #include "mcp/commands.hpp"
@@ -17,6 +18,7 @@ namespace {
 // The application's own commands.
 constexpr Command own_commands[] = {
     {"app_idioma", Mode::now, &command_app_idioma},
+    {"update_available", Mode::now, &command_update_available},
 };
 
 // `parts` one after another, as one table.
@@ -28,9 +30,10 @@ template <std::size_t... N> constexpr auto joined(const Command (&...parts)[N]) 
 }
 
 // Every command that is built. Names not listed here answer "Command <name> not found". The
-// folder, git and MCP rows come from their libraries, so that their tests dispatch these very
-// rows.
-constexpr auto table = joined(own_commands, mcp_commands, folder_commands, git_commands);
+// folder, git, GitHub and MCP rows come from their libraries, so that their tests dispatch these
+// very rows.
+constexpr auto table =
+    joined(own_commands, mcp_commands, folder_commands, git_commands, github_commands);
 
 } // namespace
 

@@ -31,6 +31,8 @@ class Platform;
 class LoginStart;
 class EmpresaHost;
 class EmpresaMembro;
+class CredentialStore;
+struct GitHubSettings;
 namespace mcp {
 class RequestMemory;
 } // namespace mcp
@@ -86,7 +88,9 @@ struct App {
     EmpresaMembro *company_member = nullptr;
     mcp::RequestMemory *mcp = nullptr; // what mcp_requests remembers between calls
     Platform *platform = nullptr;
-    LoginStart *login_start = nullptr; // start at login; none when no config folder
+    LoginStart *login_start = nullptr;      // start at login; none when no config folder
+    CredentialStore *credentials = nullptr; // the system credential store; none in some tests
+    const GitHubSettings *github = nullptr; // none: the addresses the program was built with
     boost::asio::io_context *runtime = nullptr;
     boost::asio::thread_pool *blocking = nullptr;
 };

@@ -41,6 +41,21 @@ TEST(Despacho, NomesDesconhecidosSaoRespondidosPeloShell) {
     }
 }
 
+TEST(Despacho, GitHubRowsAndUpdateAvailableAreInTheTable) {
+    for (const char *name : {"token_save", "token_load", "token_clear", "github_config",
+                             "github_device_start", "github_device_poll", "github_cli_status",
+                             "github_cli_token", "update_available"}) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(find_command(name), nullptr);
+    }
+    App app;
+    Resposta_capturada r;
+    serve_request(chamada("update_available", json::object(), app, r));
+    ASSERT_TRUE(r.respondida);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.valor, json(true));
+}
+
 TEST(Despacho, AppIdiomaGuardaPtOuEn) {
     Idioma idioma;
     App app;

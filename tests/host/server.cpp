@@ -8,9 +8,12 @@
 // the application, so a test can show that a refused request ran nothing.
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,7 +32,9 @@
 #include "embedded/embedded_files.hpp"
 #include "ipc/http.hpp"
 #include "embedded/bridge.hpp"
+#include "github/settings.hpp"
 #include "platform/platform.hpp"
+#include "common/memory_store.hpp"
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -80,10 +85,27 @@ class Registro {
     std::vector<std::string> m_nomes;
 };
 
+// The GitHub addresses of the build, or the fake's that a browser test names in
+// BRINDLECOTE_TEST_GITHUB_WEB (and the client id in BRINDLECOTE_TEST_GITHUB_CLIENT_ID).
+GitHubSettings test_github_settings() {
+    GitHubSettings s = built_github_settings();
+    if (const char *web = std::getenv("BRINDLECOTE_TEST_GITHUB_WEB"))
+        s.web_url = web;
+    if (const char *id = std::getenv("BRINDLECOTE_TEST_GITHUB_CLIENT_ID"))
+        s.client_id = id;
+    return s;
+}
+
 struct Host {
-    explicit Host(Acesso a) : acesso(std::move(a)) {}
+    explicit Host(Acesso a) : acesso(std::move(a)) {
+        aplicacao.app().credentials = &credenciais;
+        aplicacao.app().github = &github;
+    }
     Acesso acesso;
     PlataformaDeTeste plataforma;
+    // In memory, so the browser suite never reaches the keyring of whoever runs it.
+    MemoryStore credenciais;
+    GitHubSettings github = test_github_settings();
     Application aplicacao{&plataforma};
     Registro registro;
 };

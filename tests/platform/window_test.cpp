@@ -116,8 +116,9 @@ class Janela : public ::testing::Test {
     }
 
     // Sends one command from the page; returns "<status> <body>" or "error".
-    std::string comando_da_pagina(const std::string &corpo) {
-        avaliar("window.__r = undefined; fetch('/ipc/eco', {method: 'POST', headers: "
+    std::string comando_da_pagina(const std::string &corpo, const std::string &nome = "eco") {
+        avaliar("window.__r = undefined; fetch('/ipc/" + nome +
+                "', {method: 'POST', headers: "
                 "{'content-type': 'application/json'}, body: '" +
                 corpo +
                 "'}).then(r => r.text().then(t => { window.__r = r.status + ' ' + t; }), "
@@ -154,6 +155,8 @@ TEST_F(Janela, DocumentoSemOrigemPropriaNaoChamaComandos) {
         esperar_carga("/opaco.html");
         EXPECT_EQ(avaliar("String(self.origin)"), "null");
         EXPECT_NE(comando_da_pagina("{}").substr(0, 3), "200");
+        // Nor the stored GitHub token.
+        EXPECT_NE(comando_da_pagina("{}", "token_load").substr(0, 3), "200");
     });
     EXPECT_TRUE(comandos().empty()) << "a request of an opaque origin reached the handler";
 }

@@ -1,0 +1,115 @@
+// Test support of the GitHub and secrets suites: the application with the GitHub rows over a
+// credential store in memory, and the device-flow fake as a child process.
+#pragma once
+
+#include <csignal>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+#include <boost/asio/io_context.hpp>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "common/memory_store.hpp"
+#include "github/commands.hpp"
+#include "github/settings.hpp"
+#include "ipc/dispatch.hpp"
+
+namespace brindlecote::test {
+
+using ojson = nlohmann::ordered_json;
+
+struct Answer {
+    bool ok = false;
+    std::string text; // the JSON text as delivered
+    ojson value;
+};
+
+// The application as the GitHub commands see it: a store, settings, a runtime for tasks (and no
+// blocking pool, so blocking work runs inline on the runtime).
+struct GitHubApp {
+    CredentialStore *store;
+    GitHubSettings settings;
+    boost::asio::io_context runtime;
+    App app;
+    explicit GitHubApp(CredentialStore *s, GitHubSettings gs = {"http://127.0.0.1:9", ""})
+        : store(s), settings(std::move(gs)) {
+        app.credentials = store;
+        app.github = &settings;
+        app.runtime = &runtime;
+    }
+
+    Answer call(std::string name, nlohmann::json payload = nlohmann::json::object()) {
+        Answer r;
+        bool answered = false;
+        Call c{Request{name, std::move(payload), {}},
+               brindlecote::Reply([&](bool ok, std::string body) {
+                   EXPECT_FALSE(answered) << "answered twice";
+                   answered = true;
+                   r.ok = ok;
+                   r.text = body;
+                   r.value = ojson::parse(body);
+               }),
+               &app};
+        EXPECT_TRUE(dispatch_with_table(github_commands, c)) << "no command " << name;
+        runtime.restart();
+        runtime.run();
+        EXPECT_TRUE(answered) << "no answer to " << name;
+        return r;
+    }
+};
+
+#ifdef BRINDLECOTE_FAKE_DEVICE
+// The device-flow fake (tests/github/fake_device.mjs) on a free port for the life of the object.
+class FakeDevice {
+  public:
+    FakeDevice() {
+        int out[2];
+        if (::pipe2(out, O_CLOEXEC) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        const char *argv[] = {"node", BRINDLECOTE_FAKE_DEVICE, "0", nullptr};
+        if (::posix_spawnp(&m_pid, "node", &actions, nullptr, const_cast<char **>(argv), environ) !=
+            0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        // The first line is the port.
+        std::string line;
+        char ch;
+        while (m_pid > 0 && ::read(out[0], &ch, 1) == 1 && ch != '\n')
+            line += ch;
+        ::close(out[0]);
+        if (!line.empty())
+            m_url = "http://127.0.0.1:" + line;
+    }
+    ~FakeDevice() {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    FakeDevice(const FakeDevice &) = delete;
+    FakeDevice &operator=(const FakeDevice &) = delete;
+
+    // "http://127.0.0.1:<port>", empty when the fake did not start.
+    [[nodiscard]] const std::string &url() const { return m_url; }
+
+  private:
+    pid_t m_pid = -1;
+    std::string m_url;
+};
+#endif
+
+} // namespace brindlecote::test
