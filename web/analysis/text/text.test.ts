@@ -138,19 +138,26 @@ describe('text shapers', () => {
     // Long texts whose collapsed form still fits.
     ['aaaaaaaaaa' + ' '.repeat(500), 10, 'aaaaaaaaaa'],
     ['  aaaaaaaaa' + ' \n'.repeat(300) + 'b', 10, 'aaaaaaaaa…'],
+    // Lengths count characters (code points), and a cut never splits a surrogate pair.
+    ['ab😀cd', 4, 'ab😀…'],
+    ['ab😀c', 4, 'ab😀c'],
+    ['😀'.repeat(10), 5, '😀😀😀😀…'],
+    ['😀😀 😀😀 😀😀', 7, '😀😀 😀😀…'],
+    ['😀'.repeat(200), 3, '😀😀…'],
   ])('shorten(%j, %i)', (text, max, out) => {
     expect(shorten(text, max)).toBe(out);
-    expect(shorten(text, max).length).toBeLessThanOrEqual(max);
+    expect([...shorten(text, max)].length).toBeLessThanOrEqual(max);
   });
 
   it('cut long texts as if the whole text had been collapsed first', () => {
     // The plain definitions: collapse everything, then cut.
-    const cut = (t: string, max: number): string => {
-      if (t.length <= max) return t;
+    const cut = (text: string, max: number): string => {
+      const t = [...text];
+      if (t.length <= max) return text;
       let c = t.slice(0, Math.max(0, max - 1));
       const space = c.lastIndexOf(' ');
       if (space > max / 2) c = c.slice(0, space);
-      return c.replace(/[ \t\n\r,;:.]+$/, '') + '…';
+      return c.join('').replace(/[ \t\n\r,;:.]+$/, '') + '…';
     };
     const plainShorten = (text: string, max: number) => cut(collapseSpace(text), max);
     const plainFirst = (text: string, max: number) => {
@@ -162,7 +169,7 @@ describe('text shapers', () => {
     // and trailing blanks at every place near it.
     let seed = 7;
     const next = () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
-    const pieces = ['word', ' ', '   ', '\n\n', '.', '. ', '!', '?x', '\t ', 'é'];
+    const pieces = ['word', ' ', '   ', '\n\n', '.', '. ', '!', '?x', '\t ', 'é', '😀', '👍🏽 '];
     for (let n = 0; n < 400; n++) {
       const max = [1, 5, 18, 40, 120][n % 5]!;
       let text = next() < 0.3 ? '  ' : '';

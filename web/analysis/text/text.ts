@@ -332,15 +332,36 @@ function collapsedHead(text: string, maximum: number): string {
   // Each run of white space collapses on its own, so this is how the whole collapsed text
   // begins, a run cut at the end of the head included (one space either way).
   const t = text.slice(0, room).replace(/\s+/g, ' ').trimStart();
-  return t.slice(maximum).trim() !== '' ? t : collapseSpace(text);
+  return t.slice(codePointEnd(t, maximum)).trim() !== '' ? t : collapseSpace(text);
 }
 
-/** A collapsed text cut at a word boundary with "…" so it fits the maximum. */
+const pairs = /[\ud800-\udbff][\udc00-\udfff]/g;
+
+/**
+ * The offset in `t` after its first `count` characters, counted as code points (a pair of
+ * surrogates is one character, as it is to the back end), or `t.length` when it is shorter.
+ */
+function codePointEnd(t: string, count: number): number {
+  let i = 0;
+  for (let n = 0; n < count && i < t.length; n++) {
+    const c = t.charCodeAt(i);
+    const low = t.charCodeAt(i + 1);
+    i += c >= 0xd800 && c <= 0xdbff && low >= 0xdc00 && low <= 0xdfff ? 2 : 1;
+  }
+  return i;
+}
+
+/**
+ * A collapsed text cut at a word boundary with "…" so it fits the maximum, in characters
+ * (code points): a cut never leaves half of a character behind.
+ */
 function cutCollapsed(t: string, maximum: number): string {
-  if (t.length <= maximum) return t;
-  let cut = t.slice(0, Math.max(0, maximum - 1));
+  if (t.length <= maximum || codePointEnd(t, maximum) === t.length) return t;
+  let cut = t.slice(0, codePointEnd(t, Math.max(0, maximum - 1)));
   const space = cut.lastIndexOf(' ');
-  if (space > maximum / 2) cut = cut.slice(0, space);
+  // The space's place in characters: the units before it, less one for each surrogate pair.
+  if (space > maximum / 2 && space - (cut.slice(0, space).match(pairs)?.length ?? 0) > maximum / 2)
+    cut = cut.slice(0, space);
   let end = cut.length;
   while (end > 0 && trailingCut.has(cut[end - 1] as string)) end--;
   return cut.slice(0, end) + '…';
