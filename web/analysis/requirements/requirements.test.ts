@@ -146,6 +146,15 @@ describe('readRequirements', () => {
     ).toEqual(expected);
   });
 
+  it('reads words that name properties of every object as text, never as fields', () => {
+    const head = '## RF01 · Entrar\n**Ator:** Cliente';
+    const [r] = read(`${head}\nconstructor: x\ntoString: y\n__proto__: z\nhasOwnProperty`);
+    const [plain] = read(head);
+    expect(Object.keys(r!)).toEqual(Object.keys(plain!));
+    expect(r!.actor).toBe('Cliente\nconstructor: x\ntoString: y\n__proto__: z\nhasOwnProperty');
+    expect(r!.warnings).toEqual([]);
+  });
+
   it('grades a bare identifier incomplete with no-id, without repeating invalid-id', () => {
     const q = gradeRequirement(read('RF01')[0]!, requirementDefaults, new Set());
     expect(q.level).toBe('incomplete');

@@ -91,26 +91,27 @@ function fold(text: string): string {
     .toLowerCase();
 }
 
-const fieldAliases: Record<string, Field> = {
-  ator: 'actor',
-  actor: 'actor',
-  'pre-condicoes': 'pre',
-  preconditions: 'pre',
-  'pre-conditions': 'pre',
-  'pos-condicoes': 'post',
-  postconditions: 'post',
-  'post-conditions': 'post',
-  'criterio de aceite': 'acceptance',
-  'criterios de aceite': 'acceptance',
-  'acceptance criterion': 'acceptance',
-  'acceptance criteria': 'acceptance',
-  'fluxo principal': 'main',
-  'main flow': 'main',
-  'fluxo alternativo': 'alternatives',
-  'fluxos alternativos': 'alternatives',
-  'alternative flow': 'alternatives',
-  'alternative flows': 'alternatives',
-};
+// Keyed by words of the repository's documents: a Map, so no word finds a property of Object.
+const fieldAliases: ReadonlyMap<string, Field> = new Map([
+  ['ator', 'actor'],
+  ['actor', 'actor'],
+  ['pre-condicoes', 'pre'],
+  ['preconditions', 'pre'],
+  ['pre-conditions', 'pre'],
+  ['pos-condicoes', 'post'],
+  ['postconditions', 'post'],
+  ['post-conditions', 'post'],
+  ['criterio de aceite', 'acceptance'],
+  ['criterios de aceite', 'acceptance'],
+  ['acceptance criterion', 'acceptance'],
+  ['acceptance criteria', 'acceptance'],
+  ['fluxo principal', 'main'],
+  ['main flow', 'main'],
+  ['fluxo alternativo', 'alternatives'],
+  ['fluxos alternativos', 'alternatives'],
+  ['alternative flow', 'alternatives'],
+  ['alternative flows', 'alternatives'],
+]);
 
 type Field = 'actor' | 'pre' | 'post' | 'acceptance' | 'main' | 'alternatives';
 
@@ -320,7 +321,7 @@ class DocumentReader {
     const colon = plainText.indexOf(':');
     if (colon >= 0 || heading) {
       const key = colon >= 0 ? plainText.slice(0, colon) : plainText;
-      field = fieldAliases[fold(key).trim()] ?? null;
+      field = fieldAliases.get(fold(key).trim()) ?? null;
       value = colon >= 0 ? plainText.slice(colon + 1).trim() : '';
     }
     if (!field && this.startsRequirement(lineText, heading !== null, ln)) return;
@@ -478,13 +479,13 @@ export function readRequirements(
 // ---------------------------------------------------------------------------------------------
 // Grading
 
-const fieldLabels: Record<string, BilingualText> = {
-  actor: { pt: 'Ator', en: 'Actor' },
-  main: { pt: 'Fluxo principal', en: 'Main flow' },
-  acceptance: { pt: 'Critério de aceite', en: 'Acceptance criterion' },
-  pre: { pt: 'Pré-condições', en: 'Preconditions' },
-  post: { pt: 'Pós-condições', en: 'Postconditions' },
-};
+const fieldLabels: ReadonlyMap<string, BilingualText> = new Map([
+  ['actor', { pt: 'Ator', en: 'Actor' }],
+  ['main', { pt: 'Fluxo principal', en: 'Main flow' }],
+  ['acceptance', { pt: 'Critério de aceite', en: 'Acceptance criterion' }],
+  ['pre', { pt: 'Pré-condições', en: 'Preconditions' }],
+  ['post', { pt: 'Pós-condições', en: 'Postconditions' }],
+]);
 
 const vagueTerms: [string, string][] = [
   ['rapido', 'rápido'],
@@ -583,7 +584,7 @@ export function gradeRequirement(
       f === 'main'
         ? r.main.some((s) => s.text.trim() !== '')
         : ((r as unknown as Record<string, string | null>)[f] ?? '').trim() !== '';
-    const label = fieldLabels[f];
+    const label = fieldLabels.get(f);
     if (filled || !label) continue;
     level = 'incomplete';
     reasons.push({

@@ -87,20 +87,22 @@ export function presentEn(phrase: string, plural: boolean): string {
   return [/(s|sh|ch|x|z)$/.test(first) ? first + 'es' : first + 's', ...rest].join(' ');
 }
 
-const irregular: Record<string, string> = {
-  pay: 'paid',
-  send: 'sent',
-  cancel: 'cancelled',
-  sync: 'synced',
-};
+const irregular: ReadonlyMap<string, string> = new Map([
+  ['pay', 'paid'],
+  ['send', 'sent'],
+  ['cancel', 'cancelled'],
+  ['sync', 'synced'],
+]);
 
 export function participleEn(phrase: string): string {
   const [first = '', ...rest] = phrase.split(' ');
-  let v: string;
-  if (irregular[first]) v = irregular[first];
-  else if (first.endsWith('e')) v = first + 'd';
-  else if (/[^aeiou]y$/.test(first)) v = first.slice(0, -1) + 'ied';
-  else v = first + 'ed';
+  const v =
+    irregular.get(first) ??
+    (first.endsWith('e')
+      ? first + 'd'
+      : /[^aeiou]y$/.test(first)
+        ? first.slice(0, -1) + 'ied'
+        : first + 'ed');
   return [v, ...rest].join(' ');
 }
 
