@@ -131,6 +131,36 @@ describe('readModels', () => {
       '@Entity()\nexport class Product {\n  @PrimaryGeneratedColumn()\n  id: number;\n  @Column()\n  @Index()\n  title: string;\n  other: string;\n}',
       [{ name: 'Product', fields: ['title'], line: 1 }],
     ],
+    // Blocks inside blocks: the outer one holds the inner one's lines too, its first and last
+    // lines count up to its braces, and a block that never closes has no fields.
+    [
+      'nested.prisma',
+      [
+        'model Shop { email String',
+        'model Inner {',
+        '    name String',
+        '  }',
+        '  phone String }',
+        'model One { code Int }',
+        'model Open {',
+        '  title String',
+      ].join('\n'),
+      [
+        { name: 'Shop', fields: ['email', 'name', 'phone'], line: 1 },
+        { name: 'Inner', fields: ['name'], line: 2 },
+        { name: 'One', fields: ['code'], line: 6 },
+        { name: 'Open', fields: [], line: 7 },
+      ],
+    ],
+    // An object that never closes is no object literal: it has no keys.
+    [
+      'open.js',
+      "sequelize.define('Tag', { label: DataTypes.STRING,\nsequelize.define('Note', { body: 1 });",
+      [
+        { name: 'Tag', fields: [], line: 1 },
+        { name: 'Note', fields: ['body'], line: 2 },
+      ],
+    ],
   ])('%s', (path, text, expected) => expect(readModels(path, text)).toEqual(expected));
 });
 

@@ -7,7 +7,7 @@ import { isTestPath } from './fileChoice';
 import { attributeValue, tagEnd } from './features';
 import { type FilesMap, fileEntries, fileText } from './imports';
 import type { Endpoint } from '../model';
-import { matchingClose, scan, stringEnd, wordStart } from '../text/scan';
+import { matchingClose, matchingCloses, scan, stringEnd, wordStart } from '../text/scan';
 import { collapseSpace, languageOf, lineFrom, lineIndex, stripComments } from '../text/text';
 import { fieldLabel, splitIdentifier } from '../text/words';
 
@@ -124,10 +124,20 @@ export function cleanLabel(text: string): string | null {
   return t;
 }
 
-/** Keys of the object literal whose "{" is at `offset`: quoted keys, "key:" and shorthand entries. */
-export function objectKeys(text: string, offset: number): string[] {
-  const close = matchingClose(text, offset, offset + 20_000);
-  const end = close < 0 ? Math.min(text.length, offset + 20_000) : close;
+const objectWindow = 20_000;
+
+/**
+ * Keys of the object literal whose "{" is at `offset`: quoted keys, "key:" and shorthand
+ * entries. An object that does not close within 20,000 characters has none. `close` is the
+ * offset of its "}" when the caller knows it (-1: it does not close).
+ */
+export function objectKeys(
+  text: string,
+  offset: number,
+  close = matchingClose(text, offset, offset + objectWindow),
+): string[] {
+  if (close < 0) return [];
+  const end = close;
   const entries: string[] = [];
   let depth = 0;
   let start = offset + 1;
@@ -387,51 +397,116 @@ const mailSubject = [
 ] as const;
 const newWorker = [/new\s+Worker\(/g, /new\s+Worker\(\s*(['"`])([^'"`\n]+)\1/] as const;
 
+const modelWindow = 50_000;
+
+/**
+ * The fields of the schema blocks "model <Name> {" that begin at `opens` (offsets of their "{",
+ * closes as `matchingCloses` gives them): the names of the block's lines that declare a field of
+ * a schema type, at most 6 allowed ones. Each line of the text is tested once, however many
+ * blocks hold it, and a block's lines are read only until its fields are found.
+ */
+function schemaFields(text: string, opens: readonly number[], closes: ReadonlyMap<number, number>) {
+  const starts = [0];
+  for (let i = text.indexOf('\n'); i >= 0; i = text.indexOf('\n', i + 1)) starts.push(i + 1);
+  const lineAt = (offset: number): number => {
+    let lo = 0;
+    let hi = starts.length - 1;
+    while (lo < hi) {
+      const mid = (lo + hi + 1) >> 1;
+      if ((starts[mid] as number) <= offset) lo = mid;
+      else hi = mid - 1;
+    }
+    return lo;
+  };
+  const fieldOf = (from: number, to: number) => prismaTypes.exec(text.slice(from, to))?.[1];
+  const lineFields = new Map<number, string | undefined>();
+  const fieldOfLine = (l: number) => {
+    if (!lineFields.has(l)) {
+      const end = l + 1 < starts.length ? (starts[l + 1] as number) - 1 : text.length;
+      lineFields.set(l, fieldOf(starts[l] as number, end));
+    }
+    return lineFields.get(l);
+  };
+  return opens.map((open) => {
+    const close = closes.get(open) ?? -1;
+    if (close < 0) return [];
+    const first = lineAt(open);
+    const last = lineAt(close);
+    // The block's first and last lines are cut at its braces; a field line never holds "}",
+    // so its last line reads as the whole line does.
+    function* names(): Generator<string> {
+      const head =
+        first === last
+          ? fieldOf(open + 1, close)
+          : fieldOf(open + 1, (starts[first + 1] as number) - 1);
+      if (head !== undefined) yield head;
+      for (let l = first + 1; l <= last; l++) {
+        const name = fieldOfLine(l);
+        if (name !== undefined) yield name;
+      }
+    }
+    return pickFields(names());
+  });
+}
+
 function otherModels(text: string): DataModel[] {
   const out: { at: number; model: DataModel }[] = [];
   const line = lineIndex(text);
-  for (const m of text.matchAll(/^model\s+(\w+)\s*\{/gm)) {
-    const open = m.index + m[0].length - 1;
-    const close = matchingClose(text, open, open + 50_000);
-    const body = text.slice(open + 1, close < 0 ? open + 1 : close);
-    const fields = body
-      .split('\n')
-      .map((l) => prismaTypes.exec(l)?.[1])
-      .filter((f): f is string => f !== undefined);
+  // Blocks are often nested in hostile text: their closes are found together, in one pass.
+  const schemas = [...text.matchAll(/^model\s+(\w+)\s*\{/gm)];
+  const schemaOpens = schemas.map((m) => m.index + m[0].length - 1);
+  const fields = schemaFields(text, schemaOpens, matchingCloses(text, schemaOpens, modelWindow));
+  schemas.forEach((m, i) => {
     out.push({
       at: m.index,
-      model: { name: m[1] as string, fields: pickFields(fields), line: line(m.index) },
+      model: { name: m[1] as string, fields: fields[i] as string[], line: line(m.index) },
     });
-  }
-  const withObject = (index: number, length: number, name: string) => {
-    const open = index + length - 1;
-    out.push({
-      at: index,
-      model: { name, fields: pickFields(objectKeys(text, open)), line: line(index) },
-    });
-  };
+  });
+  const objects: { index: number; open: number; name: string }[] = [];
   for (const { index, m } of scan(text, mongooseModel[0], mongooseModel[1], {
     window: 500,
   })) {
-    withObject(index, m[0].length, m[1] as string);
+    objects.push({ index, open: index + m[0].length - 1, name: m[1] as string });
   }
   // Every declaration is a possible start; only a text that builds a schema can match.
-  const schemas = text.includes('Schema(');
-  for (const { index, m } of scan(schemas ? text : '', mongooseSchema[0], mongooseSchema[1], {
+  const withSchemas = text.includes('Schema(');
+  for (const { index, m } of scan(withSchemas ? text : '', mongooseSchema[0], mongooseSchema[1], {
     before: wordStart,
     window: 500,
   })) {
     const n = m[1] as string;
-    withObject(index, m[0].length, n.charAt(0).toUpperCase() + n.slice(1));
+    objects.push({
+      index,
+      open: index + m[0].length - 1,
+      name: n.charAt(0).toUpperCase() + n.slice(1),
+    });
   }
   for (const { index, m } of scan(text, sequelizeDefine[0], sequelizeDefine[1], {
     window: 500,
   })) {
-    withObject(index, m[0].length, m[1] as string);
+    objects.push({ index, open: index + m[0].length - 1, name: m[1] as string });
   }
-  for (const { index, m } of scan(text, entityClass[0], entityClass[1], { window: 1000 })) {
+  const objectCloses = matchingCloses(
+    text,
+    objects.map((o) => o.open),
+    objectWindow,
+  );
+  for (const o of objects) {
+    const keys = objectKeys(text, o.open, objectCloses.get(o.open) ?? -1);
+    out.push({
+      at: o.index,
+      model: { name: o.name, fields: pickFields(keys), line: line(o.index) },
+    });
+  }
+  const entities = scan(text, entityClass[0], entityClass[1], { window: 1000 });
+  const entityCloses = matchingCloses(
+    text,
+    entities.map(({ index, m }) => index + m[0].length - 1),
+    modelWindow,
+  );
+  for (const { index, m } of entities) {
     const open = index + m[0].length - 1;
-    const close = matchingClose(text, open, open + 50_000);
+    const close = entityCloses.get(open) ?? -1;
     const body = text.slice(open + 1, close < 0 ? open + 1 : close);
     const fields: string[] = [];
     for (const f of scan(

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { patternSet, patternSetByFirst } from './scan';
+import { matchingClose, matchingCloses, nextOf, patternSet, patternSetByFirst } from './scan';
 
 describe.each([patternSet, patternSetByFirst])('%o', (set) => {
   // Matches that start at the same place, inside one another or overlap must all be found,
@@ -58,5 +58,37 @@ describe('patternSetByFirst', () => {
   ] as const)('%j', (text, expected) => {
     expect(matching(text)).toEqual(expected);
     expect(patterns.map((p) => p.test(text))).toEqual(expected);
+  });
+});
+
+describe('matchingCloses', () => {
+  it('gives every bracket the close matchingClose gives it', () => {
+    // Random texts of nested, unclosed and quoted brackets, with windows that cut some of them.
+    let seed = 11;
+    const next = (n: number) => {
+      seed = (seed * 1103515245 + 12345) % 2147483648;
+      return seed % n;
+    };
+    const pieces = ['{', '{', '}', 'a', '"', "'", '`', '\n', '\\', ' '];
+    for (let round = 0; round < 400; round++) {
+      let text = '';
+      const length = 1 + next(60);
+      while (text.length < length) text += pieces[next(pieces.length)]!;
+      const opens = [...text].flatMap((c, i) => (c === '{' && next(3) > 0 ? [i] : []));
+      const window = [5, 20, 1000][round % 3]!;
+      const closes = matchingCloses(text, opens, window);
+      for (const open of opens)
+        expect(closes.get(open), JSON.stringify([text, open, window])).toBe(
+          matchingClose(text, open, open + window),
+        );
+    }
+  });
+});
+
+describe('nextOf', () => {
+  it('finds the next of its characters from any offset, asked in any order', () => {
+    const text = 'ab)c\n)d';
+    const find = nextOf(text, /[)\n]/);
+    expect([0, 2, 3, 4, 5, 6, 1, 7].map(find)).toEqual([2, 2, 4, 4, 5, -1, 2, -1]);
   });
 });

@@ -169,6 +169,65 @@ export function matchingClose(text: string, open: number, limit = text.length): 
   return -1;
 }
 
+/**
+ * A search for the next offset at or after `from` where one of `chars` (a character class)
+ * stands in `text`, or -1 when none does. Searches from growing offsets reuse the last answer,
+ * so a reader that asks at every start of a hostile text still looks at each character once.
+ */
+export function nextOf(text: string, chars: RegExp): (from: number) => number {
+  const finder = new RegExp(chars.source, 'g');
+  let askedFrom = -1;
+  let found = -1;
+  return (from) => {
+    if (askedFrom >= 0 && from >= askedFrom && (found < 0 || from <= found)) return found;
+    finder.lastIndex = from;
+    askedFrom = from;
+    found = finder.exec(text)?.index ?? -1;
+    return found;
+  };
+}
+
+/**
+ * For each offset of `opens` (all holding the same kind of bracket), what
+ * `matchingClose(text, open, open + window)` gives, in time linear in the text: the brackets
+ * are taken from the last one back, and a scan that meets a later one of them jumps to its
+ * known close (or stops, when that one never closes within its window), instead of reading the
+ * same text again for every bracket that encloses it.
+ */
+export function matchingCloses(
+  text: string,
+  opens: readonly number[],
+  window: number,
+): Map<number, number> {
+  const closes = new Map<number, number>();
+  const order = [...new Set(opens)].sort((a, b) => b - a);
+  for (const open of order) {
+    const o = text[open];
+    const c = o === '{' ? '}' : o === '(' ? ')' : o === '[' ? ']' : '';
+    let found = -1;
+    let depth = 0;
+    const end = Math.min(text.length, open + window);
+    for (let i = open; c !== '' && i < end; i++) {
+      const ch = text[i];
+      if (ch === '"' || ch === "'" || ch === '`') {
+        i = stringEnd(text, i, end);
+        continue;
+      }
+      if (ch === o) {
+        const known = i === open ? undefined : closes.get(i);
+        if (known === undefined) depth++;
+        else if (known < 0 || known >= end) break;
+        else i = known;
+      } else if (ch === c && --depth === 0) {
+        found = i;
+        break;
+      }
+    }
+    closes.set(open, found);
+  }
+  return closes;
+}
+
 const plainFlags = (p: RegExp): string => p.flags.replace(/[gy]/g, '');
 
 /**
