@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { makeResolver } from './imports';
+import type { MountEdge } from './routes';
 import {
   goFunctionLines,
   joinRoute,
@@ -157,9 +158,43 @@ describe('readRoutes', () => {
       ['GET /health @3', 'POST /users/:id @4', 'DELETE /x @5', 'ANY /any @7'],
     ],
     [
+      'one-argument calls read settings, not routes',
+      'server/app.js',
+      [
+        'const app = express();',
+        "app.set('title', 'Shop');",
+        "const title = app.get('title');",
+        "if (server.get('view cache')) {}",
+        "app.get('/', home);",
+        "router.post(\n  '/orders',\n  add,\n);",
+      ].join('\n'),
+      ['GET / @5', 'POST /orders @6'],
+    ],
+    [
+      'Python routers made with their own prefix',
+      'api/shop.py',
+      [
+        'users = APIRouter(prefix="/users")',
+        "items: APIRouter = fastapi.APIRouter(tags=['x'], prefix='/items')",
+        "bp = Blueprint('cart', __name__, url_prefix='/cart')",
+        'plain = APIRouter()',
+        '@users.get("/")',
+        'def all_users(): ...',
+        '@items.get("/")',
+        'def all_items(): ...',
+        '@bp.route("/add", methods=["POST"])',
+        'def add(): ...',
+        '@plain.get("/")',
+        'def root(): ...',
+        '@app.get("/health")',
+        'def health(): ...',
+      ].join('\n'),
+      ['GET /users @5', 'GET /items @7', 'POST /cart/add @9', 'GET / @11', 'GET /health @13'],
+    ],
+    [
       'Api receivers need a server file',
       'client/calls.js',
-      "api.get('/x')\nrouter.get('/y')",
+      "api.get('/x', h)\nrouter.get('/y', h)",
       ['GET /y @2'],
     ],
     [
@@ -249,6 +284,14 @@ describe('mounts', () => {
       ],
     ],
     [
+      'routes/index.js',
+      "module.exports = express.Router().use('/v1', v1).use('/v2', require('./v2'));",
+      [
+        { prefix: '/v1', line: 1, name: 'v1', spec: null, func: '' },
+        { prefix: '/v2', line: 1, name: null, spec: './v2', func: '' },
+      ],
+    ],
+    [
       'cmd/main.go',
       'import (\n  "example.com/m/handlers"\n)\nfunc main() {\n  api := r.Group("/api")\n  handlers.Register(api.Group("/users"))\n}',
       [
@@ -300,6 +343,44 @@ describe('mounts', () => {
       'users.py': '/api/users',
       'deep.py': '/api/users/deep',
     });
+  });
+
+  it('gives the prefixes that walking every path through the mounts gives', () => {
+    // The plain walk over every path that never visits a file twice, on small random graphs
+    // with cycles, shared targets and several roots.
+    const everyPath = (mounted: Map<string, MountEdge[]>) => {
+      const targets = new Set([...mounted.values()].flat().map((e) => e.file));
+      const out = new Map<string, string>();
+      const walk = (file: string, prefix: string, path: Set<string>) => {
+        for (const e of mounted.get(file) ?? []) {
+          if (path.has(e.file)) continue;
+          if (!out.has(e.file)) out.set(e.file, prefix + e.prefix);
+          path.add(e.file);
+          walk(e.file, prefix + e.prefix, path);
+          path.delete(e.file);
+        }
+      };
+      for (const r of [...mounted.keys()].filter((f) => !targets.has(f)).sort())
+        walk(r, '', new Set([r]));
+      return out;
+    };
+    let seed = 7;
+    const random = (n: number) => {
+      seed = (seed * 1103515245 + 12345) % 2147483648;
+      return seed % n;
+    };
+    for (let round = 0; round < 300; round++) {
+      const files = 2 + random(7);
+      const mounted = new Map<string, MountEdge[]>();
+      for (let i = 0; i < files; i++) {
+        const edges = Array.from({ length: random(4) }, () => {
+          const to = random(files);
+          return { file: `f${to}`, prefix: `/${i}-${to}` };
+        });
+        if (edges.length > 0) mounted.set(`f${i}`, edges);
+      }
+      expect([...mountPrefixes(mounted)]).toEqual([...everyPath(mounted)]);
+    }
   });
 
   it('prefixes routes, a "/" path adding nothing', () => {

@@ -5,7 +5,7 @@
 
 import { type Resolver } from './imports';
 import { importMap } from './pages';
-import { braceSpans, scan, wordStart } from '../text/scan';
+import { braceSpans, nextOf, scan, wordStart } from '../text/scan';
 import { isTestPath } from './fileChoice';
 import { baseName, languageOf, lineIndex, stripComments } from '../text/text';
 import { singular } from '../text/words';
@@ -93,17 +93,60 @@ const urlPattern = /(?:re_?path|url|path)\(\s*r?(['"])([^'"\n]*)\1/;
 const registerStart = /\.register\(/g;
 const registerPattern = /\.register\(\s*r?(['"])([^'"\n]*)\1/;
 
+const routerStart = /APIRouter\(|Blueprint\(/g;
+const routerMade =
+  /([A-Za-z_]\w*)\s*(?::[^=\n]*)?=\s*(?:[A-Za-z_][\w.]*\.)?(APIRouter|Blueprint)\($/;
+
+/**
+ * The routers a Python text makes with a prefix of their own (`APIRouter(prefix=…)`,
+ * `Blueprint(…, url_prefix=…)`), in text order, each with the offset where it is made.
+ */
+function pythonRouterPrefixes(text: string): { name: string; prefix: string; at: number }[] {
+  if (!text.includes('APIRouter(') && !text.includes('Blueprint(')) return [];
+  const out: { name: string; prefix: string; at: number }[] = [];
+  for (const { index, m } of scan(text, routerStart, routerStart, { window: 20 })) {
+    const open = index + m[0].length - 1;
+    // The name it is given, on the same line before the call.
+    const lineStart = text.lastIndexOf('\n', index) + 1;
+    const made = routerMade.exec(text.slice(Math.max(lineStart, index - 200), open + 1));
+    if (!made) continue;
+    const close = findClose(text, open, 2000);
+    if (close < 0) continue;
+    const key = made[2] === 'APIRouter' ? 'prefix' : 'url_prefix';
+    const prefix = new RegExp(`\\b${key}\\s*=\\s*(['"])([^'"\\n]*)\\1`).exec(
+      text.slice(open + 1, close),
+    );
+    if (prefix) out.push({ name: made[1] as string, prefix: prefix[2] as string, at: index });
+  }
+  return out;
+}
+
 function pythonRoutes(path: string, text: string): Raw[] {
   const out: Raw[] = [];
+  // A route of a router made with its own prefix is served under that prefix.
+  const routers = pythonRouterPrefixes(text);
+  const prefixes = new Map<string, string>();
+  let made = 0;
+  const under = (at: number, route: string): string => {
+    for (; made < routers.length && (routers[made] as { at: number }).at < at; made++) {
+      const r = routers[made] as { name: string; prefix: string };
+      prefixes.set(r.name, r.prefix);
+    }
+    if (prefixes.size === 0) return route;
+    const receiver = /^@(\w+)\./.exec(text.slice(at, at + 100));
+    const prefix = receiver ? prefixes.get(receiver[1] as string) : undefined;
+    return prefix === undefined ? route : joinRoute(prefix, route);
+  };
   for (const { index, m } of scan(text, decoratorStart, routeDecorator, { window: 1500 })) {
     const verb = m[1] as string;
+    const route = under(index, m[3] as string);
     if (verb !== 'route') {
-      out.push({ method: verb, path: m[3] as string, at: index });
+      out.push({ method: verb, path: route, at: index });
       continue;
     }
     const methods = /methods\s*=\s*[[(]([^\])]*)[\])]/.exec(m[4] as string);
     const list = methods ? quotedWords(methods[1] as string) : ['GET'];
-    for (const method of list) out.push({ method, path: m[3] as string, at: index });
+    for (const method of list) out.push({ method, path: route, at: index });
   }
   if (baseName(path) === 'urls.py') {
     for (const { index, m } of scan(text, urlStart, urlPattern, {
@@ -131,8 +174,72 @@ type Frame =
   | { kind: 'scope'; path: string }
   | { kind: 'collection' | 'member' | 'other' };
 
-const railsOption =
-  /\b(only|except|param|path|on|module|controller|as):\s*(%[iwIW]\[[^\]]*\]|\[[^\]]*\]|'[^']*'|"[^"]*"|:\w+)/g;
+/** An open block: its frame and the prefix of the blocks around it (null: too long to serve). */
+interface OpenBlock {
+  frame: Frame;
+  outer: string | null;
+}
+
+// No route is read under a prefix longer than this: deeper nesting is nothing a person writes,
+// and every route under it would repeat the whole prefix.
+const longestRailsPrefix = 1000;
+
+const railsOptionName = /\b(only|except|param|path|on|module|controller|as):\s*/g;
+
+/**
+ * The options of a line, as `\b(only|…|as):\s*(%[iwIW]\[[^\]]*\]|\[[^\]]*\]|'[^']*'|"[^"]*"|:\w+)`
+ * finds them, and the line with each of them replaced by a space. The closing bracket or quote
+ * is looked up with searches from growing offsets, so a line of many unclosed "[" or quotes is
+ * read in one pass.
+ */
+function railsOptions(line: string): { options: Map<string, string[]>; bare: string } {
+  const options = new Map<string, string[]>();
+  if (!line.includes(':')) return { options, bare: line };
+  const closers = new Map<string, (from: number) => number>();
+  const next = (c: string, from: number): number => {
+    let find = closers.get(c);
+    if (find === undefined) {
+      find = nextOf(line, new RegExp(c === ']' ? '\\]' : c));
+      closers.set(c, find);
+    }
+    return find(from);
+  };
+  const valueEnd = (at: number): number => {
+    const c = line[at];
+    if (c === '%' && /[iwIW]/.test(line[at + 1] ?? '') && line[at + 2] === '[') {
+      const close = next(']', at + 3);
+      if (close >= 0) return close + 1;
+    }
+    if (c === '[' || c === "'" || c === '"') {
+      const close = next(c === '[' ? ']' : c, at + 1);
+      return close < 0 ? -1 : close + 1;
+    }
+    if (c === ':') {
+      let i = at + 1;
+      while (i < line.length && /\w/.test(line[i] as string)) i++;
+      return i > at + 1 ? i : -1;
+    }
+    return -1;
+  };
+  const pieces: string[] = [];
+  let copied = 0;
+  railsOptionName.lastIndex = 0;
+  for (let m = railsOptionName.exec(line); m !== null; m = railsOptionName.exec(line)) {
+    const at = m.index + m[0].length;
+    const end = valueEnd(at);
+    if (end < 0) {
+      railsOptionName.lastIndex = m.index + 1;
+      continue;
+    }
+    options.set(m[1] as string, optionWords(line.slice(at, end)));
+    pieces.push(line.slice(copied, m.index), ' ');
+    copied = end;
+    railsOptionName.lastIndex = end;
+  }
+  if (copied === 0) return { options, bare: line };
+  pieces.push(line.slice(copied));
+  return { options, bare: pieces.join('') };
+}
 
 function optionWords(value: string): string[] {
   if (value.startsWith('%'))
@@ -147,22 +254,30 @@ function optionWords(value: string): string[] {
   return [value.slice(1, -1)];
 }
 
-function railsPrefix(stack: readonly Frame[]): string {
-  let prefix = '';
-  stack.forEach((f, i) => {
-    if (f.kind === 'scope') prefix = joinRoute(prefix, f.path);
-    else if (f.kind === 'resource') prefix = joinRoute(prefix, f.base);
-    else if (f.kind === 'resources') {
-      const next = stack[i + 1];
-      if (next?.kind === 'collection') prefix = joinRoute(prefix, f.base);
-      else if (next?.kind === 'member') prefix = joinRoute(prefix, `${f.base}/:${f.param}`);
-      else {
-        const one = f.base.endsWith('ies') ? f.base.slice(0, -3) + 'y' : f.base.replace(/s$/, '');
-        prefix = joinRoute(prefix, `${f.base}/:${one}_${f.param}`);
-      }
-    }
-  });
-  return prefix;
+/** What a block adds to the prefix, given the kind of the block opened right inside it. */
+function framePart(f: Frame, next: Frame['kind'] | undefined): string | null {
+  if (f.kind === 'scope') return f.path;
+  if (f.kind === 'resource') return f.base;
+  if (f.kind !== 'resources') return null;
+  if (next === 'collection') return f.base;
+  if (next === 'member') return `${f.base}/:${f.param}`;
+  const one = f.base.endsWith('ies') ? f.base.slice(0, -3) + 'y' : f.base.replace(/s$/, '');
+  return `${f.base}/:${one}_${f.param}`;
+}
+
+/**
+ * The prefix of the open blocks, every block adding its part from the outermost in, where the
+ * innermost one is followed by a block of kind `next` (none: the line itself); null when it is
+ * too long to read routes under. Each block keeps the prefix around it, so this is one join.
+ */
+function prefixUnder(stack: readonly OpenBlock[], next: Frame['kind'] | undefined): string | null {
+  const top = stack[stack.length - 1];
+  if (top === undefined) return '';
+  if (top.outer === null) return null;
+  const part = framePart(top.frame, next);
+  if (part === null) return top.outer;
+  const prefix = joinRoute(top.outer, part);
+  return prefix.length > longestRailsPrefix ? null : prefix;
 }
 
 /** Where a trailing "do" (optionally with "|params|") begins in a trimmed line, or -1. */
@@ -184,7 +299,7 @@ function trailingDo(line: string): number {
 
 function railsRoutes(text: string): RouteFound[] {
   const out: RouteFound[] = [];
-  const stack: Frame[] = [];
+  const stack: OpenBlock[] = [];
   text.split('\n').forEach((raw, n) => {
     let line = raw.trim();
     if (/^end\b/.test(line)) {
@@ -194,10 +309,7 @@ function railsRoutes(text: string): RouteFound[] {
     const cut = trailingDo(line);
     const hasDo = cut >= 0;
     if (hasDo) line = line.slice(0, cut);
-    const options = new Map<string, string[]>();
-    for (const m of line.matchAll(railsOption))
-      options.set(m[1] as string, optionWords(m[2] as string));
-    const bare = line.replace(railsOption, ' ');
+    const { options, bare } = railsOptions(line);
     let frame: Frame | null = null;
     const head =
       /^(resources|resource|scope|namespace|collection|member|get|post|put|patch|delete)\b(.*)$/.exec(
@@ -214,8 +326,9 @@ function railsRoutes(text: string): RouteFound[] {
         const only = options.get('only');
         const except = options.get('except');
         const table = word === 'resources' ? railsPluralActions : railsSingularActions;
-        const prefix = railsPrefix(stack);
+        const prefix = prefixUnder(stack, undefined);
         for (const name of names) {
+          if (prefix === null) break;
           for (const [action, methods, member, suffix] of table) {
             if (only && !only.includes(action)) continue;
             if (except && except.includes(action)) continue;
@@ -235,30 +348,29 @@ function railsRoutes(text: string): RouteFound[] {
         const target = /^\s*(?::(\w+)|['"]([^'"]*)['"])/.exec(rest);
         if (target) {
           const on = options.get('on')?.[0];
-          const top = stack[stack.length - 1];
-          const below = stack[stack.length - 2];
+          const top = stack[stack.length - 1]?.frame;
+          const below = stack[stack.length - 2]?.frame;
           const inResource = (f: Frame | undefined) =>
             f?.kind === 'resources' || f?.kind === 'resource';
-          let frames: Frame[] | null = null;
+          let prefix: string | null = null;
           if (on !== undefined) {
             if ((on === 'collection' || on === 'member') && inResource(top))
-              frames = [...stack, { kind: on }];
+              prefix = prefixUnder(stack, on);
           } else if (target[1] !== undefined) {
             if ((top?.kind === 'collection' || top?.kind === 'member') && inResource(below))
-              frames = stack;
-          } else frames = stack;
-          if (frames) {
+              prefix = prefixUnder(stack, undefined);
+          } else prefix = prefixUnder(stack, undefined);
+          if (prefix !== null) {
             const p = (target[1] ?? target[2]) as string;
-            out.push({
-              method: word.toUpperCase(),
-              path: joinRoute(railsPrefix(frames), p),
-              line: n + 1,
-            });
+            out.push({ method: word.toUpperCase(), path: joinRoute(prefix, p), line: n + 1 });
           }
         }
       }
     }
-    if (hasDo) stack.push(frame ?? { kind: 'other' });
+    if (hasDo) {
+      const open = frame ?? { kind: 'other' };
+      stack.push({ frame: open, outer: prefixUnder(stack, open.kind) });
+    }
   });
   return out;
 }
@@ -349,19 +461,36 @@ function beginsType(text: string): boolean {
 }
 
 const springMapping =
-  /@(RequestMapping|GetMapping|PostMapping|PutMapping|PatchMapping|DeleteMapping)(\([^)\n]*\))?/;
+  /@(RequestMapping|GetMapping|PostMapping|PutMapping|PatchMapping|DeleteMapping)/;
+
+/**
+ * The "(…)" that follows an annotation or decorator name ending at `at` on the same line, as
+ * `(\([^)\n]*\))?` would match it there, or null. `stop` finds the next ")" or line break, so
+ * a long line of unclosed "(" is read once, not once for every one of them. The readers skip
+ * names that stand inside the arguments read, as a match of the whole pattern would.
+ */
+function argumentsAt(text: string, at: number, stop: (from: number) => number): string | null {
+  if (text[at] !== '(') return null;
+  const close = stop(at + 1);
+  return close >= 0 && text[close] === ')' ? text.slice(at, close + 1) : null;
+}
+
+const closeOrLineEnd = /[)\n]/;
 
 function springRoutes(text: string): Raw[] {
   if (!/Mapping\b/.test(text)) return [];
   const out: Raw[] = [];
   let prefix = '';
+  const stop = nextOf(text, closeOrLineEnd);
+  let readTo = 0;
   for (const { index, m } of scan(text, decoratorStart, springMapping, { window: Infinity })) {
-    const args = m[2] ?? '';
+    if (index < readTo) continue;
+    const args = argumentsAt(text, index + m[0].length, stop) ?? '';
+    readTo = index + m[0].length + args.length;
     const path = annotationPath(args);
     const kind = m[1] as string;
     if (kind === 'RequestMapping') {
-      const end = index + m[0].length;
-      if (beginsType(text.slice(end, end + 300))) {
+      if (beginsType(text.slice(readTo, readTo + 300))) {
         prefix = path;
         continue;
       }
@@ -383,13 +512,18 @@ function springRoutes(text: string): Raw[] {
   return out;
 }
 
-const nestDecorator = /@(Controller|Get|Post|Put|Patch|Delete|All)\b(\(([^)\n]*)\))?/;
+const nestDecorator = /@(Controller|Get|Post|Put|Patch|Delete|All)\b/;
 
 function nestRoutes(text: string): Raw[] {
   const out: Raw[] = [];
   let prefix = '';
+  const stop = nextOf(text, closeOrLineEnd);
+  let readTo = 0;
   for (const { index, m } of scan(text, decoratorStart, nestDecorator, { window: Infinity })) {
-    const first = quotedWords(m[3] ?? '')[0];
+    if (index < readTo) continue;
+    const args = argumentsAt(text, index + m[0].length, stop);
+    readTo = index + m[0].length + (args?.length ?? 0);
+    const first = quotedWords(args === null ? '' : args.slice(1, -1))[0];
     if (m[1] === 'Controller') {
       prefix = first ?? '';
       continue;
@@ -414,7 +548,8 @@ const receiverWithApi =
 const receiverPlain = /^(?:[\w$]*(?:[Rr]outer|[Rr]outes?|[Aa]pp|[Ss]erver)|r|fastify|hono|koa)$/;
 
 const methodCallStart = /\.(?:get|post|put|patch|delete|all)\(/g;
-const methodCall = /\.(get|post|put|patch|delete|all)\(\s*(['"`])([^'"`\n]*)\2/;
+// A route call has a handler after its path: `app.get('title')` reads a setting.
+const methodCall = /\.(get|post|put|patch|delete|all)\(\s*(['"`])([^'"`\n]*)\2\s*,/;
 const exportStart = /export/g;
 const exportedName = /export\s+(?:async\s+)?(?:function\s*\*?\s*|const\s+|let\s+|var\s+)([A-Z]+)\b/;
 const useStart = /\.use\(/g;
@@ -685,8 +820,9 @@ export function readMounts(path: string, text: string): RouteMount[] {
       });
     }
   } else if (kind === 'js') {
+    // A mount may be written on a name or on a call's result (`express.Router().use(…)`).
     for (const { index, m } of scan(clean, useStart, useMount, {
-      before: (p) => /[\w$]/.test(p),
+      before: (p) => /[\w$)]/.test(p),
       window: 2000,
     })) {
       out.push({
@@ -822,6 +958,11 @@ export interface MountEdge {
  * The prefix each mounted file receives: the prefixes along the first path that reaches it
  * from a file that mounts others but is not mounted itself. Roots are taken in code-point
  * order, so the answer does not depend on the order files arrive in.
+ *
+ * A file keeps the first prefix it receives, and everything it mounts has been reached once
+ * the walk leaves it, so the walk stops at files already reached: each mount is followed once
+ * (walking every path through the graph instead takes time exponential in its files). The
+ * walk keeps its own stack, as the chain of mounts may be as long as the repository.
  */
 export function mountPrefixes(
   mounted: ReadonlyMap<string, readonly MountEdge[]>,
@@ -832,17 +973,24 @@ export function mountPrefixes(
     .filter((f) => !targets.has(f))
     .sort((a, b) => (a < b ? -1 : a > b ? 1 : 0));
   const out = new Map<string, string>();
-  const walk = (file: string, prefix: string, path: Set<string>) => {
-    for (const e of mounted.get(file) ?? []) {
-      if (path.has(e.file)) continue;
-      const p = prefix + e.prefix;
-      if (!out.has(e.file)) out.set(e.file, p);
-      path.add(e.file);
-      walk(e.file, p, path);
-      path.delete(e.file);
+  const noEdges: readonly MountEdge[] = [];
+  for (const root of roots) {
+    const stack: { edges: readonly MountEdge[]; next: number; prefix: string }[] = [
+      { edges: mounted.get(root) ?? noEdges, next: 0, prefix: '' },
+    ];
+    while (stack.length > 0) {
+      const top = stack[stack.length - 1]!;
+      const e = top.edges[top.next++];
+      if (e === undefined) {
+        stack.pop();
+        continue;
+      }
+      if (out.has(e.file)) continue;
+      const p = top.prefix + e.prefix;
+      out.set(e.file, p);
+      stack.push({ edges: mounted.get(e.file) ?? noEdges, next: 0, prefix: p });
     }
-  };
-  for (const r of roots) walk(r, '', new Set([r]));
+  }
   return out;
 }
 
