@@ -391,6 +391,10 @@ const entityClass = [
   /@Entity/g,
   /@Entity\b(?:\([^)]*\))?\s*(?:export\s+)?(?:default\s+)?(?:abstract\s+)?class\s+(\w+)[^{]*\{/,
 ] as const;
+const entityColumn = [
+  /@(?:Column|PrimaryColumn|PrimaryGeneratedColumn)\b/g,
+  /@(?:Column|PrimaryColumn|PrimaryGeneratedColumn)\b(?:\([^)]*\))?\s*(?:@\w+(?:\([^)]*\))?\s*)*(?:readonly\s+|public\s+|private\s+)?(\w+)[?!]?\s*:/,
+] as const;
 const mailSubject = [
   /subject/g,
   /subject\s*(?::|=)\s*(?:'([^'\n]*)'|"([^"\n]*)"|`([^`\n]*)`)/,
@@ -400,12 +404,17 @@ const newWorker = [/new\s+Worker\(/g, /new\s+Worker\(\s*(['"`])([^'"`\n]+)\1/] a
 const modelWindow = 50_000;
 
 /**
- * The fields of the schema blocks "model <Name> {" that begin at `opens` (offsets of their "{",
- * closes as `matchingCloses` gives them): the names of the block's lines that declare a field of
- * a schema type, at most 6 allowed ones. Each line of the text is tested once, however many
- * blocks hold it, and a block's lines are read only until its fields are found.
+ * The fields of the schema blocks "model <Name> {" whose "{" stand at `opens` (closes as
+ * `matchingCloses` gives them): the first 6 allowed names, each once, of the block's lines that
+ * declare a field of a schema type. Each line of the text is read once, however many blocks
+ * hold it; a block then looks only at the names its lines were found to give.
  */
-function schemaFields(text: string, opens: readonly number[], closes: ReadonlyMap<number, number>) {
+function schemaFields(
+  text: string,
+  opens: readonly number[],
+  closes: readonly number[],
+): string[][] {
+  if (opens.length === 0) return [];
   const starts = [0];
   for (let i = text.indexOf('\n'); i >= 0; i = text.indexOf('\n', i + 1)) starts.push(i + 1);
   const lineAt = (offset: number): number => {
@@ -418,50 +427,41 @@ function schemaFields(text: string, opens: readonly number[], closes: ReadonlyMa
     }
     return lo;
   };
-  const fieldOf = (from: number, to: number) => prismaTypes.exec(text.slice(from, to))?.[1];
-  const lineFields = new Map<number, string | undefined>();
-  const fieldOfLine = (l: number) => {
-    if (!lineFields.has(l)) {
-      const end = l + 1 < starts.length ? (starts[l + 1] as number) - 1 : text.length;
-      lineFields.set(l, fieldOf(starts[l] as number, end));
+  const allowed = new Map<string, boolean>();
+  const allowedName = (from: number, to: number): string | null => {
+    const name = prismaTypes.exec(text.slice(from, to))?.[1];
+    if (name === undefined) return null;
+    let ok = allowed.get(name);
+    if (ok === undefined) {
+      ok = fieldAllowed(name);
+      allowed.set(name, ok);
     }
-    return lineFields.get(l);
+    return ok ? name : null;
   };
-  return opens.map((open) => {
-    const close = closes.get(open) ?? -1;
+  const lineEnd = (l: number) =>
+    l + 1 < starts.length ? (starts[l + 1] as number) - 1 : text.length;
+  const names = starts.map((start, l) => allowedName(start, lineEnd(l)));
+  return opens.map((open, k) => {
+    const close = closes[k] as number;
     if (close < 0) return [];
     const first = lineAt(open);
     const last = lineAt(close);
-    // The block's first and last lines are cut at its braces; a field line never holds "}",
-    // so its last line reads as the whole line does.
-    function* names(): Generator<string> {
-      const head =
-        first === last
-          ? fieldOf(open + 1, close)
-          : fieldOf(open + 1, (starts[first + 1] as number) - 1);
-      if (head !== undefined) yield head;
-      for (let l = first + 1; l <= last; l++) {
-        const name = fieldOfLine(l);
-        if (name !== undefined) yield name;
-      }
+    // The block's first and last lines are cut at its braces; a field line never holds "}", so
+    // its last line reads as the whole line does.
+    const head = allowedName(open + 1, first === last ? close : lineEnd(first));
+    const fields = head === null ? [] : [head];
+    for (let l = first + 1; l <= last && fields.length < maxFields; l++) {
+      const name = names[l] as string | null;
+      if (name !== null && !fields.includes(name)) fields.push(name);
     }
-    return pickFields(names());
+    return fields;
   });
 }
 
 function otherModels(text: string): DataModel[] {
-  const out: { at: number; model: DataModel }[] = [];
-  const line = lineIndex(text);
-  // Blocks are often nested in hostile text: their closes are found together, in one pass.
+  // Every declaration first, with where it starts: only the first of each name is kept (as
+  // `readModels` keeps it), so the fields of the others are never read.
   const schemas = [...text.matchAll(/^model\s+(\w+)\s*\{/gm)];
-  const schemaOpens = schemas.map((m) => m.index + m[0].length - 1);
-  const fields = schemaFields(text, schemaOpens, matchingCloses(text, schemaOpens, modelWindow));
-  schemas.forEach((m, i) => {
-    out.push({
-      at: m.index,
-      model: { name: m[1] as string, fields: fields[i] as string[], line: line(m.index) },
-    });
-  });
   const objects: { index: number; open: number; name: string }[] = [];
   for (const { index, m } of scan(text, mongooseModel[0], mongooseModel[1], {
     window: 500,
@@ -486,42 +486,58 @@ function otherModels(text: string): DataModel[] {
   })) {
     objects.push({ index, open: index + m[0].length - 1, name: m[1] as string });
   }
+  const entities = scan(text, entityClass[0], entityClass[1], { window: 1000 });
+  const firstAt = new Map<string, number>();
+  const note = (name: string, at: number) => {
+    const known = firstAt.get(name);
+    if (known === undefined || at < known) firstAt.set(name, at);
+  };
+  for (const m of schemas) note(m[1] as string, m.index);
+  for (const o of objects) note(o.name, o.index);
+  for (const { index, m } of entities) note(m[1] as string, index);
+  const kept = (name: string, at: number) => firstAt.get(name) === at;
+
+  const out: { at: number; model: DataModel }[] = [];
+  const line = lineIndex(text);
+  const add = (at: number, name: string, fields: string[]) =>
+    out.push({ at, model: { name, fields, line: line(at) } });
+  // Blocks are often nested in hostile text: their closes are found together, in one pass.
+  const schemaOpens = schemas.map((m) => m.index + m[0].length - 1);
+  const schemaCloses = matchingCloses(text, schemaOpens, modelWindow);
+  const keptSchemas = schemas.flatMap((m, k) => (kept(m[1] as string, m.index) ? [k] : []));
+  const fields = schemaFields(
+    text,
+    keptSchemas.map((k) => schemaOpens[k] as number),
+    keptSchemas.map((k) => schemaCloses[k] as number),
+  );
+  keptSchemas.forEach((k, i) => {
+    const m = schemas[k] as RegExpExecArray;
+    add(m.index, m[1] as string, fields[i] as string[]);
+  });
   const objectCloses = matchingCloses(
     text,
     objects.map((o) => o.open),
     objectWindow,
   );
-  for (const o of objects) {
-    const keys = objectKeys(text, o.open, objectCloses.get(o.open) ?? -1);
-    out.push({
-      at: o.index,
-      model: { name: o.name, fields: pickFields(keys), line: line(o.index) },
-    });
-  }
-  const entities = scan(text, entityClass[0], entityClass[1], { window: 1000 });
+  objects.forEach((o, k) => {
+    if (!kept(o.name, o.index)) return;
+    add(o.index, o.name, pickFields(objectKeys(text, o.open, objectCloses[k] as number)));
+  });
   const entityCloses = matchingCloses(
     text,
     entities.map(({ index, m }) => index + m[0].length - 1),
     modelWindow,
   );
-  for (const { index, m } of entities) {
+  entities.forEach(({ index, m }, k) => {
+    if (!kept(m[1] as string, index)) return;
     const open = index + m[0].length - 1;
-    const close = entityCloses.get(open) ?? -1;
-    const body = text.slice(open + 1, close < 0 ? open + 1 : close);
-    const fields: string[] = [];
-    for (const f of scan(
-      body,
-      /@(?:Column|PrimaryColumn|PrimaryGeneratedColumn)\b/g,
-      /@(?:Column|PrimaryColumn|PrimaryGeneratedColumn)\b(?:\([^)]*\))?\s*(?:@\w+(?:\([^)]*\))?\s*)*(?:readonly\s+|public\s+|private\s+)?(\w+)[?!]?\s*:/,
-      { window: 1000 },
-    )) {
-      fields.push(f.m[1] as string);
-    }
-    out.push({
-      at: index,
-      model: { name: m[1] as string, fields: pickFields(fields), line: line(index) },
-    });
-  }
+    const close = entityCloses[k] as number;
+    const body = close < 0 ? '' : text.slice(open + 1, close);
+    const columns = body.includes('Column')
+      ? scan(body, entityColumn[0], entityColumn[1], { window: 1000 })
+      : [];
+    add(index, m[1] as string, pickFields(columns.map((f) => f.m[1] as string)));
+  });
   return out.sort((a, b) => a.at - b.at).map((x) => x.model);
 }
 

@@ -76,11 +76,13 @@ describe('matchingCloses', () => {
       while (text.length < length) text += pieces[next(pieces.length)]!;
       const opens = [...text].flatMap((c, i) => (c === '{' && next(3) > 0 ? [i] : []));
       const window = [5, 20, 1000][round % 3]!;
-      const closes = matchingCloses(text, opens, window);
-      for (const open of opens)
-        expect(closes.get(open), JSON.stringify([text, open, window])).toBe(
-          matchingClose(text, open, open + window),
+      // In text order and in another order, with repeats.
+      for (const given of [opens, [...opens, ...opens.slice(0, 2)].reverse()]) {
+        const closes = matchingCloses(text, given, window);
+        expect(closes, JSON.stringify([text, given, window])).toEqual(
+          given.map((open) => matchingClose(text, open, open + window)),
         );
+      }
     }
   });
 });

@@ -187,25 +187,37 @@ export function nextOf(text: string, chars: RegExp): (from: number) => number {
   };
 }
 
+/** The first index of ascending `sorted`, from `from` on, whose value is at least `value`. */
+function lowerBound(sorted: readonly number[], value: number, from: number): number {
+  let lo = from;
+  let hi = sorted.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if ((sorted[mid] as number) < value) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
 /**
- * For each offset of `opens` (all holding the same kind of bracket), what
+ * For each offset of `opens` (all holding the same kind of bracket), in the same order, what
  * `matchingClose(text, open, open + window)` gives, in time linear in the text: the brackets
  * are taken from the last one back, and a scan that meets a later one of them jumps to its
  * known close (or stops, when that one never closes within its window), instead of reading the
  * same text again for every bracket that encloses it.
  */
-export function matchingCloses(
-  text: string,
-  opens: readonly number[],
-  window: number,
-): Map<number, number> {
-  const closes = new Map<number, number>();
-  const order = [...new Set(opens)].sort((a, b) => b - a);
-  for (const open of order) {
+export function matchingCloses(text: string, opens: readonly number[], window: number): number[] {
+  let ascending = true;
+  for (let k = 1; k < opens.length && ascending; k++)
+    ascending = (opens[k - 1] as number) <= (opens[k] as number);
+  const order = ascending ? opens : [...opens].sort((a, b) => a - b);
+  const closes: number[] = new Array<number>(order.length).fill(-1);
+  for (let k = order.length - 1; k >= 0; k--) {
+    const open = order[k] as number;
     const o = text[open];
     const c = o === '{' ? '}' : o === '(' ? ')' : o === '[' ? ']' : '';
-    let found = -1;
     let depth = 0;
+    let later = k + 1;
     const end = Math.min(text.length, open + window);
     for (let i = open; c !== '' && i < end; i++) {
       const ch = text[i];
@@ -214,18 +226,22 @@ export function matchingCloses(
         continue;
       }
       if (ch === o) {
-        const known = i === open ? undefined : closes.get(i);
-        if (known === undefined) depth++;
-        else if (known < 0 || known >= end) break;
-        else i = known;
+        later = i === open ? later : lowerBound(order, i, later);
+        if (i === open || order[later] !== i) depth++;
+        else {
+          const known = closes[later] as number;
+          if (known < 0 || known >= end) break;
+          i = known;
+        }
       } else if (ch === c && --depth === 0) {
-        found = i;
+        closes[k] = i;
         break;
       }
     }
-    closes.set(open, found);
   }
-  return closes;
+  if (ascending) return closes;
+  const byOffset = new Map(order.map((open, k) => [open, closes[k] as number]));
+  return opens.map((open) => byOffset.get(open) as number);
 }
 
 const plainFlags = (p: RegExp): string => p.flags.replace(/[gy]/g, '');
