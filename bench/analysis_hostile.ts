@@ -1,11 +1,18 @@
-// Hostile repository text: the analyser's readers against the plain backtracking patterns they
-// replace, on the same texts in the same run. Prints, per case, the median time of each side and
-// the ratio (pattern / reader). Run with bench/analysis_hostile.sh.
+// Hostile repository text, in two tables. First the analyser's readers against the plain
+// backtracking patterns they replace, on the same texts in the same run: per case the median
+// time of each side and the ratio (pattern / reader). Then readers whose earlier forms took time
+// growing faster than their input, each timed on a hostile input and on one four times as
+// large: the ratio (4x / 1x) stays near 4 when the time is linear (the goal is at most 5). The
+// inputs are sized so that those earlier forms ran for minutes or more on the larger one.
+// Run with bench/analysis_hostile.sh.
 
 import { readImports } from "../web/analysis/readers/imports";
 import { globPattern } from "../web/analysis/readers/fileChoice";
-import { readRoutes } from "../web/analysis/readers/routes";
+import { mountPrefixes, readRoutes, type MountEdge } from "../web/analysis/readers/routes";
+import { readModels } from "../web/analysis/readers/codeDetails";
 
+const middle = (xs: number[]): number =>
+  [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)] as number;
 const median = (f: () => unknown, runs = 5): number => {
   const times: number[] = [];
   for (let i = 0; i < runs; i++) {
@@ -70,5 +77,97 @@ for (const [name, ours, theirs] of cases) {
   const b = median(theirs, 3);
   console.log(
     `${name} | ${a.toFixed(2)} | ${b.toFixed(1)} | ${(b / Math.max(a, 0.01)).toFixed(0)}x`,
+  );
+}
+
+// Readers on a hostile input of size n, for n at 1x and 4x.
+const fill = (unit: string, n: number): string =>
+  unit.repeat(Math.ceil(n / unit.length)).slice(0, n);
+/** n files, each mounting every later one under its own prefix. */
+const mountAll = (n: number): Map<string, MountEdge[]> => {
+  const mounted = new Map<string, MountEdge[]>();
+  for (let i = 0; i < n; i++) {
+    const edges: MountEdge[] = [];
+    for (let j = i + 1; j < n; j++) edges.push({ file: `f${j}.py`, prefix: `/p${j}` });
+    mounted.set(`f${i}.py`, edges);
+  }
+  return mounted;
+};
+const kb = 1000;
+const numbered = (n: number, unit: (i: number) => string): string =>
+  Array.from({ length: n }, (_, i) => unit(i)).join("");
+/** Milliseconds per call of `f`, over as many calls as fill 50 ms. */
+const perCall = (f: () => unknown): number => {
+  const t0 = performance.now();
+  let calls = 0;
+  do {
+    f();
+    calls++;
+  } while (performance.now() - t0 < 50);
+  return (performance.now() - t0) / calls;
+};
+const growing: [string, number, (n: number) => () => unknown][] = [
+  // Sizes in mount lines: n files give n(n-1)/2 of them, so 2x the files is 4x the input.
+  ["mount graph, every file mounting every later one (files)", 300, (n) => {
+    const m = mountAll(n);
+    return () => mountPrefixes(m);
+  }],
+  ["nested Rails resources ... do blocks (KB)", 50, (n) => {
+    const t = fill("resources :posts do\n", n * kb);
+    return () => readRoutes("config/routes.rb", t);
+  }],
+  ["Rails only: [ options on one line (KB)", 50, (n) => {
+    const t = "resources :a, " + fill("only: [", n * kb);
+    return () => readRoutes("config/routes.rb", t);
+  }],
+  ["schema model X { blocks, unclosed (KB)", 50, (n) => {
+    const t = fill("model A {\n", n * kb);
+    return () => readModels("schema.prisma", t);
+  }],
+  ["schema model X { blocks, nested and closed, each name once (KB)", 50, (n) => {
+    const half = Math.floor((n * kb) / 28);
+    const t = numbered(half, (i) => `model A${i} {\n  email String\n`) + "}\n".repeat(half);
+    return () => readModels("schema.prisma", t);
+  }],
+  ["@Entity classes, unclosed (KB)", 50, (n) => {
+    const t = fill("@Entity class A {\n", n * kb);
+    return () => readModels("a.ts", t);
+  }],
+  ["@Entity classes, nested and closed, each name once (KB)", 50, (n) => {
+    const half = Math.floor((n * kb) / 44);
+    const t =
+      numbered(half, (i) => `@Entity class A${i} {\n  @Column() email: string;\n`) +
+      "}\n".repeat(half);
+    return () => readModels("a.ts", t);
+  }],
+  [".define( objects, unclosed (KB)", 50, (n) => {
+    const t = fill(".define('A', {", n * kb);
+    return () => readModels("a.ts", t);
+  }],
+  ["JVM @GetMapping( without a close (KB)", 50, (n) => {
+    const t = fill("@GetMapping(", n * kb);
+    return () => readRoutes("src/A.java", t);
+  }],
+  ["Nest @Get( without a close (KB)", 50, (n) => {
+    const t = "@Controller()\n" + fill("@Get(", n * kb);
+    return () => readRoutes("src/a.controller.ts", t);
+  }],
+];
+
+console.log("");
+console.log("case | size 1x | 1x ms | 4x ms | 4x/1x");
+for (const [name, size, make] of growing) {
+  // Sizes in files grow by 2 for 4x the input (see above).
+  const large = name.includes("(files)") ? size * 2 : size * 4;
+  const [small, big] = [make(size), make(large)];
+  // Once each first, so that neither side is timed while the code is still being compiled;
+  // then each is timed over batches of calls, as single short calls on a loaded machine are
+  // mostly noise.
+  small();
+  big();
+  const one = middle(Array.from({ length: 5 }, () => perCall(small)));
+  const four = middle(Array.from({ length: 5 }, () => perCall(big)));
+  console.log(
+    `${name} | ${size} | ${one.toFixed(1)} | ${four.toFixed(1)} | ${(four / Math.max(one, 0.01)).toFixed(1)}x`,
   );
 }

@@ -1,7 +1,9 @@
 // Repository text is hostile input. Every reader runs here on text built to make a backtracking
 // pattern explode (long runs of spaces, quotes, brackets, stars, newlines, repeated keywords;
-// 100 KB each, and one 200 KB file that mixes them all). A reader that backtracks blocks for seconds to minutes; the test yields between
-// readers, so the runner's time-out fails the test as soon as one reader hangs.
+// unclosed or deeply nested blocks, lists and calls; 100 KB each, and one 200 KB file that mixes
+// them all). A reader that backtracks, or reads a block again for every block around it, blocks
+// for seconds to hours; the test yields between readers, so the runner's time-out fails the
+// test as soon as one reader hangs.
 
 import { describe, expect, it } from 'vitest';
 import {
@@ -15,7 +17,7 @@ import {
 import { globPattern } from './fileChoice';
 import { makeResolver, readAliasConfig, readImports } from './imports';
 import { importMap, readUiRoutes } from './pages';
-import { readMounts, readRoutes } from './routes';
+import { mountPrefixes, readMounts, readRoutes, type MountEdge } from './routes';
 import {
   mailSubjects,
   readActions,
@@ -77,6 +79,17 @@ const hostile: [string, string][] = [
   ['subjects', fill('subject: ')],
   ['urls', fill('postgres://a:')],
   ['ids', fill('aB1')],
+  ['nested resource blocks', fill('resources :posts do\n')],
+  ['unclosed option lists', 'resources :a, ' + fill('only: [')],
+  ['unclosed schema blocks', fill('model A {\n')],
+  [
+    'nested schema blocks',
+    fill('model A {\n  email String\n').slice(0, size / 2) + fill('}\n').slice(size / 2),
+  ],
+  ['unclosed entities', fill('@Entity class A {\n')],
+  ['unclosed definitions', fill(".define('A', {")],
+  ['unclosed mappings', fill('@GetMapping(')],
+  ['unclosed controller routes', '@Controller()\n' + fill('@Get(')],
 ];
 hostile.push([
   'all of them in one 200 KB file',
@@ -164,6 +177,18 @@ describe('readers on hostile text', () => {
     },
     60_000,
   );
+
+  it('walks a mount graph in which every file mounts every later one', () => {
+    const mounted = new Map<string, MountEdge[]>();
+    for (let i = 0; i < 200; i++) {
+      const edges: MountEdge[] = [];
+      for (let j = i + 1; j < 200; j++) edges.push({ file: `f${j}.py`, prefix: `/p${j}` });
+      mounted.set(`f${i}.py`, edges);
+    }
+    const prefixes = mountPrefixes(mounted);
+    expect(prefixes.size).toBe(199);
+    expect(prefixes.get('f3.py')).toBe('/p1/p2/p3');
+  });
 
   it('resolves imports and matches path patterns from hostile repositories', async () => {
     const many = Array.from({ length: 2000 }, (_, i) => `${'a/'.repeat(50)}f${i}.py`);

@@ -248,6 +248,18 @@ describe('readRoutes', () => {
   ])('%s', (_name, path, text, expected) => expect(routes(path, text)).toEqual(expected));
 });
 
+describe('Rails blocks', () => {
+  it('reads no routes under a prefix longer than 1,000 characters', () => {
+    // Each block adds "/posts/:post_id" (15 characters): 66 of them still fit, 67 do not.
+    const found = readRoutes('config/routes.rb', 'resources :posts do\n'.repeat(200));
+    expect(found[0]).toEqual({ method: 'GET', path: '/posts', line: 1 });
+    expect(Math.max(...found.map((r) => r.line))).toBe(67);
+    expect(found.filter((r) => r.line === 67)[0]!.path).toBe(
+      '/posts/:post_id'.repeat(66) + '/posts',
+    );
+  });
+});
+
 describe('mounts', () => {
   it.each([
     [
