@@ -152,6 +152,16 @@ describe('readModels', () => {
         { name: 'Open', fields: [], line: 7 },
       ],
     ],
+    // A column is read within its class's braces, even where the same text read past them
+    // would make one (a "(" whose ")" stands after the class's "}").
+    [
+      'across.ts',
+      '@Entity() class Tag { @Column( } ) title: string; }\n@Entity() class Note {\n  @Column() body: string;\n}',
+      [
+        { name: 'Tag', fields: [], line: 1 },
+        { name: 'Note', fields: ['body'], line: 2 },
+      ],
+    ],
     // An object that never closes is no object literal: it has no keys.
     [
       'open.js',

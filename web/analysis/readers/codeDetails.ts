@@ -7,7 +7,14 @@ import { isTestPath } from './fileChoice';
 import { attributeValue, tagEnd } from './features';
 import { type FilesMap, fileEntries, fileText } from './imports';
 import type { Endpoint } from '../model';
-import { matchingClose, matchingCloses, scan, stringEnd, wordStart } from '../text/scan';
+import {
+  matchingClose,
+  matchingCloses,
+  scan,
+  stringEnd,
+  wordStart,
+  type ScanMatch,
+} from '../text/scan';
 import { collapseSpace, languageOf, lineFrom, lineIndex, stripComments } from '../text/text';
 import { fieldLabel, splitIdentifier } from '../text/words';
 
@@ -111,9 +118,13 @@ export function fieldAllowed(identifier: string): boolean {
 
 export function pickFields(names: Iterable<string>): string[] {
   const out: string[] = [];
+  // Names are often repeated (hostile text repeats one thousands of times): each is judged once.
+  let refused: Set<string> | null = null;
   for (const n of names) {
     if (out.length >= maxFields) break;
-    if (fieldAllowed(n) && !out.includes(n)) out.push(n);
+    if (out.includes(n) || refused?.has(n)) continue;
+    if (fieldAllowed(n)) out.push(n);
+    else (refused ??= new Set()).add(n);
   }
   return out;
 }
@@ -528,15 +539,42 @@ function otherModels(text: string): DataModel[] {
     entities.map(({ index, m }) => index + m[0].length - 1),
     modelWindow,
   );
+  // The columns of the whole text, found once: a class's columns are those within its braces,
+  // as a scan of its body alone finds them, unless a column read over the whole text runs
+  // across one of its braces; only such a class is scanned on its own.
+  const columns =
+    entities.length > 0 && text.includes('Column')
+      ? scan(text, entityColumn[0], entityColumn[1], { window: 1000 })
+      : [];
+  const columnAt = (offset: number): number => {
+    let lo = 0;
+    let hi = columns.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if ((columns[mid] as ScanMatch).index < offset) lo = mid + 1;
+      else hi = mid;
+    }
+    return lo;
+  };
+  const ends = (c: ScanMatch | undefined) => (c === undefined ? -1 : c.index + c.m[0].length);
   entities.forEach(({ index, m }, k) => {
     if (!kept(m[1] as string, index)) return;
     const open = index + m[0].length - 1;
     const close = entityCloses[k] as number;
-    const body = close < 0 ? '' : text.slice(open + 1, close);
-    const columns = body.includes('Column')
-      ? scan(body, entityColumn[0], entityColumn[1], { window: 1000 })
-      : [];
-    add(index, m[1] as string, pickFields(columns.map((f) => f.m[1] as string)));
+    let names: string[] = [];
+    if (close >= 0) {
+      const from = columnAt(open + 1);
+      const to = columnAt(close);
+      if (ends(columns[from - 1]) > open + 1 || ends(columns[to - 1]) > close) {
+        const body = text.slice(open + 1, close);
+        names = scan(body, entityColumn[0], entityColumn[1], { window: 1000 }).map(
+          (f) => f.m[1] as string,
+        );
+      } else {
+        for (let c = from; c < to; c++) names.push((columns[c] as ScanMatch).m[1] as string);
+      }
+    }
+    add(index, m[1] as string, pickFields(names));
   });
   return out.sort((a, b) => a.at - b.at).map((x) => x.model);
 }
