@@ -28,8 +28,8 @@ template <class Work> void on_blocking_pool(Call &c, Work work) {
         work(c);
         return;
     }
-    boost::asio::post(*c.app->blocking,
-                      [c = std::move(c), work = std::move(work)]() mutable { work(c); });
+    auto &pool = *c.app->blocking;
+    boost::asio::post(pool, [c = std::move(c), work = std::move(work)]() mutable { work(c); });
 }
 
 std::optional<CofreSistema> github_entry(const App &app) {

@@ -49,7 +49,7 @@ struct Easy {
 } // namespace
 
 std::string form_body(const FormFields &fields) {
-    static constexpr char hex[] = "0123456789ABCDEF";
+    static constexpr std::string_view hex = "0123456789ABCDEF";
     auto encode = [](std::string &out, std::string_view text) {
         for (const unsigned char c : text) {
             if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||

@@ -34,11 +34,11 @@ CofreSistema::CofreSistema(CredentialStore &store, std::string user,
 
 std::optional<std::string> CofreSistema::ler() {
     // The credential entry first: when the store answers with a secret, that is the answer.
-    auto stored = m_store.read(m_user);
-    if (stored && stored->has_value()) {
-        if (blank(**stored))
+    auto stored = m_store.read(m_user).value_or(std::nullopt);
+    if (stored) {
+        if (blank(*stored))
             return std::nullopt;
-        return std::move(**stored);
+        return stored;
     }
     if (!m_fallback)
         return std::nullopt;
