@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -42,6 +44,20 @@ TEST(Process, DescriptorsDoNotLeak) {
     ::close(leaked);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->saida, "0\n1\n2\n");
+}
+
+TEST(Process, TimeLimitKillsTheChildAndWhatItStarted) {
+    ProcessOptions o;
+    o.time_limit = std::chrono::milliseconds(200);
+    // The grandchild would keep standard output open long after its parent is gone.
+    auto hung = run_process({"sh", "-c", "sleep 300 & echo started; sleep 300"}, o);
+    ASSERT_FALSE(hung);
+    EXPECT_EQ(hung.error().code, "timeout");
+    o.time_limit = std::chrono::seconds(60);
+    auto quick = run_process({"sh", "-c", "echo done; exit 4"}, o);
+    ASSERT_TRUE(quick) << quick.error().detail;
+    EXPECT_EQ(quick->status, 4);
+    EXPECT_EQ(quick->saida, "done\n");
 }
 
 TEST(Process, MissingProgram) {
