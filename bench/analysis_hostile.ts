@@ -9,7 +9,7 @@
 import { readImports } from "../web/analysis/readers/imports";
 import { globPattern } from "../web/analysis/readers/fileChoice";
 import { mountPrefixes, readRoutes, type MountEdge } from "../web/analysis/readers/routes";
-import { readModels } from "../web/analysis/readers/codeDetails";
+import { readCodeDetails, readModels } from "../web/analysis/readers/codeDetails";
 
 const middle = (xs: number[]): number =>
   [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)] as number;
@@ -143,6 +143,16 @@ const growing: [string, number, (n: number) => () => unknown][] = [
   [".define( objects, unclosed (KB)", 50, (n) => {
     const t = fill(".define('A', {", n * kb);
     return () => readModels("a.ts", t);
+  }],
+  ["POST calls to the project's own endpoint, one a line (KB)", 50, (n) => {
+    const t = fill("fetch('/x', { method: 'POST' });\n", n * kb);
+    const input = {
+      files: new Map([["web/a.ts", t]]),
+      targetsOf: () => [],
+      compOf: () => "web",
+      endpoints: [{ method: "POST", path: "/x", file: "api/x.py", line: 1, component: "api" }],
+    };
+    return () => readCodeDetails(input);
   }],
   ["JVM @GetMapping( without a close (KB)", 50, (n) => {
     const t = fill("@GetMapping(", n * kb);

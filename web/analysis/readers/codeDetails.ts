@@ -300,14 +300,27 @@ export function matchEndpoint<E extends Pick<Endpoint, 'method' | 'path'>>(
   );
 }
 
+// Where each line of the text last asked about begins, and one past its end: the calls of a
+// file are asked about one after another, and splitting the whole text again for each of them
+// made a file of many calls take time quadratic in its length.
+let knownStarts: { text: string; starts: number[] } | null = null;
+function lineStarts(text: string): number[] {
+  if (knownStarts?.text !== text) {
+    const starts = [0];
+    for (let i = text.indexOf('\n'); i >= 0; i = text.indexOf('\n', i + 1)) starts.push(i + 1);
+    starts.push(text.length + 1);
+    knownStarts = { text, starts };
+  }
+  return knownStarts.starts;
+}
+
 /** Field names sent by the call at `line`: the first object body within the next 14 lines. */
 export function sentFields(text: string, line: number): string[] {
-  const lines = text.split('\n');
-  let offset = 0;
-  for (let i = 0; i < line - 1 && i < lines.length; i++) offset += (lines[i] as string).length + 1;
-  let endOffset = offset;
-  for (let i = line - 1; i < line + 14 && i < lines.length; i++)
-    endOffset += (lines[i] as string).length + 1;
+  if (line < 1) return [];
+  const starts = lineStarts(text);
+  const at = (l: number) => starts[Math.min(l, starts.length - 1)] as number;
+  const offset = at(line - 1);
+  const endOffset = at(line + 14);
   const region = text.slice(offset, endOffset);
   const stringify = /JSON\.stringify\(\s*\{/.exec(region);
   let best: number | null = stringify ? offset + stringify.index + stringify[0].length - 1 : null;
