@@ -32,6 +32,7 @@ export default defineConfig({
     __BRINDLECOTE_VERSION__: setting('BRINDLECOTE_VERSION', packageVersion),
     __BRINDLECOTE_GITHUB_WEB__: setting('BRINDLECOTE_GITHUB_WEB', 'https://github.com'),
     __BRINDLECOTE_GITHUB_API__: setting('BRINDLECOTE_GITHUB_API', 'https://api.github.com'),
+    __BRINDLECOTE_GITHUB_CLI_URL__: setting('BRINDLECOTE_GITHUB_CLI_URL', 'https://cli.github.com'),
     __BRINDLECOTE_SCHEMA_URL__: setting(
       'BRINDLECOTE_SCHEMA_URL',
       'https://brindlecote.tarvokine.dev/schema/brindlecote-1.json',
