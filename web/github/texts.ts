@@ -40,6 +40,13 @@ export const githubTexts = {
   },
   cliInstall: { en: 'Get the GitHub CLI', pt: 'Baixar o GitHub CLI' },
   cliRetry: { en: 'Check again', pt: 'Verificar de novo' },
+  signIn: { en: 'Sign in with GitHub', pt: 'Entrar com o GitHub' },
+  signOut: { en: 'Sign out', pt: 'Sair' },
+  consent: {
+    en: 'By continuing, you let Brindlecote read (only read) the repositories you choose on GitHub. You can cancel it any time in GitHub → Settings → Applications.',
+    pt: 'Ao continuar, você autoriza o Brindlecote a ler (só ler) os repositórios que escolher no GitHub. Dá para cancelar quando quiser em GitHub → Settings → Applications.',
+  },
+  privacyPolicy: { en: 'Privacy policy', pt: 'Política de privacidade' },
   sessionHint: {
     en: 'For safety, a sign-in lasts 8 hours at most. After that you sign in again.',
     pt: 'Por segurança, o login dura no máximo 8 horas. Depois disso, é só entrar de novo.',
