@@ -4,7 +4,7 @@
 // code the studio words with repoErrorText; an abort stays an AbortError.
 import type { ProjectModel } from '../analysis/model';
 import type { AnalysisProgress } from '../analysis/pipeline/pipeline';
-import type { Branch, Churn, CommitDetail, CommitFilters, CommitPage } from '../studio/records';
+import type { Branch, Churn, CommitDetail, CommitFilters, CommitPage } from './records';
 import {
   abortError,
   fetchFileTexts,
@@ -36,10 +36,25 @@ export class RepoApiError extends Error {
   }
 }
 
-type LocalGit = typeof import('../studio/sources/local-git').localGit;
+/** The back end's Git reads of a local folder, named by the folder's name. */
+export interface LocalGit {
+  branches(name: string): Promise<Branch[]>;
+  commits(name: string, filters: CommitFilters, page: number): Promise<CommitPage>;
+  commit(name: string, sha: string): Promise<CommitDetail>;
+  churn(name: string, limit: number): Promise<Churn>;
+}
+
+// The studio owns the local reader and says how to load it; it is loaded on first use.
+let localLoader: (() => Promise<LocalGit>) | null = null;
 let localGit: Promise<LocalGit> | null = null;
-const loadLocalGit = () =>
-  (localGit ??= import('../studio/sources/local-git').then((m) => m.localGit));
+export function setLocalGitLoader(load: () => Promise<LocalGit>): void {
+  localLoader = load;
+  localGit = null;
+}
+const loadLocalGit = () => {
+  if (!localLoader) return Promise.reject(new Error('no local reader'));
+  return (localGit ??= localLoader());
+};
 
 const codeOf = (e: unknown): unknown =>
   typeof e === 'object' && e !== null ? (e as { code?: unknown }).code : undefined;

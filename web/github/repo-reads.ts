@@ -10,8 +10,8 @@ import type {
   CommitFileStatus,
   CommitFilters,
   CommitPage,
-} from '../studio/records';
-import { commitFileStatuses } from '../studio/records';
+} from './records';
+import { commitFileStatuses } from './records';
 import { GitHubError, type GitHubClient } from './client';
 
 export interface RepoSummary {
