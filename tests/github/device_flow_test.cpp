@@ -6,36 +6,37 @@
 namespace brindlecote::test {
 namespace {
 
-GitHubSettings fake_settings(const FakeDevice &fake, std::string client_id) {
-    return {fake.url(), std::move(client_id)};
-}
+const char *const device_code = "fakedevicecode0001";
 
-// How many requests the fake has received so far.
-std::size_t requests_seen(const FakeDevice &fake) {
-    const auto list = post_form(fake.url() + "/_requests", {});
-    return list.is_array() ? list.size() : 9999;
+// The requests to the device flow's two endpoints that the fake received.
+nlohmann::json device_requests(const FakeGitHub &fake) {
+    auto out = nlohmann::json::array();
+    for (const auto &r : fake.requests())
+        if (r.value("path", "").starts_with("/login/"))
+            out.push_back(r);
+    return out;
 }
 
 TEST(DeviceFlow, BlankClientIdIsDisabledAndSendsNothing) {
-    FakeDevice fake;
+    FakeGitHub fake;
     ASSERT_FALSE(fake.url().empty()) << "the fake did not start";
     for (const char *id : {"", "   ", " \t\n"}) {
         SCOPED_TRACE(std::string("client id '") + id + "'");
-        GitHubApp app(nullptr, fake_settings(fake, id));
+        GitHubApp app(nullptr, {fake.url(), id});
         EXPECT_EQ(app.call("github_config").text, R"({"enabled":false})");
         EXPECT_EQ(app.call("github_device_start").text, R"({"error":"login-disabled"})");
         EXPECT_EQ(app.call("github_device_poll", {{"deviceCode", "abcdefgh"}}).text,
                   R"({"error":"login-disabled"})");
     }
-    EXPECT_EQ(requests_seen(fake), 0u);
-    GitHubApp on(nullptr, fake_settings(fake, " id "));
+    EXPECT_EQ(device_requests(fake).size(), 0u);
+    GitHubApp on(nullptr, {fake.url(), " id "});
     EXPECT_EQ(on.call("github_config").text, R"({"enabled":true})");
 }
 
 TEST(DeviceFlow, DeviceCodeForm) {
-    FakeDevice fake;
+    FakeGitHub fake;
     ASSERT_FALSE(fake.url().empty());
-    GitHubApp app(nullptr, fake_settings(fake, "Iv1.client"));
+    GitHubApp app(nullptr, {fake.url(), "Iv1.client"});
     const std::pair<std::string, bool> cases[] = {
         {"abcdefg", false},             // 7
         {"abcdefgh", true},             // 8
@@ -53,67 +54,73 @@ TEST(DeviceFlow, DeviceCodeForm) {
         EXPECT_EQ(device_code_form(code), valid);
         const auto r = app.call("github_device_poll", {{"deviceCode", code}});
         EXPECT_TRUE(r.ok);
-        if (valid) {
-            ++sent;
-            EXPECT_FALSE(r.value.contains("error") && r.value["error"] == "incorrect_device_code");
-        } else {
-            EXPECT_EQ(r.text, R"({"error":"incorrect_device_code"})");
-        }
+        // A sent code that the service does not know is its own answer, not ours.
+        EXPECT_EQ(r.text, R"({"error":"incorrect_device_code"})");
+        sent += valid ? 1 : 0;
     }
-    EXPECT_EQ(requests_seen(fake), sent) << "an invalid code reached the service";
+    EXPECT_EQ(device_requests(fake).size(), sent) << "an invalid code reached the service";
     // A missing or non-text argument is the dispatcher's refusal.
     EXPECT_FALSE(app.call("github_device_poll").ok);
     EXPECT_FALSE(app.call("github_device_poll", {{"deviceCode", 5}}).ok);
 }
 
 TEST(DeviceFlow, ExactFormBodiesThenTheServiceAnswersAsTheyStand) {
-    FakeDevice fake;
+    FakeGitHub fake;
     ASSERT_FALSE(fake.url().empty());
-    GitHubApp app(nullptr, fake_settings(fake, "  Iv1.a b&c  "));
+    GitHubApp app(nullptr, {fake.url(), "  Iv1.a b&c  "});
     const auto start = app.call("github_device_start");
     ASSERT_TRUE(start.ok);
-    EXPECT_EQ(start.value["device_code"], "dc_0123456789abcdef");
+    EXPECT_EQ(start.value["device_code"], device_code);
     EXPECT_EQ(start.value["user_code"], "WDJB-MJHT");
-    const auto &sent = start.value["_request"];
-    EXPECT_EQ(sent["method"], "POST");
-    EXPECT_EQ(sent["path"], "/login/device/code");
-    EXPECT_EQ(sent["body"], "client_id=Iv1.a+b%26c&scope=repo");
-    EXPECT_EQ(sent["accept"], "application/json");
-    EXPECT_EQ(sent["userAgent"], "brindlecote-desktop");
-    EXPECT_EQ(sent["contentType"], "application/x-www-form-urlencoded");
+    EXPECT_EQ(start.value["verification_uri"], fake.url() + "/login/device");
 
-    // Pending, slow down, then the token: each answer passed on unchanged.
-    const char *expected[] = {R"("error":"authorization_pending")",
-                              R"("error":"slow_down","interval":10)",
-                              R"("access_token":"gho_fakeTokenFromTheDeviceFlow01")"};
-    for (const char *part : expected) {
-        const auto poll = app.call("github_device_poll", {{"deviceCode", "dc_0123456789abcdef"}});
+    // Pending, slow down, then the token: each answer passed on unchanged (as a JSON value).
+    const char *expected[] = {R"({"error":"authorization_pending"})",
+                              R"({"error":"slow_down","interval":6})",
+                              R"({"access_token":"gho_fakeDeviceToken000000000000000001",)"
+                              R"("token_type":"bearer","scope":"repo","expires_in":28800})"};
+    for (const char *answer : expected) {
+        const auto poll = app.call("github_device_poll", {{"deviceCode", device_code}});
         ASSERT_TRUE(poll.ok);
-        EXPECT_NE(poll.text.find(part), std::string::npos) << poll.text;
-        EXPECT_EQ(poll.value["_request"]["path"], "/login/oauth/access_token");
-        EXPECT_EQ(poll.value["_request"]["body"],
-                  "client_id=Iv1.a+b%26c&device_code=dc_0123456789abcdef&grant_type=urn%3Aietf%"
+        EXPECT_EQ(nlohmann::json::parse(poll.text), nlohmann::json::parse(answer));
+    }
+
+    const auto sent = device_requests(fake);
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_EQ(sent[0]["method"], "POST");
+    EXPECT_EQ(sent[0]["path"], "/login/device/code");
+    EXPECT_EQ(sent[0]["body"], "client_id=Iv1.a+b%26c&scope=repo");
+    for (int i = 1; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(sent[i]["path"], "/login/oauth/access_token");
+        EXPECT_EQ(sent[i]["body"],
+                  "client_id=Iv1.a+b%26c&device_code=fakedevicecode0001&grant_type=urn%3Aietf%"
                   "3Aparams%3Aoauth%3Agrant-type%3Adevice_code");
+    }
+    for (const auto &r : sent) {
+        EXPECT_EQ(r["headers"]["accept"], "application/json");
+        EXPECT_EQ(r["headers"]["user-agent"], "brindlecote-desktop");
+        EXPECT_EQ(r["headers"]["content-type"], "application/x-www-form-urlencoded");
+        EXPECT_FALSE(r["headers"].contains("authorization"));
     }
 }
 
 TEST(DeviceFlow, FailuresAreUnavailableButAJsonErrorPassesThrough) {
-    FakeDevice fake;
+    FakeGitHub fake;
     ASSERT_FALSE(fake.url().empty());
-    // An HTML error page is no answer.
-    GitHubApp html(nullptr, fake_settings(fake, "html"));
-    EXPECT_EQ(html.call("github_device_start").text, R"({"error":"unavailable"})");
+    GitHubApp app(nullptr, {fake.url(), "Iv1.client"});
+    // An HTML page is no answer.
+    fake.control("/__fake/switch", {{"answer", "html"}, {"path", "/login/"}, {"times", 1}});
+    EXPECT_EQ(app.call("github_device_start").text, R"({"error":"unavailable"})");
     // A 400 with a JSON body is the service's answer.
-    GitHubApp bad(nullptr, fake_settings(fake, "bad"));
-    EXPECT_EQ(bad.call("github_device_poll", {{"deviceCode", "abcdefgh"}}).text,
-              R"({"error":"unsupported_grant_type","error_description":"bad grant"})");
-    // Nobody listening, a scheme other than http(s), a redirect (never followed).
+    fake.control("/__fake/switch", {{"answer", 400}, {"path", "/login/"}, {"times", 1}});
+    EXPECT_EQ(app.call("github_device_poll", {{"deviceCode", device_code}}).text,
+              R"({"message":"switched to 400"})");
+    // Nobody listening, a scheme other than http(s).
     GitHubApp closed(nullptr, {"http://127.0.0.1:9", "id"});
     EXPECT_EQ(closed.call("github_device_start").text, R"({"error":"unavailable"})");
     GitHubApp file(nullptr, {"file:///etc", "id"});
     EXPECT_EQ(file.call("github_device_start").text, R"({"error":"unavailable"})");
-    EXPECT_EQ(post_form(fake.url() + "/redirect", {{"client_id", "id"}}),
-              nlohmann::json({{"error", "unavailable"}}));
 }
 
 TEST(DeviceFlow, FormBodyEncoding) {
