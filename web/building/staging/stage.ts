@@ -40,7 +40,9 @@ import {
 import type {
   CastMember,
   Colour,
+  Decor,
   FlatLabel,
+  FlatPlan,
   FlatLayout,
   FurnitureItem,
   Room,
@@ -120,11 +122,12 @@ const backRowRoles: ReadonlySet<ActorRole> = new Set([
 interface Member {
   actor: Actor;
   role: RoleStaging;
-  template: RoomTemplate;
   room: Room;
   home: Point;
   face: Point;
   meetingZ: number;
+  /** The template's television placed in this room, if the template has one. */
+  tv?: Television;
 }
 
 function roleOf(actor: Actor): RoleStaging {
@@ -158,7 +161,6 @@ export function castOf(flow: Flow): { cast: Actor[]; steps: Step[] } {
   return { cast, steps };
 }
 
-const shifted = (p: Point, dx: number, dz = 0): Point => [p[0] + dx, p[1] + dz];
 const mirrorZ = (z: number) => 1.0 - z;
 
 function shiftItem(item: FurnitureItem, dx: number, dz: number): FurnitureItem {
@@ -217,67 +219,103 @@ function frontFurniture(template: RoomTemplate, dx: number): FurnitureItem[] {
   return [...floor, ...onTop];
 }
 
-function wallColour(
-  actor: Actor,
-  role: RoleStaging,
-  template: RoomTemplate,
-  heat: Map<string, number>,
-): Colour {
-  return heatTint(role.wall ?? template.wall, heat.get(actor.id) ?? 0);
-}
-
-function roomLabel(actor: Actor): BilingualText {
-  return actor.kind === 'person' ? { ...entranceLabel } : { en: actor.name.en, pt: actor.name.pt };
-}
-
 interface Plan {
   layout: FlatLayout;
   members: Member[];
 }
 
-function stripPlan(cast: Actor[], heat: Map<string, number>): Plan {
-  let x = 0;
+/** Where a member's room stands and what it holds, in the flat's frame. */
+interface Placement {
+  cell: Pick<Room, 'x0' | 'x1' | 'z0' | 'z1' | 'row'>;
+  furniture: FurnitureItem[];
+  decor: Decor[];
+  /** Moves a template point (home, face, television) into the flat. */
+  place: (p: Point) => Point;
+  meetingZ: number;
+}
+
+function placeMember(
+  actor: Actor,
+  heat: Map<string, number>,
+  layout: (template: RoomTemplate) => Placement,
+): Member {
+  const role = roleOf(actor);
+  const template = roomTemplates[role.room];
+  const { cell, furniture, decor, place, meetingZ } = layout(template);
+  const room: Room = {
+    id: actor.id,
+    label:
+      actor.kind === 'person' ? { ...entranceLabel } : { en: actor.name.en, pt: actor.name.pt },
+    ...cell,
+    wall: heatTint(role.wall ?? template.wall, heat.get(actor.id) ?? 0),
+    floor: template.floor,
+    furniture,
+    decor,
+  };
   let tv: Television | undefined;
-  const members: Member[] = [];
-  for (const actor of cast) {
-    const role = roleOf(actor);
-    const template = roomTemplates[role.room];
-    const dx = x;
-    const room: Room = {
-      id: actor.id,
-      label: roomLabel(actor),
-      x0: dx,
-      x1: dx + template.width,
-      wall: wallColour(actor, role, template, heat),
-      floor: template.floor,
-      furniture: template.furniture.map((item) => shiftItem(item, dx, 0)),
-      decor: template.decor.map((d) => ({ ...d, x: d.x + dx })),
-    };
-    if (!tv && template.tv)
-      tv = { ...template.tv, at: [template.tv.at[0] + dx, template.tv.at[1], template.tv.at[2]] };
-    members.push({
-      actor,
-      role,
-      template,
-      room,
-      home: shifted(template.home, dx),
-      face: shifted(template.face, dx),
-      meetingZ: stripMeetingZ,
-    });
-    x += template.width;
+  if (template.tv) {
+    const [x, z] = place([template.tv.at[0], template.tv.at[2]]);
+    tv = { at: [x, template.tv.at[1], z], size: template.tv.size };
   }
+  return {
+    actor,
+    role,
+    room,
+    home: place(template.home),
+    face: place(template.face),
+    meetingZ,
+    tv,
+  };
+}
+
+function flatLayout(
+  plan: FlatPlan,
+  width: number,
+  members: Member[],
+  tvFrom: readonly Member[],
+  walls?: Rect[],
+): FlatLayout {
   const layout: FlatLayout = {
-    width: x,
-    depth: stripDepth,
+    width,
+    depth: plan === 'office' ? officeDepth : stripDepth,
     height: flatHeight,
     door: [doorGap[0], doorGap[1]],
     rooms: members.map((m) => m.room),
-    plan: 'strip',
-    lane: stripLane,
+    plan,
+    lane: plan === 'office' ? officeLane : stripLane,
   };
+  if (walls) layout.walls = walls;
+  const tv = tvFrom.find((m) => m.tv)?.tv;
   if (tv) layout.tv = tv;
-  return { layout, members };
+  return layout;
 }
+
+function stripPlan(cast: Actor[], heat: Map<string, number>): Plan {
+  let x = 0;
+  const members = cast.map((actor) =>
+    placeMember(actor, heat, (template) => {
+      const dx = x;
+      x += template.width;
+      return {
+        cell: { x0: dx, x1: dx + template.width },
+        furniture: template.furniture.map((item) => shiftItem(item, dx, 0)),
+        decor: template.decor.map((d) => ({ ...d, x: d.x + dx })),
+        place: (p) => [p[0] + dx, p[1]],
+        meetingZ: stripMeetingZ,
+      };
+    }),
+  );
+  return { layout: flatLayout('strip', x, members, members), members };
+}
+
+const backRow = { z0: -2.3, z1: -0.4, row: 'back' } as const;
+const frontRow = { z0: 0.6, z1: 2.3, row: 'front' } as const;
+const cellWall = (i: number, row: { z0: number; z1: number }): Rect => ({
+  x0: officeCell * i - 0.03,
+  z0: row.z0,
+  x1: officeCell * i + 0.03,
+  z1: row.z1,
+});
 
 function officePlan(cast: Actor[], heat: Map<string, number>): Plan {
   const backCap = Math.ceil(cast.length / 2);
@@ -289,90 +327,44 @@ function officePlan(cast: Actor[], heat: Map<string, number>): Plan {
       (backRowRoles.has(actor.kind) && back.length < backCap) || front.length >= frontCap;
     (toBack ? back : front).push(actor);
   }
-  const byId = new Map<string, Member>();
-  const walls: Rect[] = [];
-  let tv: Television | undefined;
-  back.forEach((actor, i) => {
-    const role = roleOf(actor);
-    const template = roomTemplates[role.room];
-    const dx = officeCell * i + (officeCell - template.width) / 2;
-    const dz = -1.0;
-    const room: Room = {
-      id: actor.id,
-      label: roomLabel(actor),
-      x0: officeCell * i,
-      x1: officeCell * (i + 1),
-      z0: -2.3,
-      z1: -0.4,
-      row: 'back',
-      wall: wallColour(actor, role, template, heat),
-      floor: template.floor,
-      furniture: template.furniture
-        .filter((item) => item.at[2] - templateBack <= backKeep)
-        .map((item) => shiftItem(item, dx, dz)),
-      decor: template.decor.map((d) => ({ ...d, x: d.x + dx })),
-    };
-    if (!tv && template.tv) {
-      tv = {
-        ...template.tv,
-        at: [template.tv.at[0] + dx, template.tv.at[1], template.tv.at[2] + dz],
+  const cellShift = (i: number, template: RoomTemplate) =>
+    officeCell * i + (officeCell - template.width) / 2;
+  const backMembers = back.map((actor, i) =>
+    placeMember(actor, heat, (template) => {
+      const dx = cellShift(i, template);
+      return {
+        cell: { x0: officeCell * i, x1: officeCell * (i + 1), ...backRow },
+        furniture: template.furniture
+          .filter((item) => item.at[2] - templateBack <= backKeep)
+          .map((item) => shiftItem(item, dx, -1.0)),
+        decor: template.decor.map((d) => ({ ...d, x: d.x + dx })),
+        place: (p) => [p[0] + dx, p[1] - 1.0],
+        meetingZ: backMeetingZ,
       };
-    }
-    if (i > 0)
-      walls.push({ x0: officeCell * i - 0.03, z0: -2.3, x1: officeCell * i + 0.03, z1: -0.4 });
-    byId.set(actor.id, {
-      actor,
-      role,
-      template,
-      room,
-      home: shifted(template.home, dx, dz),
-      face: shifted(template.face, dx, dz),
-      meetingZ: backMeetingZ,
-    });
-  });
-  front.forEach((actor, i) => {
-    const role = roleOf(actor);
-    const template = roomTemplates[role.room];
-    const dx = officeCell * i + (officeCell - template.width) / 2;
-    const room: Room = {
-      id: actor.id,
-      label: roomLabel(actor),
-      x0: officeCell * i,
-      x1: officeCell * (i + 1),
-      z0: 0.6,
-      z1: 2.3,
-      row: 'front',
-      wall: wallColour(actor, role, template, heat),
-      floor: template.floor,
-      furniture: frontFurniture(template, dx),
-      decor: [],
-    };
-    if (i > 0)
-      walls.push({ x0: officeCell * i - 0.03, z0: 0.6, x1: officeCell * i + 0.03, z1: 2.3 });
-    const mirror = (p: Point): Point => [p[0] + dx, mirrorZ(p[1])];
-    byId.set(actor.id, {
-      actor,
-      role,
-      template,
-      room,
-      home: mirror(template.home),
-      face: mirror(template.face),
-      meetingZ: frontMeetingZ,
-    });
-  });
+    }),
+  );
+  const frontMembers = front.map((actor, i) =>
+    placeMember(actor, heat, (template) => {
+      const dx = cellShift(i, template);
+      return {
+        cell: { x0: officeCell * i, x1: officeCell * (i + 1), ...frontRow },
+        furniture: frontFurniture(template, dx),
+        decor: [],
+        place: (p) => [p[0] + dx, mirrorZ(p[1])],
+        meetingZ: frontMeetingZ,
+      };
+    }),
+  );
+  const walls = [
+    ...backMembers.slice(1).map((_, k) => cellWall(k + 1, backRow)),
+    ...frontMembers.slice(1).map((_, k) => cellWall(k + 1, frontRow)),
+  ];
+  const byId = new Map([...backMembers, ...frontMembers].map((m) => [m.actor.id, m]));
   const members = cast.map((a) => byId.get(a.id)!);
-  const layout: FlatLayout = {
-    width: officeCell * back.length,
-    depth: officeDepth,
-    height: flatHeight,
-    door: [doorGap[0], doorGap[1]],
-    rooms: members.map((m) => m.room),
-    plan: 'office',
-    lane: officeLane,
-    walls,
+  return {
+    layout: flatLayout('office', officeCell * back.length, members, backMembers, walls),
+    members,
   };
-  if (tv) layout.tv = tv;
-  return { layout, members };
 }
 
 /** Each member's character model: its role's, or the first free spare when that is taken. */
