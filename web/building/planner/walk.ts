@@ -128,7 +128,7 @@ const finite = (v: number, fallback = 0) => (Number.isFinite(v) ? v : fallback);
  * The search's open list: a binary min-heap of (f, cell). Its tie rules decide which of two equally
  * short paths is found, so they are kept exactly: routes must not change between runs or builds.
  */
-class OpenHeap {
+export class OpenHeap {
   private readonly f: number[] = [];
   private readonly cell: number[] = [];
 
@@ -194,6 +194,63 @@ const neighbours: readonly (readonly [number, number, number])[] = [
   [-1, -1, Math.SQRT2],
 ];
 
+/**
+ * A* over a grid of cols × rows cells from `start` to `goal`: straight steps cost 1 and diagonal
+ * ones √2, a diagonal only when both cells beside it are passable (no corner cutting), the
+ * heuristic is the straight distance in cells. There is no closed set: a cell is pushed again
+ * whenever a cheaper way to it is found, and every popped entry is expanded. Returns the cells
+ * after the start up to the goal (empty when they are the same cell), or null when none leads there.
+ * `passable` is only asked about cells inside the grid.
+ */
+export function searchGrid(
+  cols: number,
+  rows: number,
+  passable: (i: number, j: number) => boolean,
+  start: readonly [number, number],
+  goal: readonly [number, number],
+): [number, number][] | null {
+  const [si, sj] = start;
+  const [gi, gj] = goal;
+  const startIndex = sj * cols + si;
+  const goalIndex = gj * cols + gi;
+  if (startIndex === goalIndex) return [];
+  const inside = (i: number, j: number) =>
+    i >= 0 && j >= 0 && i < cols && j < rows && passable(i, j);
+  const g = new Float64Array(cols * rows).fill(Infinity);
+  const came = new Int32Array(cols * rows).fill(-1);
+  const heuristic = (i: number, j: number) => Math.hypot(i - gi, j - gj);
+  const open = new OpenHeap();
+  g[startIndex] = 0;
+  open.push(heuristic(si, sj), startIndex);
+  while (open.size > 0) {
+    const cell = open.pop();
+    if (cell === goalIndex) {
+      const path: [number, number][] = [];
+      for (let at = goalIndex; at !== startIndex; at = came[at]!) {
+        path.push([at % cols, Math.floor(at / cols)]);
+      }
+      return path.reverse();
+    }
+    const i = cell % cols;
+    const j = Math.floor(cell / cols);
+    const base = g[cell]!;
+    for (const [dx, dz, cost] of neighbours) {
+      const ni = i + dx;
+      const nj = j + dz;
+      if (!inside(ni, nj)) continue;
+      if (dx !== 0 && dz !== 0 && !(inside(i + dx, j) && inside(i, j + dz))) continue;
+      const next = nj * cols + ni;
+      const tentative = base + cost;
+      if (tentative < g[next]!) {
+        g[next] = tentative;
+        came[next] = cell;
+        open.push(tentative + heuristic(ni, nj), next);
+      }
+    }
+  }
+  return null;
+}
+
 const fixed3 = (v: number) => (Object.is(v, -0) ? 0 : v).toFixed(3);
 
 /**
@@ -254,52 +311,17 @@ export function planWalks(layout: WalkLayout, clearance: number = defaultClearan
   /** Cell centres after the start cell up to the goal cell; null when there is no path. */
   const search = (a: Point, b: Point): Point[] | null => {
     if (cols === 0 || rows === 0) return null;
-    const [si, sj] = cellOf(a);
-    const [gi, gj] = cellOf(b);
-    const start = sj * cols + si;
-    const goal = gj * cols + gi;
-    if (start === goal) return [];
+    const startCell = cellOf(a);
+    const goalCell = cellOf(b);
     const reach = 1.6 * c;
     const passable = (i: number, j: number): boolean => {
-      if (i < 0 || j < 0 || i >= cols || j >= rows) return false;
       if (free[j * cols + i]) return true;
       const x = centreX(i);
       const z = centreZ(j);
       return Math.hypot(x - a[0], z - a[1]) < reach || Math.hypot(x - b[0], z - b[1]) < reach;
     };
-    const g = new Float64Array(cols * rows).fill(Infinity);
-    const came = new Int32Array(cols * rows).fill(-1);
-    const heuristic = (i: number, j: number) => Math.hypot(i - gi, j - gj);
-    const open = new OpenHeap();
-    g[start] = 0;
-    open.push(heuristic(si, sj), start);
-    while (open.size > 0) {
-      const cell = open.pop();
-      if (cell === goal) {
-        const path: Point[] = [];
-        for (let at = goal; at !== start; at = came[at]!) {
-          path.push([centreX(at % cols), centreZ(Math.floor(at / cols))]);
-        }
-        return path.reverse();
-      }
-      const i = cell % cols;
-      const j = Math.floor(cell / cols);
-      const base = g[cell]!;
-      for (const [dx, dz, cost] of neighbours) {
-        const ni = i + dx;
-        const nj = j + dz;
-        if (!passable(ni, nj)) continue;
-        if (dx !== 0 && dz !== 0 && !(passable(i + dx, j) && passable(i, j + dz))) continue;
-        const next = nj * cols + ni;
-        const tentative = base + cost;
-        if (tentative < g[next]!) {
-          g[next] = tentative;
-          came[next] = cell;
-          open.push(tentative + heuristic(ni, nj), next);
-        }
-      }
-    }
-    return null;
+    const cells = searchGrid(cols, rows, passable, startCell, goalCell);
+    return cells && cells.map(([i, j]) => [centreX(i), centreZ(j)]);
   };
 
   const smooth = (from: Point, waypoints: readonly Point[]): Point[] => {
