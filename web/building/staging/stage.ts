@@ -152,12 +152,12 @@ export function castOf(flow: Flow): { cast: Actor[]; steps: Step[] } {
       cast.push(actor);
     }
   };
+  const steps = flow.steps.filter((s) => byId.has(s.from) && byId.has(s.to));
   add(flow.actors.find((a) => a.kind === 'person'));
-  for (const step of flow.steps) {
+  for (const step of steps) {
     add(byId.get(step.from));
     add(byId.get(step.to));
   }
-  const steps = flow.steps.filter((s) => byId.has(s.from) && byId.has(s.to));
   return { cast, steps };
 }
 
