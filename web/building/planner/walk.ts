@@ -262,20 +262,23 @@ export function planWalks(layout: WalkLayout, clearance: number = defaultClearan
   const c = finite(clearance, defaultClearance);
   const width = Math.max(0, finite(layout.width));
   const depth = Math.max(0, finite(layout.depth));
-  const obstacles = layoutObstacles(layout);
+  // Obstacles grown by the clearance, four numbers each (x0, z0, x1, z1).
+  const grown = new Float64Array(
+    layoutObstacles(layout).flatMap((o) => [o.x0 - c, o.z0 - c, o.x1 + c, o.z1 + c]),
+  );
   const edge = 0.6 * c;
   const halfDepth = depth / 2;
 
-  const blocked = (p: Point): boolean => {
-    const [x, z] = p;
+  const blockedAt = (x: number, z: number): boolean => {
     if (!(x >= edge && x <= width - edge && z >= -halfDepth + edge && z <= halfDepth - edge)) {
       return true;
     }
-    for (const o of obstacles) {
-      if (x > o.x0 - c && x < o.x1 + c && z > o.z0 - c && z < o.z1 + c) return true;
+    for (let k = 0; k < grown.length; k += 4) {
+      if (x > grown[k]! && x < grown[k + 2]! && z > grown[k + 1]! && z < grown[k + 3]!) return true;
     }
     return false;
   };
+  const blocked = (p: Point): boolean => blockedAt(p[0], p[1]);
 
   const cols = Math.ceil(width / gridCell);
   const rows = Math.ceil(depth / gridCell);
@@ -284,7 +287,7 @@ export function planWalks(layout: WalkLayout, clearance: number = defaultClearan
   const free = new Uint8Array(cols * rows);
   for (let j = 0; j < rows; j++) {
     for (let i = 0; i < cols; i++) {
-      free[j * cols + i] = blocked([centreX(i), centreZ(j)]) ? 0 : 1;
+      free[j * cols + i] = blockedAt(centreX(i), centreZ(j)) ? 0 : 1;
     }
   }
   const clampInt = (v: number, n: number) =>
@@ -300,10 +303,11 @@ export function planWalks(layout: WalkLayout, clearance: number = defaultClearan
     const n = Math.max(1, Math.ceil(Math.hypot(dx, dz) / lineStep));
     const near = 1.5 * c;
     for (let k = 0; k <= n; k++) {
-      const p: Point = [a[0] + (dx * k) / n, a[1] + (dz * k) / n];
-      if (Math.hypot(p[0] - a[0], p[1] - a[1]) < near) continue;
-      if (Math.hypot(p[0] - b[0], p[1] - b[1]) < near) continue;
-      if (blocked(p)) return false;
+      const x = a[0] + (dx * k) / n;
+      const z = a[1] + (dz * k) / n;
+      if (Math.hypot(x - a[0], z - a[1]) < near) continue;
+      if (Math.hypot(x - b[0], z - b[1]) < near) continue;
+      if (blockedAt(x, z)) return false;
     }
     return true;
   };
