@@ -1,8 +1,7 @@
 // The texts written on the building: a floor's label plate (its title, cut to fit, and its scene
 // label) and the sign over the entrance (the owner and, from the second plot on, the block).
 
-import type { BilingualText } from '../../analysis/model';
-import type { Lang } from '../../analysis/model';
+import type { BilingualText, Lang } from '../../analysis/model';
 
 export const buildingTexts: Readonly<Record<'noCode' | 'block' | 'docker', BilingualText>> =
   Object.freeze({

@@ -5,9 +5,8 @@
 // television) that the story builder turns into the floor's looping timeline. A pure function of
 // its arguments: the studio calls it whenever it recomputes its scenes.
 
-import type { BilingualText } from '../../analysis/model';
+import type { BilingualText, Lang } from '../../analysis/model';
 import type { Actor, ActorRole, Flow, Step, StepAction } from '../../analysis/scene';
-import type { Lang } from '../../analysis/model';
 import {
   footprint,
   itemHeight,
