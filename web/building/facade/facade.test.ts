@@ -12,7 +12,7 @@ import {
   windowCentreY,
   windowHeight,
   windowWidth,
-  type BoxSpec,
+  type FacadeBox,
   type FacadeFloor,
 } from './facade';
 import { entranceSign, floorLanguageName, floorTitle } from './labels';
@@ -20,9 +20,9 @@ import { entranceSign, floorLanguageName, floorTitle } from './labels';
 const floor = (wall?: string): FacadeFloor => ({ layout: { rooms: wall ? [{ wall }] : [] } });
 const floors = (n: number) => Array.from({ length: n }, (_, i) => floor(`#00000${i}`));
 
-const lo = (b: BoxSpec, k: 0 | 1 | 2) => b.at[k] - b.size[k] / 2;
-const hi = (b: BoxSpec, k: 0 | 1 | 2) => b.at[k] + b.size[k] / 2;
-const within = (b: BoxSpec, y0: number, y1: number) =>
+const lo = (b: FacadeBox, k: 0 | 1 | 2) => b.at[k] - b.size[k] / 2;
+const hi = (b: FacadeBox, k: 0 | 1 | 2) => b.at[k] + b.size[k] / 2;
+const within = (b: FacadeBox, y0: number, y1: number) =>
   lo(b, 1) >= y0 - 1e-9 && hi(b, 1) <= y1 + 1e-9;
 
 describe('facade boxes', () => {

@@ -49,7 +49,7 @@ const left = -buildingSize.width / 2;
 const facadeDepth = 0.08;
 const frameBar = 0.04;
 
-export interface BoxSpec {
+export interface FacadeBox {
   size: Point3;
   /** The box's centre. */
   at: Point3;
@@ -64,7 +64,7 @@ export interface FacadeFloor {
   layout: { rooms: readonly { wall: string }[] };
 }
 
-const box = (size: Point3, at: Point3, color: string, lit = true): BoxSpec => ({
+const box = (size: Point3, at: Point3, color: string, lit = true): FacadeBox => ({
   size,
   at,
   color,
@@ -81,7 +81,7 @@ function span(
   depth: number,
   color: string,
   lit = true,
-): BoxSpec {
+): FacadeBox {
   return box([u1 - u0, y1 - y0, depth], [left + (u0 + u1) / 2, (y0 + y1) / 2, z], color, lit);
 }
 
@@ -99,7 +99,7 @@ export function windowPanes(floor: number): { at: Point3; size: readonly [number
   }));
 }
 
-function storey(i: number, floor: FacadeFloor, palette: number): BoxSpec[] {
+function storey(i: number, floor: FacadeFloor, palette: number): FacadeBox[] {
   const base = buildingHeight(i);
   const colour = facadeColour(i, palette);
   const z = frontZ - facadeDepth / 2;
@@ -107,7 +107,7 @@ function storey(i: number, floor: FacadeFloor, palette: number): BoxSpec[] {
   const windowTop = windowBottom + windowHeight;
   const top = base + buildingSize.floor;
   const backWall = floor.layout.rooms[0]?.wall ?? emptyBackWallColour;
-  const out: BoxSpec[] = [
+  const out: FacadeBox[] = [
     box([4.5, slabThickness, 2.5], [0, base + slabThickness / 2, 0], trimColour),
     box([4.4, 0.02, 1.6], [0, base + slabThickness + 0.01, 0.4], floorBoardColour),
     box(
@@ -165,14 +165,14 @@ export const balconyWidth = 1.4;
 export const balconyDepth = 0.38;
 export const balusterCount = 9;
 
-function balcony(base: number): BoxSpec[] {
+function balcony(base: number): FacadeBox[] {
   const floorY = base + slabThickness;
   const z0 = frontZ;
   const z1 = frontZ + balconyDepth;
   const u0 = windowCentres[1]! - balconyWidth / 2;
   const u1 = windowCentres[1]! + balconyWidth / 2;
   const railY = floorY + 0.36;
-  const out: BoxSpec[] = [
+  const out: FacadeBox[] = [
     span(u0, u1, floorY - 0.06, floorY, (z0 + z1) / 2, balconyDepth, trimColour),
     span(u0, u1, railY - 0.03, railY, z1 - 0.015, 0.03, railColour),
     span(u0, u0 + 0.03, railY - 0.03, railY, (z0 + z1) / 2, balconyDepth, railColour),
@@ -186,7 +186,7 @@ function balcony(base: number): BoxSpec[] {
 }
 
 /** Side walls (0.12 thick) and the back wall (0.1 thick) between two heights. */
-function walls(y0: number, y1: number): BoxSpec[] {
+function walls(y0: number, y1: number): FacadeBox[] {
   const w = buildingSize.width;
   const d = buildingSize.depth;
   return [
@@ -202,7 +202,7 @@ export const doorHeight = 0.85;
 export const lobbyWindowCentres: readonly number[] = Object.freeze([0.748, 3.652]);
 export const lobbyWindowY = 0.62;
 
-function lobby(): BoxSpec[] {
+function lobby(): FacadeBox[] {
   const h = buildingSize.lobby;
   const z = frontZ + 0.02;
   const d = 0.04;
@@ -214,7 +214,7 @@ function lobby(): BoxSpec[] {
   const fy0 = lobbyWindowY - frameH / 2;
   const fy1 = lobbyWindowY + frameH / 2;
   const c = lobbyFacadeColour;
-  const out: BoxSpec[] = [
+  const out: FacadeBox[] = [
     box([buildingSize.width, h, buildingSize.depth], [0, h / 2, 0], lobbyBlockColour),
     // The facade around the two windows and the door.
     span(0, w1 - frameW / 2, 0, h, z, d, c),
@@ -279,7 +279,7 @@ export function roofPieces(n: number): {
   };
 }
 
-function roof(n: number, palette: number): BoxSpec[] {
+function roof(n: number, palette: number): FacadeBox[] {
   const h = buildingHeight(n);
   const top = h + slabThickness;
   const parapet = facadeColour(0, palette);
@@ -289,7 +289,7 @@ function roof(n: number, palette: number): BoxSpec[] {
   const t = 0.08;
   const pieces = roofPieces(n);
   const [tx, , tz] = pieces.tank.at;
-  const out: BoxSpec[] = [
+  const out: FacadeBox[] = [
     box([w, slabThickness, d], [0, h + slabThickness / 2, 0], trimColour),
     box([w, p, t], [0, top + p / 2, d / 2 - t / 2], parapet),
     box([w, p, t], [0, top + p / 2, -(d / 2 - t / 2)], parapet),
@@ -314,9 +314,9 @@ function roof(n: number, palette: number): BoxSpec[] {
 
 export interface FacadeBoxes {
   /** Everything that stands still. */
-  still: BoxSpec[];
+  still: FacadeBox[];
   /** The top floor, its walls and the roof when they arrive; empty otherwise. */
-  arriving: BoxSpec[];
+  arriving: FacadeBox[];
 }
 
 /**
@@ -330,8 +330,8 @@ export function facadeBoxes(
 ): FacadeBoxes {
   const n = floors.length;
   const split = arriving && n > 0;
-  const still: BoxSpec[] = [...lobby()];
-  const moving: BoxSpec[] = [];
+  const still: FacadeBox[] = [...lobby()];
+  const moving: FacadeBox[] = [];
   floors.forEach((floor, i) => {
     (split && i === n - 1 ? moving : still).push(...storey(i, floor, palette));
   });
