@@ -392,6 +392,21 @@ describe('scenes that leave little to stage', () => {
     sample(flat);
   });
 
+  it('stages actors whose ids are names of object properties like any other', () => {
+    const flow = scene(['person', 'api']);
+    flow.actors = [
+      actor('__proto__', 'person'),
+      actor('constructor', 'api'),
+      actor('toString', 'database'),
+    ];
+    flow.steps = [step('__proto__', 'constructor'), step('constructor', 'toString', 'save')];
+    const flat = stageFlow(flow, 'en', { heat: { constructor: 1 } });
+    expect(flat.cast.map((m) => m.id)).toEqual(['__proto__', 'constructor', 'toString']);
+    expect(flat.stories.main.tracks.size).toBe(3);
+    expect(flat.layout.rooms[1]!.wall).toBe(heatTint('#ddd6f3', 1));
+    sample(flat);
+  });
+
   it('a scene whose steps are all dropped plays 0.6 + 1.4 s with nobody moving', () => {
     const flat = stageFlow(scene(['person', 'api'], [step('api', 'ghost')]), 'en');
     expect(flat.stories.main.duration).toBeCloseTo(2, 9);
