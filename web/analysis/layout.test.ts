@@ -1,26 +1,16 @@
 // The analyser runs the same in Node, the page and a worker: nothing under analysis/ may import
 // a module from outside it (the shell's bridge, the studio, React), and the stage folders import
 // one another only downwards.
-import { readdirSync, readFileSync } from 'node:fs';
-import { dirname, join, relative } from 'node:path';
+import { dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { describe, expect, it } from 'vitest';
-import { readImports } from './readers/imports';
+import { importsOf as importsBelow, modulesBelow } from '../tools/moduleImports';
 
 const root = dirname(fileURLToPath(import.meta.url));
-const modules = readdirSync(root, { recursive: true, encoding: 'utf8' })
-  .filter((f) => /\.tsx?$/.test(f) && !/\.test\.tsx?$/.test(f) && !f.includes('__fixtures__'))
-  .map((f) => f.split('\\').join('/'));
+const modules = modulesBelow(root);
 
 /** What each module imports: a path below analysis/ ('../…' when outside it), or a package. */
-const importsOf = (file: string): string[] =>
-  readImports(file, readFileSync(join(root, file), 'utf8')).map(({ spec }) =>
-    spec.startsWith('.')
-      ? relative(root, join(root, dirname(file), spec))
-          .split('\\')
-          .join('/')
-      : `package ${spec}`,
-  );
+const importsOf = (file: string): string[] => importsBelow(root, file);
 
 describe('the analyser’s layout', () => {
   it('imports nothing from outside its folder and no package', () => {
