@@ -459,6 +459,15 @@ class Choreography {
     const { from, to } = step;
     const acts = new Map<string, Act>();
     this.sendHome(acts, from, to);
+    // The first beat of a visit or a reply: the sender's bubble and the prop in its hands.
+    const handOver = () =>
+      this.beats.push({
+        dur: 0.9,
+        caption,
+        say: new Map([[from, bubble]]),
+        props: holding(from),
+        acts,
+      });
 
     if (from === to) {
       const member = this.members.get(from)!;
@@ -499,13 +508,7 @@ class Choreography {
       const sender = this.members.get(from)!;
       if (this.where.get(from)!.home) acts.set(from, { anim: 'interact-right', face: sender.face });
       else this.goHome(acts, from);
-      this.beats.push({
-        dur: 0.9,
-        caption,
-        say: new Map([[from, bubble]]),
-        props: holding(from),
-        acts,
-      });
+      handOver();
       const receiverSpot = this.spot(to);
       const anim = action.animation === 'pick-up' ? 'emote-yes' : action.animation;
       this.beats.push({
@@ -528,13 +531,7 @@ class Choreography {
     const walk = this.walkTo(from, target);
     if (walk) acts.set(from, walk);
     this.where.set(from, { home: false, with: to, at: target });
-    this.beats.push({
-      dur: 0.9,
-      caption,
-      say: new Map([[from, bubble]]),
-      props: holding(from),
-      acts,
-    });
+    handOver();
     const face = action.animation === 'pick-up' ? receiver.face : target;
     this.beats.push({
       dur: Math.max(1.5, r - 0.9),
