@@ -27,6 +27,12 @@ export default tseslint.config(
     files: ['**/*.test.{ts,tsx}', 'e2e/**', 'tools/**'],
     rules: { 'no-restricted-syntax': 'off' },
   },
+  // The 3-D pieces move three.js objects in their frame callbacks, outside React's rendering, and
+  // hand the scene's per-frame values down as plain { current } records.
+  {
+    files: ['building/view/**', 'building/lab/**'],
+    rules: { 'react-hooks/immutability': 'off', 'react-hooks/refs': 'off' },
+  },
   // Playwright fixtures receive a `use` callback that is not React's hook.
   { files: ['e2e/**'], rules: { 'react-hooks/rules-of-hooks': 'off' } },
 );

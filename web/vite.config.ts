@@ -2,6 +2,7 @@ import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
 import { readFileSync } from 'node:fs';
 import type { Plugin } from 'vite';
+import { generateModels } from './tools/models/models';
 
 // The author's script schema is served at a fixed address, not under a hashed asset name.
 function scriptSchema(): Plugin {
@@ -21,11 +22,37 @@ function scriptSchema(): Plugin {
 const packageFile = readFileSync(new URL('./package.json', import.meta.url), 'utf8');
 const packageVersion = (JSON.parse(packageFile) as { version: string }).version;
 
+// The building's 3-D models are generated, never committed: written into the build output and
+// served by the development server from memory.
+function buildingModels(): Plugin {
+  let files: Promise<Map<string, Uint8Array>> | null = null;
+  const all = () => (files ??= generateModels());
+  return {
+    name: 'brindlecote-building-models',
+    async generateBundle() {
+      for (const [fileName, source] of await all())
+        this.emitFile({ type: 'asset', fileName, source });
+    },
+    configureServer(server) {
+      server.middlewares.use((req, res, next) => {
+        const path = (req.url ?? '').split('?')[0]!.replace(/^\//, '');
+        if (!path.startsWith('models/')) return next();
+        void all().then((map) => {
+          const bytes = map.get(path);
+          if (!bytes) return next();
+          res.setHeader('Content-Type', 'model/gltf-binary');
+          res.end(bytes);
+        }, next);
+      });
+    },
+  };
+}
+
 // Build-time settings reach the page as defines, so tests can point them at fakes.
 const setting = (name: string, fallback: string) => JSON.stringify(process.env[name] ?? fallback);
 
 export default defineConfig({
-  plugins: [react(), scriptSchema()],
+  plugins: [react(), scriptSchema(), buildingModels()],
   root: '.',
   base: '/',
   define: {

@@ -1,0 +1,70 @@
+// A page that shows one 3-D scene at an exact time, for the browser suite's screenshots:
+//   ?view=outside|strip|office&weather=sun|clouds|rain|night&t=SECONDS&lang=en|pt
+// It drives the scene by hand to t in steps of 1/30 s, then sets data-ready on the body.
+// window.labDrive(seconds) advances further.
+import { createRoot } from 'react-dom/client';
+import { useMemo, useRef } from 'react';
+import { stageFlow } from '../staging/stage';
+import type { Flat } from '../staging/types';
+import type { Weather } from '../view/context';
+import { BuildingScene, type View } from '../view/scene';
+import { officeFlow, stripFlow } from './flows';
+
+declare global {
+  interface Window {
+    labDrive?: (seconds: number) => void;
+  }
+}
+
+const q = new URLSearchParams(location.search);
+const lang = q.get('lang') === 'pt' ? 'pt' : 'en';
+const weather = (
+  ['sun', 'clouds', 'rain', 'night'].includes(q.get('weather') ?? '') ? q.get('weather') : 'sun'
+) as Weather;
+const which = q.get('view') ?? 'outside';
+const until = Number(q.get('t') ?? '3');
+const fixedNow = new Date(2026, 10, 10, 10, 8, 0);
+
+function Lab() {
+  const flats = useMemo<Flat[]>(
+    () => [
+      stageFlow(stripFlow, lang),
+      stageFlow(officeFlow, lang),
+      stageFlow({ ...stripFlow, id: 'orders-2' }, lang),
+    ],
+    [],
+  );
+  const drive = useRef<((step: number) => void) | null>(null);
+  const view: View =
+    which === 'strip'
+      ? { mode: 'inside', id: 'orders' }
+      : which === 'office'
+        ? { mode: 'inside', id: 'checkout' }
+        : { mode: 'building', entering: null };
+  const run = (seconds: number) => {
+    const steps = Math.round(seconds * 30);
+    for (let k = 0; k < steps; k++) drive.current?.(1 / 30);
+  };
+  return (
+    <BuildingScene
+      lang={lang}
+      weather={weather}
+      flats={flats}
+      owner="Acme"
+      view={view}
+      drive={drive}
+      paused={false}
+      wallTime={() => fixedNow}
+      onReady={() => {
+        // Let the loaded models mount before the first step.
+        requestAnimationFrame(() => {
+          run(until);
+          window.labDrive = run;
+          document.body.dataset.ready = '1';
+        });
+      }}
+    />
+  );
+}
+
+createRoot(document.getElementById('root')!).render(<Lab />);

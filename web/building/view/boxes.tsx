@@ -1,0 +1,82 @@
+// A batch of coloured boxes drawn as one merged mesh per colour: the facade, the room shells and
+// the street are hundreds of boxes but only a few dozen draw calls. Lit boxes cast and receive
+// shadows; unlit ones (inner walls seen through windows, light strips) use an unlit material.
+
+import { useEffect, useMemo } from 'react';
+import * as THREE from 'three';
+import { mergeGeometries } from 'three/examples/jsm/utils/BufferGeometryUtils.js';
+import { useResources } from './resources';
+
+export interface Box {
+  size: readonly [number, number, number];
+  at: readonly [number, number, number];
+  color: string;
+  /** A turn about the x axis (a tilted awning). */
+  rotX?: number;
+  /** Overrides the batch's `unlit` for this box. */
+  lit?: boolean;
+}
+
+/** One geometry per colour and light, merged from the boxes; the caller owns the result. */
+export function mergeBoxes(
+  boxes: readonly Box[],
+  unlit: boolean,
+): { color: string; unlit: boolean; geometry: THREE.BufferGeometry }[] {
+  const groups = new Map<string, THREE.BufferGeometry[]>();
+  const m = new THREE.Matrix4();
+  const q = new THREE.Quaternion();
+  const e = new THREE.Euler();
+  for (const b of boxes) {
+    const u = b.lit === undefined ? unlit : !b.lit;
+    const key = `${u ? 'u' : 'l'}${b.color}`;
+    const g = new THREE.BoxGeometry(b.size[0], b.size[1], b.size[2]);
+    g.deleteAttribute('uv');
+    m.compose(
+      new THREE.Vector3(b.at[0], b.at[1], b.at[2]),
+      q.setFromEuler(e.set(b.rotX ?? 0, 0, 0)),
+      new THREE.Vector3(1, 1, 1),
+    );
+    g.applyMatrix4(m);
+    const list = groups.get(key);
+    if (list) list.push(g);
+    else groups.set(key, [g]);
+  }
+  const out: { color: string; unlit: boolean; geometry: THREE.BufferGeometry }[] = [];
+  for (const [key, list] of groups) {
+    const geometry = mergeGeometries(list, false)!;
+    for (const g of list) g.dispose();
+    out.push({ color: key.slice(1), unlit: key[0] === 'u', geometry });
+  }
+  return out;
+}
+
+export function BoxBatch({
+  boxes,
+  cast = true,
+  unlit = false,
+}: {
+  boxes: readonly Box[];
+  cast?: boolean;
+  unlit?: boolean;
+}) {
+  const resources = useResources();
+  const merged = useMemo(() => {
+    const out = mergeBoxes(boxes, unlit);
+    for (const m of out) resources.own(m.geometry);
+    return out;
+  }, [boxes, unlit, resources]);
+  useEffect(() => () => merged.forEach((m) => resources.release(m.geometry)), [merged, resources]);
+  return (
+    <group>
+      {merged.map((m) => (
+        <mesh
+          key={`${m.unlit ? 'u' : 'l'}${m.color}`}
+          geometry={m.geometry}
+          material={resources.material(m.color, m.unlit)}
+          castShadow={cast && !m.unlit}
+          receiveShadow={!m.unlit}
+        />
+      ))}
+    </group>
+  );
+}

@@ -1,0 +1,280 @@
+// One animated resident following its track in a story: it stands where the story says, turns
+// the shorter way towards its heading, plays the story's clip (cross-fading 0.22 s between clips,
+// the legs-only walk with the holding pose while it carries something), shows its name tag and
+// speech bubble, and opens an umbrella in the rain. Everything is read from the scene clock in
+// the frame callback, so the same clock time always gives the same pose.
+
+import { useFrame } from '@react-three/fiber';
+import { useEffect, useMemo, useRef } from 'react';
+import * as THREE from 'three';
+import { clone as cloneSkinned } from 'three/examples/jsm/utils/SkeletonUtils.js';
+import type { Lang } from '../../analysis/text';
+import { bubbleAt, flagAt, poseAt, type Story } from '../planner/story';
+import { useClock, useLang, useWeather } from './context';
+import { bubble as bubblePicture, nameTag } from './labels';
+import { characterUrl, useModel } from './models';
+import { useResources } from './resources';
+
+export const characterScale = 0.8;
+export const tagHeight = 0.15;
+export const tagY = 0.74;
+export const bubbleHeight = 0.2;
+export const crossFade = 0.22;
+
+export interface CharacterProps {
+  id: string;
+  model: string;
+  story: Story;
+  label: string;
+  color?: string;
+  y?: number;
+  offset?: number;
+  hideFlag?: string;
+  umbrella?: boolean;
+  tagScale?: number;
+}
+
+/** What a bubble value shows: staging's {icon, text?} with a bilingual or plain text. */
+export function bubbleKey(value: unknown, lang: Lang): { icon: string; text: string } | null {
+  if (!value || typeof value !== 'object') return null;
+  const v = value as { icon?: unknown; text?: unknown };
+  const icon = typeof v.icon === 'string' ? v.icon : '';
+  let text = '';
+  if (typeof v.text === 'string') text = v.text;
+  else if (v.text && typeof v.text === 'object') {
+    const t = (v.text as Record<string, unknown>)[lang];
+    if (typeof t === 'string') text = t;
+  }
+  return icon || text ? { icon, text } : null;
+}
+
+/** The shorter way from angle a towards b, moved by the factor k in [0, 1]. */
+export function turnTowards(a: number, b: number, k: number): number {
+  let d = (b - a) % (2 * Math.PI);
+  if (d > Math.PI) d -= 2 * Math.PI;
+  if (d < -Math.PI) d += 2 * Math.PI;
+  return a + d * k;
+}
+
+/** The clip to play for a pose: its legs-only form while carrying; unknown clips play idle. */
+export function clipFor(anim: string, carrying: boolean, has: (name: string) => boolean): string {
+  const name = has(anim) ? anim : 'idle';
+  return carrying && (name === 'idle' || name === 'walk') ? `${name}~legs` : name;
+}
+
+export function Character({
+  id,
+  model,
+  story,
+  label,
+  color = '#999',
+  y = 0,
+  offset = 0,
+  hideFlag,
+  umbrella = false,
+  tagScale = 1,
+}: CharacterProps) {
+  const gltf = useModel(characterUrl(model));
+  const clock = useClock();
+  const lang = useLang();
+  const weather = useWeather();
+  const resources = useResources();
+
+  const body = useMemo(() => {
+    const c = cloneSkinned(gltf.scene);
+    c.scale.setScalar(characterScale);
+    c.traverse((o) => {
+      const mesh = o as THREE.SkinnedMesh;
+      if (!mesh.isMesh) return;
+      mesh.castShadow = true;
+      mesh.receiveShadow = false;
+      // The bind-pose bounds do not follow a sitting or bending body.
+      mesh.frustumCulled = false;
+    });
+    return c;
+  }, [gltf]);
+  const mixer = useMemo(() => new THREE.AnimationMixer(body), [body]);
+  const clips = useMemo(() => {
+    const map = new Map<string, THREE.AnimationClip>();
+    for (const clip of gltf.animations) {
+      map.set(clip.name, clip);
+      const legs = clip.clone();
+      legs.name = `${clip.name}~legs`;
+      legs.tracks = clip.tracks.filter((t) => !t.name.startsWith('arm-'));
+      map.set(legs.name, legs);
+    }
+    return map;
+  }, [gltf]);
+  useEffect(
+    () => () => {
+      mixer.stopAllAction();
+      mixer.uncacheRoot(body);
+      body.traverse((o) => (o as THREE.SkinnedMesh).skeleton?.dispose());
+    },
+    [mixer, body],
+  );
+
+  const group = useRef<THREE.Group>(null);
+  const tag = useRef<THREE.Sprite>(null);
+  const bubbleSprite = useRef<THREE.Sprite>(null);
+  const shade = useRef<THREE.Group>(null);
+  const state = useRef({
+    first: true,
+    yaw: 0,
+    clip: '',
+    action: null as THREE.AnimationAction | null,
+    holding: null as THREE.AnimationAction | null,
+    bubbleKey: '',
+    pop: 0,
+    open: 0,
+  });
+
+  const tagPicture = useMemo(
+    () => resources.texture(`tag:${color}:${label}`, () => nameTag(label, color).texture),
+    [resources, label, color],
+  );
+  const tagAspect =
+    (tagPicture.image as HTMLCanvasElement).width / (tagPicture.image as HTMLCanvasElement).height;
+  const tagMaterial = useMemo(
+    () =>
+      resources.cachedMaterial(
+        `tagm:${tagPicture.uuid}`,
+        () => new THREE.SpriteMaterial({ map: tagPicture, depthWrite: false, transparent: true }),
+      ),
+    [resources, tagPicture],
+  );
+  const bubbleMaterial = useMemo(
+    () => new THREE.SpriteMaterial({ depthWrite: false, transparent: true }),
+    [],
+  );
+  useEffect(() => () => bubbleMaterial.dispose(), [bubbleMaterial]);
+
+  useFrame((_, dt) => {
+    const g = group.current;
+    if (!g) return;
+    const s = state.current;
+    const t = clock.current + offset;
+    const pose = poseAt(story, id, t);
+    if (!pose) {
+      g.visible = false;
+      return;
+    }
+    g.visible = !(hideFlag && flagAt(story, hideFlag, t));
+    g.position.set(pose.x, y, pose.z);
+    const k = Math.min(1, 10 * dt * Math.max(1, clock.rate));
+    s.yaw = s.first ? pose.yaw : turnTowards(s.yaw, pose.yaw, k);
+    g.rotation.y = s.yaw;
+
+    // Clip: restart the new one at full weight; fade the old one out (at once while paused).
+    const name = clipFor(pose.anim, pose.carrying, (n) => clips.has(n));
+    if (name !== s.clip) {
+      const clip = clips.get(name) ?? clips.get('idle');
+      const next = clip ? mixer.clipAction(clip) : null;
+      const old = s.action;
+      next?.reset().setEffectiveWeight(1).play();
+      if (old && old !== next) {
+        if (clock.paused || s.first) old.stop();
+        else old.fadeOut(crossFade);
+      }
+      s.action = next;
+      s.clip = name;
+    }
+    // The holding pose lies over the legs-only clip while carrying.
+    const holdClip = clips.get('holding-both');
+    if (holdClip) {
+      if (pose.carrying && !s.holding) {
+        s.holding = mixer.clipAction(holdClip).reset().play();
+        if (!clock.paused && !s.first) s.holding.fadeIn(crossFade);
+      } else if (!pose.carrying && s.holding) {
+        if (clock.paused) s.holding.stop();
+        else s.holding.fadeOut(crossFade);
+        s.holding = null;
+      }
+    }
+    mixer.update(clock.paused ? 1e-4 : dt * clock.rate);
+
+    // Bubble: a new key pops again (at once while paused).
+    const b = bubbleKey(bubbleAt(story, id, t), lang);
+    const key = b ? `${b.icon}|${b.text}` : '';
+    const sprite = bubbleSprite.current;
+    if (key !== s.bubbleKey) {
+      s.bubbleKey = key;
+      s.pop = clock.paused ? 1 : 0;
+      if (b) {
+        const tex = resources.texture(`bubble:${key}`, () => bubblePicture(b.icon, b.text).texture);
+        bubbleMaterial.map = tex;
+        bubbleMaterial.needsUpdate = true;
+      }
+    }
+    if (sprite) {
+      if (!b) sprite.visible = false;
+      else {
+        s.pop = clock.paused ? 1 : Math.min(1, s.pop + 6 * dt);
+        const e = 1 - (1 - s.pop) ** 3;
+        const wobble = 1 + 0.12 * Math.sin(Math.PI * e);
+        const img = bubbleMaterial.map?.image as HTMLCanvasElement | undefined;
+        const aspect = img ? img.width / img.height : 1;
+        const h = bubbleHeight * tagScale * e * wobble;
+        sprite.visible = e > 0.001;
+        sprite.scale.set(h * aspect, h, 1);
+        sprite.position.y = tagY + (tagHeight * tagScale) / 2 + 0.03;
+        bubbleMaterial.opacity = e;
+      }
+    }
+
+    // Umbrella: opens in the rain, folds away otherwise.
+    if (shade.current) {
+      const target = umbrella && weather === 'rain' ? 1 : 0;
+      s.open += (target - s.open) * (s.first ? 1 : Math.min(1, 4 * dt));
+      shade.current.visible = s.open > 0.02;
+      shade.current.scale.setScalar(Math.max(0.001, s.open));
+    }
+    s.first = false;
+  });
+
+  return (
+    <group ref={group}>
+      <primitive object={body} />
+      <sprite
+        ref={tag}
+        material={tagMaterial}
+        position={[0, tagY, 0]}
+        scale={[tagHeight * tagScale * tagAspect, tagHeight * tagScale, 1]}
+        renderOrder={10}
+      />
+      <sprite
+        ref={bubbleSprite}
+        material={bubbleMaterial}
+        center={[0.5, 0]}
+        renderOrder={11}
+        visible={false}
+      />
+      {umbrella ? <Umbrella color={color} ref={shade} /> : null}
+    </group>
+  );
+}
+
+function Umbrella({ color, ref }: { color: string; ref: React.Ref<THREE.Group> }) {
+  const resources = useResources();
+  const [canopy, stick] = useMemo(
+    () => [
+      resources.own(new THREE.ConeGeometry(0.3, 0.12, 10, 1, true)),
+      resources.own(new THREE.CylinderGeometry(0.008, 0.008, 0.42, 6)),
+    ],
+    [resources],
+  );
+  const cloth = useMemo(
+    () =>
+      resources.cachedMaterial(
+        `umbrella:${color}`,
+        () => new THREE.MeshStandardMaterial({ color, roughness: 0.8, side: THREE.DoubleSide }),
+      ),
+    [resources, color],
+  );
+  return (
+    <group ref={ref} position={[-0.12, 0.3, 0.02]} visible={false}>
+      <mesh geometry={stick} material={resources.material('#5a5f75')} position={[0, 0.21, 0]} />
+      <mesh geometry={canopy} material={cloth} position={[0, 0.46, 0]} castShadow />
+    </group>
+  );
+}

@@ -1,0 +1,77 @@
+// What one 3-D scene makes for itself and must give back: materials cached per colour, textures
+// of text cached per text, and every geometry built for the scene. A presentation holds one
+// `SceneResources`; closing it disposes everything here, so opening and closing it again and again
+// does not grow the page's memory. Loaded models are not here: they are shared by every scene.
+
+import { createContext, useContext } from 'react';
+import * as THREE from 'three';
+
+export class SceneResources {
+  private materials = new Map<string, THREE.Material>();
+  private textures = new Map<string, THREE.Texture>();
+  private owned = new Set<{ dispose(): void }>();
+
+  /** The lit material of a colour (roughness 0.92), or the unlit one. */
+  material(color: string, unlit = false): THREE.Material {
+    const key = `${unlit ? 'u' : 'l'}${color}`;
+    let m = this.materials.get(key);
+    if (!m) {
+      m = unlit
+        ? new THREE.MeshBasicMaterial({ color })
+        : new THREE.MeshStandardMaterial({ color, roughness: 0.92, metalness: 0 });
+      this.materials.set(key, m);
+    }
+    return m;
+  }
+
+  /** A material or texture made once under `key` by `make`. */
+  cachedMaterial<M extends THREE.Material>(key: string, make: () => M): M {
+    let m = this.materials.get(key);
+    if (!m) {
+      m = make();
+      this.materials.set(key, m);
+    }
+    return m as M;
+  }
+
+  texture(key: string, make: () => THREE.Texture): THREE.Texture {
+    let t = this.textures.get(key);
+    if (!t) {
+      t = make();
+      this.textures.set(key, t);
+    }
+    return t;
+  }
+
+  /** Keeps a geometry (or any disposable) until the scene closes; returns it. */
+  own<T extends { dispose(): void }>(thing: T): T {
+    this.owned.add(thing);
+    return thing;
+  }
+
+  /** Gives one owned thing back early (a geometry rebuilt for new flats). */
+  release(thing: { dispose(): void }): void {
+    if (this.owned.delete(thing)) thing.dispose();
+  }
+
+  get size(): number {
+    return this.materials.size + this.textures.size + this.owned.size;
+  }
+
+  dispose(): void {
+    for (const m of this.materials.values()) m.dispose();
+    for (const t of this.textures.values()) t.dispose();
+    for (const o of this.owned) o.dispose();
+    this.materials.clear();
+    this.textures.clear();
+    this.owned.clear();
+  }
+}
+
+export const ResourcesContext = createContext<SceneResources | null>(null);
+
+export function useResources(): SceneResources {
+  const r = useContext(ResourcesContext);
+  if (!r) throw new Error('building: a 3-D piece was mounted outside its scene');
+  return r;
+}

@@ -1,0 +1,476 @@
+// The street around the building: pavement, road and lawn, planters, trees, lamps, a bench or a
+// bus stop, a hydrant, the neighbour buildings, cars, clouds and rain. The static parts are one
+// list of boxes merged per colour; the moving ones (cars, clouds, rain) read the render clock.
+
+import { useFrame } from '@react-three/fiber';
+import { useMemo, useRef } from 'react';
+import * as THREE from 'three';
+import { BoxBatch, type Box } from './boxes';
+import { useGlow } from './context';
+import type { Neighbor, OutdoorLight } from './interim';
+import { useResources } from './resources';
+
+const half = 2.2;
+const front = 1.2;
+
+interface Tree {
+  x: number;
+  z: number;
+  size: number;
+  hue: number;
+}
+
+const treesA: Tree[] = [
+  { x: -1.1, z: -0.3, size: 1.25, hue: 0 },
+  { x: -2.3, z: 0.4, size: 0.95, hue: 1 },
+  { x: -1.6, z: 1.95, size: 0.8, hue: 2 },
+  { x: 1.15, z: -0.4, size: 1.3, hue: 3 },
+  { x: 2.4, z: 0.3, size: 1, hue: 1 },
+];
+const treesB: Tree[] = [
+  { x: -1.3, z: -0.2, size: 1.15, hue: 2 },
+  { x: -2.4, z: 0.5, size: 0.9, hue: 3 },
+  { x: 1.1, z: -0.3, size: 1.1, hue: 0 },
+];
+const greens = ['#8fcf8a', '#7cc27f', '#a6d98c', '#6fb87a'];
+
+/** The trees of a street variant, pushed out beside the building and mirrored in variant 1. */
+export function streetTrees(variant: number): Tree[] {
+  const list = variant === 2 ? treesB : treesA;
+  return list.map((t) => {
+    const x = t.x + Math.sign(t.x) * half;
+    return { ...t, x: variant === 1 ? -x : x };
+  });
+}
+
+/** The static boxes of the street for a variant. */
+export function streetBoxes(variant: number): Box[] {
+  const out: Box[] = [];
+  const length = 2 * half + 30;
+  const walk0 = front;
+  const walk1 = front + 1.3;
+  out.push({ size: [200, 0.02, 22], at: [0, -0.03, 2], color: '#d3ebc4', lit: true });
+  out.push({ size: [length, 0.04, 1.3], at: [0, -0.0, (walk0 + walk1) / 2], color: '#ece7df' });
+  const road0 = walk1 + 0.06;
+  const road1 = road0 + 1.5;
+  for (let x = -length / 2 + 0.5, k = 0; x < length / 2; x += 0.5, k++) {
+    out.push({ size: [0.015, 0.042, 1.3], at: [x, 0, (walk0 + walk1) / 2], color: '#ddd5ca' });
+    if (k % 3 === 0)
+      out.push({ size: [0.28, 0.022, 0.05], at: [x, 0.0, (road0 + road1) / 2], color: '#f4f1ea' });
+  }
+  out.push({ size: [length, 0.07, 0.08], at: [0, 0.0, walk1 + 0.02], color: '#d5cfc6' });
+  out.push({ size: [length, 0.02, 1.5], at: [0, -0.01, (road0 + road1) / 2], color: '#8c90a3' });
+  out.push({ size: [length, 0.07, 0.08], at: [0, 0.0, road1 + 0.02], color: '#d5cfc6' });
+  out.push({ size: [length, 0.04, 1.0], at: [0, 0, road1 + 0.56], color: '#ece7df' });
+  // Planters at the building's corners.
+  for (const s of [-1, 1]) {
+    out.push({ size: [0.5, 0.2, 0.3], at: [s * (half + 0.1), 0.1, front + 0.2], color: '#b98a5e' });
+    out.push({
+      size: [0.44, 0.04, 0.24],
+      at: [s * (half + 0.1), 0.2, front + 0.2],
+      color: '#7a5a44',
+    });
+  }
+  const m = variant === 1 ? -1 : 1;
+  if (variant === 2) {
+    // A bus stop: roof, back pane, posts and a seat.
+    const x = 4.1;
+    out.push({ size: [1.2, 0.04, 0.5], at: [x, 0.9, 2.15], color: '#5b8def' });
+    out.push({ size: [1.1, 0.6, 0.02], at: [x, 0.5, 1.93], color: '#cfe6f7' });
+    out.push({ size: [0.04, 0.9, 0.04], at: [x - 0.56, 0.45, 1.93], color: '#5a5f75' });
+    out.push({ size: [0.04, 0.9, 0.04], at: [x + 0.56, 0.45, 1.93], color: '#5a5f75' });
+    out.push({ size: [0.9, 0.04, 0.18], at: [x, 0.22, 2.02], color: '#dcb386' });
+  } else {
+    const x = 3.9 * m;
+    out.push({ size: [0.8, 0.04, 0.22], at: [x, 0.2, 1.75], color: '#dcb386' });
+    out.push({ size: [0.8, 0.16, 0.04], at: [x, 0.32, 1.64], color: '#dcb386' });
+    for (const dx of [-0.34, 0.34])
+      out.push({ size: [0.04, 0.2, 0.2], at: [x + dx, 0.1, 1.74], color: '#5a5f75' });
+  }
+  // The fire hydrant.
+  const hx = -3.4 * m;
+  out.push({ size: [0.1, 0.2, 0.1], at: [hx, 0.1, 2.3], color: '#e2554f' });
+  out.push({ size: [0.16, 0.04, 0.05], at: [hx, 0.13, 2.3], color: '#e2554f' });
+  out.push({ size: [0.12, 0.04, 0.12], at: [hx, 0.22, 2.3], color: '#c9443f' });
+  return out;
+}
+
+export function Street({ variant }: { variant: number }) {
+  const boxes = useMemo(() => streetBoxes(variant), [variant]);
+  const trees = useMemo(() => streetTrees(variant), [variant]);
+  return (
+    <group>
+      <BoxBatch boxes={boxes} />
+      {trees.map((t, k) => (
+        <TreeShape key={k} tree={t} />
+      ))}
+      <Lamp x={-(half + 0.55)} />
+      <Lamp x={half + 0.55} />
+    </group>
+  );
+}
+
+function TreeShape({ tree }: { tree: Tree }) {
+  const resources = useResources();
+  const [trunk, crown] = useMemo(
+    () => [
+      resources.own(new THREE.CylinderGeometry(0.05, 0.07, 0.6, 7)),
+      resources.own(new THREE.IcosahedronGeometry(0.38, 0)),
+    ],
+    [resources],
+  );
+  const s = tree.size;
+  return (
+    <group position={[tree.x, 0, tree.z]} scale={s}>
+      <mesh
+        geometry={trunk}
+        material={resources.material('#9a7356')}
+        position={[0, 0.3, 0]}
+        castShadow
+      />
+      {[
+        [0, 0.78, 0, 1],
+        [0.16, 1.02, 0.05, 0.78],
+        [-0.12, 1.2, -0.06, 0.6],
+      ].map(([x, y, z, r], k) => (
+        <mesh
+          key={k}
+          geometry={crown}
+          material={resources.material(greens[(tree.hue + k) % 4]!)}
+          position={[x!, y!, z!]}
+          scale={r}
+          castShadow
+        />
+      ))}
+    </group>
+  );
+}
+
+function Lamp({ x }: { x: number }) {
+  const resources = useResources();
+  const glow = useGlow();
+  const [pole, globe] = useMemo(
+    () => [
+      resources.own(new THREE.CylinderGeometry(0.025, 0.03, 1.5, 8)),
+      resources.own(new THREE.SphereGeometry(0.09, 14, 10)),
+    ],
+    [resources],
+  );
+  const light = useMemo(
+    () =>
+      resources.own(
+        new THREE.MeshStandardMaterial({
+          color: '#fff6dc',
+          emissive: '#ffd98a',
+          emissiveIntensity: 0.2,
+        }),
+      ),
+    [resources],
+  );
+  const point = useRef<THREE.PointLight>(null);
+  useFrame(() => {
+    light.emissiveIntensity = 0.2 + 1.6 * glow.current;
+    if (point.current) point.current.intensity = 1.4 * glow.current;
+  });
+  return (
+    <group position={[x, 0, 2.35]}>
+      <mesh
+        geometry={pole}
+        material={resources.material('#5a5f75')}
+        position={[0, 0.75, 0]}
+        castShadow
+      />
+      <mesh geometry={globe} material={light} position={[0, 1.55, 0]} />
+      <pointLight
+        ref={point}
+        position={[0, 1.5, 0.1]}
+        color="#ffd9a3"
+        distance={3.2}
+        decay={1.6}
+        intensity={0}
+      />
+    </group>
+  );
+}
+
+/** The neighbour buildings, as boxes: body, storeys of windows, roof trim, shop or door. */
+export function neighbourBoxes(neighbors: readonly Neighbor[]): Box[] {
+  const out: Box[] = [];
+  for (const n of neighbors) {
+    const h = 1 + 0.9 * n.floors;
+    const zc = front - n.depth / 2;
+    out.push({ size: [n.width, h, n.depth], at: [n.x, h / 2, zc], color: n.color });
+    out.push({
+      size: [n.width + 0.08, 0.08, n.depth + 0.08],
+      at: [n.x, h + 0.04, zc],
+      color: n.trim,
+    });
+    if (n.floors > 3)
+      out.push({
+        size: [0.6, 0.3, 0.5],
+        at: [n.x - n.width * 0.2, h + 0.23, zc - 0.2],
+        color: '#b8bfd0',
+      });
+    const cols = Math.max(2, Math.floor(n.width / 0.75));
+    const colW = n.width / cols;
+    for (let f = 0; f < n.floors; f++) {
+      const y = 1 + 0.9 * f + 0.45;
+      for (let c = 0; c < cols; c++) {
+        const x = n.x - n.width / 2 + colW * (c + 0.5);
+        out.push({ size: [colW * 0.52, 0.42, 0.03], at: [x, y, front + 0.005], color: '#eef3fb' });
+        out.push({
+          size: [colW * 0.62, 0.04, 0.06],
+          at: [x, y - 0.23, front + 0.02],
+          color: n.trim,
+        });
+      }
+    }
+    if (n.shop) {
+      out.push({
+        size: [n.width * 0.72, 0.55, 0.03],
+        at: [n.x, 0.38, front + 0.005],
+        color: '#d7ecf8',
+      });
+      out.push({
+        size: [n.width * 0.8, 0.04, 0.4],
+        at: [n.x, 0.78, front + 0.18],
+        color: n.shop,
+        rotX: 0.3,
+      });
+    } else {
+      out.push({ size: [0.36, 0.66, 0.03], at: [n.x, 0.33, front + 0.005], color: '#8a6f5a' });
+      for (const s of [-1, 1])
+        out.push({
+          size: [0.36, 0.34, 0.03],
+          at: [n.x + s * n.width * 0.3, 0.5, front + 0.005],
+          color: '#eef3fb',
+        });
+    }
+  }
+  return out;
+}
+
+export function Neighbors({ neighbors }: { neighbors: readonly Neighbor[] }) {
+  const boxes = useMemo(() => neighbourBoxes(neighbors), [neighbors]);
+  return <BoxBatch boxes={boxes} />;
+}
+
+const cars = [
+  { color: '#f2a65a', z: 2.96, dir: 1, speed: 2.1, phase: 0 },
+  { color: '#7cc6e8', z: 2.96, dir: 1, speed: 2.1, phase: 15 },
+  { color: '#e88aa8', z: 3.68, dir: -1, speed: 1.8, phase: 6 },
+  { color: '#9bd38c', z: 3.68, dir: -1, speed: 1.8, phase: 23 },
+];
+
+export function Cars() {
+  return (
+    <group>
+      {cars.map((c, k) => (
+        <Car key={k} {...c} />
+      ))}
+    </group>
+  );
+}
+
+function Car({ color, z, dir, speed, phase }: (typeof cars)[number]) {
+  const resources = useResources();
+  const glow = useGlow();
+  const group = useRef<THREE.Group>(null);
+  const [body, cabin, wheel, lamp] = useMemo(
+    () => [
+      resources.own(new THREE.BoxGeometry(0.9, 0.2, 0.44)),
+      resources.own(new THREE.BoxGeometry(0.5, 0.17, 0.4)),
+      resources.own(new THREE.CylinderGeometry(0.075, 0.075, 0.06, 12)),
+      resources.own(new THREE.BoxGeometry(0.02, 0.05, 0.08)),
+    ],
+    [resources],
+  );
+  const glass = resources.cachedMaterial(
+    'car-glass',
+    () => new THREE.MeshStandardMaterial({ color: '#cfe6f7', roughness: 0.2 }),
+  );
+  const lights = useMemo(
+    () =>
+      resources.own(
+        new THREE.MeshStandardMaterial({
+          color: '#fff6dc',
+          emissive: '#ffe9a8',
+          emissiveIntensity: 0.2,
+        }),
+      ),
+    [resources],
+  );
+  useFrame((state) => {
+    const g = group.current;
+    if (!g) return;
+    const tau = state.clock.elapsedTime;
+    const x = dir * (((((tau * speed + phase) % 34) + 34) % 34) - 17);
+    g.position.set(x, 0.1 + 0.008 * Math.abs(Math.sin(9 * tau + phase)), z);
+    lights.emissiveIntensity = 0.2 + 2 * glow.current;
+  });
+  return (
+    <group ref={group} rotation-y={dir > 0 ? 0 : Math.PI}>
+      <mesh
+        geometry={body}
+        material={resources.material(color)}
+        position={[0, 0.06, 0]}
+        castShadow
+      />
+      <mesh geometry={cabin} material={glass} position={[-0.05, 0.245, 0]} castShadow />
+      {[
+        [-0.28, -0.2],
+        [0.28, -0.2],
+        [-0.28, 0.2],
+        [0.28, 0.2],
+      ].map(([x, wz]) => (
+        <mesh
+          key={`${x}${wz}`}
+          geometry={wheel}
+          material={resources.material('#33374d')}
+          position={[x!, -0.025, wz!]}
+          rotation-x={Math.PI / 2}
+        />
+      ))}
+      {[-0.14, 0.14].map((wz) => (
+        <mesh key={wz} geometry={lamp} material={lights} position={[0.45, 0.08, wz]} />
+      ))}
+    </group>
+  );
+}
+
+/** Eight drifting clouds; cloud k shows while k/8 is below the weather's cloud amount. */
+export function Clouds({
+  top,
+  amount,
+  color,
+}: {
+  top: number;
+  amount: { current: number };
+  color: { current: THREE.Color };
+}) {
+  const resources = useResources();
+  const puff = useMemo(() => resources.own(new THREE.IcosahedronGeometry(0.5, 1)), [resources]);
+  const material = useMemo(
+    () =>
+      resources.own(
+        new THREE.MeshStandardMaterial({ color: '#ffffff', roughness: 1, flatShading: true }),
+      ),
+    [resources],
+  );
+  const groups = useRef<(THREE.Group | null)[]>([]);
+  const sizes = useRef<number[]>(Array(8).fill(0));
+  useFrame((state, dt) => {
+    const tau = state.clock.elapsedTime;
+    material.color.copy(color.current).lerp(new THREE.Color('#ffffff'), 0.35);
+    groups.current.forEach((g, k) => {
+      if (!g) return;
+      const x0 = -14 + 3.7 * k + 0.8 * (k % 3);
+      const speed = 0.18 + 0.05 * (k % 4);
+      const scale = 0.8 + 0.3 * (k % 3);
+      const want = k / 8 < amount.current ? 1 : 0;
+      sizes.current[k]! += (want - sizes.current[k]!) * Math.min(1, 1.5 * dt);
+      const s = sizes.current[k]!;
+      g.visible = s > 0.01;
+      g.position.set(
+        ((((x0 + tau * speed + 16) % 32) + 32) % 32) - 16,
+        top - 1.4 + 0.55 * (k % 4),
+        -4.6 + 1.1 * (k % 3),
+      );
+      g.scale.setScalar(scale * s);
+    });
+  });
+  return (
+    <group>
+      {Array.from({ length: 8 }, (_, k) => (
+        <group key={k} ref={(el) => void (groups.current[k] = el)}>
+          {[
+            [0, 0, 0, 1],
+            [0.55, -0.1, 0.1, 0.75],
+            [-0.55, -0.12, 0.05, 0.7],
+            [0.15, 0.3, -0.05, 0.7],
+          ].map(([x, y, z, r], i) => (
+            <mesh
+              key={i}
+              geometry={puff}
+              material={material}
+              position={[x!, y!, z!]}
+              scale={[r! * 1.2, r! * 0.85, r!]}
+            />
+          ))}
+        </group>
+      ))}
+    </group>
+  );
+}
+
+/** A deterministic source of numbers in [0, 1) for the rain. */
+function seeded(seed: number): () => number {
+  let a = seed >>> 0;
+  return () => {
+    a = (a + 0x6d2b79f5) >>> 0;
+    let t = Math.imul(a ^ (a >>> 15), a | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+/** 700 drops falling and drifting; floor(700 · amount) are drawn. */
+export function Rain({ top, amount }: { top: number; amount: { current: number } }) {
+  const resources = useResources();
+  const count = 700;
+  const geometry = useMemo(
+    () => resources.own(new THREE.BoxGeometry(0.012, 0.22, 0.012)),
+    [resources],
+  );
+  const material = useMemo(
+    () =>
+      resources.own(
+        new THREE.MeshBasicMaterial({
+          color: '#dfe9ff',
+          transparent: true,
+          opacity: 0,
+          depthWrite: false,
+        }),
+      ),
+    [resources],
+  );
+  const drops = useMemo(() => {
+    const rnd = seeded(700);
+    return Array.from({ length: count }, () => ({
+      x: -11 + 22 * rnd(),
+      y: rnd() * (top + 3),
+      z: -2.5 + 7 * rnd(),
+      v: 6 + 3 * rnd(),
+      rnd,
+    }));
+  }, [top]);
+  const mesh = useRef<THREE.InstancedMesh>(null);
+  const m = useMemo(() => new THREE.Matrix4(), []);
+  const q = useMemo(() => new THREE.Quaternion().setFromEuler(new THREE.Euler(0, 0, -0.08)), []);
+  const one = useMemo(() => new THREE.Vector3(1, 1, 1), []);
+  const p = useMemo(() => new THREE.Vector3(), []);
+  useFrame((_, dt) => {
+    const im = mesh.current;
+    if (!im) return;
+    const shown = Math.floor(count * amount.current);
+    im.count = shown;
+    im.visible = shown > 0;
+    if (shown === 0) return;
+    material.opacity = 0.55 * Math.min(1, 1.5 * amount.current);
+    const step = Math.min(dt, 0.05);
+    for (let i = 0; i < shown; i++) {
+      const d = drops[i]!;
+      d.y -= d.v * step;
+      d.x += 0.6 * step;
+      if (d.y < 0) {
+        d.y = top + 3;
+        d.x = -11 + 22 * d.rnd();
+      }
+      im.setMatrixAt(i, m.compose(p.set(d.x, d.y, d.z), q, one));
+    }
+    im.instanceMatrix.needsUpdate = true;
+  });
+  return <instancedMesh ref={mesh} args={[geometry, material, count]} frustumCulled={false} />;
+}
+
+export type { OutdoorLight };
