@@ -1,6 +1,6 @@
 // A page that shows one 3-D scene at an exact time, for the browser suite's screenshots:
 //   ?view=outside|strip|office&weather=sun|clouds|rain|night&t=SECONDS&lang=en|pt
-// It drives the scene by hand to t in steps of 1/30 s, then sets data-ready on the body.
+// It drives the scene by hand to t in steps of 0.1 s, then sets data-ready on the body.
 // window.labDrive(seconds) advances further.
 import { createRoot } from 'react-dom/client';
 import { useMemo, useRef } from 'react';
@@ -41,9 +41,10 @@ function Lab() {
       : which === 'office'
         ? { mode: 'inside', id: 'checkout' }
         : { mode: 'building', entering: null };
+  // Steps of 0.1 s: the clock's largest step, and few frames for a software renderer.
   const run = (seconds: number) => {
-    const steps = Math.round(seconds * 30);
-    for (let k = 0; k < steps; k++) drive.current?.(1 / 30);
+    const steps = Math.round(seconds * 10);
+    for (let k = 0; k < steps; k++) drive.current?.(0.1);
   };
   return (
     <BuildingScene

@@ -9,21 +9,21 @@ import { useMemo, useRef } from 'react';
 import * as THREE from 'three';
 import type { Flat } from '../staging/types';
 import { BoxBatch, type Box } from './boxes';
+import {
+  arrivalPose,
+  buildingHeight,
+  facadeBoxes,
+  lobbyWindowCentres,
+  lobbyWindowY,
+  roofPieces,
+  windowPanes,
+} from '../facade/facade';
+import { buildingTexts, entranceSign, floorLanguageName, floorTitle } from '../facade/labels';
+import { silhouetteAt, silhouettesPerFloor } from '../street/motion';
+import type { Neighbourhood } from '../street/neighbourhood';
 import { useGlow, useLang } from './context';
-import { buildingHeight, facadeBoxes, type Neighbourhood } from './interim';
 import { floorPlate, plate } from './labels';
 import { useResources } from './resources';
-
-const texts = {
-  block: { en: 'Block', pt: 'Bloco' },
-  noCode: { en: 'no code', pt: 'sem código' },
-} as const;
-
-/** A floor's title as its plate shows it: up to 28 characters whole, longer ones cut to 27 and "…". */
-export function plateTitle(repo: string): string {
-  const chars = [...repo];
-  return chars.length > 28 ? `${chars.slice(0, 27).join('')}…` : repo;
-}
 
 export interface BuildingProps {
   flats: readonly Flat[];
@@ -47,42 +47,25 @@ export function Building({
   arrival,
   still = false,
 }: BuildingProps) {
-  const boxes = useMemo(() => facadeBoxes(flats, hood.palette), [flats, hood.palette]);
   const n = flats.length;
   const split = Boolean(arrival) && n > 0;
-  // With an arrival, the top floor's boxes and the roof are a group of their own.
-  const [lower, upper] = useMemo(() => {
-    if (!split) return [boxes.static.concat(boxes.top), [] as Box[]];
-    const cut = buildingHeight(n - 1) - 1e-6;
-    const low: Box[] = [];
-    const high: Box[] = [];
-    for (const b of boxes.static.concat(boxes.top)) {
-      const bottom = b.at[1] - b.size[1] / 2;
-      if (bottom >= cut) high.push(b);
-      else if (b.at[1] + b.size[1] / 2 > cut + 0.01 && b.size[1] > 1.2) {
-        // Full-height walls: cut at the top floor's base.
-        const h0 = cut - bottom;
-        low.push({
-          ...b,
-          size: [b.size[0], h0, b.size[2]],
-          at: [b.at[0], bottom + h0 / 2, b.at[2]],
-        });
-        const h1 = b.size[1] - h0;
-        high.push({ ...b, size: [b.size[0], h1, b.size[2]], at: [b.at[0], cut + h1 / 2, b.at[2]] });
-      } else low.push(b);
-    }
-    return [low, high];
-  }, [boxes, split, n]);
+  // With an arrival, the top floor, its stretch of wall and the roof are a group of their own.
+  const boxes = useMemo(
+    () => facadeBoxes(flats, hood.palette, split),
+    [flats, hood.palette, split],
+  );
+  const lower = boxes.still;
+  const upper = boxes.arriving;
   const topGroup = useRef<THREE.Group>(null);
   useFrame(() => {
     const g = topGroup.current;
     if (!g || !arrival) return;
-    const p = Math.min(1, Math.max(0, (arrival.current - 0.15) / 0.85));
-    const e = 1 - (1 - p) ** 3;
-    g.visible = p > 0;
+    const pose = arrivalPose(arrival.current);
     const base = buildingHeight(n - 1);
-    g.position.y = (1 - e) * 1.5 + base * (1 - Math.max(0.01, e));
-    g.scale.y = Math.max(0.01, e);
+    g.visible = pose.visible;
+    // Stretched about the floor's base, not the ground.
+    g.position.y = pose.lift + base * (1 - pose.stretch);
+    g.scale.y = pose.stretch;
   });
   return (
     <group>
@@ -120,8 +103,6 @@ export function Building({
   );
 }
 
-const paneXs = [0.9, 2.2, 3.5].map((x) => x - 2.2);
-
 function FloorFront({
   flat,
   index,
@@ -139,7 +120,11 @@ function FloorFront({
   const lang = useLang();
   const glow = useGlow();
   const base = buildingHeight(index);
-  const pane = useMemo(() => resources.own(new THREE.PlaneGeometry(1.02, 0.47)), [resources]);
+  const panes = useMemo(() => windowPanes(index), [index]);
+  const pane = useMemo(
+    () => resources.own(new THREE.PlaneGeometry(panes[0]!.size[0], panes[0]!.size[1])),
+    [resources, panes],
+  );
   const glass = useMemo(
     () =>
       resources.own(
@@ -154,12 +139,11 @@ function FloorFront({
       ),
     [resources],
   );
-  const name = flat.language.name === '—' ? texts.noCode[lang] : flat.language.name;
+  const name = floorLanguageName(flat.language.name, lang);
+  const docker = flat.docker ? buildingTexts.docker[lang] : null;
   const label = resources.texture(
-    `plate:${flat.repo}|${flat.language.color}|${name}|${flat.docker}`,
-    () =>
-      floorPlate(plateTitle(flat.repo), flat.language.color, name, flat.docker ? 'Docker' : null)
-        .texture,
+    `plate:${flat.repo}|${flat.language.color}|${name}|${docker}`,
+    () => floorPlate(floorTitle(flat.repo), flat.language.color, name, docker).texture,
   );
   const img = label.image as HTMLCanvasElement;
   const labelMaterial = resources.cachedMaterial(
@@ -193,8 +177,13 @@ function FloorFront({
   }, [base]);
   return (
     <group>
-      {paneXs.map((x) => (
-        <mesh key={x} geometry={pane} material={glass} position={[x, base + 0.695, 1.185]} />
+      {panes.map((p) => (
+        <mesh
+          key={p.at[0]}
+          geometry={pane}
+          material={glass}
+          position={p.at as [number, number, number]}
+        />
       ))}
       <mesh
         ref={plateMesh}
@@ -231,7 +220,7 @@ function Silhouettes({ flats }: { flats: readonly Flat[] }) {
   const members = useMemo(() => {
     const out: { floor: number; k: number; n: number; color: string }[] = [];
     flats.forEach((flat, floor) => {
-      const shown = flat.cast.slice(0, 6);
+      const shown = flat.cast.slice(0, silhouettesPerFloor);
       shown.forEach((m, k) => out.push({ floor, k, n: shown.length, color: m.color }));
     });
     return out;
@@ -259,11 +248,10 @@ function Silhouettes({ flats }: { flats: readonly Flat[] }) {
     if (!b || !h) return;
     const tau = state.clock.elapsedTime;
     members.forEach((mem, i) => {
-      const home = -2.2 + 0.4 + ((mem.k + 0.5) / mem.n) * 3.6;
-      const phi = 1.7 * mem.floor + 2.1 * mem.k;
-      const x = home + 0.45 * Math.sin(tau * (0.35 + 0.07 * mem.k) + phi);
-      const bob = 0.015 * Math.abs(Math.sin(3 * tau + phi));
-      const z = -0.05 + 0.25 * (mem.k % 2);
+      const at = silhouetteAt(mem.floor, mem.k, mem.n, tau);
+      const x = at.x - 2.2;
+      const bob = at.bob;
+      const z = at.z;
       const y = buildingHeight(mem.floor) + 0.12;
       m.makeTranslation(x, y + 0.21 + bob, z);
       b.setMatrixAt(i, m);
@@ -293,62 +281,38 @@ function Silhouettes({ flats }: { flats: readonly Flat[] }) {
   );
 }
 
+/** The roof's round pieces (the boxes are part of the facade): the water tank and the bush. */
 function Roof({ floors }: { floors: number }) {
   const resources = useResources();
-  const top = buildingHeight(floors) + 0.12;
-  const [cyl, cone, leg, ball] = useMemo(
+  const pieces = roofPieces(floors);
+  const { tank } = pieces;
+  const [cyl, cone, ball] = useMemo(
     () => [
-      resources.own(new THREE.CylinderGeometry(0.3, 0.3, 0.46, 18)),
-      resources.own(new THREE.ConeGeometry(0.32, 0.18, 18)),
-      resources.own(new THREE.CylinderGeometry(0.025, 0.025, 0.3, 6)),
+      resources.own(new THREE.CylinderGeometry(tank.radius, tank.radius, tank.height, 18)),
+      resources.own(new THREE.ConeGeometry(tank.radius + 0.02, 0.18, 18)),
       resources.own(new THREE.IcosahedronGeometry(0.2, 0)),
     ],
-    [resources],
+    [resources, tank.radius, tank.height],
   );
-  const boxes = useMemo<Box[]>(
-    () => [
-      { size: [0.03, 0.6, 0.03], at: [1.54 - 2.2, top + 0.3, -0.6], color: '#9aa3b5' },
-      { size: [0.3, 0.02, 0.02], at: [1.54 - 2.2, top + 0.5, -0.6], color: '#9aa3b5' },
-      { size: [0.7, 0.16, 0.3], at: [-1.3, top + 0.08, 0.6], color: '#b98a5e' },
-    ],
-    [top],
-  );
-  const legs = resources.material('#9aa3b5');
+  const [tx, ty, tz] = tank.at;
   return (
     <group>
-      <BoxBatch boxes={boxes} />
-      <group position={[3.4 - 2.2, top, -0.3]}>
-        {[
-          [-0.2, -0.2],
-          [0.2, -0.2],
-          [-0.2, 0.2],
-          [0.2, 0.2],
-        ].map(([x, z]) => (
-          <mesh
-            key={`${x}${z}`}
-            geometry={leg}
-            material={legs}
-            position={[x!, 0.15, z!]}
-            castShadow
-          />
-        ))}
-        <mesh
-          geometry={cyl}
-          material={resources.material('#8fb7d8')}
-          position={[0, 0.53, 0]}
-          castShadow
-        />
-        <mesh
-          geometry={cone}
-          material={resources.material('#6f97ba')}
-          position={[0, 0.85, 0]}
-          castShadow
-        />
-      </group>
+      <mesh
+        geometry={cyl}
+        material={resources.material(tank.color)}
+        position={[tx, ty + tank.height / 2 + 0.15, tz]}
+        castShadow
+      />
+      <mesh
+        geometry={cone}
+        material={resources.material(tank.cone)}
+        position={[tx, ty + tank.height + 0.24, tz]}
+        castShadow
+      />
       <mesh
         geometry={ball}
         material={resources.material('#7cc27f')}
-        position={[-1.3, top + 0.3, 0.6]}
+        position={pieces.bush as [number, number, number]}
         scale={[1.4, 1, 1]}
         castShadow
       />
@@ -367,7 +331,7 @@ function Entrance({
 }) {
   const resources = useResources();
   const lang = useLang();
-  const text = block ? `${owner} · ${texts.block[lang]} ${block}` : owner;
+  const text = entranceSign(owner, block, lang);
   const sign = resources.texture(
     `entrance:${text}`,
     () =>
@@ -391,21 +355,17 @@ function Entrance({
         emissiveIntensity: 0.15,
       }),
   );
+  // The lobby's walls, door frame and window frames are part of the facade; here the glass,
+  // the awning over the door and the step in front of it.
   const boxes = useMemo<Box[]>(
     () => [
-      { size: [0.9, 0.05, 0.08], at: [0, 0.875, 1.22], color: '#fbf6ee' },
-      { size: [0.05, 0.85, 0.08], at: [-0.425, 0.425, 1.22], color: '#fbf6ee' },
-      { size: [0.05, 0.85, 0.08], at: [0.425, 0.425, 1.22], color: '#fbf6ee' },
-      { size: [0.03, 0.85, 0.05], at: [0, 0.425, 1.22], color: '#fbf6ee' },
-      { size: [1.16, 0.04, 0.5], at: [0, 1.0, 1.45], color: awning, rotX: 0.35 },
-      { size: [1.0, 0.06, 0.3], at: [0, 0.03, 1.35], color: '#ddd5ca' },
-      // Lobby windows with their frames and sills.
-      ...[0.748, 3.652].flatMap<Box>((x) => [
-        { size: [0.7, 0.55, 0.04], at: [x - 2.2, 0.62, 1.205], color: '#fbf6ee' },
-        { size: [0.6, 0.46, 0.02], at: [x - 2.2, 0.62, 1.23], color: '#cfe6f7' },
-        { size: [0.78, 0.04, 0.1], at: [x - 2.2, 0.33, 1.24], color: '#fbf6ee' },
-      ]),
-      { size: [4.4, 0.02, 0.02], at: [0, 1.3, 1.21], color: '#e7a98c' },
+      { size: [1.16, 0.04, 0.5], at: [0, 1.0, 1.47], color: awning, rotX: 0.35 },
+      { size: [1.0, 0.06, 0.3], at: [0, 0.03, 1.37], color: '#ddd5ca' },
+      ...lobbyWindowCentres.map<Box>((u) => ({
+        size: [0.6, 0.46, 0.01],
+        at: [u - 2.2, lobbyWindowY, 1.215],
+        color: '#cfe6f7',
+      })),
     ],
     [awning],
   );
@@ -413,11 +373,11 @@ function Entrance({
   return (
     <group>
       <BoxBatch boxes={boxes} />
-      <mesh geometry={plane} material={glass} position={[0, 0.425, 1.205]} scale={[0.8, 0.85, 1]} />
+      <mesh geometry={plane} material={glass} position={[0, 0.425, 1.212]} scale={[0.8, 0.85, 1]} />
       <mesh
         geometry={plane}
         material={signMaterial}
-        position={[0, 1.14, 1.212]}
+        position={[0, 1.14, 1.255]}
         scale={[signW, (signW * img.height) / img.width, 1]}
       />
     </group>

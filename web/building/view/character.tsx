@@ -25,6 +25,7 @@ export interface CharacterProps {
   id: string;
   model: string;
   story: Story;
+  /** The name tag's text; no tag when empty. */
   label: string;
   color?: string;
   y?: number;
@@ -130,21 +131,32 @@ export function Character({
   });
 
   const tagPicture = useMemo(
-    () => resources.texture(`tag:${color}:${label}`, () => nameTag(label, color).texture),
+    () =>
+      label
+        ? resources.texture(`tag:${color}:${label}`, () => nameTag(label, color).texture)
+        : null,
     [resources, label, color],
   );
-  const tagAspect =
-    (tagPicture.image as HTMLCanvasElement).width / (tagPicture.image as HTMLCanvasElement).height;
+  const tagImage = tagPicture?.image as HTMLCanvasElement | undefined;
+  const tagAspect = tagImage ? tagImage.width / tagImage.height : 1;
   const tagMaterial = useMemo(
     () =>
-      resources.cachedMaterial(
-        `tagm:${tagPicture.uuid}`,
-        () => new THREE.SpriteMaterial({ map: tagPicture, depthWrite: false, transparent: true }),
-      ),
+      tagPicture
+        ? resources.cachedMaterial(
+            `tagm:${tagPicture.uuid}`,
+            () =>
+              new THREE.SpriteMaterial({
+                map: tagPicture,
+                depthWrite: false,
+                depthTest: false,
+                transparent: true,
+              }),
+          )
+        : null,
     [resources, tagPicture],
   );
   const bubbleMaterial = useMemo(
-    () => new THREE.SpriteMaterial({ depthWrite: false, transparent: true }),
+    () => new THREE.SpriteMaterial({ depthWrite: false, depthTest: false, transparent: true }),
     [],
   );
   useEffect(() => () => bubbleMaterial.dispose(), [bubbleMaterial]);
@@ -235,13 +247,15 @@ export function Character({
   return (
     <group ref={group}>
       <primitive object={body} />
-      <sprite
-        ref={tag}
-        material={tagMaterial}
-        position={[0, tagY, 0]}
-        scale={[tagHeight * tagScale * tagAspect, tagHeight * tagScale, 1]}
-        renderOrder={10}
-      />
+      {tagMaterial ? (
+        <sprite
+          ref={tag}
+          material={tagMaterial}
+          position={[0, tagY, 0]}
+          scale={[tagHeight * tagScale * tagAspect, tagHeight * tagScale, 1]}
+          renderOrder={10}
+        />
+      ) : null}
       <sprite
         ref={bubbleSprite}
         material={bubbleMaterial}

@@ -4,7 +4,9 @@
 import { createContext, useContext } from 'react';
 import type { Lang } from '../../analysis/text';
 
-export type Weather = 'sun' | 'clouds' | 'rain' | 'night';
+import type { Weather } from '../street/weather';
+
+export type { Weather };
 
 export interface SceneClock {
   current: number;

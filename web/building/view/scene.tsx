@@ -18,9 +18,41 @@ import {
 } from 'react';
 import * as THREE from 'three';
 import type { Lang } from '../../analysis/text';
+import {
+  actingMeanX,
+  blendFactor,
+  blendFraming,
+  cameraPosition,
+  followX as followedX,
+  frameZoom,
+  jumpFraming,
+  parallax,
+  viewKey,
+  wantedFraming,
+  type Framing,
+  type View,
+} from '../camera/framing';
+import {
+  clampOffset,
+  DragTracker,
+  dragPan,
+  dragTurn,
+  isRest,
+  keyOffset,
+  offsetFraming,
+  restOffset,
+  wheelFactor,
+  zoomAbout,
+  type CameraOffset,
+} from '../camera/control';
+import { buildingHeight } from '../facade/facade';
 import { captionAt, poseAt } from '../planner/story';
 import type { Flat } from '../staging/types';
+import { neighbourhood, type Neighbourhood } from '../street/neighbourhood';
+import { streetResidents } from '../street/passers';
+import { lightTarget, weatherEase, weatherSettings } from '../street/weather';
 import { Building } from './building';
+import { Character } from './character';
 import {
   ClockContext,
   GlowContext,
@@ -31,15 +63,6 @@ import {
   type Weather,
 } from './context';
 import { FlatView } from './flat-view';
-import {
-  buildingHeight,
-  indoorSettings,
-  neighbourhood,
-  wantedFraming,
-  weatherSettings,
-  type Framing,
-  type View,
-} from './interim';
 import { ResourcesContext, SceneResources, useResources } from './resources';
 import { Sky } from './sky';
 import { Cars, Clouds, Neighbors, Rain, Street } from './street';
@@ -47,13 +70,8 @@ import { BoxBatch, type Box } from './boxes';
 
 export type { View };
 
-export interface CameraOffset {
-  az: number;
-  zoom: number;
-  s: number;
-  y: number;
-}
-export const restOffset: CameraOffset = { az: 0, zoom: 1, s: 0, y: 0 };
+export type { CameraOffset };
+export { restOffset };
 
 export interface BuildingSceneProps {
   lang: Lang;
@@ -152,7 +170,7 @@ export function BuildingScene(props: BuildingSceneProps) {
 }
 
 interface ContentProps extends Omit<BuildingSceneProps, 'clock'> {
-  hood: ReturnType<typeof neighbourhood>;
+  hood: Neighbourhood;
   clock: SceneClock;
   reduced: boolean;
   panel: boolean;
@@ -200,6 +218,7 @@ function SceneContent(props: ContentProps) {
             <Street variant={hood.street} />
             <Neighbors neighbors={hood.neighbors} />
             <Cars />
+            <Passers owner={props.owner} lang={props.lang} />
             <Clouds
               top={buildingHeight(flats.length)}
               amount={lightState.clouds}
@@ -219,6 +238,28 @@ function SceneContent(props: ContentProps) {
         <Ready onReady={props.onReady} />
       </Suspense>
     </GlowContext.Provider>
+  );
+}
+
+/** The passers-by, the visitors, the stroller and the manager in front of the building. */
+function Passers({ owner, lang }: { owner: string; lang: Lang }) {
+  const residents = useMemo(() => streetResidents(owner), [owner]);
+  return (
+    <group>
+      {residents.map((r) => (
+        <Character
+          key={r.id}
+          id={r.id}
+          model={r.model}
+          story={r.story}
+          label={r.label ? r.label[lang] : ''}
+          color={r.color}
+          offset={r.offset}
+          hideFlag={r.hideFlag}
+          umbrella={r.umbrella}
+        />
+      ))}
+    </group>
   );
 }
 
@@ -300,103 +341,242 @@ function useWeatherLights(weather: Weather, inside: boolean, glow: { current: nu
     current: new THREE.Color(weatherSettings[weather].cloudColor),
   }));
   const first = useRef(true);
-  const target = useMemo(
-    () => ({
-      sky: new THREE.Color(),
-      ground: new THREE.Color(),
-      sunColor: new THREE.Color(),
-      cloud: new THREE.Color(),
-    }),
-    [],
-  );
+  const [colors] = useState(() => ({
+    sky: new THREE.Color(),
+    ground: new THREE.Color(),
+    sun: new THREE.Color(),
+    cloud: new THREE.Color(),
+  }));
   useFrame((_, dt) => {
-    const o = weatherSettings[weather];
-    const i = indoorSettings[weather];
-    const k = first.current ? 1 : 1 - Math.exp(-1.6 * dt);
+    const want = lightTarget(weather, inside);
+    const k = first.current ? 1 : weatherEase(dt);
     first.current = false;
     const ease = (a: number, b: number) => a + (b - a) * k;
-    target.sky.set(inside ? i.sky : o.sky);
-    target.ground.set(inside ? '#c3cdf5' : o.ground);
-    target.sunColor.set(inside ? i.sunColor : o.sunColor);
-    target.cloud.set(o.cloudColor);
     if (hemi.current) {
-      hemi.current.intensity = ease(hemi.current.intensity, inside ? i.hemisphere : o.hemisphere);
-      hemi.current.color.lerp(target.sky, k);
-      hemi.current.groundColor.lerp(target.ground, k);
+      hemi.current.intensity = ease(hemi.current.intensity, want.hemisphere);
+      hemi.current.color.lerp(colors.sky.set(want.sky), k);
+      hemi.current.groundColor.lerp(colors.ground.set(want.ground), k);
     }
     if (sun.current) {
-      sun.current.intensity = ease(sun.current.intensity, inside ? i.sun : o.sun);
-      sun.current.color.lerp(target.sunColor, k);
+      sun.current.intensity = ease(sun.current.intensity, want.sun);
+      sun.current.color.lerp(colors.sun.set(want.sunColor), k);
     }
-    if (fill.current) fill.current.intensity = ease(fill.current.intensity, o.fill);
-    glow.current = ease(glow.current, o.glow);
-    clouds.current = ease(clouds.current, o.clouds);
-    rain.current = ease(rain.current, o.rain);
-    cloudColor.current.lerp(target.cloud, k);
+    if (fill.current) fill.current.intensity = ease(fill.current.intensity, want.fill);
+    glow.current = ease(glow.current, want.glow);
+    clouds.current = ease(clouds.current, want.clouds);
+    rain.current = ease(rain.current, want.rain);
+    cloudColor.current.lerp(colors.cloud.set(want.cloudColor), k);
   });
   return { hemi, sun, fill, clouds, rain, cloudColor };
 }
 
-/** The orthographic camera 40 from its target, easing towards the framing the view wants. */
+/**
+ * The orthographic camera 40 from its target, easing towards the framing the view wants, with
+ * the user's own offset outside (drag to turn, right or shift drag to pan, wheel and pinch to
+ * zoom, keys) and, inside, following the residents who are acting.
+ */
 function CameraRig(props: ContentProps) {
   const { view, flats, clock, reduced, panel } = props;
   const camera = useThree((s) => s.camera) as THREE.OrthographicCamera;
   const size = useThree((s) => s.size);
+  const pointer = useThree((s) => s.pointer);
+  const canvas = useThree((s) => s.gl.domElement);
   const current = useRef<Framing | null>(null);
   const key = useRef<string>('');
-  const followX = useRef<number | null>(null);
+  const follow = useRef<number | null>(null);
   const lastCaption = useRef<unknown>(undefined);
+  const offset = useRef<CameraOffset>({ ...restOffset });
+  const sinceGesture = useRef(Infinity);
+  const moved = useRef(false);
+  const ppm = useRef(60);
   const inside = view.mode === 'inside';
+  const entering = view.mode === 'building' && view.entering !== null;
   const flat = inside ? flats.find((f) => f.id === view.id) : undefined;
-  useFrame((_, dt) => {
-    const portrait = size.width < size.height;
-    const wanted = wantedFraming(view, flats, portrait);
-    const viewKey = inside ? `in:${view.id}` : `out:${props.lot ?? 0}`;
-    if (viewKey !== key.current || !current.current) {
-      key.current = viewKey;
-      current.current = {
-        ...wanted,
-        target: [...wanted.target],
-        fitW: wanted.fitW * 1.35,
-        fitH: wanted.fitH * 1.35,
-      };
-      followX.current = null;
+  const controllable = !inside && !entering;
+  const onMoved = props.onMoved;
+
+  const setOffset = (next: CameraOffset, wanted: Framing) => {
+    offset.current = clampOffset(next, wanted);
+    sinceGesture.current = 0;
+    const now = !isRest(offset.current);
+    if (now !== moved.current) {
+      moved.current = now;
+      onMoved?.(now);
     }
-    const entering = view.mode === 'building' && view.entering !== null;
-    const k = reduced ? 1 : 1 - Math.exp(-(entering ? 6 : 3.2) * dt);
-    const c = current.current;
-    // Inside, the camera follows the residents who are doing something.
+  };
+  const setOffsetRef = useRef(setOffset);
+  setOffsetRef.current = setOffset;
+  const wantedRef = useRef<Framing | null>(null);
+
+  // Back to rest whenever the caller recentres, the floors change or the view changes mode.
+  useEffect(() => {
+    offset.current = { ...restOffset };
+    if (moved.current) {
+      moved.current = false;
+      onMoved?.(false);
+    }
+  }, [props.recenter, flats, view.mode, onMoved]);
+
+  // Pointer, wheel and keys.
+  useEffect(() => {
+    if (!controllable) return;
+    const tracker = new DragTracker();
+    const pointers = new Map<number, [number, number]>();
+    let last: [number, number] | null = null;
+    let pan = false;
+    let pinch: number | null = null;
+    const apply = (f: (o: CameraOffset) => CameraOffset) => {
+      if (wantedRef.current) setOffsetRef.current(f(offset.current), wantedRef.current);
+    };
+    const down = (e: PointerEvent) => {
+      pointers.set(e.pointerId, [e.clientX, e.clientY]);
+      if (pointers.size === 1) {
+        tracker.down(e.clientX, e.clientY, e.pointerType);
+        last = [e.clientX, e.clientY];
+        pan = e.button === 2 || e.shiftKey;
+      }
+      pinch = null;
+    };
+    const move = (e: PointerEvent) => {
+      if (!pointers.has(e.pointerId)) return;
+      pointers.set(e.pointerId, [e.clientX, e.clientY]);
+      if (pointers.size >= 2) {
+        const [a, b] = [...pointers.values()] as [[number, number], [number, number]];
+        const d = Math.hypot(a[0] - b[0], a[1] - b[1]);
+        const c: [number, number] = [(a[0] + b[0]) / 2, (a[1] + b[1]) / 2];
+        if (pinch !== null && last) {
+          const rect = canvas.getBoundingClientRect();
+          const from: [number, number] = [
+            c[0] - rect.left - rect.width / 2,
+            c[1] - rect.top - rect.height / 2,
+          ];
+          apply((o) =>
+            zoomAbout(
+              dragPan(o, c[0] - last![0], c[1] - last![1], ppm.current),
+              d / pinch!,
+              from,
+              ppm.current,
+            ),
+          );
+        }
+        pinch = d;
+        last = c;
+        tracker.move(Infinity, Infinity);
+        return;
+      }
+      if (!last) return;
+      const dx = e.clientX - last[0];
+      const dy = e.clientY - last[1];
+      last = [e.clientX, e.clientY];
+      if (!tracker.move(e.clientX, e.clientY)) return;
+      canvas.style.cursor = 'grabbing';
+      apply((o) => (pan ? dragPan(o, dx, dy, ppm.current) : dragTurn(o, dx, dy, ppm.current)));
+    };
+    const up = (e: PointerEvent) => {
+      pointers.delete(e.pointerId);
+      if (pointers.size === 0) {
+        tracker.up();
+        last = null;
+        pinch = null;
+        canvas.style.cursor = '';
+      }
+    };
+    // A drag swallows the click that ends it, before the scene sees it.
+    const click = (e: MouseEvent) => {
+      if (tracker.takeClick()) e.stopPropagation();
+    };
+    const wheel = (e: WheelEvent) => {
+      e.preventDefault();
+      const rect = canvas.getBoundingClientRect();
+      const from: [number, number] = [
+        e.clientX - rect.left - rect.width / 2,
+        e.clientY - rect.top - rect.height / 2,
+      ];
+      apply((o) =>
+        zoomAbout(o, wheelFactor(e.deltaY, e.ctrlKey, e.deltaMode === 1), from, ppm.current),
+      );
+    };
+    const menu = (e: Event) => e.preventDefault();
+    const keydown = (e: KeyboardEvent) => {
+      const target = e.target as HTMLElement | null;
+      const typing = Boolean(
+        target && (target.isContentEditable || /^(INPUT|TEXTAREA|SELECT)$/.test(target.tagName)),
+      );
+      const next = keyOffset(
+        offset.current,
+        {
+          key: e.key,
+          altKey: e.altKey,
+          ctrlKey: e.ctrlKey,
+          metaKey: e.metaKey,
+          typing,
+          inert: Boolean(canvas.closest('[inert]')),
+        },
+        ppm.current,
+      );
+      if (next && wantedRef.current) setOffsetRef.current(next, wantedRef.current);
+    };
+    canvas.addEventListener('pointerdown', down);
+    window.addEventListener('pointermove', move);
+    window.addEventListener('pointerup', up);
+    window.addEventListener('pointercancel', up);
+    canvas.addEventListener('click', click, true);
+    canvas.addEventListener('wheel', wheel, { passive: false });
+    canvas.addEventListener('contextmenu', menu);
+    window.addEventListener('keydown', keydown);
+    return () => {
+      canvas.removeEventListener('pointerdown', down);
+      window.removeEventListener('pointermove', move);
+      window.removeEventListener('pointerup', up);
+      window.removeEventListener('pointercancel', up);
+      canvas.removeEventListener('click', click, true);
+      canvas.removeEventListener('wheel', wheel);
+      canvas.removeEventListener('contextmenu', menu);
+      window.removeEventListener('keydown', keydown);
+    };
+  }, [controllable, canvas]);
+
+  useFrame((_, dt) => {
+    sinceGesture.current += dt;
+    const portrait = size.width < size.height;
+    const enteringFloor = entering
+      ? flats.findIndex((f) => f.id === (view as { entering: string }).entering)
+      : -1;
+    let wanted = wantedFraming(view, {
+      portrait,
+      floors: flats.length,
+      enteringFloor: enteringFloor >= 0 ? enteringFloor : undefined,
+      flat: flat?.layout ?? null,
+    });
+    wantedRef.current = wanted;
+    const k = viewKey(view, props.lot ?? 0);
+    if (k !== key.current || !current.current) {
+      key.current = k;
+      current.current = jumpFraming(wanted);
+      follow.current = null;
+    }
+    if (controllable) wanted = offsetFraming(wanted, offset.current);
     if (flat) {
       const story = flat.stories[flat.narrator];
-      let sum = 0;
-      let n = 0;
-      if (story)
-        for (const m of flat.cast) {
-          const p = poseAt(story, m.id, clock.current);
-          if (p && p.anim !== 'idle' && !p.rest) {
-            sum += p.x;
-            n++;
-          }
-        }
+      const poses = story ? flat.cast.map((m) => poseAt(story, m.id, clock.current)) : [];
       const centre = flat.layout.width / 2;
-      const want = n > 0 ? sum / n : centre;
-      followX.current =
-        followX.current === null
-          ? centre
-          : followX.current + (want - followX.current) * (reduced ? 1 : 1 - Math.exp(-1.4 * dt));
-      const zoomNow = Math.min(size.width / c.fitW, size.height / c.fitH);
-      const halfView = size.width / zoomNow / 2;
-      const span = Math.max(0, flat.layout.width / 2 - halfView + 0.25);
-      const x = Math.max(-span, Math.min(span, followX.current - centre));
-      wanted.target[0] = x;
-      // Captions: report each change with its index among the story's captions.
+      const acting = actingMeanX(poses);
+      const viewWidth = size.width / Math.max(1e-6, ppm.current);
+      follow.current = followedX(
+        follow.current ?? 0,
+        acting === null ? null : acting - centre,
+        reduced ? 1e9 : dt,
+        flat.layout.width,
+        viewWidth,
+      );
+      wanted = { ...wanted, target: [follow.current, wanted.target[1], wanted.target[2]] };
       if (story) {
         const caption = captionAt(story, clock.current);
         if (caption !== lastCaption.current) {
           lastCaption.current = caption;
           props.onCaption?.(
             caption,
-            story.captions.findIndex((s) => s.caption === caption),
+            story.captions.findIndex((c) => c.caption === caption),
             story.captions.length,
           );
         }
@@ -405,22 +585,21 @@ function CameraRig(props: ContentProps) {
       lastCaption.current = null;
       props.onCaption?.(null, -1, 0);
     }
-    for (let i = 0; i < 3; i++) c.target[i] = c.target[i]! + (wanted.target[i]! - c.target[i]!) * k;
-    c.azimuth += (wanted.azimuth - c.azimuth) * k;
-    c.elevation += (wanted.elevation - c.elevation) * k;
-    c.fitW += (wanted.fitW - c.fitW) * k;
-    c.fitH += (wanted.fitH - c.fitH) * k;
-    const [tx, ty, tz] = c.target;
-    const r = 40;
-    camera.position.set(
-      tx + r * Math.sin(c.azimuth) * Math.cos(c.elevation),
-      ty + r * Math.sin(c.elevation),
-      tz + r * Math.cos(c.azimuth) * Math.cos(c.elevation),
-    );
-    camera.lookAt(tx, ty, tz);
-    const side = panel && size.width >= 1024 ? 360 : 0;
-    camera.zoom = Math.min((size.width - side) / c.fitW, size.height / c.fitH);
-    if (side) camera.setViewOffset(size.width, size.height, side / 2, 0, size.width, size.height);
+    const f = blendFactor(dt, {
+      sinceGesture: sinceGesture.current,
+      entering,
+      reducedMotion: reduced,
+    });
+    const c = (current.current = blendFraming(current.current, wanted, f));
+    const [pa, pe] = parallax(pointer.x, pointer.y, reduced);
+    const shown: Framing = { ...c, azimuth: c.azimuth + pa, elevation: c.elevation + pe };
+    const [x, y, z] = cameraPosition(shown);
+    camera.position.set(x, y, z);
+    camera.lookAt(c.target[0], c.target[1], c.target[2]);
+    const { zoom, shift } = frameZoom(size.width, size.height, c, panel);
+    ppm.current = zoom;
+    camera.zoom = zoom;
+    if (shift) camera.setViewOffset(size.width, size.height, shift, 0, size.width, size.height);
     else camera.clearViewOffset();
     camera.updateProjectionMatrix();
   }, -1);

@@ -7,7 +7,9 @@ import { useMemo, useRef } from 'react';
 import * as THREE from 'three';
 import { BoxBatch, type Box } from './boxes';
 import { useGlow } from './context';
-import type { Neighbor, OutdoorLight } from './interim';
+import { carAt, cars, cloudAt, cloudCount, cloudShows } from '../street/motion';
+import type { Neighbour } from '../street/neighbourhood';
+import { rainDropCount, rainDrops, rainLook, stepRain } from '../street/rain';
 import { useResources } from './resources';
 
 const half = 2.2;
@@ -194,7 +196,7 @@ function Lamp({ x }: { x: number }) {
 }
 
 /** The neighbour buildings, as boxes: body, storeys of windows, roof trim, shop or door. */
-export function neighbourBoxes(neighbors: readonly Neighbor[]): Box[] {
+export function neighbourBoxes(neighbors: readonly Neighbour[]): Box[] {
   const out: Box[] = [];
   for (const n of neighbors) {
     const h = 1 + 0.9 * n.floors;
@@ -250,29 +252,23 @@ export function neighbourBoxes(neighbors: readonly Neighbor[]): Box[] {
   return out;
 }
 
-export function Neighbors({ neighbors }: { neighbors: readonly Neighbor[] }) {
+export function Neighbors({ neighbors }: { neighbors: readonly Neighbour[] }) {
   const boxes = useMemo(() => neighbourBoxes(neighbors), [neighbors]);
   return <BoxBatch boxes={boxes} />;
 }
-
-const cars = [
-  { color: '#f2a65a', z: 2.96, dir: 1, speed: 2.1, phase: 0 },
-  { color: '#7cc6e8', z: 2.96, dir: 1, speed: 2.1, phase: 15 },
-  { color: '#e88aa8', z: 3.68, dir: -1, speed: 1.8, phase: 6 },
-  { color: '#9bd38c', z: 3.68, dir: -1, speed: 1.8, phase: 23 },
-];
 
 export function Cars() {
   return (
     <group>
       {cars.map((c, k) => (
-        <Car key={k} {...c} />
+        <CarShape key={k} car={c} />
       ))}
     </group>
   );
 }
 
-function Car({ color, z, dir, speed, phase }: (typeof cars)[number]) {
+function CarShape({ car }: { car: (typeof cars)[number] }) {
+  const { color, z, direction: dir } = car;
   const resources = useResources();
   const glow = useGlow();
   const group = useRef<THREE.Group>(null);
@@ -303,9 +299,8 @@ function Car({ color, z, dir, speed, phase }: (typeof cars)[number]) {
   useFrame((state) => {
     const g = group.current;
     if (!g) return;
-    const tau = state.clock.elapsedTime;
-    const x = dir * (((((tau * speed + phase) % 34) + 34) % 34) - 17);
-    g.position.set(x, 0.1 + 0.008 * Math.abs(Math.sin(9 * tau + phase)), z);
+    const { x, bounce } = carAt(car, state.clock.elapsedTime);
+    g.position.set(x, 0.1 + bounce, z);
     lights.emissiveIntensity = 0.2 + 2 * glow.current;
   });
   return (
@@ -353,35 +348,37 @@ export function Clouds({
   const material = useMemo(
     () =>
       resources.own(
-        new THREE.MeshStandardMaterial({ color: '#ffffff', roughness: 1, flatShading: true }),
+        new THREE.MeshStandardMaterial({
+          color: '#ffffff',
+          roughness: 1,
+          flatShading: true,
+          emissive: '#ffffff',
+          emissiveIntensity: 0.25,
+        }),
       ),
     [resources],
   );
   const groups = useRef<(THREE.Group | null)[]>([]);
-  const sizes = useRef<number[]>(Array(8).fill(0));
+  const sizes = useRef<number[]>(Array(cloudCount).fill(0));
+  const white = useMemo(() => new THREE.Color('#ffffff'), []);
   useFrame((state, dt) => {
     const tau = state.clock.elapsedTime;
-    material.color.copy(color.current).lerp(new THREE.Color('#ffffff'), 0.35);
+    material.color.copy(color.current).lerp(white, 0.35);
+    material.emissive.copy(material.color);
     groups.current.forEach((g, k) => {
       if (!g) return;
-      const x0 = -14 + 3.7 * k + 0.8 * (k % 3);
-      const speed = 0.18 + 0.05 * (k % 4);
-      const scale = 0.8 + 0.3 * (k % 3);
-      const want = k / 8 < amount.current ? 1 : 0;
+      const cloud = cloudAt(k, tau, top);
+      const want = cloudShows(k, amount.current) ? 1 : 0;
       sizes.current[k]! += (want - sizes.current[k]!) * Math.min(1, 1.5 * dt);
       const s = sizes.current[k]!;
       g.visible = s > 0.01;
-      g.position.set(
-        ((((x0 + tau * speed + 16) % 32) + 32) % 32) - 16,
-        top - 1.4 + 0.55 * (k % 4),
-        -4.6 + 1.1 * (k % 3),
-      );
-      g.scale.setScalar(scale * s);
+      g.position.set(cloud.x, cloud.y, cloud.z);
+      g.scale.setScalar(cloud.scale * s);
     });
   });
   return (
     <group>
-      {Array.from({ length: 8 }, (_, k) => (
+      {Array.from({ length: cloudCount }, (_, k) => (
         <group key={k} ref={(el) => void (groups.current[k] = el)}>
           {[
             [0, 0, 0, 1],
@@ -403,21 +400,9 @@ export function Clouds({
   );
 }
 
-/** A deterministic source of numbers in [0, 1) for the rain. */
-function seeded(seed: number): () => number {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = Math.imul(a ^ (a >>> 15), a | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
-
-/** 700 drops falling and drifting; floor(700 · amount) are drawn. */
+/** The rain: floor(700 · amount) of the seeded drops, falling and drifting, instanced. */
 export function Rain({ top, amount }: { top: number; amount: { current: number } }) {
   const resources = useResources();
-  const count = 700;
   const geometry = useMemo(
     () => resources.own(new THREE.BoxGeometry(0.012, 0.22, 0.012)),
     [resources],
@@ -434,16 +419,7 @@ export function Rain({ top, amount }: { top: number; amount: { current: number }
       ),
     [resources],
   );
-  const drops = useMemo(() => {
-    const rnd = seeded(700);
-    return Array.from({ length: count }, () => ({
-      x: -11 + 22 * rnd(),
-      y: rnd() * (top + 3),
-      z: -2.5 + 7 * rnd(),
-      v: 6 + 3 * rnd(),
-      rnd,
-    }));
-  }, [top]);
+  const drops = useMemo(() => rainDrops(top), [top]);
   const mesh = useRef<THREE.InstancedMesh>(null);
   const m = useMemo(() => new THREE.Matrix4(), []);
   const q = useMemo(() => new THREE.Quaternion().setFromEuler(new THREE.Euler(0, 0, -0.08)), []);
@@ -452,25 +428,19 @@ export function Rain({ top, amount }: { top: number; amount: { current: number }
   useFrame((_, dt) => {
     const im = mesh.current;
     if (!im) return;
-    const shown = Math.floor(count * amount.current);
-    im.count = shown;
-    im.visible = shown > 0;
-    if (shown === 0) return;
-    material.opacity = 0.55 * Math.min(1, 1.5 * amount.current);
-    const step = Math.min(dt, 0.05);
-    for (let i = 0; i < shown; i++) {
-      const d = drops[i]!;
-      d.y -= d.v * step;
-      d.x += 0.6 * step;
-      if (d.y < 0) {
-        d.y = top + 3;
-        d.x = -11 + 22 * d.rnd();
-      }
-      im.setMatrixAt(i, m.compose(p.set(d.x, d.y, d.z), q, one));
+    const look = rainLook(amount.current);
+    im.count = look.count;
+    im.visible = look.count > 0;
+    // No rain, no work: the drops stand still until it rains again.
+    if (look.count === 0) return;
+    material.opacity = look.opacity;
+    stepRain(drops, dt, top);
+    for (let i = 0; i < look.count; i++) {
+      im.setMatrixAt(i, m.compose(p.set(drops.x[i]!, drops.y[i]!, drops.z[i]!), q, one));
     }
     im.instanceMatrix.needsUpdate = true;
   });
-  return <instancedMesh ref={mesh} args={[geometry, material, count]} frustumCulled={false} />;
+  return (
+    <instancedMesh ref={mesh} args={[geometry, material, rainDropCount]} frustumCulled={false} />
+  );
 }
-
-export type { OutdoorLight };
