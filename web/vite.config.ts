@@ -78,6 +78,8 @@ export default defineConfig({
     emptyOutDir: true,
     assetsDir: 'assets',
     sourcemap: false,
+    // The 3-D kit (three and its React renderer) is one lazily loaded chunk of about 1 MB.
+    chunkSizeWarningLimit: 1200,
   },
   test: {
     include: ['**/*.test.ts', '**/*.test.tsx'],

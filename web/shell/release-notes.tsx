@@ -1,7 +1,7 @@
 // The release notes: they open by themselves once after an update, on request from the menu,
 // and tell what each release brought. Beside them stands the release building; without the 3-D
 // kit its text stands in its place.
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { Component, lazy, Suspense, useEffect, useRef, useState, type ReactNode } from 'react';
 import { Icon, type IconName } from './icons';
 import { Modal, type ElementSource } from './modal';
 import { downloadPage, runUpdate } from './outside';
@@ -26,6 +26,7 @@ const texts = {
   },
   versions: { pt: 'Versões do Brindlecote', en: 'Brindlecote releases' },
   building: { pt: 'Um andar para cada versão', en: 'One floor for each release' },
+  buildingLoading: { pt: 'Preparando sua nova moradia…', en: 'Preparing your new home…' },
   buildingFallback: {
     pt: 'Cada versão é um novo andar. Escolha abaixo para explorar.',
     en: 'Every release adds a floor. Choose below to explore.',
@@ -147,7 +148,7 @@ function ReleaseView({
       <div className="bc-notes-side">
         <p className="bc-notes-growing">{texts.growing[lang]}</p>
         <div className="bc-notes-building" role="img" aria-label={texts.building[lang]}>
-          <p>{texts.buildingFallback[lang]}</p>
+          <BuildingOrText lang={lang} selected={release.versao} onSelect={onSelect} />
         </div>
         <p className="bc-notes-caption">{texts.caption[lang]}</p>
         <nav className="bc-notes-versions" aria-label={texts.versions[lang]}>
@@ -181,6 +182,60 @@ function ReleaseView({
         </ul>
       </section>
     </div>
+  );
+}
+
+// The 3-D building is its own chunk, loaded when the notes open.
+const ReleaseBuilding = lazy(() => import('../building/view/release-building'));
+const versionsOldestFirst = releaseNotes.map((r) => r.versao).reverse();
+
+/** Whether this machine can draw 3-D at all; without it the text stands in. */
+function canDraw3d(): boolean {
+  try {
+    const c = document.createElement('canvas');
+    return Boolean(c.getContext('webgl2') ?? c.getContext('webgl'));
+  } catch {
+    return false;
+  }
+}
+
+/** Shows its fallback instead of children that failed to draw. */
+class FailSafe extends Component<
+  { fallback: ReactNode; children: ReactNode },
+  { failed: boolean }
+> {
+  override state = { failed: false };
+  static getDerivedStateFromError() {
+    return { failed: true };
+  }
+  override render() {
+    return this.state.failed ? this.props.fallback : this.props.children;
+  }
+}
+
+function BuildingOrText({
+  lang,
+  selected,
+  onSelect,
+}: {
+  lang: Lang;
+  selected: string;
+  onSelect: (version: string) => void;
+}) {
+  const [drawable] = useState(canDraw3d);
+  const text = <p>{texts.buildingFallback[lang]}</p>;
+  if (!drawable) return text;
+  return (
+    <FailSafe fallback={text}>
+      <Suspense fallback={<p role="status">{texts.buildingLoading[lang]}</p>}>
+        <ReleaseBuilding
+          versions={versionsOldestFirst}
+          selected={selected}
+          onSelect={onSelect}
+          lang={lang}
+        />
+      </Suspense>
+    </FailSafe>
   );
 }
 

@@ -2,11 +2,13 @@
 //   ?view=outside|strip|office&weather=sun|clouds|rain|night&t=SECONDS&lang=en|pt
 // It drives the scene by hand to t in steps of 0.1 s, then sets data-ready on the body.
 // window.labDrive(seconds) advances further.
+import '@fontsource-variable/nunito';
 import { createRoot } from 'react-dom/client';
 import { useMemo, useRef } from 'react';
 import { stageFlow } from '../staging/stage';
 import type { Flat } from '../staging/types';
 import type { Weather } from '../view/context';
+import ReleaseBuilding from '../view/release-building';
 import { BuildingScene, type View } from '../view/scene';
 import { officeFlow, stripFlow } from './flows';
 
@@ -68,4 +70,19 @@ function Lab() {
   );
 }
 
-createRoot(document.getElementById('root')!).render(<Lab />);
+/** The release building as the notes show it, in real time; ready once it has stood still. */
+function ReleaseLab() {
+  setTimeout(() => (document.body.dataset.ready = '1'), (until + 0.5) * 1000);
+  return (
+    <div style={{ width: 420, height: 320, background: '#f1ecfb' }}>
+      <ReleaseBuilding
+        versions={['0.1.5', '0.2.0', '0.3.0', '0.4.2']}
+        selected="0.4.2"
+        onSelect={() => {}}
+        lang={lang}
+      />
+    </div>
+  );
+}
+
+createRoot(document.getElementById('root')!).render(which === 'release' ? <ReleaseLab /> : <Lab />);

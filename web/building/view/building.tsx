@@ -189,7 +189,8 @@ function FloorFront({
         ref={plateMesh}
         geometry={plane}
         material={labelMaterial}
-        position={[0, base + 0.3, 1.262]}
+        // On balcony floors the plate hangs on the balcony's rail, in front of it.
+        position={[0, base + 0.3, index % 2 === 1 ? 1.62 : 1.262]}
       />
       {hovered ? <BoxBatch boxes={frame} cast={false} unlit /> : null}
       <mesh

@@ -366,3 +366,25 @@ export function tvPage(): Picture {
   g.fill();
   return { texture: texture(c), aspect: 290 / 165 };
 }
+
+let fontsLoading: Promise<void> | null = null;
+
+/**
+ * Resolves once the weights the labels use are loaded (or after 2 s, or at once without a font
+ * API), so that a texture is never drawn in a fallback font and then kept.
+ */
+export function labelFontsReady(): Promise<void> {
+  if (typeof document === 'undefined' || !document.fonts) return Promise.resolve();
+  fontsLoading ??= Promise.race([
+    Promise.all(
+      ['700 88px', '800 72px', '700 51px'].map((w) =>
+        document.fonts.load(`${w} "Nunito Variable"`),
+      ),
+    ).then(
+      () => undefined,
+      () => undefined,
+    ),
+    new Promise<void>((ok) => setTimeout(ok, 2000)),
+  ]);
+  return fontsLoading;
+}

@@ -64,6 +64,7 @@ import {
 } from './context';
 import { FlatView } from './flat-view';
 import { ResourcesContext, SceneResources, useResources } from './resources';
+import { WithLabelFonts } from './fonts';
 import { Sky } from './sky';
 import { Cars, Clouds, Neighbors, Rain, Street } from './street';
 import { BoxBatch, type Box } from './boxes';
@@ -203,39 +204,41 @@ function SceneContent(props: ContentProps) {
       <directionalLight ref={lightState.fill} position={[-6, 4, 5]} color="#ffe9d6" />
       <CameraRig {...props} />
       <Suspense fallback={null}>
-        {flat ? (
-          <InsideStage flat={flat} />
-        ) : (
-          <group>
-            <Building
-              flats={flats}
-              owner={props.owner}
-              hood={hood}
-              hovered={props.hovered}
-              onHover={props.onHover}
-              onSelect={props.onSelect}
-            />
-            <Street variant={hood.street} />
-            <Neighbors neighbors={hood.neighbors} />
-            <Cars />
-            <Passers owner={props.owner} lang={props.lang} />
-            <Clouds
-              top={buildingHeight(flats.length)}
-              amount={lightState.clouds}
-              color={lightState.cloudColor}
-            />
-            <Rain top={buildingHeight(flats.length)} amount={lightState.rain} />
-          </group>
-        )}
-        <ContactShadows
-          opacity={0.22}
-          blur={2.4}
-          far={3}
-          resolution={256}
-          scale={inside ? 14 : 22}
-          position={[0, inside ? -0.33 : -0.019, 0]}
-        />
-        <Ready onReady={props.onReady} />
+        <WithLabelFonts>
+          {flat ? (
+            <InsideStage flat={flat} />
+          ) : (
+            <group>
+              <Building
+                flats={flats}
+                owner={props.owner}
+                hood={hood}
+                hovered={props.hovered}
+                onHover={props.onHover}
+                onSelect={props.onSelect}
+              />
+              <Street variant={hood.street} />
+              <Neighbors neighbors={hood.neighbors} />
+              <Cars />
+              <Passers owner={props.owner} lang={props.lang} />
+              <Clouds
+                top={buildingHeight(flats.length)}
+                amount={lightState.clouds}
+                color={lightState.cloudColor}
+              />
+              <Rain top={buildingHeight(flats.length)} amount={lightState.rain} />
+            </group>
+          )}
+          <ContactShadows
+            opacity={0.22}
+            blur={2.4}
+            far={3}
+            resolution={256}
+            scale={inside ? 14 : 22}
+            position={[0, inside ? -0.33 : -0.019, 0]}
+          />
+          <Ready onReady={props.onReady} />
+        </WithLabelFonts>
       </Suspense>
     </GlowContext.Provider>
   );
@@ -561,7 +564,9 @@ function CameraRig(props: ContentProps) {
       const poses = story ? flat.cast.map((m) => poseAt(story, m.id, clock.current)) : [];
       const centre = flat.layout.width / 2;
       const acting = actingMeanX(poses);
-      const viewWidth = size.width / Math.max(1e-6, ppm.current);
+      // Only the part of the canvas that the side panel leaves free counts.
+      const free = size.width - 2 * frameZoom(size.width, size.height, wanted, panel).shift;
+      const viewWidth = free / Math.max(1e-6, ppm.current);
       follow.current = followedX(
         follow.current ?? 0,
         acting === null ? null : acting - centre,

@@ -2,7 +2,16 @@
 // towers with rows of windows, eleven round trees and a ground band, softly blurred (more, and
 // zoomed in, when a floor is seen from inside). Colours change over 2 s, the zoom over 1.2 s.
 
+import { weathers } from '../street/weather';
 import type { Weather } from './context';
+
+/** The sky behind everything, top to horizon. */
+const skies: Record<Weather, [string, string]> = {
+  sun: ['#dfe8ff', '#f5f2ff'],
+  clouds: ['#dde2ec', '#eef0f5'],
+  rain: ['#c4ccdb', '#dde2ea'],
+  night: ['#1c2250', '#3a4380'],
+};
 
 const palettes: Record<
   Weather,
@@ -113,11 +122,28 @@ export function Sky({
       }}
     >
       <defs>
+        {weathers.map((w) => (
+          <linearGradient key={w} id={`bc-sky-${w}`} x1="0" y1="0" x2="0" y2="1">
+            <stop offset="0" stopColor={skies[w][0]} />
+            <stop offset="1" stopColor={skies[w][1]} />
+          </linearGradient>
+        ))}
         <radialGradient id="bc-sky-glow">
           <stop offset="0" stopColor="#fff4d6" stopOpacity="1" />
           <stop offset="1" stopColor="#fff4d6" stopOpacity="0" />
         </radialGradient>
       </defs>
+      {weathers.map((w) => (
+        <rect
+          key={w}
+          x={0}
+          y={0}
+          width={1600}
+          height={900}
+          fill={`url(#bc-sky-${w})`}
+          style={{ ...t, opacity: w === weather ? 1 : 0 }}
+        />
+      ))}
       <circle
         cx={0.78 * 1600}
         cy={0.18 * 900}
@@ -130,6 +156,7 @@ export function Sky({
           <circle key={k} cx={x} cy={y} r={r} fill="#fff7d6" />
         ))}
         <circle cx={1250} cy={150} r={42} fill="#fff3c4" />
+        <circle cx={1272} cy={138} r={38} fill={skies.night[0]} />
       </g>
       {towers.map(([x, w, h, front], k) => (
         <g key={k}>

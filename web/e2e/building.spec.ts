@@ -1,0 +1,67 @@
+// The 3-D building in Chromium's software WebGL, against the models the test host serves: each
+// floor plan and each weather driven by hand to a fixed time and photographed into
+// e2e/output/building-*.png, one picture compared with its stored reference, and the same scene
+// at the same time drawing the same picture twice.
+import { join } from 'node:path';
+import type { Page } from '@playwright/test';
+import { build } from 'vite';
+import labConfig, { labOut } from '../building/lab/vite.config';
+import { expect, outputDir, test, type Host } from './fixtures';
+
+test.describe.configure({ mode: 'serial' });
+test.setTimeout(180_000);
+// Software WebGL is slow: a small canvas and few frames (steps of 0.1 s).
+test.use({ viewport: { width: 800, height: 512 } });
+
+test.beforeAll(async () => {
+  test.setTimeout(180_000);
+  await build({ ...labConfig, configFile: false });
+});
+
+async function openLab(page: Page, host: Host, query: string): Promise<void> {
+  await page.route(`${host.origin}/lab/**`, (route) => {
+    const path = new URL(route.request().url()).pathname.slice('/lab/'.length) || 'index.html';
+    return route.fulfill({ path: join(labOut, path) });
+  });
+  // The first address carries the run's token; the cookie it sets lets the lab load the models.
+  await page.goto(host.url);
+  await page.goto(`${host.origin}/lab/index.html?${query}`);
+  await expect(page.locator('body')).toHaveAttribute('data-ready', '1', { timeout: 150_000 });
+}
+
+const cases = [
+  { name: 'strip-sun', query: 'view=strip&weather=sun&t=3.5' },
+  { name: 'office-night-pt', query: 'view=office&weather=night&t=3&lang=pt' },
+  { name: 'outside-sun', query: 'view=outside&weather=sun&t=1.5', reference: true },
+  { name: 'outside-clouds', query: 'view=outside&weather=clouds&t=1.5' },
+  { name: 'outside-rain', query: 'view=outside&weather=rain&t=1.5' },
+  { name: 'outside-night', query: 'view=outside&weather=night&t=1.5' },
+];
+
+for (const c of cases) {
+  test(`building ${c.name}`, async ({ page, host, consoleErrors }) => {
+    await openLab(page, host, c.query);
+    await page.screenshot({ path: join(outputDir, `building-${c.name}.png`) });
+    // One picture is compared with the stored one, with room for small rasterising differences.
+    if (c.reference)
+      await expect(page).toHaveScreenshot(`building-${c.name}.png`, {
+        maxDiffPixelRatio: 0.01,
+        threshold: 0.2,
+      });
+    expect(consoleErrors.filter((e) => !e.includes('favicon'))).toEqual([]);
+  });
+}
+
+test('the same scene advanced to the same time draws the same picture', async ({
+  browser,
+  host,
+}) => {
+  const pictures: Buffer[] = [];
+  for (let k = 0; k < 2; k++) {
+    const page = await browser.newPage({ viewport: { width: 480, height: 320 } });
+    await openLab(page, host, 'view=office&weather=rain&t=2');
+    pictures.push(await page.screenshot({ path: join(outputDir, `building-same-${k}.png`) }));
+    await page.close();
+  }
+  expect(Buffer.compare(pictures[0]!, pictures[1]!)).toBe(0);
+});
