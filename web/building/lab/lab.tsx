@@ -64,6 +64,7 @@ function Lab() {
           run(until);
           window.labDrive = run;
           document.body.dataset.ready = '1';
+          document.title = 'ready';
         });
       }}
     />

@@ -1,5 +1,5 @@
-// Builds the building lab page for the browser suite, which serves it under /lab/ on the test
-// host's origin (the models come from the host itself).
+// Builds the building lab pages (the look page and the bench page) for the browser suite and the
+// bench, which serve them under /lab/ beside the page's own files (the models come from there).
 import react from '@vitejs/plugin-react';
 import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vite';
@@ -11,5 +11,16 @@ export default defineConfig({
   base: '/lab/',
   plugins: [react()],
   logLevel: 'warn',
-  build: { outDir: labOut, emptyOutDir: true, sourcemap: false, chunkSizeWarningLimit: 4000 },
+  build: {
+    outDir: labOut,
+    emptyOutDir: true,
+    sourcemap: false,
+    chunkSizeWarningLimit: 4000,
+    rollupOptions: {
+      input: {
+        index: fileURLToPath(new URL('index.html', import.meta.url)),
+        bench: fileURLToPath(new URL('bench.html', import.meta.url)),
+      },
+    },
+  },
 });

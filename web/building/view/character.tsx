@@ -10,7 +10,9 @@ import * as THREE from 'three';
 import { clone as cloneSkinned } from 'three/examples/jsm/utils/SkeletonUtils.js';
 import type { Lang } from '../../analysis/text';
 import { bubbleAt, flagAt, poseAt, type Story } from '../planner/story';
-import { useClock, useLang, useWeather } from './context';
+import { residentLayer, useClock, useLang, useWeather } from './context';
+
+export { residentLayer };
 import { bubble as bubblePicture, nameTag } from './labels';
 import { characterUrl, useModel } from './models';
 import { useResources } from './resources';
@@ -160,6 +162,11 @@ export function Character({
     [],
   );
   useEffect(() => () => bubbleMaterial.dispose(), [bubbleMaterial]);
+
+  // Everything of a resident (body, tag, bubble, umbrella) lives on the residents' layer.
+  useEffect(() => {
+    group.current?.traverse((o) => o.layers.set(residentLayer));
+  });
 
   useFrame((_, dt) => {
     const g = group.current;

@@ -32,3 +32,9 @@ export const useWeather = () => useContext(WeatherContext);
 export const useClock = () => useContext(ClockContext);
 export const useGlow = () => useContext(GlowContext);
 export const useWallTime = () => useContext(WallTimeContext);
+
+/**
+ * Residents move, so they are kept out of the contact shadows, which are drawn once per view;
+ * the camera and the sun's shadow camera see this layer too.
+ */
+export const residentLayer = 1;

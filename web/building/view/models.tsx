@@ -5,11 +5,11 @@
 
 import { useGLTF } from '@react-three/drei';
 import { useFrame } from '@react-three/fiber';
-import { useMemo, useRef } from 'react';
+import { useEffect, useMemo, useRef } from 'react';
 import * as THREE from 'three';
 import { furnitureModels } from '../planner/footprints';
 import { holderAt, poseAt, type Story } from '../planner/story';
-import { useClock } from './context';
+import { residentLayer, useClock } from './context';
 import { useResources } from './resources';
 
 const known: ReadonlySet<string> = new Set(furnitureModels);
@@ -56,7 +56,9 @@ function LoadedFurniture({ model, at, rotY = 0, scale = 1, tint }: FurnitureProp
       if (tint) {
         const original = mesh.material as THREE.MeshStandardMaterial;
         mesh.material = resources.cachedMaterial(`tint:${original.uuid}:${tint}`, () => {
+          // A tint replaces the model's own colours, which live in its vertices.
           const m = original.clone();
+          m.vertexColors = false;
           m.color.set(tint);
           return m;
         });
@@ -155,6 +157,10 @@ export function MovingBox({ id, story, y = 0 }: { id: string; story: Story; y?: 
     g.visible = true;
     g.position.set(holder[0], y + holder[1], holder[2]);
     g.rotation.set(0, 0, 0);
+  });
+  // The prop moves with the residents: it lives on their layer, out of the contact shadows.
+  useEffect(() => {
+    group.current?.traverse((o) => o.layers.set(residentLayer));
   });
   return <group ref={group}>{id === 'box' ? <CarriedBox /> : <Letter />}</group>;
 }

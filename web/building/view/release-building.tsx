@@ -11,7 +11,7 @@ import { buildingHeight } from '../facade/facade';
 import { buildStory, type Story } from '../planner/story';
 import type { Flat } from '../staging/types';
 import { Building } from './building';
-import { Character } from './character';
+import { Character, residentLayer } from './character';
 import { ClockContext, LangContext, type SceneClock } from './context';
 import { WithLabelFonts } from './fonts';
 import { MovingBox } from './models';
@@ -127,7 +127,10 @@ export default function ReleaseBuilding({
       dpr={[1, 1.5]}
       gl={{ antialias: true, preserveDrawingBuffer: true }}
       camera={{ position: [12, 10, 25], zoom: 25, near: 0.1, far: 100 }}
-      onCreated={({ camera }) => camera.lookAt(0, H / 2, 0)}
+      onCreated={({ camera }) => {
+        camera.lookAt(0, H / 2, 0);
+        camera.layers.enable(residentLayer);
+      }}
     >
       <color attach="background" args={['#f1ecfb']} />
       <ambientLight intensity={1} />

@@ -52,7 +52,7 @@ import { neighbourhood, type Neighbourhood } from '../street/neighbourhood';
 import { streetResidents } from '../street/passers';
 import { lightTarget, weatherEase, weatherSettings } from '../street/weather';
 import { Building } from './building';
-import { Character } from './character';
+import { Character, residentLayer } from './character';
 import {
   ClockContext,
   GlowContext,
@@ -229,7 +229,10 @@ function SceneContent(props: ContentProps) {
               <Rain top={buildingHeight(flats.length)} amount={lightState.rain} />
             </group>
           )}
+          {/* Drawn once per view: the soft shadows of what stands still (residents cast their own). */}
           <ContactShadows
+            key={inside ? `in:${view.mode === 'inside' ? view.id : ''}` : 'out'}
+            frames={1}
             opacity={0.22}
             blur={2.4}
             far={3}
@@ -361,6 +364,7 @@ function useWeatherLights(weather: Weather, inside: boolean, glow: { current: nu
       hemi.current.groundColor.lerp(colors.ground.set(want.ground), k);
     }
     if (sun.current) {
+      sun.current.shadow.camera.layers.enable(residentLayer);
       sun.current.intensity = ease(sun.current.intensity, want.sun);
       sun.current.color.lerp(colors.sun.set(want.sunColor), k);
     }
@@ -601,6 +605,7 @@ function CameraRig(props: ContentProps) {
     const [x, y, z] = cameraPosition(shown);
     camera.position.set(x, y, z);
     camera.lookAt(c.target[0], c.target[1], c.target[2]);
+    camera.layers.enable(residentLayer);
     const { zoom, shift } = frameZoom(size.width, size.height, c, panel);
     ppm.current = zoom;
     camera.zoom = zoom;

@@ -51,7 +51,8 @@ export function streetBoxes(variant: number): Box[] {
   const length = 2 * half + 30;
   const walk0 = front;
   const walk1 = front + 1.3;
-  out.push({ size: [200, 0.02, 22], at: [0, -0.03, 2], color: '#d3ebc4', lit: true });
+  // The lawn reaches far towards the viewer, so its edge never shows.
+  out.push({ size: [200, 0.02, 40], at: [0, -0.03, 11], color: '#d3ebc4', lit: true });
   out.push({ size: [length, 0.04, 1.3], at: [0, -0.0, (walk0 + walk1) / 2], color: '#ece7df' });
   const road0 = walk1 + 0.06;
   const road1 = road0 + 1.5;

@@ -14,46 +14,38 @@ import {
   boneNames,
   type Bone,
 } from './characters';
-import { furnitureParts, type Part } from './furniture';
-import { append, emptyMesh, type Mesh, type Vec3 } from './geometry';
+import { furnitureParts } from './furniture';
+import { append, emptyMesh, type Vec3 } from './geometry';
 
-/** Colours of lit screens: they glow a little so they read as switched on. */
-const glowing = new Set(['#a8d4ff', '#dfeefa']);
-
+/** A colour as linear RGB, the space glTF vertex colours are in. */
 function rgb(hex: string): [number, number, number] {
   const n = Number.parseInt(hex.slice(1), 16);
-  return [((n >> 16) & 255) / 255, ((n >> 8) & 255) / 255, (n & 255) / 255];
+  const linear = (c: number) => {
+    const v = c / 255;
+    return v <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4;
+  };
+  return [linear((n >> 16) & 255), linear((n >> 8) & 255), linear(n & 255)];
 }
 
-/** The document's material for a colour, made once per document. */
-function materialFor(
-  doc: Document,
-  cache: Map<string, ReturnType<Document['createMaterial']>>,
-  color: string,
-) {
-  let m = cache.get(color);
-  if (!m) {
-    const [r, g, b] = rgb(color);
-    m = doc
-      .createMaterial(color)
-      .setBaseColorFactor([r, g, b, 1])
-      .setRoughnessFactor(0.86)
-      .setMetallicFactor(0);
-    if (glowing.has(color)) m.setEmissiveFactor([r * 0.45, g * 0.45, b * 0.45]);
-    cache.set(color, m);
-  }
-  return m;
-}
+type Doc = Document;
+type Buf = ReturnType<Document['createBuffer']>;
 
-/** Groups parts by colour, in the order each colour first appears. */
-function byColor<T extends { color: string; mesh: Mesh }>(parts: T[]): Map<string, T[]> {
-  const groups = new Map<string, T[]>();
-  for (const p of parts) {
-    const list = groups.get(p.color);
-    if (list) list.push(p);
-    else groups.set(p.color, [p]);
-  }
-  return groups;
+const vec3 = (doc: Doc, buffer: Buf, values: number[]) =>
+  doc.createAccessor().setType('VEC3').setArray(new Float32Array(values)).setBuffer(buffer);
+const indices = (doc: Doc, buffer: Buf, values: number[]) =>
+  doc
+    .createAccessor()
+    .setType('SCALAR')
+    .setArray(values.some((v) => v > 65535) ? new Uint32Array(values) : new Uint16Array(values))
+    .setBuffer(buffer);
+
+/** The one material of a model: white, soft, matte; the colours are in the vertices. */
+function paint(doc: Doc) {
+  return doc
+    .createMaterial('paint')
+    .setBaseColorFactor([1, 1, 1, 1])
+    .setRoughnessFactor(0.86)
+    .setMetallicFactor(0);
 }
 
 const io = new NodeIO();
@@ -65,39 +57,23 @@ export function furnitureDocument(name: string): Document {
   const doc = new Document();
   doc.getRoot().getAsset().generator = 'brindlecote models';
   const buffer = doc.createBuffer();
-  const mesh = doc.createMesh(name);
-  const materials = new Map();
-  for (const [color, parts] of byColor<Part>(make())) {
-    const merged = parts.reduce((acc, p) => append(acc, p.mesh), emptyMesh());
-    mesh.addPrimitive(
-      doc
-        .createPrimitive()
-        .setAttribute(
-          'POSITION',
-          doc
-            .createAccessor()
-            .setType('VEC3')
-            .setArray(new Float32Array(merged.positions))
-            .setBuffer(buffer),
-        )
-        .setAttribute(
-          'NORMAL',
-          doc
-            .createAccessor()
-            .setType('VEC3')
-            .setArray(new Float32Array(merged.normals))
-            .setBuffer(buffer),
-        )
-        .setIndices(
-          doc
-            .createAccessor()
-            .setType('SCALAR')
-            .setArray(new Uint16Array(merged.indices))
-            .setBuffer(buffer),
-        )
-        .setMaterial(materialFor(doc, materials, color)),
-    );
+  // One primitive with a colour per vertex: a whole piece of furniture is one draw.
+  const merged = emptyMesh();
+  const colors: number[] = [];
+  for (const p of make()) {
+    append(merged, p.mesh);
+    const c = rgb(p.color);
+    for (let k = 0; k < p.mesh.positions.length / 3; k++) colors.push(...c);
   }
+  const mesh = doc.createMesh(name).addPrimitive(
+    doc
+      .createPrimitive()
+      .setAttribute('POSITION', vec3(doc, buffer, merged.positions))
+      .setAttribute('NORMAL', vec3(doc, buffer, merged.normals))
+      .setAttribute('COLOR_0', vec3(doc, buffer, colors))
+      .setIndices(indices(doc, buffer, merged.indices))
+      .setMaterial(paint(doc)),
+  );
   const node = doc.createNode(name).setMesh(mesh);
   doc.createScene(name).addChild(node);
   return doc;
@@ -133,60 +109,38 @@ export function characterDocument(name: string): Document {
     doc.createAccessor().setType('MAT4').setArray(new Float32Array(inverse)).setBuffer(buffer),
   );
 
-  // Body: one primitive per colour, each vertex bound whole to its part's bone.
-  const mesh = doc.createMesh(`${name}-body`);
-  const materials = new Map();
-  for (const [color, parts] of byColor(characterParts(look))) {
-    const merged = emptyMesh();
-    const jointIndex: number[] = [];
-    for (const p of parts) {
-      append(merged, p.mesh);
-      const j = boneNames.indexOf(p.bone);
-      for (let k = 0; k < p.mesh.positions.length / 3; k++) jointIndex.push(j, 0, 0, 0);
+  // Body: one primitive with a colour per vertex, each vertex bound whole to its part's bone.
+  const merged = emptyMesh();
+  const colors: number[] = [];
+  const jointIndex: number[] = [];
+  for (const p of characterParts(look)) {
+    append(merged, p.mesh);
+    const c = rgb(p.color);
+    const j = boneNames.indexOf(p.bone);
+    for (let k = 0; k < p.mesh.positions.length / 3; k++) {
+      colors.push(...c);
+      jointIndex.push(j, 0, 0, 0);
     }
-    const weights = new Float32Array(jointIndex.length);
-    for (let k = 0; k < weights.length; k += 4) weights[k] = 1;
-    mesh.addPrimitive(
-      doc
-        .createPrimitive()
-        .setAttribute(
-          'POSITION',
-          doc
-            .createAccessor()
-            .setType('VEC3')
-            .setArray(new Float32Array(merged.positions))
-            .setBuffer(buffer),
-        )
-        .setAttribute(
-          'NORMAL',
-          doc
-            .createAccessor()
-            .setType('VEC3')
-            .setArray(new Float32Array(merged.normals))
-            .setBuffer(buffer),
-        )
-        .setAttribute(
-          'JOINTS_0',
-          doc
-            .createAccessor()
-            .setType('VEC4')
-            .setArray(new Uint8Array(jointIndex))
-            .setBuffer(buffer),
-        )
-        .setAttribute(
-          'WEIGHTS_0',
-          doc.createAccessor().setType('VEC4').setArray(weights).setBuffer(buffer),
-        )
-        .setIndices(
-          doc
-            .createAccessor()
-            .setType('SCALAR')
-            .setArray(new Uint16Array(merged.indices))
-            .setBuffer(buffer),
-        )
-        .setMaterial(materialFor(doc, materials, color)),
-    );
   }
+  const weights = new Float32Array(jointIndex.length);
+  for (let k = 0; k < weights.length; k += 4) weights[k] = 1;
+  const mesh = doc.createMesh(`${name}-body`).addPrimitive(
+    doc
+      .createPrimitive()
+      .setAttribute('POSITION', vec3(doc, buffer, merged.positions))
+      .setAttribute('NORMAL', vec3(doc, buffer, merged.normals))
+      .setAttribute('COLOR_0', vec3(doc, buffer, colors))
+      .setAttribute(
+        'JOINTS_0',
+        doc.createAccessor().setType('VEC4').setArray(new Uint8Array(jointIndex)).setBuffer(buffer),
+      )
+      .setAttribute(
+        'WEIGHTS_0',
+        doc.createAccessor().setType('VEC4').setArray(weights).setBuffer(buffer),
+      )
+      .setIndices(indices(doc, buffer, merged.indices))
+      .setMaterial(paint(doc)),
+  );
   const body = doc.createNode(`${name}-body`).setMesh(mesh).setSkin(skin);
   const root = doc.createNode(name).addChild(joints.get('hips')!).addChild(body);
   doc.createScene(name).addChild(root);

@@ -1,0 +1,115 @@
+// The 3-D building's bench, in one run: frames per second of our building (the street in the
+// rain, and an office floor from inside) against a plain three.js reference scene, rendered back
+// to back at the same size in headless Chromium (software WebGL) and in a bare WebKitGTK window
+// under Xvfb; then the page's heap after opening and closing the street scene 20 times against
+// the heap after the first time. Also saves a WebKitGTK screenshot of the street.
+//   node bench/building/run.mjs            (needs web/dist: cd web && npm run build)
+// Prints one line per measurement and the ratios; writes bench/building/results.txt.
+import { spawnSync } from 'node:child_process';
+import { createReadStream, existsSync, statSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { createRequire } from 'node:module';
+import { dirname, extname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const web = resolve(here, '../../web');
+const require = createRequire(join(web, 'package.json'));
+const { chromium } = require('playwright-core');
+const { build } = await import(require.resolve('vite'));
+const frames = Number(process.env.BENCH_FRAMES ?? 60);
+
+if (!existsSync(join(web, 'dist/models'))) {
+  console.error('bench: build the page first (cd web && npm run build)');
+  process.exit(2);
+}
+// The lab pages, built beside the page.
+await build({ configFile: join(web, 'building/lab/vite.config.ts'), logLevel: 'warn' });
+const labOut = join(web, 'e2e/output/lab');
+
+// A static server: /lab/ from the lab build, everything else (the models) from web/dist.
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.glb': 'model/gltf-binary', '.woff2': 'font/woff2' };
+const server = createServer((req, res) => {
+  const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+  const file = path.startsWith('/lab/') ? join(labOut, path.slice(5)) : join(web, 'dist', path);
+  if (!file.startsWith(web) || !existsSync(file) || !statSync(file).isFile()) {
+    res.writeHead(404).end();
+    return;
+  }
+  res.writeHead(200, { 'content-type': types[extname(file)] ?? 'application/octet-stream' });
+  createReadStream(file).pipe(res);
+});
+await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
+const origin = `http://127.0.0.1:${server.address().port}`;
+
+// BENCH_QUICK=1: Chromium at the smaller size and the heap only.
+const quick = process.env.BENCH_QUICK === '1';
+const sizes = quick
+  ? [[1280, 820]]
+  : [
+      [1280, 820],
+      [1920, 1230],
+    ];
+const lines = [];
+const say = (line) => {
+  console.log(line);
+  lines.push(line);
+};
+
+// Headless Chromium.
+const browser = await chromium.launch({
+  executablePath: process.env.BRINDLECOTE_CHROMIUM ?? '/usr/bin/chromium',
+  args: ['--headless', '--no-sandbox', '--enable-precise-memory-info'],
+});
+for (const [w, h] of sizes) {
+  const page = await browser.newPage({ viewport: { width: w, height: h } });
+  await page.goto(`${origin}/lab/bench.html`);
+  await page.waitForFunction(() => document.title === 'ready', null, { timeout: 300_000 });
+  const fps = {};
+  for (const which of ['reference', 'street', 'inside']) fps[which] = await page.evaluate(([which, n]) => window.benchFps(which, n), [which, frames]);
+  say(`chromium ${w}x${h}: reference ${fps.reference.toFixed(1)} fps, street ${fps.street.toFixed(1)} (${(fps.street / fps.reference).toFixed(2)}x), inside ${fps.inside.toFixed(1)} (${(fps.inside / fps.reference).toFixed(2)}x)`);
+  await page.close();
+}
+
+// Heap after opening and closing the scene 20 times, against the heap after the first time.
+{
+  const page = await browser.newPage({ viewport: { width: 1280, height: 820 } });
+  const cdp = await page.context().newCDPSession(page);
+  await page.goto(`${origin}/lab/bench.html`);
+  await page.waitForFunction(() => document.title === 'ready', null, { timeout: 300_000 });
+  const heap = async () => {
+    for (let k = 0; k < 3; k++) await cdp.send('HeapProfiler.collectGarbage');
+    return (await cdp.send('Runtime.getHeapUsage')).usedSize;
+  };
+  await page.evaluate(() => window.benchOpenClose(1));
+  const first = await heap();
+  await page.evaluate(() => window.benchOpenClose(19));
+  const last = await heap();
+  say(`chromium heap: after 1 open/close ${(first / 1e6).toFixed(1)} MB, after 20 ${(last / 1e6).toFixed(1)} MB (${(last / first).toFixed(3)}x, goal at most 1.10x)`);
+  await page.close();
+}
+await browser.close();
+
+if (quick) {
+  server.close();
+  process.exit(0);
+}
+
+// A bare WebKitGTK window under Xvfb, same page, same method.
+const webkit = (url, w, h, script, png) => {
+  const args = ['-a', '-s', '-screen 0 2000x1400x24', '/usr/bin/python3', join(here, 'webkit.py'), url, String(w), String(h), script];
+  if (png) args.push(png);
+  const run = spawnSync('xvfb-run', args, { encoding: 'utf8', timeout: 900_000 });
+  if (run.status !== 0) throw new Error(`webkit: ${run.stderr || run.stdout}`);
+  return JSON.parse(run.stdout.trim().split('\n').pop());
+};
+for (const [w, h] of sizes) {
+  const fps = webkit(`${origin}/lab/bench.html`, w, h, `(async () => ({ reference: await window.benchFps('reference', ${frames}), street: await window.benchFps('street', ${frames}), inside: await window.benchFps('inside', ${frames}) }))()`);
+  say(`webkitgtk ${w}x${h}: reference ${fps.reference.toFixed(1)} fps, street ${fps.street.toFixed(1)} (${(fps.street / fps.reference).toFixed(2)}x), inside ${fps.inside.toFixed(1)} (${(fps.inside / fps.reference).toFixed(2)}x)`);
+}
+const shot = join(web, 'e2e/output/building-webkitgtk.png');
+webkit(`${origin}/lab/index.html?view=outside&weather=sun&t=2`, 1280, 820, 'true', shot);
+say(`webkitgtk screenshot: ${shot}`);
+
+server.close();
+writeFileSync(join(here, 'results.txt'), `${new Date().toISOString().slice(0, 10)} (${frames} frames per measurement)\n${lines.join('\n')}\n`);

@@ -1,0 +1,73 @@
+#!/usr/bin/python3
+"""A bare WebKitGTK window for the building bench (run under Xvfb by run.mjs).
+
+    webkit.py URL WIDTH HEIGHT SCRIPT [PNG]
+
+Loads URL in a WIDTH x HEIGHT window, waits until the page title is "ready", runs SCRIPT (a
+JavaScript expression whose value may be a promise) and prints its JSON value on one line; with
+PNG it first saves a snapshot of the window there. Exits 1 after 300 s without an answer.
+"""
+import json
+import sys
+
+import gi
+
+gi.require_version("Gtk", "3.0")
+gi.require_version("WebKit2", "4.1")
+from gi.repository import GLib, Gtk, WebKit2  # noqa: E402
+
+url, width, height, script = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
+png = sys.argv[5] if len(sys.argv) > 5 else None
+
+settings = WebKit2.Settings()
+settings.set_enable_webgl(True)
+settings.set_hardware_acceleration_policy(WebKit2.HardwareAccelerationPolicy.ALWAYS)
+view = WebKit2.WebView.new_with_settings(settings)
+window = Gtk.Window()
+window.set_default_size(width, height)
+window.add(view)
+window.show_all()
+state = {"started": False, "code": 1}
+
+
+def finish(code):
+    state["code"] = code
+    Gtk.main_quit()
+
+
+def on_result(_view, result):
+    try:
+        value = view.call_async_javascript_function_finish(result)
+        print(value.to_json(0), flush=True)
+        finish(0)
+    except GLib.Error as error:
+        print(json.dumps({"error": error.message}), flush=True)
+        finish(1)
+
+
+def run_script():
+    body = f"return await ({script});"
+    view.call_async_javascript_function(body, -1, None, None, None, None, on_result)
+
+
+def on_snapshot(_view, result):
+    surface = view.get_snapshot_finish(result)
+    surface.write_to_png(png)
+    run_script()
+
+
+def on_title(_view, _param):
+    if view.get_title() == "ready" and not state["started"]:
+        state["started"] = True
+        if png:
+            view.get_snapshot(WebKit2.SnapshotRegion.VISIBLE, WebKit2.SnapshotOptions.NONE, None,
+                              on_snapshot)
+        else:
+            run_script()
+
+
+view.connect("notify::title", on_title)
+view.load_uri(url)
+GLib.timeout_add_seconds(300, lambda: finish(1))
+Gtk.main()
+sys.exit(state["code"])

@@ -1,0 +1,216 @@
+import { describe, expect, it, vi } from 'vitest';
+import type { FlatLayout, Room } from '../staging/types';
+import { mergeBoxes, type Box } from './boxes';
+import { bubbleKey, clipFor, turnTowards } from './character';
+import { roomShellBoxes } from './flat-view';
+import { releaseClock } from './release-building';
+import { SceneResources } from './resources';
+import { neighbourBoxes, streetTrees } from './street';
+
+const room = (id: string, x0: number, x1: number, extra: Partial<Room> = {}): Room => ({
+  id,
+  label: { en: id, pt: id },
+  x0,
+  x1,
+  wall: `#0000${x0 < 1 ? '01' : '02'}`,
+  floor: '#eeeeee',
+  furniture: [],
+  decor: [],
+  ...extra,
+});
+
+describe('room shells', () => {
+  const strip: FlatLayout = {
+    width: 4.2,
+    depth: 2.6,
+    height: 1.55,
+    door: [0.05, 0.95],
+    rooms: [room('a', 0, 1.8), room('b', 1.8, 4.2)],
+    plan: 'strip',
+    lane: 0.55,
+  };
+
+  it('gives every strip room a floor, a back wall and skirting, and walls with a doorway between rooms', () => {
+    const boxes = roomShellBoxes(strip);
+    const walls = boxes.filter((b) => b.color === '#f5f1ea');
+    // One wall at the second room's left side, cut by the doorway: full height behind, low in front.
+    expect(walls.map((w) => [w.at[0], w.size[1]])).toEqual([
+      [1.8, 1.55],
+      [1.8, 0.28],
+    ]);
+    const behind = walls[0]!;
+    expect(behind.at[2] + behind.size[2] / 2).toBeCloseTo(0.05);
+    const front = walls[1]!;
+    expect(front.at[2] - front.size[2] / 2).toBeCloseTo(0.95);
+    expect(boxes.filter((b) => b.size[1] === 1.55 && b.color !== '#f5f1ea')).toHaveLength(2);
+  });
+
+  it('draws the office corridor, low front rooms and the filler where the front row is short', () => {
+    const office: FlatLayout = {
+      width: 7.5,
+      depth: 4.6,
+      height: 1.55,
+      door: [0.05, 0.95],
+      plan: 'office',
+      lane: 0.1,
+      rooms: [
+        room('a', 0, 2.5, { z0: -2.3, z1: -0.4, row: 'back' }),
+        room('b', 2.5, 5, { z0: -2.3, z1: -0.4, row: 'back' }),
+        room('c', 5, 7.5, { z0: -2.3, z1: -0.4, row: 'back' }),
+        room('d', 0, 2.5, { z0: 0.6, z1: 2.3, row: 'front' }),
+        room('e', 2.5, 5, { z0: 0.6, z1: 2.3, row: 'front' }),
+      ],
+      walls: [
+        { x0: 2.47, z0: -2.3, x1: 2.53, z1: -0.4 },
+        { x0: 2.47, z0: 0.6, x1: 2.53, z1: 2.3 },
+      ],
+    };
+    const boxes = roomShellBoxes(office);
+    const filler = boxes.filter((b) => b.color === '#ece4d6' && b.at[2] > 1);
+    expect(filler).toHaveLength(1);
+    expect(filler[0]!.size[0]).toBeCloseTo(2.5);
+    expect(boxes.filter((b) => b.color === '#f5f1ea').map((b) => b.size[1])).toEqual([1.55, 0.28]);
+    // Front rooms: a low wall on their front edge, no back wall.
+    const low = boxes.filter((b) => b.size[1] === 0.2);
+    expect(low).toHaveLength(2);
+    for (const b of low) expect(b.at[2]).toBeCloseTo(2.33);
+  });
+
+  it('keeps a layout without rooms empty', () => {
+    expect(roomShellBoxes({ ...strip, rooms: [] })).toEqual([]);
+  });
+});
+
+describe('merged boxes', () => {
+  it('makes one geometry per colour and light', () => {
+    const boxes: Box[] = [
+      { size: [1, 1, 1], at: [0, 0, 0], color: '#ff0000' },
+      { size: [1, 1, 1], at: [2, 0, 0], color: '#ff0000' },
+      { size: [1, 1, 1], at: [4, 0, 0], color: '#ff0000', lit: false },
+      { size: [1, 1, 1], at: [6, 0, 0], color: '#00ff00', rotX: 0.3 },
+    ];
+    const merged = mergeBoxes(boxes, false);
+    expect(
+      merged.map((m) => [m.color, m.unlit, m.geometry.getAttribute('position').count]),
+    ).toEqual([
+      ['#ff0000', false, 48],
+      ['#ff0000', true, 24],
+      ['#00ff00', false, 24],
+    ]);
+    merged[0]!.geometry.computeBoundingBox();
+    expect(merged[0]!.geometry.boundingBox!.max.x).toBeCloseTo(2.5);
+  });
+});
+
+describe('residents', () => {
+  const has = (name: string) =>
+    ['idle', 'walk', 'emote-yes', 'idle~legs', 'walk~legs'].includes(name);
+  it.each([
+    ['walk', false, 'walk'],
+    ['walk', true, 'walk~legs'],
+    ['idle', true, 'idle~legs'],
+    ['emote-yes', true, 'emote-yes'],
+    ['dance', false, 'idle'],
+    ['dance', true, 'idle~legs'],
+  ])('plays %s (carrying: %s) as %s', (anim, carrying, clip) => {
+    expect(clipFor(anim, carrying, has)).toBe(clip);
+  });
+
+  it.each([
+    [0, 1, 1, 1],
+    [0, 1, 0.5, 0.5],
+    [3, -3, 1, -3 + 0],
+    [-3, 3, 1, 3],
+  ])('turns from %s towards %s the shorter way', (a, b, k, expected) => {
+    const out = turnTowards(a, b, k);
+    // Same direction as the target, reached without going the long way round.
+    expect(Math.cos(out - expected)).toBeCloseTo(1, 6);
+    expect(Math.abs(out - a)).toBeLessThanOrEqual(Math.PI + 1e-9);
+  });
+
+  it.each([
+    [{ icon: '📨' }, 'en', { icon: '📨', text: '' }],
+    [{ icon: '📨', text: { en: 'hi', pt: 'oi' } }, 'pt', { icon: '📨', text: 'oi' }],
+    [{ icon: '✨', text: 'plain' }, 'en', { icon: '✨', text: 'plain' }],
+    [{}, 'en', null],
+    [null, 'en', null],
+  ] as const)('shows the bubble %j in %s', (value, lang, expected) => {
+    expect(bubbleKey(value, lang)).toEqual(expected);
+  });
+});
+
+describe('release building clock', () => {
+  it.each([
+    [0, null, { current: 0, paused: false }],
+    [1.5, null, { current: 1.5, paused: false }],
+    [3, null, { current: 3, paused: true }],
+    [40, null, { current: 3, paused: true }],
+    [40, 0.5, { current: 2.3, paused: false }],
+    [41, 1, { current: 3, paused: true }],
+  ])('at t = %s, replay %s', (t, r, expected) => {
+    expect(releaseClock(t, r)).toMatchObject(expected);
+  });
+
+  it('flashes the glow around 1.05 s only', () => {
+    expect(releaseClock(1.05, null).glow).toBeCloseTo(0.6);
+    expect(releaseClock(0.5, null).glow).toBe(0);
+    expect(releaseClock(2, null).glow).toBe(0);
+  });
+});
+
+describe('scene resources', () => {
+  it('disposes every material, texture and geometry the scene made, once', () => {
+    const r = new SceneResources();
+    const red = r.material('#ff0000');
+    expect(r.material('#ff0000')).toBe(red);
+    const unlit = r.material('#ff0000', true);
+    expect(unlit).not.toBe(red);
+    const texture = { dispose: vi.fn() };
+    r.texture('tag', () => texture as never);
+    const geometry = r.own({ dispose: vi.fn() });
+    const early = r.own({ dispose: vi.fn() });
+    r.release(early);
+    expect(early.dispose).toHaveBeenCalledTimes(1);
+    const spies = [vi.spyOn(red, 'dispose'), vi.spyOn(unlit, 'dispose')];
+    r.dispose();
+    for (const s of spies) expect(s).toHaveBeenCalledTimes(1);
+    expect(texture.dispose).toHaveBeenCalledTimes(1);
+    expect(geometry.dispose).toHaveBeenCalledTimes(1);
+    expect(early.dispose).toHaveBeenCalledTimes(1);
+    expect(r.size).toBe(0);
+  });
+});
+
+describe('street', () => {
+  it('mirrors the trees in variant 1 and pushes them out beside the building', () => {
+    const plain = streetTrees(0);
+    const mirrored = streetTrees(1);
+    expect(mirrored.map((t) => t.x)).toEqual(plain.map((t) => -t.x));
+    expect(plain.every((t) => Math.abs(t.x) > 2.2)).toBe(true);
+    expect(streetTrees(2)).toHaveLength(3);
+  });
+
+  it('gives a neighbour max(2, floor(width / 0.75)) windows per storey and a shop or a door', () => {
+    const boxes = neighbourBoxes([
+      { x: 6, width: 2.4, depth: 2, floors: 3, color: '#d9d2e9', trim: '#f4f1ea', shop: null },
+      {
+        x: -6,
+        width: 1.2,
+        depth: 2,
+        floors: 4,
+        color: '#cfdde3',
+        trim: '#e9e4da',
+        shop: '#e2554f',
+      },
+    ]);
+    const windows = (x: number) =>
+      boxes.filter((b) => b.color === '#eef3fb' && Math.abs(b.at[0] - x) < 1.3 && b.at[1] > 1)
+        .length;
+    expect(windows(6)).toBe(3 * 3);
+    expect(windows(-6)).toBe(4 * 2);
+    expect(boxes.some((b) => b.color === '#8a6f5a')).toBe(true);
+    expect(boxes.some((b) => b.color === '#e2554f')).toBe(true);
+    // The taller one gets a rooftop box.
+    expect(boxes.filter((b) => b.color === '#b8bfd0')).toHaveLength(1);
+  });
+});
