@@ -103,7 +103,8 @@ export function Street({ variant }: { variant: number }) {
   const trees = useMemo(() => streetTrees(variant), [variant]);
   return (
     <group>
-      <BoxBatch boxes={boxes} />
+      {/* Flat street pieces only receive shadows: they would cast onto nothing but themselves. */}
+      <BoxBatch boxes={boxes} cast={false} />
       {trees.map((t, k) => (
         <TreeShape key={k} tree={t} />
       ))}
@@ -149,6 +150,9 @@ function TreeShape({ tree }: { tree: Tree }) {
   );
 }
 
+/** The glow from which the lamps' point lights are on (rain is 0.5, night 1). */
+const lampLightFrom = 0.4;
+
 function Lamp({ x }: { x: number }) {
   const resources = useResources();
   const glow = useGlow();
@@ -173,7 +177,11 @@ function Lamp({ x }: { x: number }) {
   const point = useRef<THREE.PointLight>(null);
   useFrame(() => {
     light.emissiveIntensity = 0.2 + 1.6 * glow.current;
-    if (point.current) point.current.intensity = 1.4 * glow.current;
+    // Point lights are costly for every lit pixel: they only light up in rain and at night.
+    if (point.current) {
+      point.current.visible = glow.current > lampLightFrom;
+      point.current.intensity = 1.4 * glow.current;
+    }
   });
   return (
     <group position={[x, 0, 2.35]}>
@@ -255,7 +263,9 @@ export function neighbourBoxes(neighbors: readonly Neighbour[]): Box[] {
 
 export function Neighbors({ neighbors }: { neighbors: readonly Neighbour[] }) {
   const boxes = useMemo(() => neighbourBoxes(neighbors), [neighbors]);
-  return <BoxBatch boxes={boxes} />;
+  // The neighbours stand beside the building, not in front of it: their shadows would fall on
+  // the lawn only, so they only receive.
+  return <BoxBatch boxes={boxes} cast={false} />;
 }
 
 export function Cars() {
