@@ -8,8 +8,9 @@ import { useFrame } from '@react-three/fiber';
 import { useEffect, useMemo, useRef } from 'react';
 import * as THREE from 'three';
 import { clone as cloneSkinned } from 'three/examples/jsm/utils/SkeletonUtils.js';
-import type { Lang } from '../../analysis/text';
+import { bubblePop, bubbleKey, turnYaw } from '../planner/sampling';
 import { bubbleAt, flagAt, poseAt, type Story } from '../planner/story';
+import type { StageBubble } from '../staging/types';
 import { residentLayer, useClock, useLang, useWeather } from './context';
 
 export { residentLayer };
@@ -35,28 +36,6 @@ export interface CharacterProps {
   hideFlag?: string;
   umbrella?: boolean;
   tagScale?: number;
-}
-
-/** What a bubble value shows: staging's {icon, text?} with a bilingual or plain text. */
-export function bubbleKey(value: unknown, lang: Lang): { icon: string; text: string } | null {
-  if (!value || typeof value !== 'object') return null;
-  const v = value as { icon?: unknown; text?: unknown };
-  const icon = typeof v.icon === 'string' ? v.icon : '';
-  let text = '';
-  if (typeof v.text === 'string') text = v.text;
-  else if (v.text && typeof v.text === 'object') {
-    const t = (v.text as Record<string, unknown>)[lang];
-    if (typeof t === 'string') text = t;
-  }
-  return icon || text ? { icon, text } : null;
-}
-
-/** The shorter way from angle a towards b, moved by the factor k in [0, 1]. */
-export function turnTowards(a: number, b: number, k: number): number {
-  let d = (b - a) % (2 * Math.PI);
-  if (d > Math.PI) d -= 2 * Math.PI;
-  if (d < -Math.PI) d += 2 * Math.PI;
-  return a + d * k;
 }
 
 /** The clip to play for a pose: its legs-only form while carrying; unknown clips play idle. */
@@ -180,8 +159,7 @@ export function Character({
     }
     g.visible = !(hideFlag && flagAt(story, hideFlag, t));
     g.position.set(pose.x, y, pose.z);
-    const k = Math.min(1, 10 * dt * Math.max(1, clock.rate));
-    s.yaw = s.first ? pose.yaw : turnTowards(s.yaw, pose.yaw, k);
+    s.yaw = turnYaw(s.first ? null : s.yaw, pose.yaw, dt, clock.rate);
     g.rotation.y = s.yaw;
 
     // Clip: restart the new one at full weight; fade the old one out (at once while paused).
@@ -213,31 +191,32 @@ export function Character({
     mixer.update(clock.paused ? 1e-4 : dt * clock.rate);
 
     // Bubble: a new key pops again (at once while paused).
-    const b = bubbleKey(bubbleAt(story, id, t), lang);
-    const key = b ? `${b.icon}|${b.text}` : '';
+    const key = bubbleKey(bubbleAt(story, id, t) as StageBubble | null, lang) ?? '';
     const sprite = bubbleSprite.current;
     if (key !== s.bubbleKey) {
       s.bubbleKey = key;
-      s.pop = clock.paused ? 1 : 0;
-      if (b) {
-        const tex = resources.texture(`bubble:${key}`, () => bubblePicture(b.icon, b.text).texture);
+      s.pop = 0;
+      if (key) {
+        const bar = key.indexOf('|');
+        const tex = resources.texture(
+          `bubble:${key}`,
+          () => bubblePicture(key.slice(0, bar), key.slice(bar + 1)).texture,
+        );
         bubbleMaterial.map = tex;
         bubbleMaterial.needsUpdate = true;
       }
     }
     if (sprite) {
-      if (!b) sprite.visible = false;
+      if (!key) sprite.visible = false;
       else {
-        s.pop = clock.paused ? 1 : Math.min(1, s.pop + 6 * dt);
-        const e = 1 - (1 - s.pop) ** 3;
-        const wobble = 1 + 0.12 * Math.sin(Math.PI * e);
+        const pop = bubblePop(s.pop, dt, clock.paused, tagScale);
+        s.pop = pop.pop;
         const img = bubbleMaterial.map?.image as HTMLCanvasElement | undefined;
         const aspect = img ? img.width / img.height : 1;
-        const h = bubbleHeight * tagScale * e * wobble;
-        sprite.visible = e > 0.001;
-        sprite.scale.set(h * aspect, h, 1);
+        sprite.visible = pop.opacity > 0.001;
+        sprite.scale.set(pop.height * aspect, pop.height, 1);
         sprite.position.y = tagY + (tagHeight * tagScale) / 2 + 0.03;
-        bubbleMaterial.opacity = e;
+        bubbleMaterial.opacity = pop.opacity;
       }
     }
 

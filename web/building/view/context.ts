@@ -2,7 +2,7 @@
 // clock (story time in seconds, paused, rate) and the wall time shown by clocks on the walls.
 
 import { createContext, useContext } from 'react';
-import type { Lang } from '../../analysis/text';
+import type { Lang } from '../../analysis/model';
 
 import type { Weather } from '../street/weather';
 

@@ -8,7 +8,8 @@ import { useFrame } from '@react-three/fiber';
 import { useEffect, useMemo, useRef } from 'react';
 import * as THREE from 'three';
 import { furnitureModels } from '../planner/footprints';
-import { holderAt, poseAt, type Story } from '../planner/story';
+import { carriedAt } from '../planner/sampling';
+import type { Story } from '../planner/story';
 import { residentLayer, useClock } from './context';
 import { useResources } from './resources';
 
@@ -133,30 +134,11 @@ export function MovingBox({ id, story, y = 0 }: { id: string; story: Story; y?: 
   useFrame(() => {
     const g = group.current;
     if (!g) return;
-    const t = clock.current;
-    const holder = holderAt(story, id, t);
-    if (holder === null) {
-      g.visible = false;
-      return;
-    }
-    if (typeof holder === 'string') {
-      const pose = poseAt(story, holder, t);
-      if (!pose) {
-        g.visible = false;
-        return;
-      }
-      g.visible = true;
-      g.position.set(
-        pose.x + 0.17 * Math.sin(pose.yaw),
-        y + 0.245,
-        pose.z + 0.17 * Math.cos(pose.yaw),
-      );
-      g.rotation.set(0, pose.yaw, 0);
-      return;
-    }
-    g.visible = true;
-    g.position.set(holder[0], y + holder[1], holder[2]);
-    g.rotation.set(0, 0, 0);
+    const place = carriedAt(story, id, clock.current);
+    g.visible = place !== null;
+    if (!place) return;
+    g.position.set(place.at[0], y + place.at[1], place.at[2]);
+    g.rotation.set(0, place.yaw, 0);
   });
   // The prop moves with the residents: it lives on their layer, out of the contact shadows.
   useEffect(() => {

@@ -6,83 +6,29 @@
 import { Canvas, useFrame, useThree } from '@react-three/fiber';
 import { Suspense, useEffect, useMemo, useRef, useState } from 'react';
 import * as THREE from 'three';
-import type { Lang } from '../../analysis/text';
+import type { Lang } from '../../analysis/model';
 import { buildingHeight } from '../facade/facade';
-import { buildStory, type Story } from '../planner/story';
+import {
+  arrivalStory,
+  releaseClock,
+  releaseFlats,
+  releaseHood,
+  releaseNeighbour,
+  releaseOwner,
+  replayInterval,
+  windowNeighbour,
+  windowNeighbourY,
+  windowStory,
+} from '../release/stories';
 import type { Flat } from '../staging/types';
+
+export { arrivalStory, windowStory };
 import { Building } from './building';
 import { Character, residentLayer } from './character';
 import { ClockContext, LangContext, type SceneClock } from './context';
 import { WithLabelFonts } from './fonts';
 import { MovingBox } from './models';
 import { ResourcesContext, SceneResources, useResources } from './resources';
-
-const hood = { palette: 1, block: null, awning: '#9b7ac1' } as const;
-const replayEvery = 35_000;
-
-/** The neighbour walking in with a box: to the pavement before the door, to the door, inside. */
-export const arrivalStory: Story = buildStory(
-  new Map([['neighbor', { at: [-1.8, 2.1] as const, yaw: Math.PI / 2 }]]),
-  [
-    {
-      dur: 0.8,
-      acts: new Map([['neighbor', { walk: [0, 1.65] as const }]]),
-      props: new Map([['box', 'neighbor']]),
-      flags: new Map([['inside', false]]),
-    },
-    { dur: 0.5, acts: new Map([['neighbor', { walk: [0, 1.05] as const }]]) },
-    { dur: 3600, flags: new Map([['inside', true]]), props: new Map([['box', null]]) },
-  ],
-  1.8,
-);
-
-/** The neighbour at the top floor's window: hidden, then a wave, then standing there. */
-export const windowStory: Story = buildStory(
-  new Map([['window', { at: [0.8, 1.32] as const, yaw: 0 }]]),
-  [
-    { dur: 1.8, flags: new Map([['waiting', true]]) },
-    {
-      dur: 0.9,
-      flags: new Map([['waiting', false]]),
-      acts: new Map([['window', { anim: 'interact-right' }]]),
-    },
-    { dur: 3600, acts: new Map([['window', { anim: 'idle' }]]) },
-  ],
-);
-
-/** One floor per release, oldest at the bottom. */
-export function releaseFlats(versions: readonly string[]): Flat[] {
-  return versions.map((v) => ({
-    id: v,
-    repo: v,
-    language: { name: 'Brindlecote', color: '#9b7ac1' },
-    docker: false,
-    layout: { width: 4.4, depth: 2.4, height: 1.15, rooms: [], door: [0, 1] as const },
-    cast: [],
-    stories: {},
-    narrator: '',
-    intro: { pt: v, en: v },
-    visitors: [],
-    status: {},
-  }));
-}
-
-/**
- * The scene clock at t seconds since the first frame, r seconds since the last replay tick
- * (null before the first): 1.8 + r during a replay's first second, else min(t, 3); paused from
- * t = 3 unless a replay runs. Also the glow's opacity.
- */
-export function releaseClock(
-  t: number,
-  r: number | null,
-): { current: number; paused: boolean; glow: number } {
-  const replaying = r !== null && r < 1;
-  return {
-    current: replaying ? 1.8 + r : Math.min(t, 3),
-    paused: t >= 3 && !replaying,
-    glow: 0.6 * Math.max(0, 1 - Math.abs(t - 1.05) / 0.35),
-  };
-}
 
 const reducedQuery = '(prefers-reduced-motion: reduce)';
 
@@ -174,6 +120,7 @@ function ReleaseScene({
   const resources = useResources();
   const n = flats.length;
   const topBase = buildingHeight(Math.max(0, n - 1));
+  const windowY = windowNeighbourY(n);
 
   // A replay tick every 35 s makes the window neighbour wave again.
   useEffect(() => {
@@ -181,7 +128,7 @@ function ReleaseScene({
     const id = setInterval(() => {
       replay.current = performance.now();
       invalidate();
-    }, replayEvery);
+    }, replayInterval * 1000);
     return () => clearInterval(id);
   }, [reduced, invalidate]);
   // A change of highlight eases the window glow: draw for a moment.
@@ -196,7 +143,7 @@ function ReleaseScene({
     start.current ??= now;
     const t = (now - start.current) / 1000;
     const r = replay.current === null ? null : (now - replay.current) / 1000;
-    const state = reduced ? { current: 3, paused: true, glow: 0 } : releaseClock(t, r);
+    const state = releaseClock(t, r, reduced);
     clock.current = state.current;
     clock.paused = state.paused;
     if (glow.current) (glow.current.material as THREE.MeshStandardMaterial).opacity = state.glow;
@@ -225,8 +172,8 @@ function ReleaseScene({
         <mesh geometry={ground} material={resources.material('#d9cef0')} position={[0, -0.15, 0]} />
         <Building
           flats={flats}
-          owner="Brindlecote"
-          hood={hood}
+          owner={releaseOwner}
+          hood={releaseHood}
           hovered={highlighted}
           onHover={setHovered}
           onSelect={onSelect}
@@ -234,23 +181,23 @@ function ReleaseScene({
           still
         />
         <Character
-          id="neighbor"
-          model="character-female-d"
+          id={releaseNeighbour.id}
+          model={releaseNeighbour.model}
           story={arrivalStory}
           label=""
-          color="#eaa26c"
+          color={releaseNeighbour.color}
           hideFlag="inside"
         />
         <MovingBox id="box" story={arrivalStory} />
         {n > 0 ? (
           <Character
-            id="window"
-            model="character-male-a"
+            id={windowNeighbour.id}
+            model={windowNeighbour.model}
             story={windowStory}
             label=""
-            color="#eaa26c"
-            hideFlag="waiting"
-            y={topBase + 0.15}
+            color={releaseNeighbour.color}
+            hideFlag={windowNeighbour.hideFlag}
+            y={windowY}
           />
         ) : null}
         <mesh

@@ -17,7 +17,7 @@ import {
   type ReactNode,
 } from 'react';
 import * as THREE from 'three';
-import type { Lang } from '../../analysis/text';
+import type { Lang } from '../../analysis/model';
 import {
   actingMeanX,
   blendFactor,
@@ -46,7 +46,8 @@ import {
   type CameraOffset,
 } from '../camera/control';
 import { buildingHeight } from '../facade/facade';
-import { captionAt, poseAt } from '../planner/story';
+import { captionState, walkedRange } from '../planner/sampling';
+import { poseAt } from '../planner/story';
 import type { Flat } from '../staging/types';
 import { neighbourhood, type Neighbourhood } from '../street/neighbourhood';
 import { streetResidents } from '../street/passers';
@@ -580,14 +581,10 @@ function CameraRig(props: ContentProps) {
       );
       wanted = { ...wanted, target: [follow.current, wanted.target[1], wanted.target[2]] };
       if (story) {
-        const caption = captionAt(story, clock.current);
-        if (caption !== lastCaption.current) {
-          lastCaption.current = caption;
-          props.onCaption?.(
-            caption,
-            story.captions.findIndex((c) => c.caption === caption),
-            story.captions.length,
-          );
+        const state = captionState(story, clock.current);
+        if (state.caption !== lastCaption.current) {
+          lastCaption.current = state.caption;
+          props.onCaption?.(state.caption, state.index, state.count);
         }
       }
     } else if (lastCaption.current !== null) {
@@ -652,17 +649,7 @@ function InsideStage({ flat }: { flat: Flat }) {
 function LaneMarker({ flat }: { flat: Flat }) {
   const resources = useResources();
   const story = flat.stories[flat.narrator];
-  const [x0, x1] = useMemo(() => {
-    let lo = Infinity;
-    let hi = -Infinity;
-    for (const m of flat.cast)
-      for (const s of story?.tracks.get(m.id) ?? [])
-        for (const p of [s.from, s.to]) {
-          lo = Math.min(lo, p[0]);
-          hi = Math.max(hi, p[0]);
-        }
-    return lo < hi ? [lo, hi] : [0, 0];
-  }, [flat, story]);
+  const [x0, x1] = useMemo(() => (story && walkedRange(story)) || [0, 0], [story]);
   const count = Math.max(0, Math.floor((x1 - x0) / 0.22));
   const geometry = useMemo(() => resources.own(new THREE.PlaneGeometry(0.11, 0.05)), [resources]);
   const material = resources.cachedMaterial(

@@ -1,9 +1,8 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { FlatLayout, Room } from '../staging/types';
 import { mergeBoxes, type Box } from './boxes';
-import { bubbleKey, clipFor, turnTowards } from './character';
+import { clipFor } from './character';
 import { roomShellBoxes } from './flat-view';
-import { releaseClock } from './release-building';
 import { SceneResources } from './resources';
 import { neighbourBoxes, streetTrees } from './street';
 
@@ -114,47 +113,6 @@ describe('residents', () => {
     ['dance', true, 'idle~legs'],
   ])('plays %s (carrying: %s) as %s', (anim, carrying, clip) => {
     expect(clipFor(anim, carrying, has)).toBe(clip);
-  });
-
-  it.each([
-    [0, 1, 1, 1],
-    [0, 1, 0.5, 0.5],
-    [3, -3, 1, -3 + 0],
-    [-3, 3, 1, 3],
-  ])('turns from %s towards %s the shorter way', (a, b, k, expected) => {
-    const out = turnTowards(a, b, k);
-    // Same direction as the target, reached without going the long way round.
-    expect(Math.cos(out - expected)).toBeCloseTo(1, 6);
-    expect(Math.abs(out - a)).toBeLessThanOrEqual(Math.PI + 1e-9);
-  });
-
-  it.each([
-    [{ icon: '📨' }, 'en', { icon: '📨', text: '' }],
-    [{ icon: '📨', text: { en: 'hi', pt: 'oi' } }, 'pt', { icon: '📨', text: 'oi' }],
-    [{ icon: '✨', text: 'plain' }, 'en', { icon: '✨', text: 'plain' }],
-    [{}, 'en', null],
-    [null, 'en', null],
-  ] as const)('shows the bubble %j in %s', (value, lang, expected) => {
-    expect(bubbleKey(value, lang)).toEqual(expected);
-  });
-});
-
-describe('release building clock', () => {
-  it.each([
-    [0, null, { current: 0, paused: false }],
-    [1.5, null, { current: 1.5, paused: false }],
-    [3, null, { current: 3, paused: true }],
-    [40, null, { current: 3, paused: true }],
-    [40, 0.5, { current: 2.3, paused: false }],
-    [41, 1, { current: 3, paused: true }],
-  ])('at t = %s, replay %s', (t, r, expected) => {
-    expect(releaseClock(t, r)).toMatchObject(expected);
-  });
-
-  it('flashes the glow around 1.05 s only', () => {
-    expect(releaseClock(1.05, null).glow).toBeCloseTo(0.6);
-    expect(releaseClock(0.5, null).glow).toBe(0);
-    expect(releaseClock(2, null).glow).toBe(0);
   });
 });
 
