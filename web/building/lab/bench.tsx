@@ -8,6 +8,7 @@ import '@fontsource-variable/nunito';
 import { useRef } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import * as THREE from 'three';
+import { _roots } from '@react-three/fiber';
 import { stageFlow } from '../staging/stage';
 import type { Flat } from '../staging/types';
 import { BuildingScene, type View } from '../view/scene';
@@ -195,6 +196,19 @@ window.benchOpenClose = async (times) => {
   }
   // The renderer lets go of a closed canvas half a second later.
   await new Promise((ok) => setTimeout(ok, 1500));
+};
+
+// Prototypes the heap check counts instances of.
+(window as unknown as { benchProbe: Record<string, object> }).benchProbe = {
+  Object3D: THREE.Object3D.prototype,
+  Material: THREE.Material.prototype,
+  BufferGeometry: THREE.BufferGeometry.prototype,
+  Texture: THREE.Texture.prototype,
+  WebGLRenderer: THREE.WebGLRenderer.prototype,
+  AnimationMixer: THREE.AnimationMixer.prototype,
+  AnimationClip: THREE.AnimationClip.prototype,
+  HTMLCanvasElement: HTMLCanvasElement.prototype,
+  roots: _roots,
 };
 
 host.style.cssText = `width:${width}px;height:${height}px`;

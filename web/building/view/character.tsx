@@ -70,11 +70,13 @@ export function Character({
       if (!mesh.isMesh) return;
       mesh.castShadow = true;
       mesh.receiveShadow = false;
+      resources.share(mesh.geometry);
+      resources.share(mesh.material as THREE.Material);
       // The bind-pose bounds do not follow a sitting or bending body.
       mesh.frustumCulled = false;
     });
     return c;
-  }, [gltf]);
+  }, [gltf, resources]);
   const mixer = useMemo(() => new THREE.AnimationMixer(body), [body]);
   const clips = useMemo(() => {
     const map = new Map<string, THREE.AnimationClip>();

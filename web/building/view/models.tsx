@@ -54,6 +54,8 @@ function LoadedFurniture({ model, at, rotY = 0, scale = 1, tint }: FurnitureProp
       if (!mesh.isMesh) return;
       mesh.castShadow = true;
       mesh.receiveShadow = true;
+      resources.share(mesh.geometry);
+      resources.share(mesh.material as THREE.Material);
       if (tint) {
         const original = mesh.material as THREE.MeshStandardMaterial;
         mesh.material = resources.cachedMaterial(`tint:${original.uuid}:${tint}`, () => {

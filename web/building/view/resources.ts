@@ -10,6 +10,7 @@ export class SceneResources {
   private materials = new Map<string, THREE.Material>();
   private textures = new Map<string, THREE.Texture>();
   private owned = new Set<{ dispose(): void }>();
+  private shared = new Set<{ dispose(): void }>();
 
   /** The lit material of a colour (roughness 0.92), or the unlit one. */
   material(color: string, unlit = false): THREE.Material {
@@ -49,6 +50,15 @@ export class SceneResources {
     return thing;
   }
 
+  /**
+   * Marks a geometry or material of a loaded model (shared by every scene) as drawn here. The
+   * renderer hooks itself onto everything it draws and only lets go when the thing is disposed, so
+   * a closed scene disposes these too; a scene still open simply uploads them again.
+   */
+  share(thing: { dispose(): void }): void {
+    this.shared.add(thing);
+  }
+
   /** Gives one owned thing back early (a geometry rebuilt for new flats). */
   release(thing: { dispose(): void }): void {
     if (this.owned.delete(thing)) thing.dispose();
@@ -62,6 +72,8 @@ export class SceneResources {
     for (const m of this.materials.values()) m.dispose();
     for (const t of this.textures.values()) t.dispose();
     for (const o of this.owned) o.dispose();
+    for (const o of this.shared) o.dispose();
+    this.shared.clear();
     this.materials.clear();
     this.textures.clear();
     this.owned.clear();

@@ -117,7 +117,7 @@ describe('residents', () => {
 });
 
 describe('scene resources', () => {
-  it('disposes every material, texture and geometry the scene made, once', () => {
+  it('disposes every material, texture and geometry the scene made or drew, once', () => {
     const r = new SceneResources();
     const red = r.material('#ff0000');
     expect(r.material('#ff0000')).toBe(red);
@@ -127,6 +127,9 @@ describe('scene resources', () => {
     r.texture('tag', () => texture as never);
     const geometry = r.own({ dispose: vi.fn() });
     const early = r.own({ dispose: vi.fn() });
+    const model = { dispose: vi.fn() };
+    r.share(model);
+    r.share(model);
     r.release(early);
     expect(early.dispose).toHaveBeenCalledTimes(1);
     const spies = [vi.spyOn(red, 'dispose'), vi.spyOn(unlit, 'dispose')];
@@ -135,6 +138,7 @@ describe('scene resources', () => {
     expect(texture.dispose).toHaveBeenCalledTimes(1);
     expect(geometry.dispose).toHaveBeenCalledTimes(1);
     expect(early.dispose).toHaveBeenCalledTimes(1);
+    expect(model.dispose).toHaveBeenCalledTimes(1);
     expect(r.size).toBe(0);
   });
 });
