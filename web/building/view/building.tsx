@@ -3,7 +3,6 @@
 // behind the windows as instanced silhouettes, the entrance with its awning and sign, and the
 // roof's tank, antenna and planter. With `arrival` the top floor and the roof drop into place.
 
-import type { ThreeEvent } from '@react-three/fiber';
 import { useFrame } from '@react-three/fiber';
 import { useMemo, useRef } from 'react';
 import * as THREE from 'three';
@@ -23,6 +22,7 @@ import { silhouetteAt, silhouettesPerFloor } from '../street/motion';
 import type { Neighbourhood } from '../street/neighbourhood';
 import { useGlow, useLang } from './context';
 import { floorPlate, plate } from './labels';
+import { HitBox } from './hit';
 import { useResources } from './resources';
 
 export interface BuildingProps {
@@ -152,10 +152,6 @@ function FloorFront({
   );
   const plane = useMemo(() => resources.own(new THREE.PlaneGeometry(1, 1)), [resources]);
   const plateMesh = useRef<THREE.Mesh>(null);
-  const hidden = resources.cachedMaterial(
-    'hit',
-    () => new THREE.MeshBasicMaterial({ visible: false }),
-  );
   const hit = useMemo(() => resources.own(new THREE.BoxGeometry(4.4, 1.15, 0.2)), [resources]);
   useFrame((_, dt) => {
     const target = (hovered ? 0.55 : 0.12) + glow.current / 2;
@@ -193,23 +189,12 @@ function FloorFront({
         position={[0, base + 0.3, index % 2 === 1 ? 1.62 : 1.262]}
       />
       {hovered ? <BoxBatch boxes={frame} cast={false} unlit /> : null}
-      <mesh
+      <HitBox
+        id={flat.id}
         geometry={hit}
-        material={hidden}
         position={[0, base + 0.575, 1.25]}
-        onPointerOver={(e: ThreeEvent<PointerEvent>) => {
-          e.stopPropagation();
-          document.body.style.cursor = 'pointer';
-          onHover?.(flat.id);
-        }}
-        onPointerOut={() => {
-          document.body.style.cursor = '';
-          onHover?.(null);
-        }}
-        onClick={(e: ThreeEvent<MouseEvent>) => {
-          e.stopPropagation();
-          onSelect?.(flat.id);
-        }}
+        onHover={onHover}
+        onSelect={onSelect}
       />
     </group>
   );

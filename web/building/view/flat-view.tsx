@@ -3,7 +3,6 @@
 // a hit box over the flat. The shells are a pure list of boxes (`roomShellBoxes`) drawn as one
 // merged mesh per colour; everything that moves reads the scene clock in its frame callback.
 
-import type { ThreeEvent } from '@react-three/fiber';
 import { useFrame } from '@react-three/fiber';
 import { useMemo, useRef } from 'react';
 import * as THREE from 'three';
@@ -14,6 +13,7 @@ import { Character } from './character';
 import { useClock, useLang, useWallTime, useWeather } from './context';
 import { boardView, pictureView, plate, tvPage, windowView } from './labels';
 import { FurniturePiece, MovingBox } from './models';
+import { HitBox } from './hit';
 import { useResources } from './resources';
 
 const wallHeight = 1.55;
@@ -455,30 +455,15 @@ function FlatHit({
     () => resources.own(new THREE.BoxGeometry(width, height, depth)),
     [resources, width, height, depth],
   );
-  const hidden = resources.cachedMaterial(
-    'hit',
-    () => new THREE.MeshBasicMaterial({ visible: false }),
-  );
   return (
     <group>
       {hovered ? <BoxBatch boxes={frame} cast={false} unlit /> : null}
-      <mesh
+      <HitBox
+        id={flat.id}
         geometry={box}
-        material={hidden}
         position={[width / 2, height / 2, 0]}
-        onPointerOver={(e: ThreeEvent<PointerEvent>) => {
-          e.stopPropagation();
-          document.body.style.cursor = 'pointer';
-          onHover?.(flat.id);
-        }}
-        onPointerOut={() => {
-          document.body.style.cursor = '';
-          onHover?.(null);
-        }}
-        onClick={(e: ThreeEvent<MouseEvent>) => {
-          e.stopPropagation();
-          onSelect?.(flat.id);
-        }}
+        onHover={onHover}
+        onSelect={onSelect}
       />
     </group>
   );

@@ -4,6 +4,7 @@
 // show (resources.ts), so a text is drawn once per scene.
 
 import * as THREE from 'three';
+import { mulberry32 } from '../street/random';
 import type { Weather } from './context';
 
 export const fontStack =
@@ -199,18 +200,6 @@ const skies: Record<Weather, [string, string]> = {
   night: ['#1b2250', '#36407a'],
 };
 
-/** A deterministic sequence in [0, 1) for the little skies (stars, clouds, rain streaks). */
-function sequence(seed: number): () => number {
-  let s = seed >>> 0;
-  return () => {
-    s = (s + 0x6d2b79f5) >>> 0;
-    let t = s;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
-
 /** The view through a window: sky, clouds or stars and moon, ground, two buildings, rain. */
 export function windowView(w: number, h: number, weather: Weather): Picture {
   const [c, g] = canvas(w * 256, h * 256);
@@ -222,7 +211,7 @@ export function windowView(w: number, h: number, weather: Weather): Picture {
   grad.addColorStop(1, bottom);
   g.fillStyle = grad;
   g.fillRect(0, 0, W, H);
-  const rnd = sequence(W * 31 + H);
+  const rnd = mulberry32(W * 31 + H);
   if (weather === 'night') {
     g.fillStyle = '#fff7d6';
     for (let k = 0; k < 14; k++) {

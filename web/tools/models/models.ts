@@ -14,6 +14,7 @@ import {
   boneNames,
   type Bone,
 } from './characters';
+import type { Footprint } from '../../building/planner/footprints';
 import { furnitureParts } from './furniture';
 import { append, emptyMesh, type Vec3 } from './geometry';
 
@@ -209,13 +210,7 @@ export async function generateModels(): Promise<Map<string, Uint8Array>> {
   return files;
 }
 
-export interface Footprint {
-  x0: number;
-  z0: number;
-  x1: number;
-  z1: number;
-  h: number;
-}
+export type { Footprint };
 
 const mm = (v: number) => {
   const r = Math.round(v * 1000) / 1000;
