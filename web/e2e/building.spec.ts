@@ -65,3 +65,35 @@ test('the same scene advanced to the same time draws the same picture', async ({
   }
   expect(Buffer.compare(pictures[0]!, pictures[1]!)).toBe(0);
 });
+
+test('the release notes show the release building, drawn and then still', async ({
+  page,
+  host,
+  consoleErrors,
+}) => {
+  await page.addInitScript(() => localStorage.setItem('tour-visto', '1'));
+  // The building's own files (its code chunk, the models) must all load.
+  const failed: string[] = [];
+  page.on('response', (r) => {
+    if (r.status() >= 400 && !new URL(r.url()).pathname.startsWith('/ipc/')) failed.push(r.url());
+  });
+  await page.setViewportSize({ width: 1280, height: 820 });
+  await page.goto(host.url);
+  await expect(page.locator('[data-app="desktop"]')).toBeVisible();
+  await page.getByRole('button', { name: /^(My account|Minha conta)$/ }).click();
+  await page.getByRole('menuitem', { name: /^(What’s new|Novidades)$/ }).click();
+  const notes = page.getByRole('dialog', { name: /^(What’s new|Novidades)$/ });
+  const building = notes.getByRole('img', {
+    name: /^(One floor for each release|Um andar para cada versão)$/,
+  });
+  await expect(building.locator('canvas')).toBeVisible({ timeout: 60_000 });
+  // The building stands still once its first three seconds have played.
+  await page.waitForTimeout(5000);
+  await page.screenshot({ path: join(outputDir, 'building-release-notes.png') });
+  await expect(
+    building.getByText(/Every release adds a floor. Choose below|Cada versão é um novo andar/),
+  ).toHaveCount(0);
+  expect(failed).toEqual([]);
+  // Command refusals of the shell's own start-up show as failed loads; nothing else may complain.
+  expect(consoleErrors.filter((e) => !e.startsWith('Failed to load resource'))).toEqual([]);
+});

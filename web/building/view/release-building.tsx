@@ -77,8 +77,10 @@ export default function ReleaseBuilding({
         camera.lookAt(0, H / 2, 0);
         camera.layers.enable(residentLayer);
       }}
+      resize={{ debounce: 0 }}
     >
       <color attach="background" args={['#f1ecfb']} />
+      <FitTall height={H} />
       <ambientLight intensity={1} />
       <directionalLight position={[6, 12, 10]} intensity={1.6} />
       <ResourcesContext.Provider value={resources}>
@@ -96,6 +98,22 @@ export default function ReleaseBuilding({
       </ResourcesContext.Provider>
     </Canvas>
   );
+}
+
+/**
+ * Zoom 25, or less when the building would not fit the box: with many releases the building grows
+ * taller than the 20rem it stands in, and its roof and ground must stay in view.
+ */
+function FitTall({ height }: { height: number }) {
+  const camera = useThree((s) => s.camera) as THREE.OrthographicCamera;
+  const size = useThree((s) => s.size);
+  const invalidate = useThree((s) => s.invalidate);
+  useEffect(() => {
+    camera.zoom = Math.min(25, (0.88 * size.height) / (height + 2.2));
+    camera.updateProjectionMatrix();
+    invalidate();
+  }, [camera, size.height, height, invalidate]);
+  return null;
 }
 
 function ReleaseScene({
