@@ -131,6 +131,7 @@ function openPort(): VaultPort {
     worker.port.start();
     return port;
   }
+  if (typeof Worker !== 'function') return inPagePort();
   const worker = new Worker(new URL('./vault-worker.ts', import.meta.url), {
     type: 'module',
     name,
@@ -150,6 +151,28 @@ function desktopPort(): VaultPort {
     const handle = await desktopVault((m) => queueMicrotask(() => port.onmessage?.({ data: m })));
     deliver = handle;
     for (const m of queue.splice(0)) handle(m);
+  });
+  return port;
+}
+
+/** Where no worker can run: the browser's vault in the page itself (no store, 8-hour sessions). */
+function inPagePort(): VaultPort {
+  const port: VaultPort = { postMessage: () => {}, onmessage: null };
+  const queue: PageMessage[] = [];
+  let deliver: ((m: PageMessage) => void) | null = null;
+  port.postMessage = (m) => (deliver ? deliver(m) : queue.push(m));
+  void import('./vault').then(({ TokenVault }) => {
+    const reply = (m: VaultMessage) => queueMicrotask(() => port.onmessage?.({ data: m }));
+    const vault = new TokenVault({
+      fetch: (url, init) => fetch(url, init),
+      now: () => Date.now(),
+      base: window.location.origin,
+      setTimeout: (run, ms) => setTimeout(run, ms),
+      clearTimeout: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
+    });
+    vault.connect(reply);
+    deliver = (m) => void vault.handle(m, reply);
+    for (const m of queue.splice(0)) deliver(m);
   });
   return port;
 }
