@@ -283,7 +283,8 @@ auto on_pool(Server &srv, const RequisicaoApi &req, std::string &body, Token &&t
 }
 
 // The answer's header as the HTTP layer writes it: status line, "Connection: close" when the
-// connection ends after it, the content type (not for 204) and the length.
+// connection ends after it, then, except for 204 (which HTTP allows neither), the content
+// type and the length.
 void write_header(std::string &out, unsigned status, std::size_t size, bool keep_open) {
     char numero[24];
     out.assign("HTTP/1.1 ");
@@ -293,17 +294,23 @@ void write_header(std::string &out, unsigned status, std::size_t size, bool keep
     out += "\r\n";
     if (!keep_open)
         out += "Connection: close\r\n";
-    if (status != 204)
+    if (status != 204) {
         out += "Content-Type: application/json\r\n";
-    out += "Content-Length: ";
-    out.append(numero, std::to_chars(numero, numero + sizeof numero, size).ptr);
-    out += "\r\n\r\n";
+        out += "Content-Length: ";
+        out.append(numero, std::to_chars(numero, numero + sizeof numero, size).ptr);
+        out += "\r\n";
+    }
+    out += "\r\n";
 }
 
 // Writes one answer, header and body in one gathered write; false when the connection failed.
+// The answer to HEAD is its header alone, with the length the body would have: a body after
+// it would be read as the start of the next answer on a kept connection.
 awaitable<bool> respond(Client &c, unsigned status, std::string_view body, bool keep_open) {
     write_header(c.header, status, body.size(), keep_open);
-    const std::array<asio::const_buffer, 2> parts{asio::buffer(c.header), asio::buffer(body)};
+    const bool headers_only = c.request.method == "HEAD";
+    const std::array<asio::const_buffer, 2> parts{
+        asio::buffer(c.header), asio::buffer(body.data(), headers_only ? 0 : body.size())};
     auto [ec, n] = co_await asio::async_write(c.socket, parts, asio::as_tuple(use_awaitable));
     (void)n;
     co_return !ec;

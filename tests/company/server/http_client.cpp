@@ -54,14 +54,8 @@ bool read_more(int fd, std::string &buf, int wait_ms) {
     return true;
 }
 
-} // namespace
-
-HttpResponse read_response(int fd, int wait_ms) {
-    std::string leftover;
-    return read_response(fd, leftover, wait_ms);
-}
-
-HttpResponse read_response(int fd, std::string &leftover, int wait_ms) {
+// One answer; `headers_only` for the answer to HEAD, which has no body whatever its length says.
+HttpResponse read_answer(int fd, std::string &leftover, int wait_ms, bool headers_only) {
     HttpResponse r;
     std::string buf = std::move(leftover);
     leftover.clear();
@@ -94,7 +88,10 @@ HttpResponse read_response(int fd, std::string &leftover, int wait_ms) {
         }
         pos = eol + 2;
     }
-    if (auto it = r.headers.find("content-length"); it != r.headers.end()) {
+    if (headers_only) {
+        leftover = std::move(rest); // the answer to HEAD ends with its header
+        rest.clear();
+    } else if (auto it = r.headers.find("content-length"); it != r.headers.end()) {
         const std::size_t n = std::stoul(it->second);
         while (rest.size() < n)
             if (!read_more(fd, rest, wait_ms))
@@ -113,6 +110,20 @@ HttpResponse read_response(int fd, std::string &leftover, int wait_ms) {
     return r;
 }
 
+} // namespace
+
+HttpResponse read_response(int fd, int wait_ms) {
+    std::string leftover;
+    return read_response(fd, leftover, wait_ms);
+}
+
+HttpResponse read_response(int fd, std::string &leftover, int wait_ms) {
+    return read_answer(fd, leftover, wait_ms, false);
+}
+
+HttpResponse read_head_response(int fd, std::string &leftover, int wait_ms) {
+    return read_answer(fd, leftover, wait_ms, true);
+}
 bool closed_by_peer(int fd, int wait_ms) {
     std::string junk;
     for (;;) {

@@ -27,6 +27,9 @@ HttpResponse read_response(int fd, int wait_ms = 30'000);
 // The same for answers that arrive back to back on one connection (pipelined requests): bytes
 // past the response are kept in `leftover` and read first by the next call.
 HttpResponse read_response(int fd, std::string &leftover, int wait_ms = 30'000);
+// The answer to a HEAD request: its header only, whatever length it declares; every byte
+// after the header is kept in `leftover` for the next answer.
+HttpResponse read_head_response(int fd, std::string &leftover, int wait_ms = 30'000);
 // True when the peer closed the connection (EOF or reset) within `wait_ms`.
 bool closed_by_peer(int fd, int wait_ms);
 

@@ -128,13 +128,36 @@ TEST(Transport, ContinueTokensAndWireForm) {
     EXPECT_EQ(
         send_request(s.port, "GET", "http://127.0.0.1/v1/eu", std::nullopt, s.admin.token).status,
         200);
-    // 204 carries no body and no content type.
+    // 204 carries no body, no content type and no length.
     auto target = s.member("Alvo", {Papel::dev});
     auto r = send_request(s.port, "DELETE", "/v1/membros/" + target.member.id, std::nullopt,
                           s.admin.token);
     EXPECT_EQ(r.status, 204);
     EXPECT_EQ(r.body, "");
     EXPECT_EQ(r.headers.count("content-type"), 0u);
+    EXPECT_EQ(r.headers.count("content-length"), 0u);
+    // On a kept connection, the answers to HEAD and to a 204 end with their headers: the answer
+    // after them starts right there.
+    {
+        auto other = s.member("Outro", {Papel::dev});
+        const int fd = connect_local(s.port);
+        ASSERT_TRUE(send_all(
+            fd, request_head("HEAD /v1/eu", s.admin.token, "") +
+                    request_head("DELETE /v1/membros/" + other.member.id, s.admin.token, "") +
+                    request_head("GET /v1/nada", s.admin.token, "")));
+        std::string leftover;
+        auto head = read_head_response(fd, leftover);
+        EXPECT_EQ(head.status, 404);
+        EXPECT_EQ(head.headers["content-length"],
+                  std::to_string(std::string_view(R"({"erro":"nao-encontrado"})").size()));
+        auto removed = read_response(fd, leftover);
+        EXPECT_EQ(removed.status, 204);
+        EXPECT_EQ(removed.headers.count("content-length"), 0u);
+        auto last = read_response(fd, leftover);
+        EXPECT_EQ(last.status, 404);
+        EXPECT_EQ(last.body, R"({"erro":"nao-encontrado"})");
+        ::close(fd);
+    }
     // Two requests on one kept-alive connection are answered in order.
     {
         const int fd = connect_local(s.port);
