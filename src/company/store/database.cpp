@@ -3,6 +3,10 @@
 #include "util/random.hpp"
 #include "util/sha256.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <limits>
 #include <system_error>
@@ -31,6 +35,28 @@ CREATE TABLE IF NOT EXISTS versoes (
   arquivo TEXT NOT NULL, PRIMARY KEY (projeto_id, numero));
 )sql";
 
+// The database and the WAL and shared-memory files beside it hold private data: 0600. A new
+// database file is made so before SQLite opens it, and SQLite gives the files it makes beside
+// it the database file's mode; files left by an earlier version are narrowed.
+Result<void> make_private(const std::string &file) {
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return fail(std::error_code(errno, std::generic_category()).message());
+    ::close(fd);
+    for (const char *suffix : {"", "-wal", "-shm"}) {
+        std::error_code ec;
+        const std::filesystem::path path = file + suffix;
+        if (suffix[0] != '\0' && !std::filesystem::exists(path, ec))
+            continue;
+        std::filesystem::permissions(
+            path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+            std::filesystem::perm_options::replace, ec);
+        if (ec)
+            return fail(ec.message());
+    }
+    return {};
+}
+
 } // namespace
 
 Result<Connection> abrir_banco(const std::filesystem::path &folder) {
@@ -45,6 +71,8 @@ Result<Connection> abrir_banco(const std::filesystem::path &folder) {
                                  std::filesystem::perm_options::replace, ec);
 
     const std::string file = (folder / "empresa.db").string();
+    if (auto r = make_private(file); !r)
+        return std::unexpected(r.error());
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(file.c_str(), &db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |

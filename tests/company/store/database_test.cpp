@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -62,6 +64,37 @@ TEST(Database, FirstOpenMakesSchemaAndOneCompanyIdThatLaterOpensKeep) {
     EXPECT_EQ(text_of(*c, "SELECT id FROM empresa"), id);
     EXPECT_EQ(text_of(*c, "SELECT count(*) FROM empresa"), "1");
     EXPECT_EQ(text_of(*c, "SELECT nome FROM projetos"), "n");
+}
+
+TEST(Database, TheFileAndItsWalAndSharedMemoryAreOwnerOnly) {
+    namespace fs = std::filesystem;
+    constexpr auto owner_only = fs::perms::owner_read | fs::perms::owner_write;
+    TempDir folder;
+    {
+        // A permissive umask changes nothing.
+        const mode_t old_mask = ::umask(0);
+        auto c = abrir_banco(folder.path);
+        ::umask(old_mask);
+        ASSERT_TRUE(c) << c.error().code;
+        ASSERT_TRUE(execute(*c, "INSERT INTO projetos VALUES ('p', 'n', 1)"));
+        for (const char *name : {"empresa.db", "empresa.db-wal", "empresa.db-shm"}) {
+            SCOPED_TRACE(name);
+            ASSERT_TRUE(fs::exists(folder.path / name));
+            EXPECT_EQ(fs::status(folder.path / name).permissions(), owner_only);
+        }
+    }
+    // Files an earlier version left readable by others are narrowed when opened.
+    for (const char *name : {"empresa.db", "empresa.db-wal", "empresa.db-shm"}) {
+        std::ofstream(folder.path / name, std::ios::app).flush();
+        fs::permissions(folder.path / name, fs::perms::owner_read | fs::perms::owner_write |
+                                                fs::perms::group_read | fs::perms::others_read);
+    }
+    auto c = abrir_banco(folder.path);
+    ASSERT_TRUE(c) << c.error().code;
+    for (const char *name : {"empresa.db", "empresa.db-wal", "empresa.db-shm"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(fs::status(folder.path / name).permissions(), owner_only);
+    }
 }
 
 TEST(Database, AFileMadeWithSmallerPagesOpensAsItIs) {
