@@ -19,18 +19,19 @@ namespace {
 using json = nlohmann::json;
 
 constexpr std::array<std::string_view, 10> chaves_secretas{
-    "token",       "authorization", "accesstoken", "access_token", "refreshtoken",
-    "refresh_token", "githubtoken", "github_token", "sourcecode",   "source_code"};
+    "token",         "authorization", "accesstoken",  "access_token", "refreshtoken",
+    "refresh_token", "githubtoken",   "github_token", "sourcecode",   "source_code"};
 
 constexpr std::array<std::string_view, 16> chaves_modelo{
-    "version",   "repo",   "generatedAt", "stats", "summary",  "components",
-    "dependencies", "externals", "endpoints", "agents", "pages", "flows",
-    "guides",    "authored", "automatic",  "requirements"};
+    "version",      "repo",      "generatedAt", "stats",       "summary", "components",
+    "dependencies", "externals", "endpoints",   "agents",      "pages",   "flows",
+    "guides",       "authored",  "automatic",   "requirements"};
 
 constexpr std::array<std::string_view, 7> situacoes{"added",  "removed", "modified", "renamed",
-                                                     "copied", "changed", "unchanged"};
+                                                    "copied", "changed", "unchanged"};
 
-template <std::size_t N> bool entre(const std::array<std::string_view, N> &lista, std::string_view s) {
+template <std::size_t N>
+bool entre(const std::array<std::string_view, N> &lista, std::string_view s) {
     for (const auto c : lista)
         if (c == s)
             return true;
@@ -124,7 +125,8 @@ bool modelo_valido(const json &m) {
     for (auto it = m.begin(); it != m.end(); ++it)
         if (!entre(chaves_modelo, it.key()))
             return false;
-    for (const char *k : {"components", "dependencies", "externals", "endpoints", "agents", "flows"})
+    for (const char *k :
+         {"components", "dependencies", "externals", "endpoints", "agents", "flows"})
         if (!lista(m, k))
             return false;
     for (const auto &c : m["components"])
@@ -145,7 +147,9 @@ bool modelo_valido(const json &m) {
     return true;
 }
 
-bool commit_utilizavel(const json &c) { return texto(c, "sha") && lista(c, "files"); }
+bool commit_utilizavel(const json &c) {
+    return texto(c, "sha") && lista(c, "files");
+}
 
 // --- the rebuild ---
 
@@ -168,7 +172,12 @@ std::uint64_t contagem(const json &v, const char *chave) {
     const double d = c->get<double>();
     if (!std::isfinite(d))
         return 0;
-    const double arredondado = std::floor(d + 0.5);
+    // Half up as the page's Math.round does, exactly: floor(d + 0.5) rounds the sum itself,
+    // which takes 0.49999999999999994 to 1 and 2^52 + 1 to 2^52 + 2. The fraction d - floor(d)
+    // is exact for every double.
+    double arredondado = std::floor(d);
+    if (d - arredondado >= 0.5)
+        arredondado += 1;
     if (arredondado <= 0)
         return 0;
     if (arredondado >= 18446744073709551616.0)
@@ -208,7 +217,8 @@ json commit_reconstruido(const json &c) {
     const json *autor = campo(c, "author");
     const json &a = autor && autor->is_object() ? *autor : vazio;
     json login = nullptr;
-    if (const json *l = campo(a, "login"); l && l->is_string() && !l->get_ref<const std::string &>().empty())
+    if (const json *l = campo(a, "login");
+        l && l->is_string() && !l->get_ref<const std::string &>().empty())
         login = cortado(a, "login", 40);
     const json *estatisticas = campo(c, "stats");
     const json &s = estatisticas && estatisticas->is_object() ? *estatisticas : vazio;

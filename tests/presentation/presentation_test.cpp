@@ -76,8 +76,8 @@ TEST(Apresentacao, CheckRules) {
         {"source_code text in a commit", "/commits/0/Source_Code", "\"int x;\"", false},
         {"token object", "/model/components/0/token", R"({"pt":"a","en":"b"})", true},
         {"capital Token number", "/model/components/0/Token", "5", true},
-        {"token text inside a token object", "/model/components/0/token",
-         R"({"access_token":"s"})", false},
+        {"token text inside a token object", "/model/components/0/token", R"({"access_token":"s"})",
+         false},
         {"token text inside a list", "/model/stats/x", R"([[{"githubToken":"s"}]])", false},
     };
     for (const Mudanca &m : casos) {
@@ -93,9 +93,14 @@ TEST(Apresentacao, CheckRules) {
 TEST(Apresentacao, TheStudiosSoundModelIsPublishedUnchanged) {
     // The model as the page's analysis writes it, inside a file as the studio saves it.
     const json modelo = fixture("project-model/sound.json");
-    const json arquivo{{"kind", "brindlecote-presentation"}, {"version", 1}, {"model", modelo},
-                       {"edits", {{"actors", json::object()}, {"steps", json::object()},
-                                  {"titles", json::object()}, {"hidden", json::array()}}},
+    const json arquivo{{"kind", "brindlecote-presentation"},
+                       {"version", 1},
+                       {"model", modelo},
+                       {"edits",
+                        {{"actors", json::object()},
+                         {"steps", json::object()},
+                         {"titles", json::object()},
+                         {"hidden", json::array()}}},
                        {"commits", json::array()}};
     ASSERT_TRUE(apresentacao_valida(arquivo));
     EXPECT_EQ(verificar_arquivo(arquivo).value(), arquivo);
@@ -123,12 +128,15 @@ TEST(Apresentacao, RebuildKeepsOnlyKnownParts) {
         "filesTruncated": false}]})");
     esperado["model"] = base["model"];
     const std::string web = config::github_web;
-    esperado["commits"][0]["url"] = web == "https://github.com" ? "https://github.com/acme/loja/commit/0123" : web;
+    esperado["commits"][0]["url"] =
+        web == "https://github.com" ? "https://github.com/acme/loja/commit/0123" : web;
     EXPECT_EQ(*r, esperado);
     // Taking the model over gives the same file as copying it.
     EXPECT_EQ(verificar_arquivo(json(base)), r);
     // Written compact with keys in byte order.
-    EXPECT_EQ(r->dump().rfind(R"({"commits":[{"author":{"avatarUrl":null,"login":"ana","name":"Ana"},)", 0), 0u);
+    EXPECT_EQ(r->dump().rfind(
+                  R"({"commits":[{"author":{"avatarUrl":null,"login":"ana","name":"Ana"},)", 0),
+              0u);
 }
 
 TEST(Apresentacao, RebuildOfMissingAndOddParts) {
@@ -175,6 +183,9 @@ TEST(Apresentacao, CommitLimitsAndNormalising) {
         {"headline cut in characters", "/headline", nullptr, "/headline", nullptr},
         {"filesTruncated true", "/filesTruncated", "true", "/filesTruncated", "true"},
         {"count 2.5", "/parents", "2.5", "/parents", "3"},
+        {"count just under a half", "/parents", "0.49999999999999994", "/parents", "0"},
+        {"count 2^52 + 1 as a double", "/parents", "4503599627370497.0", "/parents",
+         "4503599627370497"},
         {"count -4", "/parents", "-4", "/parents", "0"},
         {"count as text", "/parents", "\"2\"", "/parents", "0"},
         {"status kept", "/files/0/status", "\"renamed\"", "/files/0/status", "\"renamed\""},
