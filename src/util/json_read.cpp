@@ -30,9 +30,17 @@ std::size_t json_depth(std::string_view text, std::size_t limit) {
     return deepest;
 }
 
-Result<nlohmann::json> parse_json(std::string_view text, std::size_t limit) {
+Result<void> check_json_text(std::string_view text, std::size_t limit) {
     if (json_depth(text, limit) > limit)
         return fail("too-deep", "JSON nested deeper than the limit");
+    if (text.find('\0') != std::string_view::npos)
+        return fail("invalid", "a NUL byte in the JSON text");
+    return {};
+}
+
+Result<nlohmann::json> parse_json(std::string_view text, std::size_t limit) {
+    if (auto checked = check_json_text(text, limit); !checked)
+        return std::unexpected(checked.error());
     try {
         return nlohmann::json::parse(text.begin(), text.end());
     } catch (const nlohmann::json::exception &e) {

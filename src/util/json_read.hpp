@@ -18,8 +18,14 @@ inline constexpr std::size_t max_json_depth = 256;
 // early once `limit` is passed. Linear, no recursion.
 [[nodiscard]] std::size_t json_depth(std::string_view text, std::size_t limit);
 
+// What every reader here checks before parsing: no nesting deeper than `limit` ("too-deep")
+// and no NUL byte ("invalid"). JSON has no place for a raw NUL, and the parser takes one for
+// the end of its input, so a value followed by NUL and any bytes would otherwise be accepted.
+[[nodiscard]] Result<void> check_json_text(std::string_view text, std::size_t limit);
+
 // Parses `text` as one JSON value. Fails with "too-deep" when arrays/objects nest deeper than
-// `limit`, and with "invalid" (detail: the parser's message) for anything that is not JSON.
+// `limit`, and with "invalid" (detail: the parser's message) for anything that is not JSON,
+// a value followed by anything but white space included.
 [[nodiscard]] Result<nlohmann::json> parse_json(std::string_view text,
                                                 std::size_t limit = max_json_depth);
 

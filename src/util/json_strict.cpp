@@ -80,8 +80,8 @@ class Construtor {
 } // namespace
 
 Result<nlohmann::json> parse_json_unique_keys(std::string_view texto, std::size_t limite) {
-    if (json_depth(texto, limite) > limite)
-        return fail("too-deep", "JSON nested deeper than the limit");
+    if (auto verificado = check_json_text(texto, limite); !verificado)
+        return std::unexpected(verificado.error());
     Construtor construtor;
     bool ok = false;
     try {

@@ -11,6 +11,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include "ipc/dispatch.hpp"
+#include "ipc/http.hpp"
 
 using namespace brindlecote;
 
@@ -21,14 +22,22 @@ struct Answer {
     json value;
 };
 
-void throws_runtime_error(Call &) { throw std::runtime_error("disk on fire"); }
-void throws_bad_alloc(Call &) { throw std::bad_alloc(); }
-void throws_int(Call &) { throw 7; }
+void throws_runtime_error(Call &) {
+    throw std::runtime_error("disk on fire");
+}
+void throws_bad_alloc(Call &) {
+    throw std::bad_alloc();
+}
+void throws_int(Call &) {
+    throw 7;
+}
 void answers_then_throws(Call &c) {
     c.reply.resolve("done");
     throw std::logic_error("after the answer");
 }
-void echoes(Call &c) { c.reply.resolve(c.request.command); }
+void echoes(Call &c) {
+    c.reply.resolve(c.request.command);
+}
 
 constexpr Command table[] = {
     {"now_error", Mode::now, &throws_runtime_error},
@@ -76,11 +85,11 @@ TEST(Dispatch, ACommandThatThrowsIsRefusedAndServingGoesOn) {
         json value;
     };
     const Case cases[] = {
-        {"now_error", false, "failed"},   {"now_echo", true, "now_echo"},
-        {"now_alloc", false, "failed"},   {"now_int", false, "failed"},
-        {"now_answered", true, "done"},   {"now_echo", true, "now_echo"},
-        {"task_error", false, "failed"},  {"task_echo", true, "task_echo"},
-        {"task_error", false, "failed"},  {"now_echo", true, "now_echo"},
+        {"now_error", false, "failed"},  {"now_echo", true, "now_echo"},
+        {"now_alloc", false, "failed"},  {"now_int", false, "failed"},
+        {"now_answered", true, "done"},  {"now_echo", true, "now_echo"},
+        {"task_error", false, "failed"}, {"task_echo", true, "task_echo"},
+        {"task_error", false, "failed"}, {"now_echo", true, "now_echo"},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
@@ -91,4 +100,29 @@ TEST(Dispatch, ACommandThatThrowsIsRefusedAndServingGoesOn) {
 
     guard.reset();
     worker.join();
+}
+
+TEST(Dispatch, ACommandBodyIsOneJsonValueAndNothingButWhiteSpaceAfter) {
+    struct Case {
+        std::string body;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {R"({"a":1})", true},
+        {"{\"a\":1}\r\n ", true},
+        {std::string(R"({"a":1})") + std::string(1, '\0'), false},
+        {std::string(R"({"a":1})") + std::string(1, '\0') + R"({"b":2})", false},
+        {R"({"a":1} x)", false},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.body);
+        const auto r = request_from_http(
+            {"POST", "/ipc/folder_read", {{"content-type", "application/json"}}, k.body});
+        ASSERT_EQ(r.has_value(), k.accepted);
+        if (k.accepted) {
+            EXPECT_EQ(r->command, "folder_read");
+        } else {
+            EXPECT_EQ(r.error(), "the IPC call's body is not valid JSON");
+        }
+    }
 }

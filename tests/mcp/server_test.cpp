@@ -98,6 +98,8 @@ TEST_F(Server, RawLines) {
          R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})"},
         {R"({"id":1,"method":"ping"}{})",
          R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})"},
+        {std::string(R"({"id":1,"method":"ping"})") + std::string(1, '\0') + "lixo",
+         R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})"},
         {"{", R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})"},
         {deep, R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})"},
         {R"({"id":1,"method":"ping","params":)" + deep,

@@ -10,6 +10,7 @@
 #include "util/fd.hpp"
 #include "util/hex.hpp"
 #include "util/json_read.hpp"
+#include "util/json_strict.hpp"
 #include "util/random.hpp"
 #include "util/small_file.hpp"
 
@@ -21,7 +22,9 @@ void write_file(const std::filesystem::path &p, const std::string &text) {
     std::ofstream(p, std::ios::binary) << text;
 }
 
-bool is_open(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
+bool is_open(int fd) {
+    return ::fcntl(fd, F_GETFD) != -1;
+}
 
 } // namespace
 
@@ -41,18 +44,17 @@ TEST(SmallFile, ReadsOnlyRegularFilesWithinTheLimit) {
         std::optional<std::string> expected;
     };
     const Case cases[] = {
-        {"five", 5, true, "12345"},      {"five", 4, true, std::nullopt},
-        {"empty", 0, true, ""},          {"missing", 10, true, std::nullopt},
+        {"five", 5, true, "12345"},       {"five", 4, true, std::nullopt},
+        {"empty", 0, true, ""},           {"missing", 10, true, std::nullopt},
         {"fifo", 10, true, std::nullopt}, {"folder", 10, true, std::nullopt},
-        {"link", 10, true, "12345"},     {"link", 10, false, std::nullopt},
+        {"link", 10, true, "12345"},      {"link", 10, false, std::nullopt},
     };
     const UniqueFd root(::open(dir.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     ASSERT_TRUE(root);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(read_small_file(root.get(), c.name, c.limit, c.follow_links), c.expected);
-        EXPECT_EQ(read_small_file(-1, (dir / c.name).c_str(), c.limit, c.follow_links),
-                  c.expected);
+        EXPECT_EQ(read_small_file(-1, (dir / c.name).c_str(), c.limit, c.follow_links), c.expected);
     }
 }
 
@@ -107,4 +109,32 @@ TEST(JsonRead, MemberLookupNeverThrows) {
     EXPECT_EQ(json_string_member(*v, "b"), nullptr);
     EXPECT_EQ(parse_json(std::string(300, '[')).error().code, "too-deep");
     EXPECT_EQ(parse_json("{").error().code, "invalid");
+}
+
+TEST(JsonRead, OnlyWhiteSpaceMayFollowTheValue) {
+    using namespace std::string_view_literals;
+    struct Case {
+        std::string_view text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"{\"a\":1} \r\n\t"sv, true},
+        {"{\"a\":1}\0"sv, false},
+        {"{\"a\":1}\0{\"b\":2}"sv, false},
+        {"{\"a\":1}\0\xff garbage"sv, false},
+        {"7\0"sv, false},
+        {"\"a\0b\""sv, false},
+        {"{\"a\":1} x"sv, false},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(std::string(k.text));
+        const auto plain = parse_json(k.text);
+        const auto unique = parse_json_unique_keys(k.text);
+        EXPECT_EQ(plain.has_value(), k.accepted);
+        EXPECT_EQ(unique.has_value(), k.accepted);
+        if (!k.accepted) {
+            EXPECT_EQ(plain.error().code, "invalid");
+            EXPECT_EQ(unique.error().code, "invalid");
+        }
+    }
 }

@@ -132,6 +132,8 @@ TEST_F(Api, BodyRules) {
     };
     const Case cases[] = {
         {"patch not JSON", "PATCH", target_path, "{", "400 invalido"},
+        {"patch with NUL and bytes after the value", "PATCH", target_path,
+         std::string(R"({"papeis":["dev"]})") + std::string(1, '\0') + "lixo", "400 invalido"},
         {"patch without roles", "PATCH", target_path, "{}", "400 papeis"},
         {"patch unknown role", "PATCH", target_path, R"({"papeis":["chefe"]})", "400 papeis"},
         {"patch empty roles", "PATCH", target_path, R"({"papeis":[]})", "400 membro"},
