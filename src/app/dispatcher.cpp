@@ -10,6 +10,7 @@
 #include "app/app_commands.hpp"
 #include "app/shell_commands.hpp"
 #include "mcp/commands.hpp"
+#include "save/file_save.hpp"
 
 namespace brindlecote {
 
@@ -30,10 +31,10 @@ template <std::size_t... N> constexpr auto joined(const Command (&...parts)[N]) 
 }
 
 // Every command that is built. Names not listed here answer "Command <name> not found". The
-// folder, git, GitHub and MCP rows come from their libraries, so that their tests dispatch these
-// very rows.
-constexpr auto table =
-    joined(own_commands, mcp_commands, folder_commands, git_commands, github_commands);
+// folder, git, GitHub, MCP and saving rows come from their libraries, so that their tests
+// dispatch these very rows.
+constexpr auto table = joined(own_commands, mcp_commands, folder_commands, git_commands,
+                              github_commands, save_commands);
 
 } // namespace
 

@@ -1,0 +1,154 @@
+#include "save/file_save.hpp"
+
+#include <filesystem>
+#include <system_error>
+
+#include <boost/asio/post.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <sys/stat.h>
+
+#include "util/atomic_write.hpp"
+#include "util/hex.hpp"
+#include "util/utf8.hpp"
+
+namespace brindlecote {
+
+namespace {
+
+constexpr std::size_t max_name_characters = 120;
+constexpr std::string_view fallback_name = "brindlecote";
+
+// The two characters after a "%" as a byte: two hex digits, or "+" and one hex digit (as an
+// unsigned hexadecimal reader takes them). Negative when they are neither.
+int escaped_byte(char first, char second) {
+    const int low = hex_value(second);
+    if (low < 0)
+        return -1;
+    if (first == '+')
+        return low;
+    const int high = hex_value(first);
+    return high < 0 ? -1 : high * 16 + low;
+}
+
+std::string percent_decode(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && text.size() - i > 2) {
+            const int byte = escaped_byte(text[i + 1], text[i + 2]);
+            if (byte >= 0) {
+                out.push_back(static_cast<char>(byte));
+                i += 2;
+                continue;
+            }
+        }
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
+// The code point starting at `at` of valid UTF-8 text, and its length in bytes.
+std::pair<char32_t, std::size_t> code_point_at(std::string_view text, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    if (lead < 0x80)
+        return {lead, 1};
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    char32_t cp = lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k)
+        cp = (cp << 6) | (static_cast<unsigned char>(text[at + k]) & 0x3F);
+    return {cp, length};
+}
+
+bool refused_character(char32_t cp) {
+    switch (cp) {
+    case U'"':
+    case U'*':
+    case U'/':
+    case U':':
+    case U'<':
+    case U'>':
+    case U'?':
+    case U'\\':
+    case U'|':
+        return true;
+    default:
+        return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
+    }
+}
+
+} // namespace
+
+std::string suggested_file_name(std::optional<std::string_view> header) {
+    std::string decoded;
+    if (header && !header->empty()) {
+        bool printable = true;
+        for (const char c : *header) {
+            const auto b = static_cast<unsigned char>(c);
+            printable = printable && (b == '\t' || (b >= 32 && b <= 126));
+        }
+        if (printable)
+            decoded = utf8_lossy(percent_decode(*header));
+    }
+    std::string kept;
+    for (std::size_t at = 0; at < decoded.size();) {
+        const auto [cp, length] = code_point_at(decoded, at);
+        if (!refused_character(cp))
+            kept.append(decoded, at, length);
+        at += length;
+    }
+    std::string_view trimmed = trim_spaces(kept);
+    while (!trimmed.empty() && trimmed.front() == '.')
+        trimmed.remove_prefix(1);
+    if (trimmed.empty())
+        return std::string(fallback_name);
+    std::string name;
+    primeiros_caracteres(name, trimmed, max_name_characters);
+    return name;
+}
+
+Result<bool> save_file(Platform &platform, const std::variant<json, Bytes> &body,
+                       std::optional<std::string_view> file_name_header) {
+    const auto *bytes = std::get_if<Bytes>(&body);
+    if (bytes == nullptr)
+        return fail("expected the file's bytes");
+    const auto chosen = platform.pick_save_path(suggested_file_name(file_name_header));
+    if (!chosen)
+        return false;
+    // Where the chosen name is a link, the file it points at is the one replaced.
+    std::error_code ec;
+    std::filesystem::path target = std::filesystem::weakly_canonical(*chosen, ec);
+    if (ec)
+        target = *chosen;
+    // A replaced file keeps its permission bits; a new one is readable by others as usual.
+    mode_t mode = 0644;
+    struct stat old {};
+    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+        mode = old.st_mode & 07777;
+    if (auto written = write_atomic(target, bytes->data, mode); !written)
+        return fail(written.error().detail.empty() ? written.error().code : written.error().detail);
+    return true;
+}
+
+void file_save_command(Call &call) {
+    auto run = [](Call &c) {
+        if (c.app == nullptr || c.app->platform == nullptr) {
+            c.reply.reject("no save dialog");
+            return;
+        }
+        std::optional<std::string_view> header;
+        if (auto it = c.request.headers.find("x-file-name"); it != c.request.headers.end())
+            header = it->second;
+        auto saved = save_file(*c.app->platform, c.request.payload, header);
+        if (saved)
+            c.reply.resolve(*saved);
+        else
+            c.reply.reject(saved.error().code);
+    };
+    if (call.app == nullptr || call.app->blocking == nullptr) {
+        run(call);
+        return;
+    }
+    boost::asio::post(*call.app->blocking, [c = std::move(call), run]() mutable { run(c); });
+}
+
+} // namespace brindlecote

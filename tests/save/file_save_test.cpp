@@ -1,0 +1,158 @@
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include "common/temp_dir.hpp"
+#include "save/file_save.hpp"
+
+using namespace brindlecote;
+
+namespace {
+
+// A save dialog that answers a fixed place (or cancels) and remembers the name it proposed.
+class FakeDialog : public Platform {
+  public:
+    std::optional<std::filesystem::path> answer;
+    std::string proposed;
+    int shown = 0;
+
+    void mostrar_janela() override {}
+    void quit(int) override {}
+    std::optional<std::filesystem::path> pick_folder() override { return std::nullopt; }
+    std::optional<std::filesystem::path> pick_save_path(std::string_view nome) override {
+        ++shown;
+        proposed = nome;
+        return answer;
+    }
+    Result<void> open_address(std::string_view) override { return {}; }
+};
+
+std::string read_file(const std::filesystem::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+} // namespace
+
+TEST(SuggestedFileName, DecodesAndCleansTheHeader) {
+    struct Case {
+        std::optional<std::string_view> header;
+        std::string_view expected;
+    };
+    const std::string two_hundred(200, 'a');
+    const std::string percent_two_hundred = two_hundred;
+    const Case cases[] = {
+        {"relat%C3%B3rio%20final.pptx", "relatório final.pptx"},
+        {"..%2F..%2Fsegredo.txt", "segredo.txt"},
+        {"100%", "100%"},
+        {"50%zz", "50%zz"},
+        {"a%2", "a%2"},
+        {"%+F", "brindlecote"}, // the byte 0x0F is a control character, dropped
+        {"a%+Fb", "ab"},
+        {"%-F", "%-F"},
+        {"%00", "brindlecote"},
+        {"%FF", "\xEF\xBF\xBD"},
+        {"r\xC3\xA9sum\xC3\xA9.txt", "brindlecote"}, // raw non-ASCII bytes: header ignored
+        {"   ", "brindlecote"},
+        {"...", "brindlecote"},
+        {"", "brindlecote"},
+        {std::nullopt, "brindlecote"},
+        {"a\tb", "ab"},
+        {"%22x%2A%3A%3C%3E%3F%5C%7Cy%C2%85", "xy"},
+        {"%20%20.hidden%20", "hidden"},
+        {"%E2%80%83nome.json", "nome.json"}, // Unicode white space trimmed
+        {"Loja-apresentacao.json", "Loja-apresentacao.json"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.header ? std::string(*c.header) : "<missing>");
+        EXPECT_EQ(suggested_file_name(c.header), c.expected);
+    }
+    EXPECT_EQ(suggested_file_name(percent_two_hundred), std::string(120, 'a'));
+    // The cut counts characters, not bytes: 130 two-byte letters keep 120 letters.
+    std::string accents;
+    for (int i = 0; i < 130; ++i)
+        accents += "%C3%A9";
+    std::string expected;
+    for (int i = 0; i < 120; ++i)
+        expected += "\xC3\xA9";
+    EXPECT_EQ(suggested_file_name(accents), expected);
+}
+
+TEST(FileSave, WritesCancelsAndRefuses) {
+    test::TempDir folder;
+    FakeDialog dialog;
+    const auto target = folder.path / "apresentacao.json";
+
+    // Cancelled: answers false and writes nothing.
+    auto cancelled = save_file(dialog, Bytes{"abc"}, "x.json");
+    ASSERT_TRUE(cancelled.has_value());
+    EXPECT_FALSE(*cancelled);
+    EXPECT_EQ(dialog.proposed, "x.json");
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path));
+
+    // Written, then an existing file replaced whole, keeping its permission bits.
+    dialog.answer = target;
+    auto written = save_file(dialog, Bytes{std::string("one\0two", 7)}, "a%20b.json");
+    ASSERT_TRUE(written.has_value());
+    EXPECT_TRUE(*written);
+    EXPECT_EQ(dialog.proposed, "a b.json");
+    EXPECT_EQ(read_file(target), std::string("one\0two", 7));
+    ::chmod(target.c_str(), 0600);
+    ASSERT_TRUE(save_file(dialog, Bytes{"new"}, std::nullopt).value_or(false));
+    EXPECT_EQ(read_file(target), "new");
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // Only the target is left: no temporary file beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path),
+                            std::filesystem::directory_iterator()),
+              1);
+
+    // A JSON body is refused before any dialog shows.
+    const int shown = dialog.shown;
+    auto refused = save_file(dialog, json::object({{"a", 1}}), "x.json");
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().code, "expected the file's bytes");
+    EXPECT_EQ(dialog.shown, shown);
+}
+
+TEST(FileSave, AFailingWriteKeepsTheOldFile) {
+    test::TempDir folder;
+    const auto target = folder.path / "deck.pptx";
+    { std::ofstream(target) << "old contents"; }
+    FakeDialog dialog;
+    dialog.answer = target;
+    // A file-size limit makes the write itself fail part-way, as a full disk would, even for
+    // root; the signal the limit sends is ignored so the write returns its error instead.
+    struct rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = before;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    auto failed = save_file(dialog, Bytes{std::string(1 << 20, 'x')}, "deck.pptx");
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, old_handler);
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_FALSE(failed.error().code.empty());
+    EXPECT_EQ(read_file(target), "old contents");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+TEST(FileSave, AMissingFolderFailsWithTheSystemText) {
+    test::TempDir folder;
+    FakeDialog dialog;
+    dialog.answer = folder.path / "gone" / "file.json";
+    auto failed = save_file(dialog, Bytes{"x"}, "file.json");
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_NE(failed.error().code.find("No such file"), std::string::npos) << failed.error().code;
+}
