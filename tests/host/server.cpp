@@ -5,10 +5,12 @@
 // Prints one line, the address of the first navigation (it carries the run's token), then serves
 // until its standard input closes or it gets SIGTERM. Opened addresses are recorded instead of
 // opened; GET /__test/opened lists them, GET /__test/commands lists the command names that reached
-// the application, so a test can show that a refused request ran nothing.
+// the application, so a test can show that a refused request ran nothing; GET
+// /__test/saved-names lists the names the save dialog proposed.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -45,14 +47,25 @@ namespace brindlecote::test {
 
 namespace {
 
-// The desktop's operations, recorded: nothing leaves the machine, no dialog opens.
+// The desktop's operations, recorded: nothing leaves the machine, no dialog opens. The folder
+// and save dialogs answer what the test wrote in $HOME/test-dialogs.json ({"folder": path,
+// "save": path}; a missing file or key cancels), and the save dialog remembers the names it
+// was asked to propose.
 class PlataformaDeTeste : public Platform {
   public:
     void mostrar_janela() override {}
     void quit(int codigo) override { _exit(codigo); }
-    std::optional<std::filesystem::path> pick_folder() override { return std::nullopt; }
-    std::optional<std::filesystem::path> pick_save_path(std::string_view) override {
-        return std::nullopt;
+    std::optional<std::filesystem::path> pick_folder() override {
+        return test_answer("folder");
+    }
+    std::optional<std::filesystem::path> pick_save_path(std::string_view name) override {
+        std::lock_guard l(m_mutex);
+        m_proposed.emplace_back(name);
+        return test_answer("save");
+    }
+    json proposed_names() const {
+        std::lock_guard l(m_mutex);
+        return m_proposed;
     }
     Result<void> open_address(std::string_view endereco) override {
         std::lock_guard l(m_mutex);
@@ -67,6 +80,18 @@ class PlataformaDeTeste : public Platform {
   private:
     mutable std::mutex m_mutex;
     std::vector<std::string> m_abertos;
+    std::vector<std::string> m_proposed;
+
+    static std::optional<std::filesystem::path> test_answer(const char *key) {
+        const char *home = std::getenv("HOME");
+        if (home == nullptr)
+            return std::nullopt;
+        std::ifstream in(std::filesystem::path(home) / "test-dialogs.json");
+        const json answers = json::parse(in, nullptr, false);
+        if (!answers.is_object() || !answers.contains(key) || !answers[key].is_string())
+            return std::nullopt;
+        return std::filesystem::path(answers[key].get<std::string>());
+    }
 };
 
 class Registro {
@@ -208,6 +233,11 @@ class Sessao : public std::enable_shared_from_this<Sessao> {
         if (caminho == "/__test/opened") {
             escrever(resposta(v, http::status::ok, "application/json",
                               m_host.plataforma.abertos().dump()));
+            return;
+        }
+        if (caminho == "/__test/saved-names") {
+            escrever(resposta(v, http::status::ok, "application/json",
+                              m_host.plataforma.proposed_names().dump()));
             return;
         }
         if (caminho == "/__test/commands") {
