@@ -14,10 +14,11 @@ test('boots as the desktop window and tells the back end its language', async ({
   await expect(page).toHaveURL(`${host.origin}/studio`);
   await expect(page.locator('[data-app="desktop"]')).toBeVisible();
   await expect(page.locator('html')).toHaveAttribute('data-bridge', 'ok');
-  // The shell's start-up: the language for the tray, the company state and the AI status.
+  // The shell's start-up: the language for the tray, the company state and the AI status; and
+  // the studio's start screen lists the recent folders.
   await expect
     .poll(async () => (await host.commands()).slice(before.length).sort())
-    .toEqual(['app_idioma', 'empresa_eu', 'mcp_status']);
+    .toEqual(['app_idioma', 'empresa_eu', 'folder_recent', 'mcp_status']);
   expect(await page.evaluate(() => window.__BRINDLECOTE__)).toEqual({ ipc: '/ipc/' });
   // The boot installed the document's trusted-types default policy.
   expect(

@@ -173,12 +173,15 @@ export const test = base.extend<{ desktopPage: Page; consoleErrors: string[] }, 
   desktopPage: async ({ page, host }, use) => {
     // The shell's last start-up call is the bar's AI status, once the company state is in.
     const aiStatus = page.waitForResponse((r) => r.url().endsWith('/ipc/mcp_status'));
+    // The studio's start screen lists the recent folders once it has loaded.
+    const recent = page.waitForResponse((r) => r.url().endsWith('/ipc/folder_recent'));
     await page.goto(host.url);
     await expect(page.locator('[data-app="desktop"]')).toBeVisible();
     // The boot's own command has answered, so it cannot land in a test's listing later.
     await expect(page.locator('html')).toHaveAttribute('data-bridge', /^(ok|failed)$/);
     // So have the shell's start-up loads.
     await aiStatus;
+    await recent;
     await use(page);
   },
 });

@@ -154,14 +154,13 @@ for (const lang of ['pt', 'en'] as const) {
       test('the help opens on a help button’s topic and its search folds accents', async ({
         desktopPage: page,
       }) => {
-        const helpButton = page.locator('.bc-help-button');
+        // The studio's start screen: the folder picker's help button.
+        const helpButton = page.locator('.bc-help-button').first();
         await helpButton.click();
         const dialog = page.getByRole('dialog', { name: w.help });
         await expect(dialog).toBeVisible();
         await expect(page.locator('#help-topic-title')).toHaveText(
-          lang === 'pt'
-            ? 'Ler o projeto e montar a apresentação'
-            : 'Read the project and build the presentation',
+          lang === 'pt' ? 'Abrir uma pasta do computador' : 'Open a folder on this computer',
         );
         await expect(page.locator('#help-search')).toBeFocused();
         await shot(page, `help-topic-${lang}`);

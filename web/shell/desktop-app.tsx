@@ -13,7 +13,7 @@ import type { Lang } from '../analysis/model';
 import { browserLang } from './texts';
 import './shell.css';
 
-const Studio = lazy(() => import('./studio-placeholder').then((m) => ({ default: m.Studio })));
+const Studio = lazy(() => import('../studio/studio').then((m) => ({ default: m.Studio })));
 const PrivacyPage = lazy(() => import('./privacy').then((m) => ({ default: m.PrivacyPage })));
 
 const LANG_KEY = 'lang';

@@ -1,0 +1,145 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { ExportRequest } from './controllers';
+import { exampleModel } from './example';
+import { exportMessages, runExport, type ExportView } from './export-controller';
+
+const example = exampleModel(new Date('2026-12-01T12:00:00Z'));
+
+function view(over: Partial<ExportView> = {}): ExportView & { sent: ExportRequest[] } {
+  const sent: ExportRequest[] = [];
+  return {
+    model: example.model,
+    reading: false,
+    project: 'exemplo/mercado',
+    lang: 'pt',
+    isCurrent: () => true,
+    presentationScenes: example.model.flows,
+    editedFlows: example.model.flows,
+    hidden: [],
+    guides: example.model.guides ?? [],
+    callToAction: () => ({ cta: 'Fale comigo', link: 'https://example.com' }),
+    savePresentation: async () => 'saved',
+    canRecordVideo: () => true,
+    playerBuilt: true,
+    social: null,
+    saveBlob: async () => 'saved',
+    writeClipboard: async () => {},
+    navigate: () => {},
+    setShortRequest: () => {},
+    dispatch: (r) => sent.push(r),
+    reportError: () => {},
+    sent,
+    ...over,
+  };
+}
+
+const always = () => true;
+
+describe('runExport', () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  it.each([
+    ['no model', { model: null }, 'slides', exportMessages.readFirst],
+    ['a reading in progress', { reading: true }, 'slides', exportMessages.readFirst],
+    ['another project registered', { isCurrent: () => false }, 'slides', exportMessages.cancelled],
+    ['no video encoding', { canRecordVideo: () => false }, 'video', exportMessages.noWebCodecs],
+    [
+      'every scene hidden',
+      { hidden: example.model.flows.map((f) => f.id) },
+      'slides',
+      exportMessages.noScene,
+    ],
+    ['no player built', { playerBuilt: false }, 'video', exportMessages.playerNotBuilt],
+  ] as const)('refuses with %s', async (_, over, format, message) => {
+    await expect(runExport(view(over), format, undefined, always)).rejects.toThrow(message);
+  });
+
+  it('never reports a cancelled or failed presentation save as done', async () => {
+    await expect(runExport(view(), 'apresentacao', undefined, always)).resolves.toBeUndefined();
+    await expect(
+      runExport(
+        view({ savePresentation: async () => 'cancelled' }),
+        'apresentacao',
+        undefined,
+        always,
+      ),
+    ).rejects.toThrow(exportMessages.saveCancelled);
+    await expect(
+      runExport(
+        view({ savePresentation: async () => 'failed' }),
+        'apresentacao',
+        undefined,
+        always,
+      ),
+    ).rejects.toThrow(exportMessages.saveFailed);
+  });
+
+  it('gives up after 10 seconds without a player, trying every 50 ms', async () => {
+    const v = view();
+    const result = runExport(v, 'slides', undefined, always);
+    const caught = result.catch((e: Error) => e.message);
+    await vi.advanceTimersByTimeAsync(9_990);
+    expect(v.sent.length).toBeGreaterThan(150);
+    expect(v.sent.every((r) => r.kind === 'deck')).toBe(true);
+    await vi.advanceTimersByTimeAsync(100);
+    expect(await caught).toBe(exportMessages.notReady);
+  });
+
+  it('fails 15 seconds after a player took the request without starting, and marks it inactive', async () => {
+    const v = view({ dispatch: (r) => (v.sent.push(r), r.received?.()) });
+    const caught = runExport(v, 'video', undefined, always).catch((e: Error) => e.message);
+    await vi.advanceTimersByTimeAsync(14_900);
+    expect(v.sent).toHaveLength(1);
+    expect(v.sent[0]?.active?.()).toBe(true);
+    await vi.advanceTimersByTimeAsync(200);
+    expect(await caught).toBe(exportMessages.startLate);
+    expect(v.sent[0]?.active?.()).toBe(false);
+  });
+
+  it('ends when the player starts, or fails with the player’s text', async () => {
+    const starting = view({
+      dispatch: (r) => (r.received?.(), setTimeout(() => r.onStart?.(), 300)),
+    });
+    const done = runExport(starting, 'slides', undefined, always);
+    await vi.advanceTimersByTimeAsync(300);
+    await expect(done).resolves.toBeUndefined();
+    const refusing = view({ dispatch: (r) => (r.received?.(), r.onStart?.('sem cenas')) });
+    await expect(runExport(refusing, 'slides', undefined, always)).rejects.toThrow('sem cenas');
+  });
+
+  it('cancels when the caller stops allowing it between tries', async () => {
+    let allowed = true;
+    const v = view();
+    const caught = runExport(v, 'slides', undefined, () => allowed).catch((e: Error) => e.message);
+    await vi.advanceTimersByTimeAsync(200);
+    allowed = false;
+    await vi.advanceTimersByTimeAsync(100);
+    expect(await caught).toBe(exportMessages.cancelled);
+  });
+
+  it('asks the player for a short video of a feature’s scene and times out after 10 seconds', async () => {
+    const requests: unknown[] = [];
+    const v = view({ setShortRequest: (r) => requests.push(r) });
+    const caught = runExport(v, 'video_curto', 0, always).catch((e: Error) => e.message);
+    expect(requests[0]).toMatchObject({
+      scene: 'journey:POST /orders',
+      kit: { name: 'Finalizar compra', cta: 'Fale comigo' },
+    });
+    await vi.advanceTimersByTimeAsync(10_001);
+    expect(await caught).toBe(exportMessages.shortLate);
+    expect(requests.at(-1)).toBeNull();
+  });
+
+  it('refuses a short video of a hidden scene and the social formats while they are not built', async () => {
+    await expect(
+      runExport(view({ hidden: ['journey:POST /orders'] }), 'video_curto', 0, always),
+    ).rejects.toThrow(exportMessages.shortNeedsScene);
+    await expect(runExport(view(), 'legenda', 0, always)).rejects.toThrow(
+      exportMessages.socialNotBuilt,
+    );
+    await expect(runExport(view(), 'carrossel', 9, always)).rejects.toThrow(
+      exportMessages.noFeature,
+    );
+  });
+});

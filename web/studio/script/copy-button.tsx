@@ -1,0 +1,60 @@
+// A button that copies a text for the user's AI assistant. When the clipboard refuses, the
+// text is saved as a file instead, and the button says which happened for a moment.
+import { useEffect, useRef, useState } from 'react';
+import { saveBlob } from '../presentation';
+import { scriptTexts, type Lang } from './script-texts';
+
+export type CopyOutcome = 'copied' | 'saved';
+
+/** Copies `text`, or saves it as `fileName` when the clipboard refuses it. */
+export async function copyOrSave(text: string, fileName: string): Promise<CopyOutcome> {
+  try {
+    await navigator.clipboard.writeText(text);
+    return 'copied';
+  } catch {
+    await saveBlob(fileName, new Blob([text], { type: 'text/plain;charset=utf-8' }));
+    return 'saved';
+  }
+}
+
+export function CopyButton({
+  text,
+  fileName,
+  label,
+  title,
+  lang,
+  className = 'bc-menu-item',
+}: {
+  text: () => string;
+  fileName: string;
+  label: string;
+  title?: string;
+  lang: Lang;
+  className?: string;
+}) {
+  const [state, setState] = useState<CopyOutcome | null>(null);
+  const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  useEffect(() => () => clearTimeout(timer.current), []);
+  const shown =
+    state === 'copied'
+      ? scriptTexts.copied[lang]
+      : state === 'saved'
+        ? scriptTexts.savedAsFile[lang]
+        : label;
+  return (
+    <button
+      type="button"
+      className={className}
+      title={title}
+      onClick={async () => {
+        const outcome = await copyOrSave(text(), fileName);
+        setState(outcome);
+        clearTimeout(timer.current);
+        timer.current = setTimeout(() => setState(null), 2400);
+      }}
+    >
+      <span aria-hidden="true">📋 </span>
+      {shown}
+    </button>
+  );
+}

@@ -1,0 +1,64 @@
+// The studio's repository-history questions for a local folder (branches, commits, one commit,
+// churn), answered by the back end's Git commands. A folder is named by its folder name; every
+// failure becomes one of three codes, so the studio never has to know the back end's texts.
+import { invoke } from '../../shell/bridge';
+import { localFolder, type Call } from './local';
+import type { Branch, Churn, CommitDetail, CommitFilters, CommitPage } from '../records';
+
+export type LocalGitCode = 'not-found' | 'invalid' | 'unavailable';
+
+export class LocalGitError extends Error {
+  readonly code: LocalGitCode;
+  constructor(code: LocalGitCode) {
+    super(code);
+    this.name = 'LocalGitError';
+    this.code = code;
+  }
+}
+
+/** The code of a back-end refusal text. */
+export function localGitCode(reason: unknown): LocalGitCode {
+  if (reason === 'not-repo' || reason === 'empty' || reason === 'unknown folder')
+    return 'not-found';
+  if (reason === 'invalid') return 'invalid';
+  return 'unavailable';
+}
+
+async function send<T>(
+  name: string,
+  command: string,
+  args: Record<string, unknown>,
+  call: Call,
+): Promise<T> {
+  const folder = localFolder(name);
+  if (!folder) throw new LocalGitError('not-found');
+  try {
+    return await call<T>(command, { id: folder.id, ...args });
+  } catch (reason) {
+    throw new LocalGitError(localGitCode(reason));
+  }
+}
+
+/** The local Git reads; `call` is the command channel, replaced in tests. */
+export function makeLocalGit(call: Call = invoke) {
+  return {
+    branches: (name: string) => send<Branch[]>(name, 'git_branches', {}, call),
+    commits: (name: string, filters: CommitFilters, page: number) =>
+      send<CommitPage>(
+        name,
+        'git_log',
+        {
+          branch: filters.branch ?? null,
+          author: filters.author ?? null,
+          since: filters.since ?? null,
+          until: filters.until ?? null,
+          page,
+        },
+        call,
+      ),
+    commit: (name: string, sha: string) => send<CommitDetail>(name, 'git_commit', { sha }, call),
+    churn: (name: string, limit: number) => send<Churn>(name, 'git_churn', { limit }, call),
+  };
+}
+
+export const localGit = makeLocalGit();
