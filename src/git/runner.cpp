@@ -18,17 +18,35 @@ std::string classify_git_failure(std::string_view stderr_text) {
 GitCommandLine git_command_line(const std::filesystem::path &folder,
                                 const std::vector<std::string> &arguments) {
     GitCommandLine l;
-    l.argv = {"git", "-C", folder.native(), "-c", "core.quotepath=off", "--no-pager"};
+    l.argv = {"git", "-C", folder.native(), "-c", "core.quotepath=off"};
+    // Settings given here win over the repository's own .git/config. No signature is verified
+    // (that runs gpg.program, gpg.ssh.program or gpg.x509.program, and its text would break the
+    // record formats); no transport may be used, so a partial clone's missing object is an error
+    // instead of a fetch through core.sshCommand or a remote that never answers; no file-system
+    // monitor, hook, pager or colour.
+    for (const char *setting :
+         {"log.showSignature=false", "protocol.allow=never", "core.fsmonitor=false",
+          "core.hooksPath=/dev/null", "core.pager=cat", "color.ui=false",
+          "i18n.logOutputEncoding=UTF-8"}) {
+        l.argv.emplace_back("-c");
+        l.argv.emplace_back(setting);
+    }
+    l.argv.emplace_back("--no-pager");
     l.argv.insert(l.argv.end(), arguments.begin(), arguments.end());
     l.options.unset_env = {"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE", "LANGUAGE"};
-    l.options.set_env = {{"LC_ALL", "C.UTF-8"}};
+    // Newer git reads this and does not even try a lazy fetch; older git stops at protocol.allow.
+    l.options.set_env = {{"LC_ALL", "C.UTF-8"}, {"GIT_NO_LAZY_FETCH", "1"}};
     return l;
 }
 
 Result<std::string> executar_git(const std::filesystem::path &folder,
-                                 const std::vector<std::string> &arguments) {
-    const auto line = git_command_line(folder, arguments);
+                                 const std::vector<std::string> &arguments,
+                                 std::chrono::milliseconds time_limit) {
+    auto line = git_command_line(folder, arguments);
+    line.options.time_limit = time_limit;
     auto r = run_process(line.argv, line.options);
+    if (!r && r.error().code == "timeout")
+        return fail("failed", "git ran longer than its time limit and was killed");
     if (!r)
         return fail("no-git", r.error().detail);
     if (r->status != 0)

@@ -285,6 +285,116 @@ TEST(Commit, RepositoryProgramsNeverRun) {
     EXPECT_TRUE(fs::exists(external_marker));
 }
 
+// Settings a repository's own .git/config can use to make git start a program; none of them
+// may run from any command, and the signed commit stays readable at the head of the log.
+TEST(Runner, HostileRepositoryConfigurationStartsNothing) {
+    struct Row {
+        const char *name;
+        std::vector<std::pair<std::string, std::string>> config; // "@" stands for the program
+        std::vector<std::string> live;                           // git left to itself runs it
+    };
+    const Row rows[] = {
+        {"signature", {{"log.showSignature", "true"}, {"gpg.program", "@"}}, {"log", "-2"}},
+        {"ssh signature",
+         {{"log.showSignature", "true"},
+          {"gpg.ssh.program", "@"},
+          {"gpg.ssh.allowedSignersFile", "/dev/null"}},
+         {"log", "-2"}},
+        {"partial clone",
+         {{"core.repositoryformatversion", "1"},
+          {"extensions.partialClone", "origin"},
+          {"remote.origin.url", "ssh://example.invalid/x"},
+          {"remote.origin.promisor", "true"},
+          {"core.sshCommand", "@"}},
+         {"show", "--numstat", "HEAD~2"}},
+        {"fsmonitor", {{"core.fsmonitor", "@"}}, {"status"}},
+        {"external diff", {{"diff.external", "@"}}, {"show", "--ext-diff", "HEAD~2"}},
+        {"textconv", {{"diff.marca.textconv", "@"}}, {"show", "HEAD~2"}},
+        {"pager", {{"core.pager", "@"}, {"pager.log", "true"}}, {}},
+        {"hooks", {{"core.hooksPath", "%"}}, {"commit", "-q", "--allow-empty", "-m", "h"}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        Repo r;
+        GitTestApp t;
+        const auto marker = r.isolated.home / "rodou";
+        const auto program = r.isolated.home / "programa";
+        write_file(program, "#!/bin/sh\ntouch '" + marker.string() + "'\nexit 1\n");
+        fs::permissions(program, fs::perms::owner_all);
+        const auto hooks = r.isolated.home / "hooks";
+        fs::create_directories(hooks);
+        for (const char *hook : {"pre-commit", "post-commit", "reference-transaction",
+                                 "post-checkout", "post-index-change"})
+            fs::copy_file(program, hooks / hook);
+        write_file(r.folder / ".gitattributes", "*.bin diff=marca\n");
+        write_file(r.folder / "dados.bin", "a\n");
+        r.commit("um");
+        write_file(r.folder / "dados.bin", "b\n");
+        r.commit("dois");
+        // A signed commit (PGP) under a signed commit (SSH) at the head.
+        const std::string tree = r.git({"rev-parse", "HEAD^{tree}"}).substr(0, 40);
+        std::string parent = r.git({"rev-parse", "HEAD"}).substr(0, 40);
+        for (const char *kind : {"PGP", "SSH"}) {
+            const std::string object =
+                "tree " + tree + "\nparent " + parent +
+                "\nauthor Ana <a@example.com> 1700000000 +0000\ncommitter Ana <a@example.com> "
+                "1700000000 +0000\ngpgsig -----BEGIN " +
+                kind + " SIGNATURE-----\n \n iQEzBAABCAAdFiEE\n -----END " + kind +
+                " SIGNATURE-----\n\nassinado " + kind + "\n";
+            write_file(r.isolated.home / "objeto", object);
+            parent =
+                r.git({"hash-object", "-t", "commit", "-w", (r.isolated.home / "objeto").string()})
+                    .substr(0, 40);
+        }
+        r.git({"update-ref", "refs/heads/main", parent});
+        // The blob of the second commit goes missing, as in a partial clone.
+        const std::string blob = r.git({"rev-parse", "HEAD~2:dados.bin"}).substr(0, 40);
+        if (std::string(row.name) == "partial clone")
+            fs::remove(r.folder / ".git" / "objects" / blob.substr(0, 2) / blob.substr(2));
+        for (const auto &[key, value] : row.config)
+            r.git({"config", key,
+                   value == "@"   ? program.string()
+                   : value == "%" ? hooks.string()
+                                  : value});
+        const auto id = t.pick(r.folder.path);
+        const std::string second = r.git({"rev-parse", "HEAD~2"}).substr(0, 40);
+
+        const auto l = log(t, id);
+        ASSERT_TRUE(l.contains("commits")) << l.dump();
+        EXPECT_EQ(l["commits"][0]["headline"], "assinado SSH");
+        EXPECT_EQ(l["commits"][0]["sha"], parent);
+        EXPECT_EQ(l["commits"].size(), 4u);
+        EXPECT_EQ(t.call("git_commit", {{"id", id}, {"sha", parent}}).value["headline"],
+                  "assinado SSH");
+        (void)t.call("git_commit", {{"id", id}, {"sha", second}});
+        (void)t.call("git_churn", {{"id", id}, {"limit", 30}});
+        (void)t.call("git_branches", {{"id", id}});
+        (void)t.pick(r.folder.path);
+        (void)t.call("folder_tree", {{"id", id}});
+        EXPECT_FALSE(fs::exists(marker));
+        if (!row.live.empty()) {
+            std::vector<std::string> argv = {"sh", "-c", "git \"$@\" >/dev/null 2>&1 </dev/null; :",
+                                             "sh", "-C", r.folder.path.string()};
+            argv.insert(argv.end(), row.live.begin(), row.live.end());
+            run_checked(argv);
+            EXPECT_TRUE(fs::exists(marker)) << "the fixture does not reach the program";
+        }
+    }
+}
+
+TEST(Runner, TimeLimitKillsAHungGit) {
+    TempDir fake;
+    write_file(fake / "git", "#!/bin/sh\nsleep 300 & sleep 300\n");
+    fs::permissions(fake / "git", fs::perms::owner_all);
+    const char *path = std::getenv("PATH");
+    const std::string old_path = path ? path : "";
+    ::setenv("PATH", (fake.path.string() + ":" + old_path).c_str(), 1);
+    auto r = executar_git(fake.path, {"log"}, std::chrono::milliseconds(300));
+    ::setenv("PATH", old_path.c_str(), 1);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().code, "failed");
+}
+
 TEST(Commit, NonUtf8OutputBecomesReplacement) {
     Repo r;
     GitTestApp t;
