@@ -143,27 +143,26 @@ bool write_two_parts(int fd, std::string_view a, std::string_view b) {
 }
 
 // Replaces the log whole by writing a spare file beside it and swapping the two names in one
-// step, so readers and writers see the old log or the new one, never a mix. The spare keeps its
-// blocks from one rewrite to the next: a rename over the log would free the old file's inode
-// and blocks every time, which on this kind of disk costs more than everything else a tool call
-// does. The new log is `head` followed by `tail`, written in one call without joining them.
+// step, so readers and writers see the old log or the new one, never a mix. The spare is a
+// fresh file every time: after a swap it is the old log, which a reader may still hold open,
+// and writing into it would change what that reader sees. The new log is `head` followed by
+// `tail`, written in one call without joining them.
 // Returns false when the swap cannot be made (the caller then uses a plain atomic write).
 bool swap_with_spare(const fs::path &path, std::string_view head, std::string_view tail) {
     static std::atomic<bool> cannot_swap{false};
     if (cannot_swap.load(std::memory_order_relaxed))
         return false;
     const auto spare = path.parent_path() / ".registro.jsonl.reserva";
-    UniqueFd fd(
-        ::open(spare.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
+    if (::unlink(spare.c_str()) != 0 && errno != ENOENT)
+        return false;
+    UniqueFd fd(::open(spare.c_str(),
+                       O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
     if (!fd)
         return false;
     struct stat st {};
-    const std::size_t size = head.size() + tail.size();
     bool ok = ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) &&
               ((st.st_mode & 07777) == 0600 || ::fchmod(fd.get(), 0600) == 0) &&
-              write_two_parts(fd.get(), head, tail) &&
-              (static_cast<std::size_t>(st.st_size) <= size ||
-               ::ftruncate(fd.get(), static_cast<off_t>(size)) == 0);
+              write_two_parts(fd.get(), head, tail);
     ok = fd.close() && ok;
     if (!ok)
         return false;

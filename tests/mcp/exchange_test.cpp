@@ -1,3 +1,6 @@
+#include <fstream>
+#include <iterator>
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -280,6 +283,24 @@ TEST(AuditLog, AppendingOrRewritingGiveTheSameFile) {
     for (int i = 0; i < 503; ++i)
         registrar(t, json{{"n", i}});
     EXPECT_EQ(test::read_text(t / "registro.jsonl"), numbered(3, 503));
+}
+
+// A reader that opened the log before a rewrite goes on reading that log unchanged, however
+// many rewrites follow.
+TEST(AuditLog, AReaderOfTheOldLogSeesItWhole) {
+    TempDir d;
+    const auto t = test::exchange(d);
+    fs::create_directories(t);
+    for (int i = 0; i < 501; ++i)
+        registrar(t, json{{"n", i}});
+    const std::string before = test::read_text(t / "registro.jsonl");
+    std::ifstream reader(t / "registro.jsonl", std::ios::binary);
+    ASSERT_TRUE(reader);
+    for (int i = 0; i < 3; ++i)
+        registrar(t, json{{"n", "x" + std::to_string(i)}});
+    const std::string held{std::istreambuf_iterator<char>(reader),
+                           std::istreambuf_iterator<char>()};
+    EXPECT_EQ(held, before);
 }
 
 // Two processes appending at once: every line is whole and none is lost, so each writer's lines
