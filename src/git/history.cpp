@@ -140,8 +140,12 @@ std::optional<std::vector<std::string>> log_arguments(const std::optional<std::s
         args.push_back(option + **value);
     }
     if (branch && !branch->empty()) {
-        if (!filtro_valido(*branch))
+        // Branch names may begin with "-" (git lists them); after --end-of-options such a name
+        // is read as a revision, never as an option.
+        if (!filtro_valido(std::string_view(*branch).substr(
+                std::min(branch->find_first_not_of('-'), branch->size()))))
             return std::nullopt;
+        args.push_back("--end-of-options");
         args.push_back(*branch);
     }
     args.push_back("--");

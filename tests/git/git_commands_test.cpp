@@ -171,11 +171,19 @@ TEST(Log, FiltersNeverBecomeOptions) {
         for (const std::string &value : {"--output=" + target.string(), std::string("-p"),
                                          std::string("a\tb"), std::string(201, 'a')}) {
             SCOPED_TRACE(std::string(key) + "=" + value);
-            EXPECT_EQ(log(t, id, {{key, value}})["error"], "invalid");
+            const bool revision = std::string(key) == "branch" && value.starts_with('-');
+            EXPECT_EQ(log(t, id, {{key, value}})["error"], revision ? "empty" : "invalid");
         }
     }
     EXPECT_FALSE(fs::exists(target));
     EXPECT_EQ(log(t, id, {{"author", std::string(200, 'a')}})["commits"].size(), 0u);
+    // A branch whose name begins with "-" is listed and its log can be read.
+    r.git({"update-ref", "refs/heads/-x", "HEAD"});
+    bool listed = false;
+    for (const auto &b : t.call("git_branches", {{"id", id}}).value)
+        listed = listed || b["name"] == "-x";
+    EXPECT_TRUE(listed);
+    EXPECT_EQ(log(t, id, {{"branch", "-x"}})["commits"].size(), 1u);
     const std::pair<nlohmann::json, const char *> shas[] = {
         {"--output=" + target.string(), "invalid"},
         {"-p", "invalid"},

@@ -124,7 +124,12 @@ TEST(Filters, TextsThatNeverBecomeOptions) {
     }
     // Each filter rejects on its own, and empty texts add nothing.
     EXPECT_FALSE(log_arguments(std::nullopt, "-x", std::nullopt, std::nullopt, 1));
-    EXPECT_FALSE(log_arguments("--all", std::nullopt, std::nullopt, std::nullopt, 1));
+    EXPECT_FALSE(log_arguments("-a\tb", std::nullopt, std::nullopt, std::nullopt, 1));
+    // A branch that begins with "-" is a revision after --end-of-options.
+    const auto dash = log_arguments("--all", std::nullopt, std::nullopt, std::nullopt, 1);
+    ASSERT_TRUE(dash);
+    EXPECT_EQ(std::vector<std::string>(dash->end() - 3, dash->end()),
+              (std::vector<std::string>{"--end-of-options", "--all", "--"}));
     EXPECT_FALSE(log_arguments(std::nullopt, std::nullopt, std::nullopt, "a\tb", 1));
     const auto args = log_arguments("", "", "2024-01-01", std::nullopt, 0);
     ASSERT_TRUE(args);
