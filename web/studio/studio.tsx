@@ -4,7 +4,13 @@
 // keyed so that moving to another one starts fresh.
 import { useEffect, useRef, useState } from 'react';
 import { localFolder, localOwner, projectName, type FolderInfo } from './sources/local';
-import { NotBuiltPanel, type StudioProps } from '../shell/neighbours';
+import type { StudioProps } from '../shell/neighbours';
+import { repoApi } from '../github/repo-api';
+import { useGitHubSession } from '../github/session';
+import { GitHubSignIn, SignedInUser } from '../github/sign-in-screen';
+import { DeviceCodeView } from '../github/sign-in-views';
+import { RepositoriesPage } from './repositories-page';
+import './github-mount';
 import { exampleModel } from './example';
 import { maxPresentationBytes, parsePresentation, type PresentationFile } from './presentation';
 import { ProjectView, type PublishedOrigin, type StudioSource } from './project-view';
@@ -93,6 +99,8 @@ export function Studio({
   );
   const [badFile, setBadFile] = useState(false);
   const t = studioTexts;
+  const gh = useGitHubSession();
+  const session = gh.state;
 
   // The example parameter is consumed once; the address keeps everything else.
   useEffect(() => {
@@ -172,6 +180,10 @@ export function Studio({
     source = { kind: 'local', folder };
     viewKey = `local:${folder.id}`;
   }
+  if (!source && !localRoute && session.status === 'signed-in' && owner !== null && repo !== null) {
+    source = { kind: 'repo', owner, repo };
+    viewKey = `repo:${owner}/${repo}`;
+  }
   if (source) {
     body = <ProjectView key={viewKey} source={source} lang={lang} slots={slots} />;
   } else if (localRoute) {
@@ -186,6 +198,34 @@ export function Studio({
         </section>
       </div>
     );
+  } else if (session.status === 'loading') {
+    body = (
+      <p className="bc-gh-checking" aria-busy="true">
+        …
+      </p>
+    );
+  } else if (session.status === 'waiting') {
+    body = <DeviceCodeView code={session.code} lang={lang} onCancel={gh.cancel} />;
+  } else if (session.status === 'signed-in') {
+    body = (
+      <div className="bc-start" data-repositories-screen="">
+        {slots.start ? <section className="bc-start-slot">{slots.start}</section> : null}
+        {desktop ? (
+          <section className="bc-card bc-start-card">
+            <FolderPicker lang={lang} onOpen={openFolder} />
+          </section>
+        ) : null}
+        <RepositoriesPage
+          lang={lang}
+          install={gh.install}
+          onOpen={(o: string, r: string) =>
+            onGo(`/studio/${encodeURIComponent(o)}/${encodeURIComponent(r)}`)
+          }
+          list={repoApi.repos}
+        />
+        {openFiles}
+      </div>
+    );
   } else {
     body = (
       <div className="bc-start" data-start-screen="">
@@ -198,7 +238,14 @@ export function Studio({
           <p className="bc-lead">{t.signInLead[lang]}</p>
           {desktop ? <FolderPicker lang={lang} onOpen={openFolder} /> : null}
           <p className="bc-or">{t.orGitHub[lang]}</p>
-          <NotBuiltPanel text={t.gitHubNotBuilt[lang]} />
+          <GitHubSignIn
+            lang={lang}
+            desktop={desktop}
+            session={session}
+            signIn={gh.signIn}
+            paste={gh.paste}
+            privacyNote={t.privacyDesktop[lang]}
+          />
         </section>
         {openFiles}
       </div>
@@ -256,6 +303,16 @@ export function Studio({
         ) : null}
         <div className="bc-top-right">
           <LanguageSwitch lang={lang} setLang={setLang} />
+          {session.status === 'signed-in' ? (
+            <SignedInUser
+              lang={lang}
+              user={session.user}
+              onSignOut={() => {
+                gh.signOut();
+                onGo('/studio');
+              }}
+            />
+          ) : null}
           {headerActions}
         </div>
       </header>
