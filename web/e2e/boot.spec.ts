@@ -14,11 +14,20 @@ test('boots as the desktop window and tells the back end its language', async ({
   await expect(page).toHaveURL(`${host.origin}/studio`);
   await expect(page.locator('[data-app="desktop"]')).toBeVisible();
   await expect(page.locator('html')).toHaveAttribute('data-bridge', 'ok');
-  // The shell's start-up: the language for the tray, the company state and the AI status; and
-  // the studio's start screen lists the recent folders.
+  // The shell's start-up: the language for the tray, the company state and the AI status; the
+  // studio's start screen lists the recent folders, and its GitHub sign-in asks whether sign-in
+  // is set up, whether the command-line tool is signed in, and for a stored token.
   await expect
     .poll(async () => (await host.commands()).slice(before.length).sort())
-    .toEqual(['app_idioma', 'empresa_eu', 'folder_recent', 'mcp_status']);
+    .toEqual([
+      'app_idioma',
+      'empresa_eu',
+      'folder_recent',
+      'github_cli_status',
+      'github_config',
+      'mcp_status',
+      'token_load',
+    ]);
   expect(await page.evaluate(() => window.__BRINDLECOTE__)).toEqual({ ipc: '/ipc/' });
   // The boot installed the document's trusted-types default policy.
   expect(
