@@ -10,7 +10,7 @@
 #include "github/post_form.hpp"
 #include "github/settings.hpp"
 #include "github/token_form.hpp"
-#include "secrets/cofre.hpp"
+#include "secrets/secret_vault.hpp"
 #include "util/json_read.hpp"
 
 namespace brindlecote {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "github/support.hpp"
-#include "secrets/cofre.hpp"
+#include "secrets/secret_vault.hpp"
 
 namespace brindlecote::test {
 namespace {
@@ -72,15 +72,15 @@ TEST(Keyring, TokenCommandsTwice) {
     }
     // The company's store over the same service, with a fallback file that cannot be moved
     // into an absent store: still read, never lost.
-    CofreSistema cofre(*store, "empresa");
+    CofreSistema vault(*store, "empresa");
     if (keyring_present()) {
-        ASSERT_TRUE(cofre.gravar("{\"token\":\"t\"}"));
-        EXPECT_EQ(cofre.ler(), "{\"token\":\"t\"}");
-        ASSERT_TRUE(cofre.gravar(""));
+        ASSERT_TRUE(vault.gravar("{\"token\":\"t\"}"));
+        EXPECT_EQ(vault.ler(), "{\"token\":\"t\"}");
+        ASSERT_TRUE(vault.gravar(""));
     } else {
-        EXPECT_FALSE(cofre.gravar("{\"token\":\"t\"}"));
+        EXPECT_FALSE(vault.gravar("{\"token\":\"t\"}"));
     }
-    EXPECT_EQ(cofre.ler(), std::nullopt);
+    EXPECT_EQ(vault.ler(), std::nullopt);
 }
 
 } // namespace

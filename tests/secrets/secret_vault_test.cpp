@@ -7,7 +7,7 @@
 
 #include "common/temp_dir.hpp"
 #include "github/support.hpp"
-#include "secrets/cofre.hpp"
+#include "secrets/secret_vault.hpp"
 
 namespace brindlecote::test {
 namespace {
@@ -28,7 +28,7 @@ struct Fixture {
     TempDir dir;
     MemoryStore store;
     fs::path file = dir / "data" / "empresa-host.token";
-    CofreSistema cofre{store, "empresa-host", file};
+    CofreSistema vault{store, "empresa-host", file};
 };
 
 TEST(Cofre, ReadTable) {
@@ -61,20 +61,20 @@ TEST(Cofre, ReadTable) {
             write_file(f.file, *c.in_file);
         if (c.store_down)
             f.store.fail_read = "no bus";
-        EXPECT_EQ(f.cofre.ler(), c.read);
+        EXPECT_EQ(f.vault.ler(), c.read);
     }
 }
 
 TEST(Cofre, FallbackSecretMovesIntoTheStoreOnce) {
     Fixture f;
     write_file(f.file, "legacy-token");
-    EXPECT_EQ(f.cofre.ler(), "legacy-token");
+    EXPECT_EQ(f.vault.ler(), "legacy-token");
     EXPECT_EQ(f.store.entries["empresa-host"], "legacy-token");
     EXPECT_EQ(read_file(f.file), "");
     struct stat st {};
     ASSERT_EQ(::stat(f.file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_EQ(f.cofre.ler(), "legacy-token"); // now from the store
+    EXPECT_EQ(f.vault.ler(), "legacy-token"); // now from the store
     EXPECT_EQ(f.store.writes, 1);
 
     // When the store cannot take it, the file keeps it (nothing is lost) and it still reads.
@@ -82,37 +82,37 @@ TEST(Cofre, FallbackSecretMovesIntoTheStoreOnce) {
     write_file(g.file, "legacy-token");
     g.store.fail_read = "no bus";
     g.store.fail_write = "no bus";
-    EXPECT_EQ(g.cofre.ler(), "legacy-token");
+    EXPECT_EQ(g.vault.ler(), "legacy-token");
     EXPECT_EQ(read_file(g.file), "legacy-token");
 }
 
 TEST(Cofre, WriteAndForget) {
     Fixture f;
-    ASSERT_TRUE(f.cofre.gravar("new-token"));
+    ASSERT_TRUE(f.vault.gravar("new-token"));
     EXPECT_EQ(f.store.entries["empresa-host"], "new-token");
     EXPECT_FALSE(fs::exists(f.file)) << "a secret was written to the fallback file";
     // A refused write is an error for the caller, and nothing goes to the file.
     f.store.fail_write = "The collection is locked";
-    const auto refused = f.cofre.gravar("newer-token");
+    const auto refused = f.vault.gravar("newer-token");
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().code, "The collection is locked");
     EXPECT_FALSE(fs::exists(f.file));
-    EXPECT_EQ(f.cofre.ler(), "new-token");
+    EXPECT_EQ(f.vault.ler(), "new-token");
     // Forgetting removes the entry and empties a file that still held a secret.
     write_file(f.file, "legacy-token");
-    ASSERT_TRUE(f.cofre.gravar(""));
+    ASSERT_TRUE(f.vault.gravar(""));
     EXPECT_FALSE(f.store.entries.contains("empresa-host"));
     EXPECT_EQ(read_file(f.file), "");
-    EXPECT_EQ(f.cofre.ler(), std::nullopt);
+    EXPECT_EQ(f.vault.ler(), std::nullopt);
 
     // With the store down a forget is an error, yet the file is emptied (created empty).
     Fixture g;
     g.store.fail_erase = "no bus";
     g.store.fail_read = "no bus";
-    EXPECT_FALSE(g.cofre.gravar(""));
+    EXPECT_FALSE(g.vault.gravar(""));
     EXPECT_TRUE(fs::exists(g.file));
     EXPECT_EQ(read_file(g.file), "");
-    EXPECT_EQ(g.cofre.ler(), std::nullopt);
+    EXPECT_EQ(g.vault.ler(), std::nullopt);
 
     // Without a fallback file.
     MemoryStore store;

@@ -1,4 +1,4 @@
-#include "secrets/cofre.hpp"
+#include "secrets/secret_vault.hpp"
 
 #include <cstdio>
 #include <system_error>
