@@ -534,6 +534,7 @@ export function ProjectView({
                 setHeldCommits,
                 setSelectedCommit,
                 selectedCommit,
+                selectedDetail: heldCommits.find((h) => h.sha === selectedCommit) ?? null,
                 churn,
                 setChurn,
                 loadChurn,
@@ -631,6 +632,7 @@ interface TabContext {
   setHeldCommits: (commits: CommitDetail[]) => void;
   setSelectedCommit: (sha: string | null) => void;
   selectedCommit: string | null;
+  selectedDetail: CommitDetail | null;
   churn: Churn | null;
   setChurn: (churn: Churn | null) => void;
   loadChurn: (() => void) | null;
@@ -709,6 +711,7 @@ function renderTab(c: TabContext): ReactNode {
           churnAction={c.loadChurn}
           churnLoading={c.churnLoading}
           selectedCommit={c.selectedCommit}
+          commit={c.selectedDetail}
         />
       </div>
     );

@@ -69,6 +69,8 @@ export interface MapTabProps {
   churnAction: (() => void) | null;
   churnLoading: boolean;
   selectedCommit: string | null;
+  /** The selected commit's details, when the commits tab holds them. */
+  commit: CommitDetail | null;
 }
 
 export interface TabScreens {
@@ -78,21 +80,21 @@ export interface TabScreens {
   map: ComponentType<MapTabProps> | null;
 }
 
+/** A lazily loaded screen, for the entries below. */
+export const lazyScreen = <P>(load: () => Promise<ComponentType<P>>) =>
+  lazy(async () => ({ default: await load() })) as unknown as ComponentType<P>;
+
 /** The tab screens that exist. Loaded on first use, so the studio opens without them. */
 export const tabScreens: TabScreens = {
   present: null,
   features: null,
   commits: null,
-  map: null,
+  map: lazyScreen(() => import('./map/map-tab').then((m) => m.MapTab)),
 };
 
 export function tabScreen<T extends StudioTab>(tab: T): TabScreens[T] {
   return tabScreens[tab];
 }
-
-/** A lazily loaded screen, for the entries above. */
-export const lazyScreen = <P>(load: () => Promise<ComponentType<P>>) =>
-  lazy(async () => ({ default: await load() })) as unknown as ComponentType<P>;
 
 export interface RepoReader {
   architecture: (
