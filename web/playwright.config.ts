@@ -5,6 +5,7 @@ import { defineConfig } from '@playwright/test';
 export default defineConfig({
   testDir: 'e2e',
   testMatch: '**/*.spec.ts',
+  globalSetup: './e2e/github-fake.ts',
   outputDir: 'e2e/output/results',
   fullyParallel: false,
   workers: 2,
