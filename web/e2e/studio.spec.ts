@@ -110,6 +110,9 @@ test('a picked folder is read, edited, kept over a reload, saved and opened agai
   desktopPage: page,
   host,
 }) => {
+  // Reading, a reload, saving and reopening: on a loaded 2-core machine this takes longer than
+  // the suite's default.
+  test.setTimeout(90_000);
   const folder = shopFolder();
   const out = mkdtempSync(join(tmpdir(), 'brindlecote-e2e-save-'));
   try {
