@@ -284,12 +284,19 @@ export function planWalks(layout: WalkLayout, clearance: number = defaultClearan
   const rows = Math.ceil(depth / gridCell);
   const centreX = (i: number) => gridCell * (i + 0.5);
   const centreZ = (j: number) => -halfDepth + gridCell * (j + 0.5);
-  const free = new Uint8Array(cols * rows);
-  for (let j = 0; j < rows; j++) {
-    for (let i = 0; i < cols; i++) {
-      free[j * cols + i] = blockedAt(centreX(i), centreZ(j)) ? 0 : 1;
+  // The grid of free cells is filled on the first search or nearest-point question: most walks
+  // are straight lines and never need it.
+  let freeCells: Uint8Array | null = null;
+  const freeGrid = (): Uint8Array => {
+    if (freeCells) return freeCells;
+    const free = new Uint8Array(cols * rows);
+    for (let j = 0; j < rows; j++) {
+      for (let i = 0; i < cols; i++) {
+        free[j * cols + i] = blockedAt(centreX(i), centreZ(j)) ? 0 : 1;
+      }
     }
-  }
+    return (freeCells = free);
+  };
   const clampInt = (v: number, n: number) =>
     Math.min(n - 1, Math.max(0, Number.isFinite(v) ? v : 0));
   const cellOf = (p: Point): [number, number] => [
@@ -318,6 +325,7 @@ export function planWalks(layout: WalkLayout, clearance: number = defaultClearan
     const startCell = cellOf(a);
     const goalCell = cellOf(b);
     const reach = 1.6 * c;
+    const free = freeGrid();
     const passable = (i: number, j: number): boolean => {
       if (free[j * cols + i]) return true;
       const x = centreX(i);
@@ -370,6 +378,7 @@ export function planWalks(layout: WalkLayout, clearance: number = defaultClearan
     if (!blocked(p)) return p;
     let best: Point | null = null;
     let bestDistance = Infinity;
+    const free = freeGrid();
     for (let j = 0; j < rows; j++) {
       for (let i = 0; i < cols; i++) {
         if (!free[j * cols + i]) continue;
