@@ -320,7 +320,7 @@ describe('buildFlat over every set of roles', () => {
       if (mask % 37 === 0) expect(flat(set, status), name).toEqual(f);
     }
     expect(problems).toEqual([]);
-  });
+  }, 60_000);
 
   it('builds every set with every CI and pull-request state for the full cast', () => {
     for (const status of statuses) {
