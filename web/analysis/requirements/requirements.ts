@@ -518,6 +518,13 @@ const nameKey = (t: string) =>
     .replace(/[^\p{L}\p{N}]+/gu, ' ')
     .trim();
 
+/**
+ * How a participant's name is compared with the project's part names: its first 200
+ * characters, accents dropped, lower case, every run of other characters one blank, trimmed.
+ */
+export const participantKey = (name: string): string =>
+  nameKey(Array.from(name).slice(0, 200).join(''));
+
 /** The names a requirement step may use for the project's own parts. */
 export function partNames(model: ProjectModel): Set<string> {
   const names = new Set<string>();

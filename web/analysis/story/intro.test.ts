@@ -61,6 +61,22 @@ describe('introScene', () => {
     expect(scene.steps[3]!.say).toEqual({ pt: 'a API', en: 'the API' });
   });
 
+  it.each([
+    [
+      1,
+      'Bem-vindo ao loja: vamos conhecer a 1 parte principal que faz ele funcionar',
+      "Welcome to loja: let's meet the 1 main part that runs it",
+    ],
+    [
+      2,
+      'Bem-vindo ao loja: vamos conhecer as 2 partes principais que fazem ele funcionar',
+      "Welcome to loja: let's meet the 2 main parts that run it",
+    ],
+  ])('welcomes %i part(s) with the article and noun agreeing', (n, pt, en) => {
+    const parts = [comp('ui', 'interface', 3), comp('api', 'api', 2)].slice(0, n);
+    expect(introScene(model(parts))!.steps[0]!.text).toEqual({ pt, en });
+  });
+
   it('takes only the first pick of six layers when seven have two parts each', () => {
     const layers: Layer[] = ['interface', 'api', 'logic', 'ai', 'data', 'security', 'jobs'];
     const m = model(layers.flatMap((l) => [comp(`${l}1`, l, 2), comp(`${l}2`, l, 1)]));

@@ -710,9 +710,15 @@ export const overviewPhrases = {
 
 export const introPhrases = {
   welcome: phrase(
+    // One part takes the singular article, noun and verb; so does the English.
     (v: { repo: string; count: number }) =>
-      `Bem-vindo ao ${v.repo}: vamos conhecer as ${v.count} partes principais que fazem ele funcionar`,
-    (v) => `Welcome to ${v.repo}: let's meet the ${v.count} main parts that run it`,
+      v.count === 1
+        ? `Bem-vindo ao ${v.repo}: vamos conhecer a 1 parte principal que faz ele funcionar`
+        : `Bem-vindo ao ${v.repo}: vamos conhecer as ${v.count} partes principais que fazem ele funcionar`,
+    (v) =>
+      v.count === 1
+        ? `Welcome to ${v.repo}: let's meet the 1 main part that runs it`
+        : `Welcome to ${v.repo}: let's meet the ${v.count} main parts that run it`,
   ),
   part: phrase(
     (v: { name: Name; summary: Name }) => `${v.name.pt}: ${v.summary.pt}`,
