@@ -5,6 +5,7 @@
 import type { Guide, ProjectModel } from '../analysis/model';
 import type { Flow } from '../analysis/scene';
 import type { ExportFormat, ExportRequest, StudioTab } from './controllers';
+import { carouselFileName } from '../exports/names';
 import type { SaveOutcome } from './presentation';
 import { shareKit, type CallToAction, type ShareKit } from './share-kit';
 import type { ShortVideoRequest } from './tab-registry';
@@ -56,17 +57,6 @@ export interface ExportView {
 
 const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
-/** The file-name form of a feature's name. */
-export function featureSlug(name: string): string {
-  const slug = name
-    .normalize('NFD')
-    .replace(/\p{M}/gu, '')
-    .toLowerCase()
-    .replace(/[^a-z0-9]+/g, '-')
-    .replace(/^-+|-+$/g, '');
-  return slug === '' ? 'funcionalidade' : slug;
-}
-
 /** Runs one export of `format`; resolves when it is done or has started, else throws. */
 export async function runExport(
   view: ExportView,
@@ -103,12 +93,11 @@ export async function runExport(
         await view.writeClipboard(social.captionText(kit));
         return;
       }
-      const word = view.lang === 'pt' ? 'carrossel' : 'carousel';
       void social
         .buildCarousel(kit)
         .then(async (zip) => {
           guard();
-          const outcome = await view.saveBlob(`${featureSlug(kit.name)}-${word}.zip`, zip);
+          const outcome = await view.saveBlob(carouselFileName(kit.name, view.lang), zip);
           if (outcome === 'failed') throw new Error(m.saveFailed);
         })
         .catch((error: unknown) =>

@@ -10,6 +10,8 @@ import type { Flow } from '../analysis/scene';
 import type { StudioTab } from './controllers';
 import type { Naming, StudioEdits } from './edits';
 import type { CommitDetail, Churn } from './records';
+import { canRecordVideo } from '../exports/recorder';
+import { buildCarousel, captionText } from '../exports/social';
 import type { ShareKit } from './share-kit';
 
 export type Lang = 'pt' | 'en';
@@ -129,6 +131,6 @@ export const studioNeighbours: {
 } = {
   repoReader: null,
   publishToMcp: null,
-  canRecordVideo: () => typeof globalThis.VideoEncoder === 'function',
-  social: null,
+  canRecordVideo,
+  social: { captionText, buildCarousel },
 };
