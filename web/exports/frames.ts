@@ -1,17 +1,8 @@
-// The clock of the exports: how many frames a stretch of story takes, the one-message yield that
-// keeps a frame loop going in a hidden tab (animation frames stop there), and the fonts every
-// drawn frame needs before the first one is drawn.
+// The clock of the exports: the one-message yield that keeps a frame loop going in a hidden tab
+// (animation frames stop there), and the fonts every drawn frame needs before the first one.
 
-export const fps = 30;
-/** One frame of video time, in seconds. */
-export const frameStep = 1 / fps;
-
-/** Frames for `duration` seconds of story played at `rate` (a rate that is not positive is 1). */
-export function frameCount(duration: number, rate: number, perSecond = fps): number {
-  const r = rate > 0 ? rate : 1;
-  const frames = Math.round((duration / r) * perSecond);
-  return Number.isFinite(frames) ? Math.max(1, frames) : 1;
-}
+// One frame count for the player and the exports: the timeline's.
+export { fps, frameCount, frameStep } from '../player/timeline';
 
 /** Resolves after one message has passed through a fresh message channel. */
 export function nextTick(): Promise<void> {

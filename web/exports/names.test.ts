@@ -1,5 +1,4 @@
 import { describe, expect, it } from 'vitest';
-import { frameCount } from './frames';
 import {
   carouselFileName,
   deckFileName,
@@ -43,20 +42,5 @@ describe('file names', () => {
     expect(shortVideoFileName('Ação rápida!', 'en', 'webm')).toBe('acao-rapida-short.webm');
     expect(carouselFileName('Ação rápida!', 'pt')).toBe('acao-rapida-carrossel.zip');
     expect(carouselFileName('!!!', 'en')).toBe('funcionalidade-carousel.zip');
-  });
-});
-
-describe('frameCount', () => {
-  it.each([
-    [0.01, 1, 1],
-    [10, 0, 300],
-    [10, -2, 300],
-    [20, 2, 300],
-    [20, 1, 600],
-    [3.3, 1.5, 66],
-    [0, 1, 1],
-    [Number.NaN, 1, 1],
-  ])('of %s s at rate %s is %s frames', (duration, rate, frames) => {
-    expect(frameCount(duration, rate)).toBe(frames);
   });
 });
