@@ -1,6 +1,7 @@
 # make run  — install what is missing, build, start Brindlecote.
-# make test — the same set-up, then every test (web checks, CTest, sanitizers, browser, window).
-.PHONY: setup web build run test test-web test-cpp test-asan test-e2e test-mcp test-fuzz test-display clean
+# make test — the same set-up, then every test (web checks, C++ format and lint, CTest, sanitizers,
+# browser, window).
+.PHONY: setup web build run test test-web test-format test-tidy test-cpp test-asan test-e2e test-mcp test-fuzz test-display clean
 
 JOBS ?= $(shell nproc)
 
@@ -20,6 +21,20 @@ run: build
 test-web: setup
 	cd web && npm run typecheck && npm run lint && npm run format:check && npx vitest run
 	cd web && npm run build
+
+# Every C++ file of the repository as .clang-format lays it out (clang-format 14).
+CXX_FILES = $(shell git ls-files '*.cpp' '*.hpp')
+test-format: setup
+	clang-format --dry-run --Werror $(CXX_FILES)
+
+# The clang-tidy checks that .clang-tidy names, over the back end's sources with the compile
+# commands of the ci build. clang-tidy 16: version 14 cannot read GCC 12's C++23 headers, and
+# clang 16 needs to be told that GCC's headers may use concepts.
+TIDY_FILES = $(shell git ls-files 'src/*.cpp')
+test-tidy: test-cpp
+	printf '%s\n' $(TIDY_FILES) | xargs -P $(JOBS) -n 4 clang-tidy-16 -p build-ci --quiet \
+	  --warnings-as-errors='*' --extra-arg=-std=c++2b --extra-arg=-D__cpp_concepts=202002L \
+	  --extra-arg=-Wno-macro-redefined --extra-arg=-Wno-builtin-macro-redefined
 
 test-cpp: test-web
 	cmake --preset ci
@@ -52,7 +67,7 @@ test-display: test-web
 	cmake --build --preset ci -j $(JOBS)
 	xvfb-run -a -s "-screen 0 1400x900x24" ctest --preset ci -L display
 
-test: test-web test-cpp test-asan test-e2e test-mcp test-fuzz test-display
+test: test-format test-web test-cpp test-tidy test-asan test-e2e test-mcp test-fuzz test-display
 	@echo "all tests passed"
 
 clean:

@@ -34,10 +34,10 @@
 
 namespace {
 
-using relogio = std::chrono::steady_clock;
+using steady = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-double mediana(std::vector<double> v) {
+double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     if (v.empty())
         return 0;
@@ -46,148 +46,148 @@ double mediana(std::vector<double> v) {
 
 // ---- the bare window: what any WebKitGTK program needs to show the same page ----
 
-void responder_nua(WebKitURISchemeRequest *pedido, const std::string &corpo, const char *mime,
+void respond_bare(WebKitURISchemeRequest *request, const std::string &body, const char *mime,
                    const std::string &csp) {
-    GBytes *bytes = g_bytes_new(corpo.data(), corpo.size());
-    GInputStream *fluxo = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse *r = webkit_uri_scheme_response_new(fluxo, corpo.size());
+    GBytes *bytes = g_bytes_new(body.data(), body.size());
+    GInputStream *stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse *r = webkit_uri_scheme_response_new(stream, body.size());
     webkit_uri_scheme_response_set_content_type(r, mime);
     if (!csp.empty()) {
         SoupMessageHeaders *h = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
         soup_message_headers_append(h, "Content-Security-Policy", csp.c_str());
         webkit_uri_scheme_response_set_http_headers(r, h);
     }
-    webkit_uri_scheme_request_finish_with_response(pedido, r);
+    webkit_uri_scheme_request_finish_with_response(request, r);
     g_object_unref(r);
-    g_object_unref(fluxo);
+    g_object_unref(stream);
     g_bytes_unref(bytes);
 }
 
-int janela_nua(int argc, char **argv) {
+int bare_window(int argc, char **argv) {
     gtk_init(&argc, &argv);
-    WebKitWebContext *contexto = webkit_web_context_new();
-    static bool primeiro = true;
+    WebKitWebContext *context = webkit_web_context_new();
+    static bool first = true;
     webkit_web_context_register_uri_scheme(
-        contexto, "brindlecote",
-        [](WebKitURISchemeRequest *pedido, gpointer) {
-            const std::string caminho = webkit_uri_scheme_request_get_path(pedido);
-            if (caminho.starts_with("/ipc/")) {
-                responder_nua(pedido, "null", "application/json", "");
-                if (primeiro) {
-                    primeiro = false;
+        context, "brindlecote",
+        [](WebKitURISchemeRequest *request, gpointer) {
+            const std::string file_path = webkit_uri_scheme_request_get_path(request);
+            if (file_path.starts_with("/ipc/")) {
+                respond_bare(request, "null", "application/json", "");
+                if (first) {
+                    first = false;
                     std::printf("primeiro-comando\n");
                     std::fflush(stdout);
                 }
                 return;
             }
-            auto s = brindlecote::serve_file(caminho);
-            responder_nua(pedido, s.bytes, std::string(s.mime).c_str(),
-                          s.documento ? brindlecote::document_policy() : "");
+            auto s = brindlecote::serve_file(file_path);
+            respond_bare(request, s.bytes, std::string(s.mime).c_str(),
+                          s.document ? brindlecote::document_policy() : "");
         },
         nullptr, nullptr);
-    auto *seg = webkit_web_context_get_security_manager(contexto);
-    webkit_security_manager_register_uri_scheme_as_secure(seg, "brindlecote");
-    webkit_security_manager_register_uri_scheme_as_cors_enabled(seg, "brindlecote");
-    WebKitUserContentManager *conteudo = webkit_user_content_manager_new();
+    auto *sec = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_secure(sec, "brindlecote");
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(sec, "brindlecote");
+    WebKitUserContentManager *content = webkit_user_content_manager_new();
     webkit_user_content_manager_add_script(
-        conteudo, webkit_user_script_new(std::string(brindlecote::bridge_script()).c_str(),
+        content, webkit_user_script_new(std::string(brindlecote::bridge_script()).c_str(),
                                          WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
                                          nullptr));
-    GtkWidget *vista = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexto,
-                                               "user-content-manager", conteudo, nullptr));
-    GtkWidget *janela = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_default_size(GTK_WINDOW(janela), 1280, 820);
-    gtk_container_add(GTK_CONTAINER(janela), vista);
-    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(vista), "brindlecote://localhost/studio");
-    gtk_widget_show_all(janela);
+    GtkWidget *view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                               "user-content-manager", content, nullptr));
+    GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(window), 1280, 820);
+    gtk_container_add(GTK_CONTAINER(window), view);
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "brindlecote://localhost/studio");
+    gtk_widget_show_all(window);
     gtk_main();
     return 0;
 }
 
 // ---- start-up: spawn, wait for one line on a pipe, kill ----
 
-struct Ambiente {
-    Ambiente() {
-        std::string modelo = (std::filesystem::temp_directory_path() / "bench-XXXXXX").string();
-        raiz = mkdtemp(modelo.data());
+struct Environment {
+    Environment() {
+        std::string model = (std::filesystem::temp_directory_path() / "bench-XXXXXX").string();
+        root = mkdtemp(model.data());
     }
-    ~Ambiente() { std::filesystem::remove_all(raiz); }
-    std::filesystem::path raiz;
+    ~Environment() { std::filesystem::remove_all(root); }
+    std::filesystem::path root;
 };
 
-// Starts `argv` with fresh folders; returns the milliseconds until a line containing `marca`
+// Starts `argv` with fresh folders; returns the milliseconds until a line containing `mark`
 // arrives on the child's stdout (bare window) or on the record FIFO (the program), or -1.
-double tempo_ate_primeiro_comando(const std::vector<std::string> &argumentos, bool programa,
-                                  const char *marca) {
-    Ambiente amb;
+double time_to_first_command(const std::vector<std::string> &arguments, bool program,
+                                  const char *mark) {
+    Environment env;
     for (const char *p : {"home", "run", "data", "config", "cache"})
-        std::filesystem::create_directories(amb.raiz / p);
-    chmod((amb.raiz / "run").c_str(), 0700);
-    const auto fifo = amb.raiz / "registro";
+        std::filesystem::create_directories(env.root / p);
+    chmod((env.root / "run").c_str(), 0700);
+    const auto fifo = env.root / "registro";
     mkfifo(fifo.c_str(), 0600);
-    int tubo[2];
-    if (pipe(tubo) != 0)
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0)
         return -1;
-    std::vector<std::string> ambiente = {
-        "HOME=" + (amb.raiz / "home").string(), "XDG_RUNTIME_DIR=" + (amb.raiz / "run").string(),
-        "XDG_DATA_HOME=" + (amb.raiz / "data").string(),
-        "XDG_CONFIG_HOME=" + (amb.raiz / "config").string(),
-        "XDG_CACHE_HOME=" + (amb.raiz / "cache").string()};
-    if (programa)
-        ambiente.push_back("BRINDLECOTE_TESTE_REGISTRO=" + fifo.string());
+    std::vector<std::string> environment = {
+        "HOME=" + (env.root / "home").string(), "XDG_RUNTIME_DIR=" + (env.root / "run").string(),
+        "XDG_DATA_HOME=" + (env.root / "data").string(),
+        "XDG_CONFIG_HOME=" + (env.root / "config").string(),
+        "XDG_CACHE_HOME=" + (env.root / "cache").string()};
+    if (program)
+        environment.push_back("BRINDLECOTE_TESTE_REGISTRO=" + fifo.string());
     for (const char *h : {"DISPLAY", "XAUTHORITY", "PATH"})
         if (const char *v = std::getenv(h))
-            ambiente.push_back(std::string(h) + "=" + v);
+            environment.push_back(std::string(h) + "=" + v);
     std::vector<char *> argv, envp;
-    auto copia = argumentos;
-    for (auto &a : copia)
+    auto copy = arguments;
+    for (auto &a : copy)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    for (auto &e : ambiente)
+    for (auto &e : environment)
         envp.push_back(e.data());
     envp.push_back(nullptr);
-    posix_spawn_file_actions_t acoes;
-    posix_spawn_file_actions_init(&acoes);
-    posix_spawn_file_actions_adddup2(&acoes, tubo[1], 1);
-    posix_spawn_file_actions_addclose(&acoes, tubo[0]);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
 
-    const auto inicio = relogio::now();
+    const auto start_at = steady::now();
     pid_t pid = -1;
-    const int r = posix_spawn(&pid, argv[0], &acoes, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&acoes);
-    close(tubo[1]);
+    const int r = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipe_fds[1]);
     if (r != 0)
         return -1;
     // The FIFO opens once the program opens it for writing.
-    const int fd = programa ? open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : tubo[0];
-    std::string lido;
+    const int fd = program ? open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : pipe_fds[0];
+    std::string read_text;
     double ms = -1;
-    while (relogio::now() - inicio < 60s && ms < 0) {
+    while (steady::now() - start_at < 60s && ms < 0) {
         pollfd p{fd, POLLIN, 0};
         if (poll(&p, 1, 100) <= 0)
             continue;
-        char bloco[4096];
-        const ssize_t n = read(fd, bloco, sizeof(bloco));
+        char block[4096];
+        const ssize_t n = read(fd, block, sizeof(block));
         if (n <= 0) {
             std::this_thread::sleep_for(2ms);
             continue;
         }
-        lido.append(bloco, static_cast<std::size_t>(n));
-        if (lido.find(marca) != std::string::npos)
-            ms = std::chrono::duration<double, std::milli>(relogio::now() - inicio).count();
+        read_text.append(block, static_cast<std::size_t>(n));
+        if (read_text.find(mark) != std::string::npos)
+            ms = std::chrono::duration<double, std::milli>(steady::now() - start_at).count();
     }
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
-    if (programa)
+    if (program)
         close(fd);
-    close(tubo[0]);
+    close(pipe_fds[0]);
     return ms;
 }
 
 // ---- round trip inside the real window ----
 
-constexpr const char *script_ida_e_volta = R"JS(
+constexpr const char *script_round_trip = R"JS(
 (async () => {
   const rodadas = 15, por_rodada = 40;
   const cmd = [], arq = [];
@@ -202,46 +202,46 @@ constexpr const char *script_ida_e_volta = R"JS(
 '';
 )JS";
 
-int ida_e_volta(int argc, char **argv, double &comando_ms, double &arquivo_ms) {
+int round_trip(int argc, char **argv, double &command_ms, double &file_ms) {
     using namespace brindlecote;
-    auto p = PlataformaGtk::iniciar(argc, argv);
+    auto p = GtkPlatform::start(argc, argv);
     if (!p)
         return 1;
-    auto contexto = contexto_gerado();
-    if (!contexto)
+    auto context = contexto_gerado();
+    if (!context)
         return 1;
-    Application aplicacao(p->get());
-    Ambiente amb;
-    const WindowConfig &jc = contexto->janela;
-    OpcoesJanela opcoes{std::string(jc.titulo), jc.largura, jc.altura, jc.largura_minima,
-                        jc.altura_minima, std::string(jc.endereco), amb.raiz / "dados",
-                        amb.raiz / "cache", std::string(bridge_script())};
-    if (!(*p)->criar_janela(std::move(opcoes), desktop_handler(*contexto, aplicacao)))
+    Application application(p->get());
+    Environment env;
+    const WindowConfig &jc = context->window;
+    WindowOptions options{std::string(jc.title), jc.width, jc.height, jc.min_width,
+                        jc.min_height, std::string(jc.address), env.root / "dados",
+                        env.root / "cache", std::string(bridge_script())};
+    if (!(*p)->create_window(std::move(options), desktop_handler(*context, application)))
         return 1;
     (*p)->mostrar_janela();
-    PlataformaGtk &janela = **p;
-    std::string resultado;
-    std::thread condutor([&] {
-        auto avaliar = [&](const std::string &s) {
+    GtkPlatform &window = **p;
+    std::string result;
+    std::thread driver([&] {
+        auto evaluate = [&](const std::string &s) {
             auto pr = std::make_shared<std::promise<std::string>>();
             auto f = pr->get_future();
-            janela.avaliar_script(s, [pr](std::string r) { pr->set_value(r); });
+            window.evaluate_script(s, [pr](std::string r) { pr->set_value(r); });
             return f.get();
         };
         // Wait until the page has booted (its first command answered), then measure.
-        for (int i = 0; i < 600 && avaliar("document.documentElement.dataset.bridge || ''") != "ok"; ++i)
+        for (int i = 0; i < 600 && evaluate("document.documentElement.dataset.bridge || ''") != "ok"; ++i)
             std::this_thread::sleep_for(50ms);
-        avaliar(script_ida_e_volta);
-        for (int i = 0; i < 2400 && resultado.empty(); ++i) {
-            resultado = avaliar("window.__bench || ''");
+        evaluate(script_round_trip);
+        for (int i = 0; i < 2400 && result.empty(); ++i) {
+            result = evaluate("window.__bench || ''");
             std::this_thread::sleep_for(50ms);
         }
-        janela.quit(0);
+        window.quit(0);
     });
-    janela.executar();
-    condutor.join();
-    if (std::sscanf(resultado.c_str(), "{\"comando\":%lf,\"arquivo\":%lf}", &comando_ms,
-                    &arquivo_ms) != 2)
+    window.run();
+    driver.join();
+    if (std::sscanf(result.c_str(), "{\"comando\":%lf,\"arquivo\":%lf}", &command_ms,
+                    &file_ms) != 2)
         return 1;
     return 0;
 }
@@ -250,35 +250,35 @@ int ida_e_volta(int argc, char **argv, double &comando_ms, double &arquivo_ms) {
 
 int main(int argc, char **argv) {
     if (argc > 1 && std::string(argv[1]) == "--nua")
-        return janela_nua(argc, argv);
+        return bare_window(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s <path of the brindlecote executable>\n", argv[0]);
         return 2;
     }
-    const std::string programa = argv[1];
-    const std::string eu = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string program = argv[1];
+    const std::string me = std::filesystem::read_symlink("/proc/self/exe").string();
 
-    constexpr int repeticoes = 7;
-    std::vector<double> real, nua;
-    for (int i = 0; i < repeticoes; ++i) {
-        real.push_back(tempo_ate_primeiro_comando({programa}, true, "comando app_idioma"));
-        nua.push_back(tempo_ate_primeiro_comando({eu, "--nua"}, false, "primeiro-comando"));
+    constexpr int repeats = 7;
+    std::vector<double> real, bare;
+    for (int i = 0; i < repeats; ++i) {
+        real.push_back(time_to_first_command({program}, true, "comando app_idioma"));
+        bare.push_back(time_to_first_command({me, "--nua"}, false, "primeiro-comando"));
     }
-    if (std::count(real.begin(), real.end(), -1.0) + std::count(nua.begin(), nua.end(), -1.0)) {
+    if (std::count(real.begin(), real.end(), -1.0) + std::count(bare.begin(), bare.end(), -1.0)) {
         std::fprintf(stderr, "a start did not reach its first command\n");
         return 1;
     }
-    double comando = 0, arquivo = 0;
-    if (ida_e_volta(argc, argv, comando, arquivo) != 0) {
+    double command = 0, file = 0;
+    if (round_trip(argc, argv, command, file) != 0) {
         std::fprintf(stderr, "the round-trip run did not finish\n");
         return 1;
     }
-    const double mr = mediana(real), mn = mediana(nua);
+    const double mr = median(real), mn = median(bare);
     std::printf("round trip, median of 15 rounds of 40 sequential requests:\n");
-    std::printf("  command app_idioma  %8.3f ms\n  static /index.html  %8.3f ms\n", comando,
-                arquivo);
-    std::printf("  ratio %.2fx (goal <= 1.5x)\n", comando / arquivo);
-    std::printf("start to first command, median of %d starts each:\n", repeticoes);
+    std::printf("  command app_idioma  %8.3f ms\n  static /index.html  %8.3f ms\n", command,
+                file);
+    std::printf("  ratio %.2fx (goal <= 1.5x)\n", command / file);
+    std::printf("start to first command, median of %d starts each:\n", repeats);
     std::printf("  brindlecote         %8.1f ms\n  bare WebKitGTK      %8.1f ms\n", mr, mn);
     std::printf("  ratio %.2fx (goal <= 1.2x)\n", mr / mn);
     return 0;

@@ -4,12 +4,12 @@
 
 namespace brindlecote {
 
-void command_app_idioma(Call &chamada) {
-    BRINDLECOTE_ARG(lang, Args(chamada.request).text("lang"), chamada);
-    if (chamada.app->language != nullptr)
-        chamada.app->language->definir(lang);
-    montar_bandeja(*chamada.app);
-    chamada.reply.resolve(nullptr);
+void command_app_idioma(Call &call) {
+    BRINDLECOTE_ARG(lang, Args(call.request).text("lang"), call);
+    if (call.app->language != nullptr)
+        call.app->language->set(lang);
+    montar_bandeja(*call.app);
+    call.reply.resolve(nullptr);
 }
 
 void command_update_available(Call &call) {

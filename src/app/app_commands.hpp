@@ -6,7 +6,7 @@
 namespace brindlecote {
 
 // app_idioma {lang}: stores the page's language and puts the tray in step; answers null.
-void command_app_idioma(Call &chamada);
+void command_app_idioma(Call &call);
 
 // update_available: always true; whether an update exists is for the update command to find.
 void command_update_available(Call &call);

@@ -21,60 +21,60 @@ namespace brindlecote {
 
 namespace asio = boost::asio;
 
-struct Application::Estado {
+struct Application::State {
     asio::io_context runtime;
-    asio::executor_work_guard<asio::io_context::executor_type> guarda_runtime{
+    asio::executor_work_guard<asio::io_context::executor_type> runtime_guard{
         runtime.get_executor()};
-    asio::io_context fila_ipc;
-    asio::executor_work_guard<asio::io_context::executor_type> guarda_ipc{fila_ipc.get_executor()};
-    asio::thread_pool bloqueante{8};
-    std::vector<std::thread> trabalhadores;
+    asio::io_context ipc_queue;
+    asio::executor_work_guard<asio::io_context::executor_type> ipc_guard{ipc_queue.get_executor()};
+    asio::thread_pool blocking_pool{8};
+    std::vector<std::thread> workers;
     std::thread ipc;
-    Idioma idioma;
-    mcp::RequestMemory memoria_mcp;
+    Idioma language_state;
+    mcp::RequestMemory mcp_memory;
     Folders folders;
     std::unique_ptr<CredentialStore> credentials = make_system_credential_store();
     App app;
 };
 
-Application::Application(Platform *plataforma) : m_estado(std::make_unique<Estado>()) {
-    auto &e = *m_estado;
+Application::Application(Platform *platform_ptr) : m_state(std::make_unique<State>()) {
+    auto &e = *m_state;
     e.app.data_dir = app_data_dir().value_or(std::filesystem::path{});
-    e.app.language = &e.idioma;
-    e.app.mcp = &e.memoria_mcp;
+    e.app.language = &e.language_state;
+    e.app.mcp = &e.mcp_memory;
     e.app.folders = &e.folders;
     e.app.credentials = e.credentials.get();
-    e.app.platform = plataforma;
+    e.app.platform = platform_ptr;
     e.app.runtime = &e.runtime;
-    e.app.blocking = &e.bloqueante;
+    e.app.blocking = &e.blocking_pool;
     const unsigned n = std::max(2u, std::thread::hardware_concurrency());
     for (unsigned i = 0; i < n; ++i)
-        e.trabalhadores.emplace_back([&e] { e.runtime.run(); });
+        e.workers.emplace_back([&e] { e.runtime.run(); });
     e.ipc = std::thread([&e] {
         pthread_setname_np(pthread_self(), "ipc");
-        e.fila_ipc.run();
+        e.ipc_queue.run();
     });
 }
 
 Application::~Application() {
-    auto &e = *m_estado;
-    e.guarda_ipc.reset();
-    e.fila_ipc.stop();
+    auto &e = *m_state;
+    e.ipc_guard.reset();
+    e.ipc_queue.stop();
     if (e.ipc.joinable())
         e.ipc.join();
-    e.guarda_runtime.reset();
+    e.runtime_guard.reset();
     e.runtime.stop();
-    for (auto &t : e.trabalhadores)
+    for (auto &t : e.workers)
         t.join();
-    e.bloqueante.stop();
-    e.bloqueante.join();
+    e.blocking_pool.stop();
+    e.blocking_pool.join();
 }
 
-App &Application::app() { return m_estado->app; }
+App &Application::app() { return m_state->app; }
 
-void Application::atender(Request pedido, Reply::Delivery entrega) {
-    auto &e = *m_estado;
-    asio::post(e.fila_ipc, [&e, p = std::move(pedido), en = std::move(entrega)]() mutable {
+void Application::serve(Request request, Reply::Delivery delivery) {
+    auto &e = *m_state;
+    asio::post(e.ipc_queue, [&e, p = std::move(request), en = std::move(delivery)]() mutable {
         serve_request(Call{std::move(p), Reply(std::move(en)), &e.app});
     });
 }

@@ -12,20 +12,20 @@ namespace brindlecote {
 class Application {
   public:
     // Starts the runtime's worker threads, the blocking pool and the "ipc" thread.
-    explicit Application(Platform *plataforma);
+    explicit Application(Platform *platform);
     ~Application(); // stops and joins every thread; pending tasks are dropped
     Application(const Application &) = delete;
     Application &operator=(const Application &) = delete;
 
     [[nodiscard]] App &app();
 
-    // Queues one page request on the "ipc" thread, which dispatches it; `entrega` is called
+    // Queues one page request on the "ipc" thread, which dispatches it; `delivery` is called
     // exactly once, from whichever thread answers. Callable from any thread.
-    void atender(Request pedido, Reply::Delivery entrega);
+    void serve(Request request, Reply::Delivery delivery);
 
   private:
-    struct Estado;
-    std::unique_ptr<Estado> m_estado;
+    struct State;
+    std::unique_ptr<State> m_state;
 };
 
 } // namespace brindlecote

@@ -28,99 +28,99 @@ namespace brindlecote {
 
 namespace {
 
-constexpr std::size_t pilha_configuracao = 8u * 1024 * 1024;
+constexpr std::size_t configuration_stack = 8u * 1024 * 1024;
 
-[[noreturn]] void fatal(const std::string &linha) {
-    std::fprintf(stderr, "%s\n", linha.c_str());
+[[noreturn]] void fatal(const std::string &line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
     std::abort();
 }
 
 // Creates the generated configuration on a short-lived thread with an 8 MiB stack and waits.
 // None when creating it failed; aborts when the thread cannot be started.
-std::optional<GeneratedContext> configuracao_em_thread() {
-    struct Trabalho {
-        std::optional<GeneratedContext> contexto;
-        std::string erro;
-    } trabalho;
-    pthread_attr_t atributos;
-    pthread_attr_init(&atributos);
-    pthread_attr_setstacksize(&atributos, pilha_configuracao);
+std::optional<GeneratedContext> configuration_on_thread() {
+    struct Job {
+        std::optional<GeneratedContext> context;
+        std::string err;
+    } job;
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, configuration_stack);
     pthread_t thread;
     const int r = pthread_create(
-        &thread, &atributos,
-        [](void *dados) -> void * {
-            auto &t = *static_cast<Trabalho *>(dados);
+        &thread, &attributes,
+        [](void *data) -> void * {
+            auto &t = *static_cast<Job *>(data);
             try {
                 if (auto c = contexto_gerado())
-                    t.contexto = std::move(*c);
+                    t.context = std::move(*c);
                 else
-                    t.erro = c.error().detail;
+                    t.err = c.error().detail;
             } catch (const std::exception &ex) {
-                t.erro = ex.what();
+                t.err = ex.what();
             }
             return nullptr;
         },
-        &trabalho);
-    pthread_attr_destroy(&atributos);
+        &job);
+    pthread_attr_destroy(&attributes);
     if (r != 0)
         fatal(std::string("brindlecote: cannot start the configuration thread: ") +
               std::strerror(r));
     pthread_join(thread, nullptr);
-    if (!trabalho.contexto)
+    if (!job.context)
         std::fprintf(stderr, "brindlecote: creating the configuration failed: %s\n",
-                     trabalho.erro.c_str());
-    return std::move(trabalho.contexto);
+                     job.err.c_str());
+    return std::move(job.context);
 }
 
-RespostaEsquema responder_arquivo(const GeneratedContext &config, std::string_view caminho) {
-    ServedFile s = serve_from(*config.arquivos, caminho);
-    if (s.caminho.empty())
+SchemeResponse respond_file(const GeneratedContext &config, std::string_view path) {
+    ServedFile s = serve_from(*config.files, path);
+    if (s.path.empty())
         return {500, "text/plain; charset=utf-8", "broken page\n", {}};
-    RespostaEsquema r{200, std::string(s.mime), std::move(s.bytes),
+    SchemeResponse r{200, std::string(s.mime), std::move(s.bytes),
                       {{"X-Content-Type-Options", "nosniff"}}};
-    if (s.documento) {
-        r.cabecalhos.emplace_back("Content-Security-Policy", config.politica);
-        r.cabecalhos.emplace_back("Cache-Control", "no-cache");
+    if (s.document) {
+        r.headers.emplace_back("Content-Security-Policy", config.policy);
+        r.headers.emplace_back("Cache-Control", "no-cache");
     }
     return r;
 }
 
-RespostaEsquema resposta_json(bool ok, std::string corpo) {
-    return {ok ? status_resolved : status_rejected, "application/json", std::move(corpo),
+SchemeResponse json_reply(bool ok, std::string body) {
+    return {ok ? status_resolved : status_rejected, "application/json", std::move(body),
             {{"Cache-Control", "no-store"}}};
 }
 
 // A command request of the main view: through the HTTP-shaped channel to the dispatcher; the
 // answer comes back from whichever thread answers.
-void responder_comando(Application &aplicacao, PedidoEsquema p, Responder responder) {
-    auto pedido = request_from_http({std::move(p.metodo), std::move(p.caminho),
-                                  std::move(p.cabecalhos), std::move(p.corpo)});
-    if (!pedido) {
-        responder(resposta_json(false, json(pedido.error()).dump()));
+void respond_command(Application &application, SchemeRequest p, ResponseSink respond) {
+    auto request = request_from_http({std::move(p.method), std::move(p.path),
+                                  std::move(p.headers), std::move(p.body)});
+    if (!request) {
+        respond(json_reply(false, json(request.error()).dump()));
         return;
     }
-    std::string nome = pedido->command;
-    aplicacao.atender(std::move(*pedido), [responder = std::move(responder),
-                                           nome = std::move(nome)](bool ok, std::string corpo) {
-        if (registro_teste_ativo())
-            registrar_teste("comando " + nome + (ok ? " 200 " : " 400 ") + corpo);
-        responder(resposta_json(ok, std::move(corpo)));
+    std::string name = request->command;
+    application.serve(std::move(*request), [respond = std::move(respond),
+                                           name = std::move(name)](bool ok, std::string body) {
+        if (test_log_active())
+            test_log("comando " + name + (ok ? " 200 " : " 400 ") + body);
+        respond(json_reply(ok, std::move(body)));
     });
 }
 
 } // namespace
 
-TratadorEsquema desktop_handler(const GeneratedContext &config, Application &aplicacao) {
-    return {[&config](std::string_view caminho) { return responder_arquivo(config, caminho); },
-            [&aplicacao](PedidoEsquema p, Responder r) {
-                responder_comando(aplicacao, std::move(p), std::move(r));
+SchemeHandler desktop_handler(const GeneratedContext &config, Application &application) {
+    return {[&config](std::string_view path) { return respond_file(config, path); },
+            [&application](SchemeRequest p, ResponseSink r) {
+                respond_command(application, std::move(p), std::move(r));
             }};
 }
 
 namespace {
 
-std::string pasta_atual() {
+std::string current_dir() {
     std::error_code ec;
     auto p = std::filesystem::current_path(ec);
     return ec ? std::string() : p.string();
@@ -128,81 +128,81 @@ std::string pasta_atual() {
 
 } // namespace
 
-int executar_desktop(int argc, char **argv) {
-    const std::vector<std::string> argumentos(argv, argv + argc);
-    const bool background = tem_background(argumentos);
+int run_desktop(int argc, char **argv) {
+    const std::vector<std::string> arguments(argv, argv + argc);
+    const bool background = tem_background(arguments);
 
     // Single-instance guard: a second launch hands over and ends before anything else starts.
-    std::unique_ptr<GuardaInstancia> guarda;
-    if (auto pasta = GuardaInstancia::pasta_padrao()) {
-        auto tomada = GuardaInstancia::tomar(*pasta, config::identifier, argumentos,
-                                             pasta_atual());
-        if (!tomada && tomada.error().code == "no-answer") {
-            std::fprintf(stderr, "brindlecote: %s\n", tomada.error().detail.c_str());
+    std::unique_ptr<InstanceGuard> guard;
+    if (auto dir = InstanceGuard::default_dir()) {
+        auto taken = InstanceGuard::take(*dir, config::identifier, arguments,
+                                             current_dir());
+        if (!taken && taken.error().code == "no-answer") {
+            std::fprintf(stderr, "brindlecote: %s\n", taken.error().detail.c_str());
             return 1;
         }
-        if (tomada && !*tomada)
+        if (taken && !*taken)
             return 0;
-        if (tomada)
-            guarda = std::move(*tomada);
+        if (taken)
+            guard = std::move(*taken);
         else // without the guard the program still works; a second copy would run beside it
             std::fprintf(stderr, "brindlecote: single-instance guard: %s\n",
-                         tomada.error().detail.c_str());
+                         taken.error().detail.c_str());
     }
 
     // Native dialogs and the opener (the updater comes with the update command).
-    auto plataforma = PlataformaGtk::iniciar(argc, argv);
-    if (!plataforma)
-        fatal("error while running the Brindlecote app: " + plataforma.error().detail);
+    auto platform = GtkPlatform::start(argc, argv);
+    if (!platform)
+        fatal("error while running the Brindlecote app: " + platform.error().detail);
 
     // Start at login, with the launcher argument "--background"; only registered here.
-    std::optional<AutostartXdg> autostart;
-    if (auto entrada = AutostartXdg::entrada_padrao()) {
+    std::optional<XdgAutostart> autostart;
+    if (auto entry = XdgAutostart::default_entry()) {
         std::error_code ec;
-        auto executavel = std::filesystem::read_symlink("/proc/self/exe", ec);
+        auto executable = std::filesystem::read_symlink("/proc/self/exe", ec);
         if (!ec)
-            autostart.emplace(*entrada, executavel, std::vector<std::string>{"--background"});
+            autostart.emplace(*entry, executable, std::vector<std::string>{"--background"});
     }
 
     // Managed states and the dispatcher behind the runtime.
-    Application aplicacao(plataforma->get());
+    Application application(platform->get());
     if (autostart)
-        aplicacao.app().login_start = &*autostart;
+        application.app().login_start = &*autostart;
 
     // The generated configuration, built on a short-lived thread of its own.
-    auto configuracao = configuracao_em_thread();
-    if (!configuracao)
+    auto configuration = configuration_on_thread();
+    if (!configuration)
         return 101;
 
     // The main window, created hidden.
-    const auto dados = app_data_dir();
-    if (!dados)
+    const auto data = app_data_dir();
+    if (!data)
         fatal("brindlecote: creating the main window failed: the application-data folder cannot "
               "be determined (HOME is not set)");
-    const WindowConfig &jc = configuracao->janela;
-    OpcoesJanela opcoes{std::string(jc.titulo), jc.largura, jc.altura, jc.largura_minima,
-                        jc.altura_minima, std::string(jc.endereco), *dados / "webview",
-                        *dados / "webview-cache", std::string(bridge_script())};
-    auto criada =
-        (*plataforma)->criar_janela(std::move(opcoes), desktop_handler(*configuracao, aplicacao));
-    if (!criada)
-        fatal("brindlecote: creating the main window failed: " + criada.error().detail);
+    const WindowConfig &jc = configuration->window;
+    WindowOptions options{std::string(jc.title), jc.width, jc.height, jc.min_width,
+                        jc.min_height, std::string(jc.address), *data / "webview",
+                        *data / "webview-cache", std::string(bridge_script())};
+    auto created =
+        (*platform)->create_window(std::move(options), desktop_handler(*configuration, application));
+    if (!created)
+        fatal("brindlecote: creating the main window failed: " + created.error().detail);
 
-    PlataformaGtk &janela = **plataforma;
-    if (guarda)
-        guarda->escutar([&janela](SegundaInstancia s) {
-            if (!tem_background(s.argumentos))
-                janela.mostrar_janela();
-            registrar_teste("segunda instancia");
+    GtkPlatform &window = **platform;
+    if (guard)
+        guard->listen_for([&window](SecondInstance s) {
+            if (!tem_background(s.arguments))
+                window.mostrar_janela();
+            test_log("segunda instancia");
         });
     // Until the setup hook exists: an ordinary start shows the window at once.
     if (!background)
-        janela.mostrar_janela();
+        window.mostrar_janela();
 
-    const int codigo = janela.executar();
+    const int status_code = window.run();
     // Worker threads may still wait on the finished loop: end here, as the loop's exit asks.
     std::fflush(nullptr);
-    std::_Exit(codigo);
+    std::_Exit(status_code);
 }
 
 } // namespace brindlecote

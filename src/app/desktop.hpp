@@ -9,7 +9,7 @@
 
 namespace brindlecote {
 
-// `config` and `aplicacao` must outlive the window that uses the handler.
-[[nodiscard]] TratadorEsquema desktop_handler(const GeneratedContext &config, Application &aplicacao);
+// `config` and `application` must outlive the window that uses the handler.
+[[nodiscard]] SchemeHandler desktop_handler(const GeneratedContext &config, Application &application);
 
 } // namespace brindlecote

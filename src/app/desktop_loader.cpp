@@ -8,30 +8,30 @@
 
 namespace brindlecote {
 
-int executar_desktop(int argc, char **argv) {
+int run_desktop(int argc, char **argv) {
     // The executable's real path, so that a start through a link still finds the module.
     std::error_code ec;
-    const auto executavel = std::filesystem::read_symlink("/proc/self/exe", ec);
+    const auto executable = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) {
         std::fprintf(stderr, "brindlecote: cannot find the program's folder: %s\n",
                      ec.message().c_str());
         return 1;
     }
-    const auto modulo = executavel.parent_path() / "brindlecote-desktop.so";
-    void *biblioteca = ::dlopen(modulo.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (biblioteca == nullptr) {
+    const auto module = executable.parent_path() / "brindlecote-desktop.so";
+    void *library = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
         std::fprintf(stderr, "brindlecote: cannot load the desktop part: %s\n", ::dlerror());
         return 1;
     }
-    using Entrada = int (*)(int, char **);
-    const auto entrada =
-        reinterpret_cast<Entrada>(::dlsym(biblioteca, "brindlecote_executar_desktop"));
-    if (entrada == nullptr) {
+    using Entry = int (*)(int, char **);
+    const auto entry =
+        reinterpret_cast<Entry>(::dlsym(library, "brindlecote_run_desktop"));
+    if (entry == nullptr) {
         std::fprintf(stderr, "brindlecote: the desktop part has no entry: %s\n", ::dlerror());
         return 1;
     }
     // The module stays loaded until the process ends: its threads and exit handlers live in it.
-    return entrada(argc, argv);
+    return entry(argc, argv);
 }
 
 } // namespace brindlecote

@@ -2,7 +2,7 @@
 
 namespace brindlecote {
 
-int executar_desktop(int, char **) {
+int run_desktop(int, char **) {
     std::fputs("brindlecote: the desktop window is not available in this build\n", stderr);
     return 2;
 }

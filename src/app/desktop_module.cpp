@@ -4,13 +4,13 @@
 #include <exception>
 
 namespace brindlecote {
-int executar_desktop(int argc, char **argv);
+int run_desktop(int argc, char **argv);
 } // namespace brindlecote
 
-extern "C" int brindlecote_executar_desktop(int argc, char **argv) {
+extern "C" int brindlecote_run_desktop(int argc, char **argv) {
     // No exception may cross into the executable, which has its own copy of the C++ types.
     try {
-        return brindlecote::executar_desktop(argc, argv);
+        return brindlecote::run_desktop(argc, argv);
     } catch (const std::exception &ex) {
         std::fprintf(stderr, "brindlecote: %s\n", ex.what());
     } catch (...) {

@@ -2,18 +2,18 @@
 
 namespace brindlecote {
 
-void Idioma::definir(std::string_view lang) {
-    std::lock_guard trava(m_mutex);
+void Idioma::set(std::string_view lang) {
+    std::lock_guard lock(m_mutex);
     m_lang = lang == "pt" ? "pt" : "en";
 }
 
-std::optional<std::string> Idioma::atual() const {
-    std::lock_guard trava(m_mutex);
+std::optional<std::string> Idioma::current() const {
+    std::lock_guard lock(m_mutex);
     return m_lang;
 }
 
-bool Idioma::portugues() const {
-    std::lock_guard trava(m_mutex);
+bool Idioma::portuguese() const {
+    std::lock_guard lock(m_mutex);
     return !m_lang || *m_lang == "pt";
 }
 

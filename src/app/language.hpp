@@ -12,10 +12,10 @@ namespace brindlecote {
 class Idioma {
   public:
     // "pt" for exactly "pt", "en" for any other text.
-    void definir(std::string_view lang);
-    [[nodiscard]] std::optional<std::string> atual() const;
+    void set(std::string_view lang);
+    [[nodiscard]] std::optional<std::string> current() const;
     // The menu language: Portuguese while none is set.
-    [[nodiscard]] bool portugues() const;
+    [[nodiscard]] bool portuguese() const;
 
   private:
     mutable std::mutex m_mutex;

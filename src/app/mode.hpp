@@ -8,10 +8,10 @@
 namespace brindlecote {
 
 // True when any argument, the program path included, is exactly "--mcp".
-[[nodiscard]] bool wants_mcp(std::span<char *const> argumentos);
+[[nodiscard]] bool wants_mcp(std::span<char *const> arguments);
 
 // True when any argument is exactly "--background" (a start at login).
-[[nodiscard]] bool tem_background(std::span<const std::string> argumentos);
+[[nodiscard]] bool tem_background(std::span<const std::string> arguments);
 
 // Runs the program; returns the process exit code.
 int run(int argc, char **argv);

@@ -7,10 +7,10 @@ namespace brindlecote {
 
 namespace {
 
-constexpr std::string_view prefixo_shell = "plugin:";
+constexpr std::string_view shell_prefix = "plugin:";
 
 // Opens an address in the system's default handler; only https and mailto addresses.
-void abrir_url(Call &c) {
+void open_url(Call &c) {
     BRINDLECOTE_ARG(url, Args(c.request).text("url"), c);
     if (!address_allowed(url)) {
         c.reply.reject("not allowed to open " + url);
@@ -20,38 +20,38 @@ void abrir_url(Call &c) {
         c.reply.reject("failed");
         return;
     }
-    if (auto aberto = c.app->platform->open_address(url); !aberto) {
-        c.reply.reject(aberto.error().code);
+    if (auto opened = c.app->platform->open_address(url); !opened) {
+        c.reply.reject(opened.error().code);
         return;
     }
     c.reply.resolve(nullptr);
 }
 
-void versao(Call &c) { c.reply.resolve(config::version); }
+void version_text(Call &c) { c.reply.resolve(config::version); }
 
-struct ComandoShell {
-    std::string_view nome;
-    void (*corpo)(Call &);
+struct ShellCommand {
+    std::string_view name;
+    void (*body)(Call &);
 };
 
-constexpr ComandoShell comandos[] = {
-    {"plugin:opener|open_url", &abrir_url},
-    {"plugin:app|version", &versao},
+constexpr ShellCommand commands[] = {
+    {"plugin:opener|open_url", &open_url},
+    {"plugin:app|version", &version_text},
 };
 
 } // namespace
 
-bool serve_shell_command(Call &chamada) {
-    const std::string_view nome = chamada.request.command;
-    if (!nome.starts_with(prefixo_shell))
+bool serve_shell_command(Call &call) {
+    const std::string_view name = call.request.command;
+    if (!name.starts_with(shell_prefix))
         return false;
-    for (const auto &c : comandos) {
-        if (c.nome == nome) {
-            c.corpo(chamada);
+    for (const auto &c : commands) {
+        if (c.name == name) {
+            c.body(call);
             return true;
         }
     }
-    chamada.reply.reject("Command " + chamada.request.command + " not found");
+    call.reply.reject("Command " + call.request.command + " not found");
     return true;
 }
 

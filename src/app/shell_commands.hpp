@@ -7,9 +7,9 @@
 
 namespace brindlecote {
 
-// Answers `chamada` and returns true when it names a shell command ("plugin:" prefix): known ones
+// Answers `call` and returns true when it names a shell command ("plugin:" prefix): known ones
 // run, unknown ones reject "Command <name> not found". Returns false, untouched, for any other
 // name.
-[[nodiscard]] bool serve_shell_command(Call &chamada);
+[[nodiscard]] bool serve_shell_command(Call &call);
 
 } // namespace brindlecote

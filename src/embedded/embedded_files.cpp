@@ -13,50 +13,50 @@ namespace brindlecote {
 
 namespace {
 
-const EmbeddedFile *achar(const FileTable &tabela, std::string_view caminho) {
-    const auto fim = tabela.entradas.end();
+const EmbeddedFile *find(const FileTable &table, std::string_view path) {
+    const auto stop = table.entries.end();
     const auto it = std::lower_bound(
-        tabela.entradas.begin(), fim, caminho,
-        [](const EmbeddedFile &e, std::string_view c) { return e.caminho < c; });
-    if (it == fim || it->caminho != caminho)
+        table.entries.begin(), stop, path,
+        [](const EmbeddedFile &e, std::string_view c) { return e.path < c; });
+    if (it == stop || it->path != path)
         return nullptr;
     return &*it;
 }
 
-std::string descomprimir(const FileTable &tabela, const EmbeddedFile &e, bool &ok) {
-    std::string saida(e.original, '\0');
-    std::size_t tamanho = e.original;
-    const auto r = BrotliDecoderDecompress(e.tamanho, tabela.dados + e.inicio, &tamanho,
-                                           reinterpret_cast<std::uint8_t *>(saida.data()));
-    ok = r == BROTLI_DECODER_RESULT_SUCCESS && tamanho == e.original;
-    return saida;
+std::string decompress(const FileTable &table, const EmbeddedFile &e, bool &ok) {
+    std::string out(e.original, '\0');
+    std::size_t byte_count = e.original;
+    const auto r = BrotliDecoderDecompress(e.size, table.data + e.offset, &byte_count,
+                                           reinterpret_cast<std::uint8_t *>(out.data()));
+    ok = r == BROTLI_DECODER_RESULT_SUCCESS && byte_count == e.original;
+    return out;
 }
 
 } // namespace
 
-ServedFile serve_from(const FileTable &tabela, std::string_view caminho) {
-    const std::string exato(caminho);
-    const std::array<std::string, 4> tentativas = {exato, exato + ".html", exato + "/index.html",
+ServedFile serve_from(const FileTable &table, std::string_view path) {
+    const std::string exact(path);
+    const std::array<std::string, 4> attempts = {exact, exact + ".html", exact + "/index.html",
                                                    "/index.html"};
-    for (const auto &t : tentativas) {
-        const EmbeddedFile *e = achar(tabela, t);
+    for (const auto &t : attempts) {
+        const EmbeddedFile *e = find(table, t);
         if (e == nullptr)
             continue;
-        ServedFile servido;
+        ServedFile served;
         bool ok = false;
-        servido.bytes = descomprimir(tabela, *e, ok);
+        served.bytes = decompress(table, *e, ok);
         if (!ok)
             return {};
-        servido.caminho = e->caminho;
-        servido.mime = mime_type(e->caminho);
-        servido.documento = servido.mime.starts_with("text/html");
-        return servido;
+        served.path = e->path;
+        served.mime = mime_type(e->path);
+        served.document = served.mime.starts_with("text/html");
+        return served;
     }
     return {};
 }
 
-std::string_view mime_type(std::string_view caminho) {
-    static constexpr std::pair<std::string_view, std::string_view> tipos[] = {
+std::string_view mime_type(std::string_view path) {
+    static constexpr std::pair<std::string_view, std::string_view> kinds[] = {
         {".html", "text/html; charset=utf-8"},
         {".js", "text/javascript; charset=utf-8"},
         {".mjs", "text/javascript; charset=utf-8"},
@@ -85,12 +85,12 @@ std::string_view mime_type(std::string_view caminho) {
         {".mp4", "video/mp4"},
         {".webm", "video/webm"},
     };
-    const auto barra = caminho.rfind('/');
-    const std::string_view nome =
-        barra == std::string_view::npos ? caminho : caminho.substr(barra + 1);
-    for (const auto &[extensao, tipo] : tipos) {
-        if (nome.size() > extensao.size() && nome.ends_with(extensao))
-            return tipo;
+    const auto slash = path.rfind('/');
+    const std::string_view name =
+        slash == std::string_view::npos ? path : path.substr(slash + 1);
+    for (const auto &[extension, kind] : kinds) {
+        if (name.size() > extension.size() && name.ends_with(extension))
+            return kind;
     }
     return "application/octet-stream";
 }
@@ -102,7 +102,7 @@ std::string content_policy(std::span<const std::string_view> hashes_scripts) {
         script_src += ' ';
         script_src += h;
     }
-    const std::pair<std::string_view, std::string> diretivas[] = {
+    const std::pair<std::string_view, std::string> directives[] = {
         {"default-src", "'self' ipc: " + ipc},
         {"script-src", script_src},
         {"style-src", "'self' 'unsafe-inline'"},
@@ -116,23 +116,23 @@ std::string content_policy(std::span<const std::string_view> hashes_scripts) {
         {"base-uri", "'self'"},
         {"form-action", "'self'"},
     };
-    std::string saida;
-    for (const auto &[nome, fontes] : diretivas) {
-        if (!saida.empty())
-            saida += "; ";
-        saida += nome;
-        saida += ' ';
-        saida += fontes;
+    std::string out;
+    for (const auto &[name, sources] : directives) {
+        if (!out.empty())
+            out += "; ";
+        out += name;
+        out += ' ';
+        out += sources;
     }
-    return saida;
+    return out;
 }
 
 const std::string &document_policy() {
-    static const std::string politica = [] {
+    static const std::string policy = [] {
         const std::string_view hashes[] = {bridge_hash()};
         return content_policy(hashes);
     }();
-    return politica;
+    return policy;
 }
 
 } // namespace brindlecote

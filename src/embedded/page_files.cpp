@@ -3,8 +3,8 @@
 
 namespace brindlecote {
 
-ServedFile serve_file(std::string_view caminho) {
-    return serve_from(page_table(), caminho);
+ServedFile serve_file(std::string_view path) {
+    return serve_from(page_table(), path);
 }
 
 } // namespace brindlecote

@@ -50,10 +50,10 @@ Result<std::string> executar_git(const std::filesystem::path &folder,
     if (!r)
         return fail("no-git", r.error().detail);
     if (r->status != 0)
-        return fail(classify_git_failure(utf8_lossy(r->erro)), r->erro);
-    if (utf8_valid(r->saida))
-        return std::move(r->saida);
-    return utf8_lossy(r->saida);
+        return fail(classify_git_failure(utf8_lossy(r->error)), r->error);
+    if (utf8_valid(r->out))
+        return std::move(r->out);
+    return utf8_lossy(r->out);
 }
 
 void respond_json(Reply &reply, const Result<nlohmann::ordered_json> &value) {

@@ -49,7 +49,9 @@ bool dispatch_with_table(std::span<const Command> table, Call &call) {
         return true;
     }
     // Task: the request moves whole into the task; nothing waits for it or cancels it.
-    boost::asio::post(*call.app->runtime,
+    // The runtime is taken before the call moves: the order of post's arguments is unspecified.
+    auto &runtime = *call.app->runtime;
+    boost::asio::post(runtime,
                       [c = std::move(call), name = command->name, body = command->body]() mutable {
                           run_guarded(name, body, c);
                       });

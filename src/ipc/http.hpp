@@ -19,14 +19,14 @@ inline constexpr int status_resolved = 200;
 inline constexpr int status_rejected = 400;
 
 struct HttpRequest {
-    std::string metodo;
-    std::string caminho; // path only, no query
-    std::map<std::string, std::string, std::less<>> cabecalhos; // names in lower case
-    std::string corpo;
+    std::string method;
+    std::string path; // path only, no query
+    std::map<std::string, std::string, std::less<>> headers; // names in lower case
+    std::string body;
 };
 
-// True when `caminho` is on the command channel.
-[[nodiscard]] bool is_ipc_path(std::string_view caminho);
+// True when `path` is on the command channel.
+[[nodiscard]] bool is_ipc_path(std::string_view path);
 
 // Builds the command request: the name is the percent-decoded rest of the path; a body sent as
 // application/octet-stream stays raw bytes, any other body is JSON (empty body = {}). Fails

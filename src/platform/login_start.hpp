@@ -12,11 +12,11 @@ class LoginStart {
     virtual ~LoginStart() = default;
 
     // Writes (or rewrites) the login entry. Fails ("failed") when it cannot be written.
-    [[nodiscard]] virtual Result<void> ligar() = 0;
+    [[nodiscard]] virtual Result<void> enable() = 0;
     // Removes the login entry; succeeds when there was none.
-    [[nodiscard]] virtual Result<void> desligar() = 0;
+    [[nodiscard]] virtual Result<void> disable() = 0;
     // True when the login entry exists.
-    [[nodiscard]] virtual bool ligado() const = 0;
+    [[nodiscard]] virtual bool enabled() const = 0;
 };
 
 } // namespace brindlecote

@@ -2,9 +2,9 @@
 
 namespace brindlecote {
 
-bool address_allowed(std::string_view endereco) {
-    return (endereco.starts_with("https://") && endereco.size() > 8) ||
-           (endereco.starts_with("mailto:") && endereco.size() > 7);
+bool address_allowed(std::string_view address) {
+    return (address.starts_with("https://") && address.size() > 8) ||
+           (address.starts_with("mailto:") && address.size() > 7);
 }
 
 } // namespace brindlecote

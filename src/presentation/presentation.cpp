@@ -18,151 +18,147 @@ namespace {
 
 using json = nlohmann::json;
 
-constexpr std::array<std::string_view, 10> chaves_secretas{
-    "token",         "authorization", "accesstoken",  "access_token", "refreshtoken",
-    "refresh_token", "githubtoken",   "github_token", "sourcecode",   "source_code"};
+constexpr std::array<std::string_view, 10> secret_keys{
+    "token",       "authorization", "accesstoken", "access_token", "refreshtoken",
+    "refresh_token", "githubtoken", "github_token", "sourcecode",   "source_code"};
 
-constexpr std::array<std::string_view, 16> chaves_modelo{
-    "version",      "repo",      "generatedAt", "stats",       "summary", "components",
-    "dependencies", "externals", "endpoints",   "agents",      "pages",   "flows",
-    "guides",       "authored",  "automatic",   "requirements"};
+constexpr std::array<std::string_view, 16> model_keys{
+    "version",   "repo",   "generatedAt", "stats", "summary",  "components",
+    "dependencies", "externals", "endpoints", "agents", "pages", "flows",
+    "guides",    "authored", "automatic",  "requirements"};
 
-constexpr std::array<std::string_view, 7> situacoes{"added",  "removed", "modified", "renamed",
-                                                    "copied", "changed", "unchanged"};
+constexpr std::array<std::string_view, 7> situations{"added",  "removed", "modified", "renamed",
+                                                     "copied", "changed", "unchanged"};
 
-template <std::size_t N>
-bool entre(const std::array<std::string_view, N> &lista, std::string_view s) {
-    for (const auto c : lista)
+template <std::size_t N> bool between(const std::array<std::string_view, N> &list, std::string_view s) {
+    for (const auto c : list)
         if (c == s)
             return true;
     return false;
 }
 
-bool chave_secreta(const std::string &chave) {
-    if (chave.size() > 13)
+bool secret_key(const std::string &member_key) {
+    if (member_key.size() > 13)
         return false;
-    std::string baixa = chave;
+    std::string baixa = member_key;
     for (char &c : baixa)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
-    return entre(chaves_secretas, baixa);
+    return between(secret_keys, baixa);
 }
 
 // Any object at any depth with a secret-looking key whose value is a text.
-bool tem_segredo(const json &raiz) {
-    std::vector<const json *> pilha{&raiz};
-    while (!pilha.empty()) {
-        const json *v = pilha.back();
-        pilha.pop_back();
+bool has_secret(const json &root) {
+    std::vector<const json *> stack{&root};
+    while (!stack.empty()) {
+        const json *v = stack.back();
+        stack.pop_back();
         if (v->is_object()) {
             for (auto it = v->begin(); it != v->end(); ++it) {
-                if (it.value().is_string() && chave_secreta(it.key()))
+                if (it.value().is_string() && secret_key(it.key()))
                     return true;
                 if (it.value().is_structured())
-                    pilha.push_back(&it.value());
+                    stack.push_back(&it.value());
             }
         } else if (v->is_array()) {
             for (const auto &e : *v)
                 if (e.is_structured())
-                    pilha.push_back(&e);
+                    stack.push_back(&e);
         }
     }
     return false;
 }
 
-const json *campo(const json &v, const char *chave) {
+const json *field(const json &v, const char *member_key) {
     if (!v.is_object())
         return nullptr;
-    auto it = v.find(chave);
+    auto it = v.find(member_key);
     return it == v.end() ? nullptr : &*it;
 }
 
-bool texto(const json &v, const char *chave) {
-    const json *c = campo(v, chave);
+bool text(const json &v, const char *member_key) {
+    const json *c = field(v, member_key);
     return c && c->is_string();
 }
 
-bool lista(const json &v, const char *chave) {
-    const json *c = campo(v, chave);
+bool list(const json &v, const char *member_key) {
+    const json *c = field(v, member_key);
     return c && c->is_array();
 }
 
-bool bilingue(const json &v, const char *chave) {
-    const json *c = campo(v, chave);
-    return c && texto(*c, "pt") && texto(*c, "en");
+bool bilingual(const json &v, const char *member_key) {
+    const json *c = field(v, member_key);
+    return c && text(*c, "pt") && text(*c, "en");
 }
 
-bool inteiro_um(const json *v) {
+bool integer_one(const json *v) {
     return v && v->is_number_integer() &&
            (v->is_number_unsigned() ? v->get<std::uint64_t>() == 1 : v->get<std::int64_t>() == 1);
 }
 
-bool fluxo_valido(const json &f) {
-    if (!texto(f, "id") || !bilingue(f, "title") || !bilingue(f, "summary") ||
-        !lista(f, "actors") || !lista(f, "steps"))
+bool valid_flow(const json &f) {
+    if (!text(f, "id") || !bilingual(f, "title") || !bilingual(f, "summary") ||
+        !list(f, "actors") || !list(f, "steps"))
         return false;
     for (const auto &a : f["actors"])
-        if (!texto(a, "id") || !bilingue(a, "name"))
+        if (!text(a, "id") || !bilingual(a, "name"))
             return false;
     for (const auto &s : f["steps"])
-        if (!texto(s, "from") || !texto(s, "to") || !bilingue(s, "text"))
+        if (!text(s, "from") || !text(s, "to") || !bilingual(s, "text"))
             return false;
     return true;
 }
 
-bool fluxos_validos(const json &lista_fluxos) {
-    for (const auto &f : lista_fluxos)
-        if (!fluxo_valido(f))
+bool valid_flows(const json &flow_list) {
+    for (const auto &f : flow_list)
+        if (!valid_flow(f))
             return false;
     return true;
 }
 
-bool modelo_valido(const json &m) {
-    const json *repo = campo(m, "repo");
-    if (!inteiro_um(campo(m, "version")) || !repo || !texto(*repo, "owner") ||
-        !texto(*repo, "name") || !bilingue(m, "summary"))
+bool valid_model(const json &m) {
+    const json *repo = field(m, "repo");
+    if (!integer_one(field(m, "version")) || !repo || !text(*repo, "owner") ||
+        !text(*repo, "name") || !bilingual(m, "summary"))
         return false;
     for (auto it = m.begin(); it != m.end(); ++it)
-        if (!entre(chaves_modelo, it.key()))
+        if (!between(model_keys, it.key()))
             return false;
-    for (const char *k :
-         {"components", "dependencies", "externals", "endpoints", "agents", "flows"})
-        if (!lista(m, k))
+    for (const char *k : {"components", "dependencies", "externals", "endpoints", "agents", "flows"})
+        if (!list(m, k))
             return false;
     for (const auto &c : m["components"])
-        if (!texto(c, "id") || !texto(c, "name") || !bilingue(c, "summary"))
+        if (!text(c, "id") || !text(c, "name") || !bilingual(c, "summary"))
             return false;
-    if (!fluxos_validos(m["flows"]))
+    if (!valid_flows(m["flows"]))
         return false;
-    if (const json *automatico = campo(m, "automatic");
-        automatico && (!automatico->is_array() || !fluxos_validos(*automatico)))
+    if (const json *automatic = field(m, "automatic");
+        automatic && (!automatic->is_array() || !valid_flows(*automatic)))
         return false;
-    if (const json *autoral = campo(m, "authored")) {
-        if (!lista(*autoral, "problems"))
+    if (const json *authored = field(m, "authored")) {
+        if (!list(*authored, "problems"))
             return false;
-        for (const auto &p : (*autoral)["problems"])
-            if (!texto(p, "where") || !bilingue(p, "message"))
+        for (const auto &p : (*authored)["problems"])
+            if (!text(p, "where") || !bilingual(p, "message"))
                 return false;
     }
     return true;
 }
 
-bool commit_utilizavel(const json &c) {
-    return texto(c, "sha") && lista(c, "files");
-}
+bool usable_commit(const json &c) { return text(c, "sha") && list(c, "files"); }
 
 // --- the rebuild ---
 
-std::string cortado(const json &v, const char *chave, std::size_t n) {
-    std::string saida;
-    if (const json *c = campo(v, chave); c && c->is_string())
-        primeiros_caracteres(saida, c->get_ref<const std::string &>(), n);
-    return saida;
+std::string cut(const json &v, const char *member_key, std::size_t n) {
+    std::string out;
+    if (const json *c = field(v, member_key); c && c->is_string())
+        primeiros_caracteres(out, c->get_ref<const std::string &>(), n);
+    return out;
 }
 
 // A count: rounded half up, negatives and non-numbers 0, capped at 2^64-1.
-std::uint64_t contagem(const json &v, const char *chave) {
-    const json *c = campo(v, chave);
+std::uint64_t count(const json &v, const char *member_key) {
+    const json *c = field(v, member_key);
     if (!c || !c->is_number())
         return 0;
     if (c->is_number_unsigned())
@@ -175,23 +171,23 @@ std::uint64_t contagem(const json &v, const char *chave) {
     // Half up as the page's Math.round does, exactly: floor(d + 0.5) rounds the sum itself,
     // which takes 0.49999999999999994 to 1 and 2^52 + 1 to 2^52 + 2. The fraction d - floor(d)
     // is exact for every double.
-    double arredondado = std::floor(d);
-    if (d - arredondado >= 0.5)
-        arredondado += 1;
-    if (arredondado <= 0)
+    double rounded = std::floor(d);
+    if (d - rounded >= 0.5)
+        rounded += 1;
+    if (rounded <= 0)
         return 0;
-    if (arredondado >= 18446744073709551616.0)
+    if (rounded >= 18446744073709551616.0)
         return std::numeric_limits<std::uint64_t>::max();
-    return static_cast<std::uint64_t>(arredondado);
+    return static_cast<std::uint64_t>(rounded);
 }
 
-std::string endereco_commit(const json &c) {
+std::string commit_address(const json &c) {
     const std::string web = config::github_web;
-    const std::string url = cortado(c, "url", 2000);
+    const std::string url = cut(c, "url", 2000);
     if (url.size() > web.size() && url.compare(0, web.size(), web) == 0 && url[web.size()] == '/') {
-        std::string curto;
-        primeiros_caracteres(curto, url, 300);
-        return curto;
+        std::string cut_url;
+        primeiros_caracteres(cut_url, url, 300);
+        return cut_url;
     }
     return web;
 }
@@ -199,140 +195,139 @@ std::string endereco_commit(const json &c) {
 // An object built from keys given in ascending byte order: each goes at the end of the map
 // without a search, and without the temporary pairs of an initializer list (a file has 60
 // commits of up to 300 files each).
-class EmOrdem {
+class InOrder {
   public:
-    template <class V> EmOrdem &com(const char *chave, V &&valor) {
-        auto &o = m_valor.get_ref<json::object_t &>();
-        o.emplace_hint(o.end(), chave, std::forward<V>(valor));
+    template <class V> InOrder &with(const char *member_key, V &&val) {
+        auto &o = m_value.get_ref<json::object_t &>();
+        o.emplace_hint(o.end(), member_key, std::forward<V>(val));
         return *this;
     }
-    json fim() { return std::move(m_valor); }
+    json stop() { return std::move(m_value); }
 
   private:
-    json m_valor = json::object();
+    json m_value = json::object();
 };
 
-json commit_reconstruido(const json &c) {
-    static const json vazio = json::object();
-    const json *autor = campo(c, "author");
-    const json &a = autor && autor->is_object() ? *autor : vazio;
+json rebuilt_commit(const json &c) {
+    static const json empty_value = json::object();
+    const json *author = field(c, "author");
+    const json &a = author && author->is_object() ? *author : empty_value;
     json login = nullptr;
-    if (const json *l = campo(a, "login");
-        l && l->is_string() && !l->get_ref<const std::string &>().empty())
-        login = cortado(a, "login", 40);
-    const json *estatisticas = campo(c, "stats");
-    const json &s = estatisticas && estatisticas->is_object() ? *estatisticas : vazio;
+    if (const json *l = field(a, "login"); l && l->is_string() && !l->get_ref<const std::string &>().empty())
+        login = cut(a, "login", 40);
+    const json *statistics = field(c, "stats");
+    const json &s = statistics && statistics->is_object() ? *statistics : empty_value;
 
-    const json &fontes = c["files"];
-    json arquivos = json::array();
-    arquivos.get_ref<json::array_t &>().reserve(std::min<std::size_t>(fontes.size(), 300));
-    for (const auto &f : fontes) {
-        if (arquivos.size() == 300)
+    const json &sources = c["files"];
+    json files = json::array();
+    files.get_ref<json::array_t &>().reserve(std::min<std::size_t>(sources.size(), 300));
+    for (const auto &f : sources) {
+        if (files.size() == 300)
             break;
         if (!f.is_object())
             continue;
-        std::string situacao = cortado(f, "status", 20);
-        if (!entre(situacoes, situacao))
-            situacao = "changed";
-        arquivos.push_back(EmOrdem()
-                               .com("additions", contagem(f, "additions"))
-                               .com("deletions", contagem(f, "deletions"))
-                               .com("patch", nullptr)
-                               .com("path", cortado(f, "path", 500))
-                               .com("previousPath", nullptr)
-                               .com("status", std::move(situacao))
-                               .com("truncated", false)
-                               .fim());
+        std::string situation = cut(f, "status", 20);
+        if (!between(situations, situation))
+            situation = "changed";
+        files.push_back(InOrder()
+                               .with("additions", count(f, "additions"))
+                               .with("deletions", count(f, "deletions"))
+                               .with("patch", nullptr)
+                               .with("path", cut(f, "path", 500))
+                               .with("previousPath", nullptr)
+                               .with("status", std::move(situation))
+                               .with("truncated", false)
+                               .stop());
     }
-    const json *truncado = campo(c, "filesTruncated");
-    return EmOrdem()
-        .com("author", EmOrdem()
-                           .com("avatarUrl", nullptr)
-                           .com("login", std::move(login))
-                           .com("name", cortado(a, "name", 100))
-                           .fim())
-        .com("body", cortado(c, "body", 2000))
-        .com("date", cortado(c, "date", 40))
-        .com("files", std::move(arquivos))
-        .com("filesTruncated", truncado && truncado->is_boolean() && truncado->get<bool>())
-        .com("headline", cortado(c, "headline", 300))
-        .com("parents", contagem(c, "parents"))
-        .com("sha", cortado(c, "sha", 40))
-        .com("stats", EmOrdem()
-                          .com("additions", contagem(s, "additions"))
-                          .com("deletions", contagem(s, "deletions"))
-                          .com("total", contagem(s, "total"))
-                          .fim())
-        .com("url", endereco_commit(c))
-        .fim();
+    const json *truncated = field(c, "filesTruncated");
+    return InOrder()
+        .with("author", InOrder()
+                           .with("avatarUrl", nullptr)
+                           .with("login", std::move(login))
+                           .with("name", cut(a, "name", 100))
+                           .stop())
+        .with("body", cut(c, "body", 2000))
+        .with("date", cut(c, "date", 40))
+        .with("files", std::move(files))
+        .with("filesTruncated", truncated && truncated->is_boolean() && truncated->get<bool>())
+        .with("headline", cut(c, "headline", 300))
+        .with("parents", count(c, "parents"))
+        .with("sha", cut(c, "sha", 40))
+        .with("stats", InOrder()
+                          .with("additions", count(s, "additions"))
+                          .with("deletions", count(s, "deletions"))
+                          .with("total", count(s, "total"))
+                          .stop())
+        .with("url", commit_address(c))
+        .stop();
 }
 
 // Each entry of an edits map keeps only its text `pt` and `en`.
-json entradas_bilingues(const json *fonte) {
-    json saida = json::object();
-    if (!fonte || !fonte->is_object())
-        return saida;
-    for (auto it = fonte->begin(); it != fonte->end(); ++it) {
-        json entrada = json::object();
-        for (const char *lado : {"pt", "en"})
-            if (texto(it.value(), lado))
-                entrada[lado] = it.value()[lado];
-        saida[it.key()] = std::move(entrada);
+json bilingual_entries(const json *source) {
+    json out = json::object();
+    if (!source || !source->is_object())
+        return out;
+    for (auto it = source->begin(); it != source->end(); ++it) {
+        json entry = json::object();
+        for (const char *side : {"pt", "en"})
+            if (text(it.value(), side))
+                entry[side] = it.value()[side];
+        out[it.key()] = std::move(entry);
     }
-    return saida;
+    return out;
 }
 
-json edicoes_reconstruidas(const json *fonte) {
-    static const json vazio = json::object();
-    const json &e = fonte && fonte->is_object() ? *fonte : vazio;
-    json saida{{"actors", entradas_bilingues(campo(e, "actors"))},
-               {"steps", entradas_bilingues(campo(e, "steps"))},
-               {"titles", entradas_bilingues(campo(e, "titles"))},
+json rebuilt_edits(const json *source) {
+    static const json empty_value = json::object();
+    const json &e = source && source->is_object() ? *source : empty_value;
+    json out{{"actors", bilingual_entries(field(e, "actors"))},
+               {"steps", bilingual_entries(field(e, "steps"))},
+               {"titles", bilingual_entries(field(e, "titles"))},
                {"hidden", json::array()}};
-    if (const json *ocultas = campo(e, "hidden"); ocultas && ocultas->is_array())
-        for (const auto &h : *ocultas)
+    if (const json *hidden = field(e, "hidden"); hidden && hidden->is_array())
+        for (const auto &h : *hidden)
             if (h.is_string())
-                saida["hidden"].push_back(h);
-    if (const json *n = campo(e, "naming")) {
-        json nomes = json::object();
-        for (const char *grupo : {"parts", "tools", "services"}) {
-            const json *g = campo(*n, grupo);
+                out["hidden"].push_back(h);
+    if (const json *n = field(e, "naming")) {
+        json names = json::object();
+        for (const char *group : {"parts", "tools", "services"}) {
+            const json *g = field(*n, group);
             if (!g || !g->is_string() || (*g != "plain" && *g != "code"))
-                return saida;
-            nomes[grupo] = *g;
+                return out;
+            names[group] = *g;
         }
-        saida["naming"] = std::move(nomes);
+        out["naming"] = std::move(names);
     }
-    return saida;
+    return out;
 }
 
 } // namespace
 
-bool apresentacao_valida(const json &arquivo) {
-    if (tem_segredo(arquivo) || !arquivo.is_object())
+bool apresentacao_valida(const json &file) {
+    if (has_secret(file) || !file.is_object())
         return false;
-    for (auto it = arquivo.begin(); it != arquivo.end(); ++it) {
+    for (auto it = file.begin(); it != file.end(); ++it) {
         const std::string &k = it.key();
         if (k != "kind" && k != "version" && k != "model" && k != "edits" && k != "commits")
             return false;
     }
-    const json *kind = campo(arquivo, "kind");
+    const json *kind = field(file, "kind");
     if (!kind || !kind->is_string() || *kind != "brindlecote-presentation" ||
-        !inteiro_um(campo(arquivo, "version")))
+        !integer_one(field(file, "version")))
         return false;
-    const json *modelo = campo(arquivo, "model");
-    if (!modelo || !modelo->is_object() || !modelo_valido(*modelo))
+    const json *model = field(file, "model");
+    if (!model || !model->is_object() || !valid_model(*model))
         return false;
-    const json *commits = campo(arquivo, "commits");
+    const json *commits = field(file, "commits");
     if (!commits)
         return true;
     if (!commits->is_array())
         return false;
     for (const auto &c : *commits) {
-        if (!commit_utilizavel(c))
+        if (!usable_commit(c))
             return false;
         for (const auto &f : c["files"])
-            if (const json *patch = campo(f, "patch"); patch && !patch->is_null())
+            if (const json *patch = field(f, "patch"); patch && !patch->is_null())
                 return false;
     }
     return true;
@@ -340,38 +335,38 @@ bool apresentacao_valida(const json &arquivo) {
 
 namespace {
 
-// The rebuilt file around `modelo`, from a file that passed the check.
-json reconstruir(const json &arquivo, json modelo) {
+// The rebuilt file around `model`, from a file that passed the check.
+json rebuild(const json &file, json model) {
     json commits = json::array();
-    if (const json *fonte = campo(arquivo, "commits"))
-        for (const auto &c : *fonte) {
+    if (const json *source = field(file, "commits"))
+        for (const auto &c : *source) {
             if (commits.size() == 60)
                 break;
-            if (commit_utilizavel(c))
-                commits.push_back(commit_reconstruido(c));
+            if (usable_commit(c))
+                commits.push_back(rebuilt_commit(c));
         }
-    json saida = json::object();
-    saida["kind"] = "brindlecote-presentation";
-    saida["version"] = 1;
-    saida["model"] = std::move(modelo);
-    saida["edits"] = edicoes_reconstruidas(campo(arquivo, "edits"));
-    saida["commits"] = std::move(commits);
-    return saida;
+    json out = json::object();
+    out["kind"] = "brindlecote-presentation";
+    out["version"] = 1;
+    out["model"] = std::move(model);
+    out["edits"] = rebuilt_edits(field(file, "edits"));
+    out["commits"] = std::move(commits);
+    return out;
 }
 
 } // namespace
 
-std::optional<json> verificar_arquivo(const json &arquivo) {
-    if (!apresentacao_valida(arquivo))
+std::optional<json> verificar_arquivo(const json &file) {
+    if (!apresentacao_valida(file))
         return std::nullopt;
-    return reconstruir(arquivo, arquivo["model"]);
+    return rebuild(file, file["model"]);
 }
 
-std::optional<json> verificar_arquivo(json &&arquivo) {
-    if (!apresentacao_valida(arquivo))
+std::optional<json> verificar_arquivo(json &&file) {
+    if (!apresentacao_valida(file))
         return std::nullopt;
-    json modelo = std::move(arquivo["model"]);
-    return reconstruir(arquivo, std::move(modelo));
+    json model = std::move(file["model"]);
+    return rebuild(file, std::move(model));
 }
 
 } // namespace brindlecote

@@ -10,16 +10,16 @@
 
 namespace brindlecote {
 
-// True when `arquivo` is an acceptable presentation file: no secret-looking key with a text
+// True when `file` is an acceptable presentation file: no secret-looking key with a text
 // value anywhere, only the known top-level and model keys, kind and version exact (version an
 // integer 1), a sound model, and commits without patches. The walk over the whole value uses
 // an explicit stack, so depth costs memory, not the call stack.
-[[nodiscard]] bool apresentacao_valida(const nlohmann::json &arquivo);
+[[nodiscard]] bool apresentacao_valida(const nlohmann::json &file);
 
-// The rebuilt file, or nothing when `apresentacao_valida` refuses `arquivo`.
-[[nodiscard]] std::optional<nlohmann::json> verificar_arquivo(const nlohmann::json &arquivo);
-// The same, taking the model over from `arquivo` instead of copying it (a large file is mostly
-// model). `arquivo` is left in an unspecified state.
-[[nodiscard]] std::optional<nlohmann::json> verificar_arquivo(nlohmann::json &&arquivo);
+// The rebuilt file, or nothing when `apresentacao_valida` refuses `file`.
+[[nodiscard]] std::optional<nlohmann::json> verificar_arquivo(const nlohmann::json &file);
+// The same, taking the model over from `file` instead of copying it (a large file is mostly
+// model). `file` is left in an unspecified state.
+[[nodiscard]] std::optional<nlohmann::json> verificar_arquivo(nlohmann::json &&file);
 
 } // namespace brindlecote

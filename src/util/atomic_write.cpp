@@ -12,51 +12,51 @@ namespace brindlecote {
 
 namespace {
 
-Result<void> erro_sistema(const char *passo) {
-    return fail("failed", std::string(passo) + ": " + std::strerror(errno));
+Result<void> system_error(const char *step) {
+    return fail("failed", std::string(step) + ": " + std::strerror(errno));
 }
 
 } // namespace
 
-Result<void> write_atomic(const std::filesystem::path &destino, std::string_view dados,
-                                 mode_t modo, bool sincronizar) {
-    const auto pasta = destino.parent_path().empty() ? std::filesystem::path(".")
-                                                     : destino.parent_path();
+Result<void> write_atomic(const std::filesystem::path &target, std::string_view bytes,
+                                 mode_t mode, bool sync) {
+    const auto dir = target.parent_path().empty() ? std::filesystem::path(".")
+                                                     : target.parent_path();
     // mkstemp gives a name no other writer can hold, so concurrent writers never share a file.
-    std::string modelo = (pasta / ("." + destino.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(modelo.data());
+    std::string model = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(model.data());
     if (fd < 0)
-        return erro_sistema("create temporary file");
-    auto desistir = [&](const char *passo) {
-        auto r = erro_sistema(passo);
+        return system_error("create temporary file");
+    auto give_up = [&](const char *step) {
+        auto r = system_error(step);
         ::close(fd);
-        ::unlink(modelo.c_str());
+        ::unlink(model.c_str());
         return r;
     };
-    if (::fchmod(fd, modo) != 0)
-        return desistir("chmod");
+    if (::fchmod(fd, mode) != 0)
+        return give_up("chmod");
     // Without a flush to come, reserve the blocks now: a file written into delayed-allocation
     // space makes ext4 start its writeback inside rename(), which then waits on a busy disk.
-    if (!sincronizar && !dados.empty())
-        (void)::fallocate(fd, 0, 0, static_cast<off_t>(dados.size()));
-    if (!write_all(fd, dados))
-        return desistir("write");
-    if (sincronizar && ::fsync(fd) != 0)
-        return desistir("fsync");
+    if (!sync && !bytes.empty())
+        (void)::fallocate(fd, 0, 0, static_cast<off_t>(bytes.size()));
+    if (!write_all(fd, bytes))
+        return give_up("write");
+    if (sync && ::fsync(fd) != 0)
+        return give_up("fsync");
     if (::close(fd) != 0) {
-        auto r = erro_sistema("close");
-        ::unlink(modelo.c_str());
+        auto r = system_error("close");
+        ::unlink(model.c_str());
         return r;
     }
-    if (::rename(modelo.c_str(), destino.c_str()) != 0) {
-        auto r = erro_sistema("rename");
-        ::unlink(modelo.c_str());
+    if (::rename(model.c_str(), target.c_str()) != 0) {
+        auto r = system_error("rename");
+        ::unlink(model.c_str());
         return r;
     }
-    if (!sincronizar)
+    if (!sync)
         return {};
     // The rename itself must reach the disk before the write counts as done.
-    const int dfd = ::open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);

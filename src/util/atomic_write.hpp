@@ -10,13 +10,13 @@
 
 namespace brindlecote {
 
-// Writes `dados` to `destino` atomically with permission bits `modo`. On failure the target
+// Writes `data` to `target` atomically with permission bits `mode`. On failure the target
 // keeps its old contents and no temporary file is left behind. Safe to call from any thread.
-// With `sincronizar` false both fsyncs are skipped: readers and other writers still see the old
+// With `sync` false both fsyncs are skipped: readers and other writers still see the old
 // or the new file whole, but a power cut may bring the old contents back. For files rewritten
 // many times a second whose last moments may be lost (a log), not for records.
-[[nodiscard]] Result<void> write_atomic(const std::filesystem::path &destino,
-                                               std::string_view dados, mode_t modo = 0644,
-                                               bool sincronizar = true);
+[[nodiscard]] Result<void> write_atomic(const std::filesystem::path &target,
+                                               std::string_view data, mode_t mode = 0644,
+                                               bool sync = true);
 
 } // namespace brindlecote

@@ -5,15 +5,15 @@
 
 namespace brindlecote {
 
-void read_listing(int fd, std::vector<char> &lista) {
-    constexpr std::size_t bloco = 32768;
-    lista.clear();
+void read_listing(int fd, std::vector<char> &list) {
+    constexpr std::size_t block = 32768;
+    list.clear();
     while (true) {
-        const std::size_t usado = lista.size();
-        lista.resize(usado + bloco);
-        const ssize_t lidos = ::getdents64(fd, lista.data() + usado, bloco);
-        lista.resize(usado + static_cast<std::size_t>(std::max<ssize_t>(lidos, 0)));
-        if (lidos <= 0)
+        const std::size_t used = list.size();
+        list.resize(used + block);
+        const ssize_t read_count = ::getdents64(fd, list.data() + used, block);
+        list.resize(used + static_cast<std::size_t>(std::max<ssize_t>(read_count, 0)));
+        if (read_count <= 0)
             break;
     }
 }

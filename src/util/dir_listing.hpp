@@ -8,16 +8,16 @@
 
 namespace brindlecote {
 
-// Replaces `lista` with the whole raw listing of the folder open at `fd`; a read error ends it
+// Replaces `list` with the whole raw listing of the folder open at `fd`; a read error ends it
 // where it stands (nothing read leaves it empty).
-void read_listing(int fd, std::vector<char> &lista);
+void read_listing(int fd, std::vector<char> &list);
 
-// The entry of `lista` at `pos`, moving `pos` past it; null at the end of the listing.
-[[nodiscard]] inline const dirent64 *next_entry(const std::vector<char> &lista,
+// The entry of `list` at `pos`, moving `pos` past it; null at the end of the listing.
+[[nodiscard]] inline const dirent64 *next_entry(const std::vector<char> &list,
                                                      std::size_t &pos) {
-    if (pos + offsetof(dirent64, d_name) >= lista.size())
+    if (pos + offsetof(dirent64, d_name) >= list.size())
         return nullptr;
-    const auto *e = reinterpret_cast<const dirent64 *>(lista.data() + pos);
+    const auto *e = reinterpret_cast<const dirent64 *>(list.data() + pos);
     if (e->d_reclen == 0)
         return nullptr;
     pos += e->d_reclen;

@@ -11,82 +11,82 @@ namespace {
 
 using json = nlohmann::json;
 
-template <class N> void anexar_numero(std::string &saida, N n) {
+template <class N> void append_number(std::string &out, N n) {
     char buf[24];
-    const auto fim = std::to_chars(buf, buf + sizeof buf, n).ptr;
-    saida.append(buf, static_cast<std::size_t>(fim - buf));
+    const auto end = std::to_chars(buf, buf + sizeof buf, n).ptr;
+    out.append(buf, static_cast<std::size_t>(end - buf));
 }
 
 } // namespace
 
-void append_compact_json(std::string &saida, const json &valor) {
+void append_compact_json(std::string &out, const json &value) {
     // One frame per open array or object: the element to write next.
-    struct Quadro {
+    struct Frame {
         const json *v;
-        json::const_iterator proximo;
-        bool primeiro = true;
+        json::const_iterator next;
+        bool first = true;
     };
-    std::vector<Quadro> pilha;
+    std::vector<Frame> stack;
 
     // Writes a scalar or an empty container whole, or opens a container and stacks it.
-    const auto escrever = [&](const json &v) {
+    const auto write = [&](const json &v) {
         switch (v.type()) {
         case json::value_t::object:
         case json::value_t::array:
             if (v.empty()) {
-                saida += v.is_object() ? "{}" : "[]";
+                out += v.is_object() ? "{}" : "[]";
                 return;
             }
-            saida += v.is_object() ? '{' : '[';
-            pilha.push_back(Quadro{&v, v.cbegin()});
+            out += v.is_object() ? '{' : '[';
+            stack.push_back(Frame{&v, v.cbegin()});
             return;
         case json::value_t::string:
-            append_json_string(saida, v.get_ref<const std::string &>());
+            append_json_string(out, v.get_ref<const std::string &>());
             return;
         case json::value_t::boolean:
-            saida += v.get<bool>() ? "true" : "false";
+            out += v.get<bool>() ? "true" : "false";
             return;
         case json::value_t::null:
-            saida += "null";
+            out += "null";
             return;
         case json::value_t::number_integer:
-            anexar_numero(saida, v.get<std::int64_t>());
+            append_number(out, v.get<std::int64_t>());
             return;
         case json::value_t::number_unsigned:
-            anexar_numero(saida, v.get<std::uint64_t>());
+            append_number(out, v.get<std::uint64_t>());
             return;
         default: // fractions (their exact shortest form is nlohmann's), binary, discarded
-            saida += v.dump();
+            out += v.dump();
             return;
         }
     };
 
-    escrever(valor);
-    while (!pilha.empty()) {
-        Quadro &q = pilha.back();
-        if (q.proximo == q.v->cend()) {
-            saida += q.v->is_object() ? '}' : ']';
-            pilha.pop_back();
+    write(value);
+    while (!stack.empty()) {
+        Frame &q = stack.back();
+        if (q.next == q.v->cend()) {
+            out += q.v->is_object() ? '}' : ']';
+            stack.pop_back();
             continue;
         }
-        if (!q.primeiro)
-            saida += ',';
-        q.primeiro = false;
+        if (!q.first)
+            out += ',';
+        q.first = false;
         if (q.v->is_object()) {
-            append_json_string(saida, q.proximo.key());
-            saida += ':';
+            append_json_string(out, q.next.key());
+            out += ':';
         }
-        const json &elemento = *q.proximo;
-        ++q.proximo; // before `escrever`, which may grow the stack under `q`
-        escrever(elemento);
+        const json &element = *q.next;
+        ++q.next; // before `write`, which may grow the stack under `q`
+        write(element);
     }
 }
 
-std::string compact_json(const json &valor, std::size_t reserva) {
-    std::string saida;
-    saida.reserve(reserva);
-    append_compact_json(saida, valor);
-    return saida;
+std::string compact_json(const json &value, std::size_t reserve_bytes) {
+    std::string out;
+    out.reserve(reserve_bytes);
+    append_compact_json(out, value);
+    return out;
 }
 
 } // namespace brindlecote

@@ -9,12 +9,12 @@
 
 namespace brindlecote {
 
-// Appends `valor` to `saida` as compact JSON (object keys in the value's order, which for
+// Appends `value` to `out` as compact JSON (object keys in the value's order, which for
 // nlohmann objects is ascending byte order). Texts must be valid UTF-8, as parsed ones are.
-void append_compact_json(std::string &saida, const nlohmann::json &valor);
+void append_compact_json(std::string &out, const nlohmann::json &value);
 
-// The compact text, with room for `reserva` bytes made before writing (a size estimate, such
+// The compact text, with room for `reserve` bytes made before writing (a size estimate, such
 // as that of the text the value was parsed from).
-[[nodiscard]] std::string compact_json(const nlohmann::json &valor, std::size_t reserva = 0);
+[[nodiscard]] std::string compact_json(const nlohmann::json &value, std::size_t reserve = 0);
 
 } // namespace brindlecote

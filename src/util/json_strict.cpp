@@ -10,90 +10,90 @@ namespace {
 using json = nlohmann::json;
 
 // Builds the value on an explicit stack; refuses a key already present in its object.
-class Construtor {
+class Builder {
   public:
-    bool repetida = false;
-    std::string erro;
+    bool repeated = false;
+    std::string error;
 
-    json resultado;
+    json result;
 
-    bool null() { return valor(nullptr); }
-    bool boolean(bool v) { return valor(v); }
-    bool number_integer(json::number_integer_t v) { return valor(v); }
-    bool number_unsigned(json::number_unsigned_t v) { return valor(v); }
-    bool number_float(json::number_float_t v, const std::string &) { return valor(v); }
-    bool string(std::string &v) { return valor(std::move(v)); }
-    bool binary(json::binary_t &v) { return valor(json::binary(std::move(v))); }
+    bool null() { return value(nullptr); }
+    bool boolean(bool v) { return value(v); }
+    bool number_integer(json::number_integer_t v) { return value(v); }
+    bool number_unsigned(json::number_unsigned_t v) { return value(v); }
+    bool number_float(json::number_float_t v, const std::string &) { return value(v); }
+    bool string(std::string &v) { return value(std::move(v)); }
+    bool binary(json::binary_t &v) { return value(json::binary(std::move(v))); }
 
-    bool start_object(std::size_t) { return abrir(json::object()); }
+    bool start_object(std::size_t) { return open(json::object()); }
     bool key(std::string &k) {
-        json &objeto = *m_pilha.back();
-        if (objeto.contains(k)) {
-            repetida = true;
+        json &obj = *m_stack.back();
+        if (obj.contains(k)) {
+            repeated = true;
             return false;
         }
-        m_chave = &objeto[k];
+        m_key = &obj[k];
         return true;
     }
     bool end_object() {
-        m_pilha.pop_back();
+        m_stack.pop_back();
         return true;
     }
-    bool start_array(std::size_t) { return abrir(json::array()); }
+    bool start_array(std::size_t) { return open(json::array()); }
     bool end_array() {
-        m_pilha.pop_back();
+        m_stack.pop_back();
         return true;
     }
     bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &e) {
-        erro = e.what();
+        error = e.what();
         return false;
     }
 
   private:
     // Places a value where the parser stands: the root, the pending key, or the open array.
-    json *colocar(json &&v) {
-        if (m_pilha.empty()) {
-            resultado = std::move(v);
-            return &resultado;
+    json *put(json &&v) {
+        if (m_stack.empty()) {
+            result = std::move(v);
+            return &result;
         }
-        json &topo = *m_pilha.back();
-        if (topo.is_array()) {
-            topo.push_back(std::move(v));
-            return &topo.back();
+        json &top = *m_stack.back();
+        if (top.is_array()) {
+            top.push_back(std::move(v));
+            return &top.back();
         }
-        *m_chave = std::move(v);
-        return m_chave;
+        *m_key = std::move(v);
+        return m_key;
     }
-    bool valor(json &&v) {
-        colocar(std::move(v));
+    bool value(json &&v) {
+        put(std::move(v));
         return true;
     }
-    bool abrir(json &&v) {
-        m_pilha.push_back(colocar(std::move(v)));
+    bool open(json &&v) {
+        m_stack.push_back(put(std::move(v)));
         return true;
     }
 
-    std::vector<json *> m_pilha;
-    json *m_chave = nullptr;
+    std::vector<json *> m_stack;
+    json *m_key = nullptr;
 };
 
 } // namespace
 
-Result<nlohmann::json> parse_json_unique_keys(std::string_view texto, std::size_t limite) {
-    if (auto verificado = check_json_text(texto, limite); !verificado)
-        return std::unexpected(verificado.error());
-    Construtor construtor;
+Result<nlohmann::json> parse_json_unique_keys(std::string_view text, std::size_t limit) {
+    if (auto checked = check_json_text(text, limit); !checked)
+        return std::unexpected(checked.error());
+    Builder builder;
     bool ok = false;
     try {
-        ok = json::sax_parse(texto.begin(), texto.end(), &construtor);
+        ok = json::sax_parse(text.begin(), text.end(), &builder);
     } catch (const json::exception &e) {
         return fail("invalid", e.what());
     }
-    if (construtor.repetida)
+    if (builder.repeated)
         return fail("duplicate-key", "a key appears twice in one object");
     if (!ok)
-        return fail("invalid", construtor.erro);
-    return std::move(construtor.resultado);
+        return fail("invalid", builder.error);
+    return std::move(builder.result);
 }
 
 } // namespace brindlecote

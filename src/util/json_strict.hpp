@@ -12,9 +12,9 @@
 
 namespace brindlecote {
 
-// Parses `texto` as one JSON value like `ler_json`, and also fails with "duplicate-key" when
+// Parses `text` as one JSON value like `ler_json`, and also fails with "duplicate-key" when
 // any object, at any depth, names a key twice. Builds the value without recursion.
 [[nodiscard]] Result<nlohmann::json>
-parse_json_unique_keys(std::string_view texto, std::size_t limite = max_json_depth);
+parse_json_unique_keys(std::string_view text, std::size_t limit = max_json_depth);
 
 } // namespace brindlecote

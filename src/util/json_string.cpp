@@ -6,7 +6,7 @@ namespace brindlecote {
 
 namespace {
 
-constexpr std::array<bool, 256> especiais = [] {
+constexpr std::array<bool, 256> special = [] {
     std::array<bool, 256> t{};
     for (int c = 0; c < 0x20; ++c)
         t[c] = true;
@@ -17,48 +17,48 @@ constexpr std::array<bool, 256> especiais = [] {
 
 } // namespace
 
-void append_json_string(std::string &saida, std::string_view texto) {
-    saida.reserve(saida.size() + texto.size() + 2);
-    saida += '"';
-    std::size_t inicio = 0;
-    const std::size_t n = texto.size();
+void append_json_string(std::string &out, std::string_view text) {
+    out.reserve(out.size() + text.size() + 2);
+    out += '"';
+    std::size_t start_at = 0;
+    const std::size_t n = text.size();
     for (std::size_t i = 0; i < n; ++i) {
-        const auto c = static_cast<unsigned char>(texto[i]);
-        if (!especiais[c])
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (!special[c])
             continue;
-        saida.append(texto.data() + inicio, i - inicio);
-        inicio = i + 1;
+        out.append(text.data() + start_at, i - start_at);
+        start_at = i + 1;
         switch (c) {
         case '"':
-            saida += "\\\"";
+            out += "\\\"";
             break;
         case '\\':
-            saida += "\\\\";
+            out += "\\\\";
             break;
         case '\b':
-            saida += "\\b";
+            out += "\\b";
             break;
         case '\f':
-            saida += "\\f";
+            out += "\\f";
             break;
         case '\n':
-            saida += "\\n";
+            out += "\\n";
             break;
         case '\r':
-            saida += "\\r";
+            out += "\\r";
             break;
         case '\t':
-            saida += "\\t";
+            out += "\\t";
             break;
         default: {
             static constexpr char hex[] = "0123456789abcdef";
             const char u[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
-            saida.append(u, sizeof u);
+            out.append(u, sizeof u);
         }
         }
     }
-    saida.append(texto.data() + inicio, n - inicio);
-    saida += '"';
+    out.append(text.data() + start_at, n - start_at);
+    out += '"';
 }
 
 } // namespace brindlecote

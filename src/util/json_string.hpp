@@ -8,7 +8,7 @@
 
 namespace brindlecote {
 
-// Appends `texto` (valid UTF-8) to `saida` as a JSON string, quotes included.
-void append_json_string(std::string &saida, std::string_view texto);
+// Appends `text` (valid UTF-8) to `out` as a JSON string, quotes included.
+void append_json_string(std::string &out, std::string_view text);
 
 } // namespace brindlecote

@@ -18,166 +18,166 @@ namespace brindlecote {
 namespace {
 
 // Closes a descriptor once, whatever path leaves the function.
-struct Descritor {
+struct Descriptor {
     int fd = -1;
-    Descritor() = default;
-    Descritor(const Descritor &) = delete;
-    Descritor &operator=(const Descritor &) = delete;
-    ~Descritor() { fechar(); }
-    void fechar() {
+    Descriptor() = default;
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    ~Descriptor() { close_fd(); }
+    void close_fd() {
         if (fd >= 0)
             ::close(fd);
         fd = -1;
     }
 };
 
-bool nome_de(const char *entrada, std::string_view nome) {
-    return std::strncmp(entrada, nome.data(), nome.size()) == 0 && entrada[nome.size()] == '=';
+bool name_of(const char *entry, std::string_view name) {
+    return std::strncmp(entry, name.data(), name.size()) == 0 && entry[name.size()] == '=';
 }
 
-std::vector<std::string> ambiente_filho(const ProcessOptions &opcoes) {
-    std::vector<std::string> saida;
+std::vector<std::string> child_env(const ProcessOptions &options) {
+    std::vector<std::string> out;
     for (char **e = environ; e != nullptr && *e != nullptr; ++e) {
-        bool fora = false;
-        for (const auto &nome : opcoes.unset_env)
-            fora = fora || nome_de(*e, nome);
-        for (const auto &[nome, valor] : opcoes.set_env)
-            fora = fora || nome_de(*e, nome);
-        if (!fora)
-            saida.emplace_back(*e);
+        bool outside = false;
+        for (const auto &name : options.unset_env)
+            outside = outside || name_of(*e, name);
+        for (const auto &[name, value] : options.set_env)
+            outside = outside || name_of(*e, name);
+        if (!outside)
+            out.emplace_back(*e);
     }
-    for (const auto &[nome, valor] : opcoes.set_env)
-        saida.push_back(nome + "=" + valor);
-    return saida;
+    for (const auto &[name, value] : options.set_env)
+        out.push_back(name + "=" + value);
+    return out;
 }
 
 } // namespace
 
 Result<ProcessOutput> run_process(const std::vector<std::string> &argv,
-                                           const ProcessOptions &opcoes) {
+                                           const ProcessOptions &options) {
     if (argv.empty())
         return fail("no-start", "empty argument list");
     // Pipes are close-on-exec: only the dup2'd ends reach the child.
-    std::array<Descritor, 2> saida, erro;
+    std::array<Descriptor, 2> out, error;
     int p[2];
     if (::pipe2(p, O_CLOEXEC) != 0)
         return fail("no-start", std::strerror(errno));
-    saida[0].fd = p[0];
-    saida[1].fd = p[1];
+    out[0].fd = p[0];
+    out[1].fd = p[1];
     if (::pipe2(p, O_CLOEXEC) != 0)
         return fail("no-start", std::strerror(errno));
-    erro[0].fd = p[0];
-    erro[1].fd = p[1];
+    error[0].fd = p[0];
+    error[1].fd = p[1];
 
-    posix_spawn_file_actions_t acoes;
-    posix_spawn_file_actions_init(&acoes);
-    posix_spawn_file_actions_addopen(&acoes, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&acoes, saida[1].fd, 1);
-    posix_spawn_file_actions_adddup2(&acoes, erro[1].fd, 2);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1].fd, 1);
+    posix_spawn_file_actions_adddup2(&actions, error[1].fd, 2);
     // Descriptors another thread opened without O_CLOEXEC must not reach the child either.
-    posix_spawn_file_actions_addclosefrom_np(&acoes, 3);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 
-    posix_spawnattr_t atributos;
-    posix_spawnattr_init(&atributos);
-    sigset_t vazio, padrao;
-    sigemptyset(&vazio);
-    sigemptyset(&padrao);
-    sigaddset(&padrao, SIGPIPE);
-    posix_spawnattr_setsigmask(&atributos, &vazio);
-    posix_spawnattr_setsigdefault(&atributos, &padrao);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t empty_value, default_value;
+    sigemptyset(&empty_value);
+    sigemptyset(&default_value);
+    sigaddset(&default_value, SIGPIPE);
+    posix_spawnattr_setsigmask(&attributes, &empty_value);
+    posix_spawnattr_setsigdefault(&attributes, &default_value);
     short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
     // A child that may be killed gets a process group of its own, so that whatever it started
     // (a shell's children) goes with it and no grandchild keeps our pipes open.
-    if (opcoes.time_limit) {
+    if (options.time_limit) {
         flags |= POSIX_SPAWN_SETPGROUP;
-        posix_spawnattr_setpgroup(&atributos, 0);
+        posix_spawnattr_setpgroup(&attributes, 0);
     }
-    posix_spawnattr_setflags(&atributos, flags);
+    posix_spawnattr_setflags(&attributes, flags);
 
     std::vector<char *> args;
     for (const auto &a : argv)
         args.push_back(const_cast<char *>(a.c_str()));
     args.push_back(nullptr);
-    auto ambiente = ambiente_filho(opcoes);
+    auto environment = child_env(options);
     std::vector<char *> env;
-    for (auto &e : ambiente)
+    for (auto &e : environment)
         env.push_back(e.data());
     env.push_back(nullptr);
 
     pid_t pid = -1;
-    const int r = ::posix_spawnp(&pid, args[0], &acoes, &atributos, args.data(), env.data());
-    posix_spawn_file_actions_destroy(&acoes);
-    posix_spawnattr_destroy(&atributos);
+    const int r = ::posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     if (r != 0)
         return fail("no-start", std::strerror(r));
-    saida[1].fechar();
-    erro[1].fechar();
+    out[1].close_fd();
+    error[1].close_fd();
 
     // Read both pipes as data arrives until both reach end of file.
-    ProcessOutput resultado;
+    ProcessOutput result;
     std::array<char, 65536> buf;
-    struct pollfd fds[2] = {{saida[0].fd, POLLIN, 0}, {erro[0].fd, POLLIN, 0}};
-    std::string *destino[2] = {&resultado.saida, &resultado.erro};
-    int abertos = 2;
-    const auto prazo = std::chrono::steady_clock::now() +
-                       opcoes.time_limit.value_or(std::chrono::milliseconds::zero());
-    bool esgotado = false;
-    while (abertos > 0) {
-        int espera = -1;
-        if (opcoes.time_limit) {
-            const auto falta = std::chrono::duration_cast<std::chrono::milliseconds>(
-                prazo - std::chrono::steady_clock::now());
-            if (falta.count() <= 0) {
-                esgotado = true;
+    struct pollfd fds[2] = {{out[0].fd, POLLIN, 0}, {error[0].fd, POLLIN, 0}};
+    std::string *target[2] = {&result.out, &result.error};
+    int open_ones = 2;
+    const auto deadline = std::chrono::steady_clock::now() +
+                       options.time_limit.value_or(std::chrono::milliseconds::zero());
+    bool timed_out = false;
+    while (open_ones > 0) {
+        int wait_ms = -1;
+        if (options.time_limit) {
+            const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (remaining.count() <= 0) {
+                timed_out = true;
                 break;
             }
-            espera = static_cast<int>(falta.count()) + 1;
+            wait_ms = static_cast<int>(remaining.count()) + 1;
         }
-        const int prontos = ::poll(fds, 2, espera);
-        if (prontos < 0) {
+        const int ready = ::poll(fds, 2, wait_ms);
+        if (ready < 0) {
             if (errno == EINTR)
                 continue;
             break;
         }
-        if (prontos == 0)
+        if (ready == 0)
             continue;
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || fds[i].revents == 0)
                 continue;
             const ssize_t n = ::read(fds[i].fd, buf.data(), buf.size());
             if (n > 0) {
-                destino[i]->append(buf.data(), static_cast<std::size_t>(n));
+                target[i]->append(buf.data(), static_cast<std::size_t>(n));
             } else if (n == 0 || errno != EINTR) {
                 fds[i].fd = -1;
-                --abertos;
+                --open_ones;
             }
         }
     }
-    saida[0].fechar();
-    erro[0].fechar();
+    out[0].close_fd();
+    error[0].close_fd();
 
     // Reap the child; one that outlived its time limit is killed with its group first. An
     // early end of both pipes does not mean the child ended, so the wait also keeps the limit.
     int status = 0;
     while (true) {
-        if (esgotado)
+        if (timed_out)
             ::kill(-pid, SIGKILL);
-        const pid_t r = ::waitpid(pid, &status, esgotado || !opcoes.time_limit ? 0 : WNOHANG);
+        const pid_t r = ::waitpid(pid, &status, timed_out || !options.time_limit ? 0 : WNOHANG);
         if (r == pid)
             break;
         if (r < 0 && errno != EINTR)
             return fail("no-start", std::strerror(errno));
         if (r == 0) {
-            if (std::chrono::steady_clock::now() >= prazo)
-                esgotado = true;
+            if (std::chrono::steady_clock::now() >= deadline)
+                timed_out = true;
             else
                 ::usleep(10000);
         }
     }
-    if (esgotado)
+    if (timed_out)
         return fail("timeout", "the program outlived its time limit");
-    resultado.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return resultado;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
 }
 
 } // namespace brindlecote

@@ -5,18 +5,18 @@
 
 namespace brindlecote {
 
-std::array<unsigned char, 32> sha256(std::string_view dados) {
-    std::array<unsigned char, 32> saida{};
-    SHA256(reinterpret_cast<const unsigned char *>(dados.data()), dados.size(), saida.data());
-    return saida;
+std::array<unsigned char, 32> sha256(std::string_view bytes) {
+    std::array<unsigned char, 32> out{};
+    SHA256(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), out.data());
+    return out;
 }
 
-std::string base64(std::span<const unsigned char> dados) {
-    std::string saida(4 * ((dados.size() + 2) / 3), '\0');
-    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char *>(saida.data()), dados.data(),
-                                  static_cast<int>(dados.size()));
-    saida.resize(static_cast<std::size_t>(n));
-    return saida;
+std::string base64(std::span<const unsigned char> bytes) {
+    std::string out(4 * ((bytes.size() + 2) / 3), '\0');
+    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char *>(out.data()), bytes.data(),
+                                  static_cast<int>(bytes.size()));
+    out.resize(static_cast<std::size_t>(n));
+    return out;
 }
 
 } // namespace brindlecote

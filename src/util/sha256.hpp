@@ -8,8 +8,8 @@
 
 namespace brindlecote {
 
-[[nodiscard]] std::array<unsigned char, 32> sha256(std::string_view dados);
+[[nodiscard]] std::array<unsigned char, 32> sha256(std::string_view data);
 
-[[nodiscard]] std::string base64(std::span<const unsigned char> dados);
+[[nodiscard]] std::string base64(std::span<const unsigned char> data);
 
 } // namespace brindlecote

@@ -14,34 +14,34 @@ namespace brindlecote {
 namespace {
 
 struct Resposta_capturada {
-    bool respondida = false;
+    bool was_answered = false;
     bool ok = false;
-    json valor;
+    json value;
 };
 
-Call chamada(std::string nome, std::variant<json, Bytes> carga, App &app,
-                Resposta_capturada &saida) {
-    return Call{Request{std::move(nome), std::move(carga), {}},
-                   Reply([&saida](bool ok, std::string corpo) {
-                       EXPECT_FALSE(saida.respondida) << "answered twice";
-                       saida = {true, ok, json::parse(corpo)};
+Call call(std::string name, std::variant<json, Bytes> payload, App &app,
+                Resposta_capturada &out) {
+    return Call{Request{std::move(name), std::move(payload), {}},
+                   Reply([&out](bool ok, std::string body) {
+                       EXPECT_FALSE(out.was_answered) << "answered twice";
+                       out = {true, ok, json::parse(body)};
                    }),
                    &app};
 }
 
-TEST(Despacho, NomesDesconhecidosSaoRespondidosPeloShell) {
+TEST(Dispatcher, UnknownNamesAreAnsweredByTheShell) {
     App app;
-    for (const char *nome : {"Token_save", "token_save ", "token", "", "app_idioma\n"}) {
-        SCOPED_TRACE(nome);
+    for (const char *name : {"Token_save", "token_save ", "token", "", "app_idioma\n"}) {
+        SCOPED_TRACE(name);
         Resposta_capturada r;
-        serve_request(chamada(nome, json::object(), app, r));
-        ASSERT_TRUE(r.respondida);
+        serve_request(call(name, json::object(), app, r));
+        ASSERT_TRUE(r.was_answered);
         EXPECT_FALSE(r.ok);
-        EXPECT_EQ(r.valor, std::string("Command ") + nome + " not found");
+        EXPECT_EQ(r.value, std::string("Command ") + name + " not found");
     }
 }
 
-TEST(Despacho, GitHubRowsAndUpdateAvailableAreInTheTable) {
+TEST(Dispatcher, GitHubRowsAndUpdateAvailableAreInTheTable) {
     for (const char *name : {"token_save", "token_load", "token_clear", "github_config",
                              "github_device_start", "github_device_poll", "github_cli_status",
                              "github_cli_token", "update_available"}) {
@@ -50,34 +50,34 @@ TEST(Despacho, GitHubRowsAndUpdateAvailableAreInTheTable) {
     }
     App app;
     Resposta_capturada r;
-    serve_request(chamada("update_available", json::object(), app, r));
-    ASSERT_TRUE(r.respondida);
+    serve_request(call("update_available", json::object(), app, r));
+    ASSERT_TRUE(r.was_answered);
     EXPECT_TRUE(r.ok);
-    EXPECT_EQ(r.valor, json(true));
+    EXPECT_EQ(r.value, json(true));
 }
 
-TEST(Despacho, AppIdiomaGuardaPtOuEn) {
-    Idioma idioma;
+TEST(Dispatcher, AppIdiomaStoresPtOrEn) {
+    Idioma language_state;
     App app;
-    app.language = &idioma;
-    const std::pair<const char *, const char *> casos[] = {
+    app.language = &language_state;
+    const std::pair<const char *, const char *> cases[] = {
         {"pt", "pt"}, {"en", "en"}, {"", "en"}, {"pt-BR", "en"}, {"PT", "en"}};
-    for (auto [entrada, guardado] : casos) {
-        SCOPED_TRACE(entrada);
+    for (auto [entry, stored] : cases) {
+        SCOPED_TRACE(entry);
         Resposta_capturada r;
-        serve_request(chamada("app_idioma", json{{"lang", entrada}}, app, r));
-        ASSERT_TRUE(r.respondida);
+        serve_request(call("app_idioma", json{{"lang", entry}}, app, r));
+        ASSERT_TRUE(r.was_answered);
         EXPECT_TRUE(r.ok);
-        EXPECT_TRUE(r.valor.is_null());
-        EXPECT_EQ(idioma.atual(), guardado);
+        EXPECT_TRUE(r.value.is_null());
+        EXPECT_EQ(language_state.current(), stored);
     }
 }
 
-TEST(Despacho, AppIdiomaRecusaArgumentoRuim) {
-    Idioma idioma;
+TEST(Dispatcher, AppIdiomaRefusesABadArgument) {
+    Idioma language_state;
     App app;
-    app.language = &idioma;
-    const std::pair<std::variant<json, Bytes>, const char *> casos[] = {
+    app.language = &language_state;
+    const std::pair<std::variant<json, Bytes>, const char *> cases[] = {
         {json::object(), "invalid args `lang` for command `app_idioma`: command app_idioma "
                          "missing required key lang"},
         {json{{"lang", nullptr}},
@@ -90,192 +90,192 @@ TEST(Despacho, AppIdiomaRecusaArgumentoRuim) {
         {Bytes{"pt"}, "invalid args `lang` for command `app_idioma`: command app_idioma expected "
                       "a value for key lang but the IPC call used a bytes payload"},
     };
-    for (const auto &[carga, texto] : casos) {
-        SCOPED_TRACE(texto);
+    for (const auto &[payload, text] : cases) {
+        SCOPED_TRACE(text);
         Resposta_capturada r;
-        serve_request(chamada("app_idioma", carga, app, r));
-        ASSERT_TRUE(r.respondida);
+        serve_request(call("app_idioma", payload, app, r));
+        ASSERT_TRUE(r.was_answered);
         EXPECT_FALSE(r.ok);
-        EXPECT_EQ(r.valor, texto);
-        EXPECT_EQ(idioma.atual(), std::nullopt);
+        EXPECT_EQ(r.value, text);
+        EXPECT_EQ(language_state.current(), std::nullopt);
     }
 }
 
 // The argument kinds against the serde-style texts the page matches on.
-TEST(Args, TiposEFaixas) {
-    auto pedido = [](json carga) { return Request{"cmd", std::move(carga), {}}; };
-    auto erro = [](const auto &ou) {
+TEST(Args, TypesAndRanges) {
+    auto req = [](json payload) { return Request{"cmd", std::move(payload), {}}; };
+    auto err = [](const auto &ou) {
         return ou ? std::string("<ok>") : ou.error().code;
     };
     const std::string p = "invalid args `k` for command `cmd`: ";
     {
-        auto pd = pedido({{"k", -1}});
-        EXPECT_EQ(erro(Args(pd).index("k")),
+        auto pd = req({{"k", -1}});
+        EXPECT_EQ(err(Args(pd).index("k")),
                   p + "invalid value: integer `-1`, expected usize");
     }
     {
-        auto pd = pedido({{"k", 70000}});
-        EXPECT_EQ(erro(Args(pd).u16_or_null("k")),
+        auto pd = req({{"k", 70000}});
+        EXPECT_EQ(err(Args(pd).u16_or_null("k")),
                   p + "invalid value: integer `70000`, expected u16");
     }
     {
-        auto pd = pedido({{"k", 4294967296LL}});
-        EXPECT_EQ(erro(Args(pd).u32_or_null("k")),
+        auto pd = req({{"k", 4294967296LL}});
+        EXPECT_EQ(err(Args(pd).u32_or_null("k")),
                   p + "invalid value: integer `4294967296`, expected u32");
     }
     {
-        auto pd = pedido(json::parse(R"({"k": 1.5})"));
-        EXPECT_EQ(erro(Args(pd).u64("k")),
+        auto pd = req(json::parse(R"({"k": 1.5})"));
+        EXPECT_EQ(err(Args(pd).u64("k")),
                   p + "invalid type: floating point `1.5`, expected u64");
     }
     {
-        auto pd = pedido(json::parse(R"({"k": 5e2})"));
-        EXPECT_EQ(erro(Args(pd).index("k")),
+        auto pd = req(json::parse(R"({"k": 5e2})"));
+        EXPECT_EQ(err(Args(pd).index("k")),
                   p + "invalid type: floating point `500.0`, expected usize");
     }
     {
-        auto pd = pedido({{"k", 5}});
-        EXPECT_EQ(erro(Args(pd).boolean("k")),
+        auto pd = req({{"k", 5}});
+        EXPECT_EQ(err(Args(pd).boolean("k")),
                   p + "invalid type: integer `5`, expected a boolean");
     }
     {
-        auto pd = pedido({{"k", "x"}});
-        EXPECT_EQ(erro(Args(pd).u64("k")), p + "invalid type: string \"x\", expected u64");
+        auto pd = req({{"k", "x"}});
+        EXPECT_EQ(err(Args(pd).u64("k")), p + "invalid type: string \"x\", expected u64");
     }
     {
-        auto pd = pedido(json::parse(R"({"k": 18446744073709551615})"));
+        auto pd = req(json::parse(R"({"k": 18446744073709551615})"));
         auto r = Args(pd).u64("k");
-        ASSERT_EQ(erro(r), "<ok>");
+        ASSERT_EQ(err(r), "<ok>");
         EXPECT_EQ(*r, UINT64_MAX);
     }
     {
         // Null and absence are the same for optional kinds.
-        auto nulo = pedido({{"k", nullptr}});
-        auto ausente = pedido(json::object());
-        EXPECT_EQ(*Args(nulo).u16_or_null("k"), std::nullopt);
-        EXPECT_EQ(*Args(ausente).u16_or_null("k"), std::nullopt);
-        EXPECT_EQ(*Args(nulo).text_or_null("k"), std::nullopt);
-        EXPECT_EQ(*Args(ausente).any_or_null("k"), std::nullopt);
+        auto null_value = req({{"k", nullptr}});
+        auto missing = req(json::object());
+        EXPECT_EQ(*Args(null_value).u16_or_null("k"), std::nullopt);
+        EXPECT_EQ(*Args(missing).u16_or_null("k"), std::nullopt);
+        EXPECT_EQ(*Args(null_value).text_or_null("k"), std::nullopt);
+        EXPECT_EQ(*Args(missing).any_or_null("k"), std::nullopt);
     }
     {
-        auto pd = pedido({{"k", {"admin", "chefe"}}});
-        EXPECT_NE(erro(Args(pd).role_list("k")), "<ok>");
-        auto bom = pedido({{"k", {"admin", "vendedor"}}});
-        EXPECT_EQ(erro(Args(bom).role_list("k")), "<ok>");
+        auto pd = req({{"k", {"admin", "chefe"}}});
+        EXPECT_NE(err(Args(pd).role_list("k")), "<ok>");
+        auto good = req({{"k", {"admin", "vendedor"}}});
+        EXPECT_EQ(err(Args(good).role_list("k")), "<ok>");
     }
 }
 
 // Task commands run on the runtime and answer as they finish: a slow task sent first answers
 // after a quick one sent second. At-once commands answer inside the dispatcher's call.
-std::promise<void> *rapido_terminou = nullptr;
+std::promise<void> *fast_done = nullptr;
 
-void corpo_lento(Call &c) {
-    rapido_terminou->get_future().wait();
+void body_slow(Call &c) {
+    fast_done->get_future().wait();
     c.reply.resolve("lento");
 }
-void corpo_rapido(Call &c) {
+void body_fast(Call &c) {
     BRINDLECOTE_ARG(n, Args(c.request).u16_or_null("n"), c);
     c.reply.resolve(n ? json(*n) : json("rapido"));
-    rapido_terminou->set_value();
+    fast_done->set_value();
 }
-void corpo_agora(Call &c) { c.reply.resolve("agora"); }
+void body_now(Call &c) { c.reply.resolve("agora"); }
 
-TEST(Despacho, TarefasRespondemForaDeOrdem) {
-    constexpr Command tabela_teste[] = {
-        {"lento", Mode::task, &corpo_lento},
-        {"rapido", Mode::task, &corpo_rapido},
-        {"agora", Mode::now, &corpo_agora},
+TEST(Dispatcher, TasksAnswerOutOfOrder) {
+    constexpr Command test_table[] = {
+        {"lento", Mode::task, &body_slow},
+        {"rapido", Mode::task, &body_fast},
+        {"agora", Mode::now, &body_now},
     };
     boost::asio::io_context runtime;
-    auto guarda = boost::asio::make_work_guard(runtime);
+    auto guard = boost::asio::make_work_guard(runtime);
     std::thread t1([&] { runtime.run(); });
     std::thread t2([&] { runtime.run(); });
     App app;
     app.runtime = &runtime;
 
-    std::promise<void> sinal;
-    rapido_terminou = &sinal;
+    std::promise<void> signal;
+    fast_done = &signal;
     std::mutex m;
-    std::vector<json> ordem;
-    std::promise<void> ambos;
-    auto chamada_de = [&](std::string nome, json carga) {
-        return Call{Request{std::move(nome), std::move(carga), {}},
-                       Reply([&](bool, std::string corpo) {
+    std::vector<json> order;
+    std::promise<void> both;
+    auto call_for = [&](std::string name, json payload) {
+        return Call{Request{std::move(name), std::move(payload), {}},
+                       Reply([&](bool, std::string body) {
                            std::lock_guard l(m);
-                           ordem.push_back(json::parse(corpo));
-                           if (ordem.size() == 2)
-                               ambos.set_value();
+                           order.push_back(json::parse(body));
+                           if (order.size() == 2)
+                               both.set_value();
                        }),
                        &app};
     };
-    auto lento = chamada_de("lento", json::object());
-    auto rapido = chamada_de("rapido", json::object());
-    EXPECT_TRUE(dispatch_with_table(tabela_teste, lento));
-    EXPECT_TRUE(dispatch_with_table(tabela_teste, rapido));
-    ASSERT_EQ(ambos.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
-    EXPECT_EQ(ordem, (std::vector<json>{"rapido", "lento"}));
+    auto slow = call_for("lento", json::object());
+    auto fast = call_for("rapido", json::object());
+    EXPECT_TRUE(dispatch_with_table(test_table, slow));
+    EXPECT_TRUE(dispatch_with_table(test_table, fast));
+    ASSERT_EQ(both.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(order, (std::vector<json>{"rapido", "lento"}));
 
     // At once: answered before the call returns; unknown names are left unanswered.
-    bool respondida = false;
-    Call agora{Request{"agora", json::object(), {}},
-                  Reply([&](bool ok, std::string corpo) {
-                      respondida = ok && json::parse(corpo) == "agora";
+    bool was_answered = false;
+    Call now_call{Request{"agora", json::object(), {}},
+                  Reply([&](bool ok, std::string body) {
+                      was_answered = ok && json::parse(body) == "agora";
                   }),
                   &app};
-    EXPECT_TRUE(dispatch_with_table(tabela_teste, agora));
-    EXPECT_TRUE(respondida);
-    Call outra{Request{"Agora", json::object(), {}}, Reply([](bool, std::string) {}), &app};
-    EXPECT_FALSE(dispatch_with_table(tabela_teste, outra));
-    EXPECT_FALSE(outra.reply.answered());
+    EXPECT_TRUE(dispatch_with_table(test_table, now_call));
+    EXPECT_TRUE(was_answered);
+    Call other{Request{"Agora", json::object(), {}}, Reply([](bool, std::string) {}), &app};
+    EXPECT_FALSE(dispatch_with_table(test_table, other));
+    EXPECT_FALSE(other.reply.answered());
 
-    guarda.reset();
+    guard.reset();
     t1.join();
     t2.join();
-    rapido_terminou = nullptr;
+    fast_done = nullptr;
 }
 
 // A task's arguments are taken inside the task, with the same refusal texts.
-TEST(Despacho, TarefaRecusaArgumentoRuim) {
-    constexpr Command tabela_teste[] = {{"rapido", Mode::task, &corpo_rapido}};
+TEST(Dispatcher, TaskRefusesABadArgument) {
+    constexpr Command test_table[] = {{"rapido", Mode::task, &body_fast}};
     boost::asio::io_context runtime;
     App app;
     app.runtime = &runtime;
-    std::string recebido;
+    std::string received_text;
     Call c{Request{"rapido", json{{"n", 70000}}, {}},
-              Reply([&](bool ok, std::string corpo) {
+              Reply([&](bool ok, std::string body) {
                   EXPECT_FALSE(ok);
-                  recebido = json::parse(corpo).get<std::string>();
+                  received_text = json::parse(body).get<std::string>();
               }),
               &app};
-    EXPECT_TRUE(dispatch_with_table(tabela_teste, c));
-    EXPECT_TRUE(recebido.empty()) << "a task must not run inside the dispatcher's call";
+    EXPECT_TRUE(dispatch_with_table(test_table, c));
+    EXPECT_TRUE(received_text.empty()) << "a task must not run inside the dispatcher's call";
     runtime.run();
-    EXPECT_EQ(recebido,
+    EXPECT_EQ(received_text,
               "invalid args `n` for command `rapido`: invalid value: integer `70000`, expected u16");
 }
 
-TEST(Reply, UmaSoVezEPerdidaViraFalha) {
-    int entregas = 0;
-    std::string ultimo;
+TEST(Reply, OnceOnlyAndALostReplyIsFailed) {
+    int deliveries = 0;
+    std::string last;
     {
-        Reply r([&](bool, std::string corpo) {
-            ++entregas;
-            ultimo = std::move(corpo);
+        Reply r([&](bool, std::string body) {
+            ++deliveries;
+            last = std::move(body);
         });
         r.resolve(1);
         r.reject("x");
     }
-    EXPECT_EQ(entregas, 1);
-    EXPECT_EQ(ultimo, "1");
+    EXPECT_EQ(deliveries, 1);
+    EXPECT_EQ(last, "1");
     {
-        Reply perdida([&](bool ok, std::string corpo) {
-            ++entregas;
+        Reply lost([&](bool ok, std::string body) {
+            ++deliveries;
             EXPECT_FALSE(ok);
-            ultimo = std::move(corpo);
+            last = std::move(body);
         });
     }
-    EXPECT_EQ(entregas, 2);
-    EXPECT_EQ(ultimo, "\"failed\"");
+    EXPECT_EQ(deliveries, 2);
+    EXPECT_EQ(last, "\"failed\"");
 }
 
 } // namespace

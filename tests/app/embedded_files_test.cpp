@@ -12,25 +12,25 @@ namespace brindlecote {
 
 // Tables built by the same tool as the page's: the small fixture folder, and a folder that
 // does not exist.
-const FileTable &tabela_fixture();
-const FileTable &tabela_vazia();
+const FileTable &fixture_table();
+const FileTable &empty_table();
 
 namespace {
 
-std::string ler_fixture(std::string_view caminho) {
-    std::ifstream f(std::string(BRINDLECOTE_FIXTURE_PAGINA) + std::string(caminho),
+std::string read_fixture(std::string_view path) {
+    std::ifstream f(std::string(BRINDLECOTE_PAGE_FIXTURE) + std::string(path),
                     std::ios::binary);
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
-TEST(ArquivosEmbutidos, ConsultaComRecuos) {
-    struct Caso {
-        const char *pedido;
-        const char *encontrado;
+TEST(EmbeddedFiles, LookupWithFallbacks) {
+    struct Case {
+        const char *request;
+        const char *found_path;
         std::string_view mime;
-        bool documento;
+        bool document;
     };
-    const Caso casos[] = {
+    const Case cases[] = {
         {"/index.html", "/index.html", "text/html; charset=utf-8", true},
         {"/studio", "/index.html", "text/html; charset=utf-8", true},
         {"/studio/~local/proj", "/index.html", "text/html; charset=utf-8", true},
@@ -47,49 +47,49 @@ TEST(ArquivosEmbutidos, ConsultaComRecuos) {
         {"/ASSETS/app-3f9a.js", "/index.html", "text/html; charset=utf-8", true},
         {"/assets/app-3f9a.js?x=1", "/index.html", "text/html; charset=utf-8", true},
     };
-    for (const auto &c : casos) {
-        SCOPED_TRACE(c.pedido);
-        const ServedFile s = serve_from(tabela_fixture(), c.pedido);
-        EXPECT_EQ(s.caminho, c.encontrado);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.request);
+        const ServedFile s = serve_from(fixture_table(), c.request);
+        EXPECT_EQ(s.path, c.found_path);
         EXPECT_EQ(s.mime, c.mime);
-        EXPECT_EQ(s.documento, c.documento);
-        EXPECT_EQ(s.bytes, ler_fixture(c.encontrado));
+        EXPECT_EQ(s.document, c.document);
+        EXPECT_EQ(s.bytes, read_fixture(c.found_path));
     }
 }
 
-TEST(ArquivosEmbutidos, TabelaOrdenadaEComprimida) {
-    const auto &t = tabela_fixture();
-    ASSERT_EQ(t.entradas.size(), 7u);
-    for (std::size_t i = 1; i < t.entradas.size(); ++i)
-        EXPECT_LT(t.entradas[i - 1].caminho, t.entradas[i].caminho);
-    for (const auto &e : t.entradas) {
-        SCOPED_TRACE(e.caminho);
-        EXPECT_EQ(e.original, ler_fixture(e.caminho).size());
+TEST(EmbeddedFiles, TableSortedAndCompressed) {
+    const auto &t = fixture_table();
+    ASSERT_EQ(t.entries.size(), 7u);
+    for (std::size_t i = 1; i < t.entries.size(); ++i)
+        EXPECT_LT(t.entries[i - 1].path, t.entries[i].path);
+    for (const auto &e : t.entries) {
+        SCOPED_TRACE(e.path);
+        EXPECT_EQ(e.original, read_fixture(e.path).size());
     }
 }
 
-TEST(ArquivosEmbutidos, PastaAusenteDaUmDocumentoMinimo) {
-    const auto &t = tabela_vazia();
-    ASSERT_EQ(t.entradas.size(), 1u);
+TEST(EmbeddedFiles, AMissingFolderGivesAMinimalDocument) {
+    const auto &t = empty_table();
+    ASSERT_EQ(t.entries.size(), 1u);
     const ServedFile s = serve_from(t, "/studio");
-    EXPECT_EQ(s.caminho, "/index.html");
-    EXPECT_TRUE(s.documento);
+    EXPECT_EQ(s.path, "/index.html");
+    EXPECT_TRUE(s.document);
     EXPECT_NE(s.bytes.find("<div id=\"root\"></div>"), std::string::npos);
 }
 
-TEST(ArquivosEmbutidos, PaginaRealTemDocumentoDeEntrada) {
+TEST(EmbeddedFiles, RealPageHasAnEntryDocument) {
     const ServedFile s = serve_file("/studio");
-    EXPECT_EQ(s.caminho, "/index.html");
+    EXPECT_EQ(s.path, "/index.html");
     EXPECT_NE(s.bytes.find("id=\"root\""), std::string::npos);
     auto c = contexto_gerado();
     ASSERT_TRUE(c.has_value());
-    EXPECT_EQ(c->janela.endereco, "/studio");
-    EXPECT_EQ(c->pacote.identificador, "dev.tarvokine.brindlecote");
-    EXPECT_EQ(c->politica, document_policy());
+    EXPECT_EQ(c->window.address, "/studio");
+    EXPECT_EQ(c->package.identifier, "dev.tarvokine.brindlecote");
+    EXPECT_EQ(c->policy, document_policy());
 }
 
-TEST(TipoMime, PorExtensao) {
-    const std::pair<const char *, std::string_view> casos[] = {
+TEST(MimeType, ByExtension) {
+    const std::pair<const char *, std::string_view> cases[] = {
         {"/a.css", "text/css; charset=utf-8"},
         {"/a.woff2", "font/woff2"},
         {"/a.woff", "font/woff"},
@@ -101,13 +101,13 @@ TEST(TipoMime, PorExtensao) {
         {"/x.js/b", "application/octet-stream"},
         {"/a.HTML", "application/octet-stream"},
     };
-    for (auto [caminho, mime] : casos) {
-        SCOPED_TRACE(caminho);
-        EXPECT_EQ(mime_type(caminho), mime);
+    for (auto [path, mime] : cases) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(mime_type(path), mime);
     }
 }
 
-TEST(Politica, DozeDiretivasEmOrdemComHashes) {
+TEST(Policy, TwelveDirectivesInOrderWithHashes) {
     const std::string ipc = config::ipc_origin;
     const std::string_view hashes[] = {"'sha256-AAA='", "'sha256-BBB='"};
     EXPECT_EQ(content_policy(hashes),
@@ -119,12 +119,12 @@ TEST(Politica, DozeDiretivasEmOrdemComHashes) {
                   ipc + " " + config::github_api +
                   " blob: data:; worker-src 'self' blob:; media-src 'self' blob:"
                   "; object-src 'none'; frame-src 'none'; base-uri 'self'; form-action 'self'");
-    const std::string documentos = document_policy();
-    EXPECT_NE(documentos.find("'wasm-unsafe-eval' " + std::string(bridge_hash()) + ";"),
+    const std::string documents = document_policy();
+    EXPECT_NE(documents.find("'wasm-unsafe-eval' " + std::string(bridge_hash()) + ";"),
               std::string::npos);
 }
 
-TEST(Ponte, MarcaAJanelaECanalIpc) {
+TEST(Bridge, MarksTheWindowAndTheIpcChannel) {
     EXPECT_NE(bridge_script().find("__BRINDLECOTE__"), std::string_view::npos);
     EXPECT_NE(bridge_script().find("\"/ipc/\""), std::string_view::npos);
     EXPECT_TRUE(bridge_hash().starts_with("'sha256-"));

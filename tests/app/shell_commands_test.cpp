@@ -9,9 +9,9 @@
 namespace brindlecote {
 namespace {
 
-struct PlataformaFalsa : Platform {
-    std::vector<std::string> abertos;
-    bool falhar = false;
+struct FakePlatform : Platform {
+    std::vector<std::string> open_ones;
+    bool fail_with = false;
     void mostrar_janela() override {}
     void quit(int) override {}
     std::optional<std::filesystem::path> pick_folder() override { return std::nullopt; }
@@ -19,34 +19,34 @@ struct PlataformaFalsa : Platform {
         return std::nullopt;
     }
     Result<void> open_address(std::string_view e) override {
-        if (falhar)
+        if (fail_with)
             return fail("failed");
-        abertos.emplace_back(e);
+        open_ones.emplace_back(e);
         return {};
     }
 };
 
-struct Saida {
-    bool respondida = false;
+struct Output {
+    bool was_answered = false;
     bool ok = false;
-    json valor;
+    json value;
 };
 
-void atender(App &app, std::string nome, json carga, Saida &saida) {
-    serve_request(Call{Request{std::move(nome), std::move(carga), {}},
-                           Reply([&saida](bool ok, std::string corpo) {
-                               saida = {true, ok, json::parse(corpo)};
+void serve(App &app, std::string name, json payload, Output &out) {
+    serve_request(Call{Request{std::move(name), std::move(payload), {}},
+                           Reply([&out](bool ok, std::string body) {
+                               out = {true, ok, json::parse(body)};
                            }),
                            &app});
 }
 
-TEST(ComandosShell, OpenerSoHttpsEMailto) {
-    struct Caso {
-        json carga;
+TEST(ShellCommands, OpenerOnlyHttpsAndMailto) {
+    struct Case {
+        json payload;
         bool ok;
-        json valor;
+        json value;
     };
-    const Caso casos[] = {
+    const Case cases[] = {
         {{{"url", "https://example.org/a?b=1"}}, true, nullptr},
         {{{"url", "mailto:eu@example.org"}}, true, nullptr},
         {{{"url", "http://example.org/"}}, false, "not allowed to open http://example.org/"},
@@ -57,43 +57,43 @@ TEST(ComandosShell, OpenerSoHttpsEMailto) {
          "invalid args `url` for command `plugin:opener|open_url`: command "
          "plugin:opener|open_url missing required key url"},
     };
-    for (const auto &c : casos) {
-        SCOPED_TRACE(c.carga.dump());
-        PlataformaFalsa plataforma;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.payload.dump());
+        FakePlatform platform_ptr;
         App app;
-        app.platform = &plataforma;
-        Saida s;
-        atender(app, "plugin:opener|open_url", c.carga, s);
-        ASSERT_TRUE(s.respondida);
+        app.platform = &platform_ptr;
+        Output s;
+        serve(app, "plugin:opener|open_url", c.payload, s);
+        ASSERT_TRUE(s.was_answered);
         EXPECT_EQ(s.ok, c.ok);
-        EXPECT_EQ(s.valor, c.valor);
-        EXPECT_EQ(plataforma.abertos.size(), c.ok ? 1u : 0u);
+        EXPECT_EQ(s.value, c.value);
+        EXPECT_EQ(platform_ptr.open_ones.size(), c.ok ? 1u : 0u);
     }
 }
 
-TEST(ComandosShell, FalhaDoSistemaChegaAPagina) {
-    PlataformaFalsa plataforma;
-    plataforma.falhar = true;
+TEST(ShellCommands, ASystemFailureReachesThePage) {
+    FakePlatform platform_ptr;
+    platform_ptr.fail_with = true;
     App app;
-    app.platform = &plataforma;
-    Saida s;
-    atender(app, "plugin:opener|open_url", {{"url", "https://example.org"}}, s);
+    app.platform = &platform_ptr;
+    Output s;
+    serve(app, "plugin:opener|open_url", {{"url", "https://example.org"}}, s);
     EXPECT_FALSE(s.ok);
-    EXPECT_EQ(s.valor, "failed");
+    EXPECT_EQ(s.value, "failed");
 }
 
-TEST(ComandosShell, VersaoEDesconhecidos) {
+TEST(ShellCommands, VersionAndUnknowns) {
     App app;
-    Saida s;
-    atender(app, "plugin:app|version", json::object(), s);
+    Output s;
+    serve(app, "plugin:app|version", json::object(), s);
     EXPECT_TRUE(s.ok);
-    EXPECT_EQ(s.valor, config::version);
-    for (const char *nome : {"plugin:opener|open_path", "plugin:", "plugin:app|Version"}) {
-        SCOPED_TRACE(nome);
-        Saida d;
-        atender(app, nome, json::object(), d);
+    EXPECT_EQ(s.value, config::version);
+    for (const char *name : {"plugin:opener|open_path", "plugin:", "plugin:app|Version"}) {
+        SCOPED_TRACE(name);
+        Output d;
+        serve(app, name, json::object(), d);
         EXPECT_FALSE(d.ok);
-        EXPECT_EQ(d.valor, std::string("Command ") + nome + " not found");
+        EXPECT_EQ(d.value, std::string("Command ") + name + " not found");
     }
     // Shell commands never reach the dispatcher's table.
     EXPECT_EQ(find_command("plugin:opener|open_url"), nullptr);

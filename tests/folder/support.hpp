@@ -115,8 +115,8 @@ inline std::string run_checked(const std::vector<std::string> &argv) {
     EXPECT_TRUE(r.has_value()) << argv[0];
     if (!r)
         return {};
-    EXPECT_EQ(r->status, 0) << argv.back() << ": " << r->erro;
-    return r->saida;
+    EXPECT_EQ(r->status, 0) << argv.back() << ": " << r->error;
+    return r->out;
 }
 
 // HOME and XDG_CONFIG_HOME pointed at an empty temporary folder for the whole test, so that

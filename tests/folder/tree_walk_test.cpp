@@ -379,10 +379,10 @@ std::set<std::string> listed_by_git(const fs::path &repo, const std::string &pre
     auto r = run_process({"sh", "-c",
                           "cd \"$1\" && exec git check-ignore --no-index -z --stdin < \"$2\"", "sh",
                           repo.string(), (temp / "entrada").string()});
-    EXPECT_TRUE(r && (r->status == 0 || r->status == 1)) << (r ? r->erro : "");
+    EXPECT_TRUE(r && (r->status == 0 || r->status == 1)) << (r ? r->error : "");
     std::set<std::string> ignored_paths;
     if (r) {
-        std::string_view s = r->saida;
+        std::string_view s = r->out;
         while (!s.empty()) {
             const auto end = s.find('\0');
             ignored_paths.insert(std::string(s.substr(prefix.size(), end - prefix.size())));

@@ -16,8 +16,8 @@ TEST(Process, LargeOutputOnBothStreamsWithoutBlocking) {
         {"sh", "-c", "head -c 3000000 /dev/zero >&2; head -c 2000000 /dev/zero; exit 3"});
     ASSERT_TRUE(r) << r.error().detail;
     EXPECT_EQ(r->status, 3);
-    EXPECT_EQ(r->erro.size(), 3000000u);
-    EXPECT_EQ(r->saida.size(), 2000000u);
+    EXPECT_EQ(r->error.size(), 3000000u);
+    EXPECT_EQ(r->out.size(), 2000000u);
 }
 
 TEST(Process, EmptyInputIntactArgumentsAndEnvironment) {
@@ -32,7 +32,7 @@ TEST(Process, EmptyInputIntactArgumentsAndEnvironment) {
                           "sh", "a \"b\" $(c) 'd'"},
                          o);
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->saida, "a \"b\" $(c) 'd'|ausente|novo|");
+    EXPECT_EQ(r->out, "a \"b\" $(c) 'd'|ausente|novo|");
     ::unsetenv("BRINDLECOTE_TESTE_FORA");
     ::unsetenv("BRINDLECOTE_TESTE_TROCA");
 }
@@ -43,7 +43,7 @@ TEST(Process, DescriptorsDoNotLeak) {
     auto r = run_process({"sh", "-c", "ls /proc/$$/fd"});
     ::close(leaked);
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->saida, "0\n1\n2\n");
+    EXPECT_EQ(r->out, "0\n1\n2\n");
 }
 
 TEST(Process, TimeLimitKillsTheChildAndWhatItStarted) {

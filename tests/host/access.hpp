@@ -9,43 +9,43 @@
 
 namespace brindlecote::test {
 
-struct PedidoAcesso {
-    std::string_view metodo;
-    std::string_view alvo;      // request target: path and query
+struct AccessRequest {
+    std::string_view method;
+    std::string_view target;      // request target: path and query
     std::string_view host;      // Host header
-    std::string_view origem;    // Origin header; empty when absent
+    std::string_view origin;    // Origin header; empty when absent
     std::string_view cookie;    // Cookie header; empty when absent
     std::string_view sec_fetch_site; // empty when absent
 };
 
-struct Decisao {
-    enum Tipo { recusar, servir, redirecionar } tipo = recusar;
+struct Decision {
+    enum Kind { refuse, serve, redirect } kind = refuse;
     std::string local;      // for redirecionar: where to
     std::string set_cookie; // for redirecionar: the cookie that carries the token from now on
 };
 
-class Acesso {
+class Access {
   public:
-    Acesso(std::string token, unsigned porta);
+    Access(std::string token, unsigned port);
 
-    [[nodiscard]] Decisao decidir(const PedidoAcesso &p) const;
+    [[nodiscard]] Decision decide(const AccessRequest &p) const;
 
-    [[nodiscard]] const std::string &origem() const { return m_origem; }
+    [[nodiscard]] const std::string &origin() const { return m_origin; }
     [[nodiscard]] const std::string &token() const { return m_token; }
     // Cookies ignore ports, so the name carries it: two hosts never clash in one browser.
-    [[nodiscard]] const std::string &nome_cookie() const { return m_nome_cookie; }
+    [[nodiscard]] const std::string &cookie_name() const { return m_cookie_name; }
 
   private:
     std::string m_token;
     std::string m_host;
-    std::string m_origem;
-    std::string m_nome_cookie;
+    std::string m_origin;
+    std::string m_cookie_name;
 };
 
 // The path of a request target, without query or fragment.
-[[nodiscard]] std::string_view caminho_de(std::string_view alvo);
+[[nodiscard]] std::string_view path_of(std::string_view target);
 
 // Comparison whose time does not depend on where the texts differ.
-[[nodiscard]] bool iguais_tempo_constante(std::string_view a, std::string_view b);
+[[nodiscard]] bool equal_in_constant_time(std::string_view a, std::string_view b);
 
 } // namespace brindlecote::test

@@ -51,10 +51,10 @@ namespace {
 // and save dialogs answer what the test wrote in $HOME/test-dialogs.json ({"folder": path,
 // "save": path}; a missing file or key cancels), and the save dialog remembers the names it
 // was asked to propose.
-class PlataformaDeTeste : public Platform {
+class TestPlatform : public Platform {
   public:
     void mostrar_janela() override {}
-    void quit(int codigo) override { _exit(codigo); }
+    void quit(int code) override { _exit(code); }
     std::optional<std::filesystem::path> pick_folder() override {
         return test_answer("folder");
     }
@@ -67,19 +67,19 @@ class PlataformaDeTeste : public Platform {
         std::lock_guard l(m_mutex);
         return m_proposed;
     }
-    Result<void> open_address(std::string_view endereco) override {
+    Result<void> open_address(std::string_view address) override {
         std::lock_guard l(m_mutex);
-        m_abertos.emplace_back(endereco);
+        m_open.emplace_back(address);
         return {};
     }
-    json abertos() const {
+    json open_ones() const {
         std::lock_guard l(m_mutex);
-        return m_abertos;
+        return m_open;
     }
 
   private:
     mutable std::mutex m_mutex;
-    std::vector<std::string> m_abertos;
+    std::vector<std::string> m_open;
     std::vector<std::string> m_proposed;
 
     static std::optional<std::filesystem::path> test_answer(const char *key) {
@@ -94,20 +94,20 @@ class PlataformaDeTeste : public Platform {
     }
 };
 
-class Registro {
+class TestLog {
   public:
-    void anotar(std::string nome) {
+    void note(std::string name) {
         std::lock_guard l(m_mutex);
-        m_nomes.push_back(std::move(nome));
+        m_names.push_back(std::move(name));
     }
-    json nomes() const {
+    json names() const {
         std::lock_guard l(m_mutex);
-        return m_nomes;
+        return m_names;
     }
 
   private:
     mutable std::mutex m_mutex;
-    std::vector<std::string> m_nomes;
+    std::vector<std::string> m_names;
 };
 
 // The GitHub addresses of the build, or the fake's that a browser test names in
@@ -122,186 +122,186 @@ GitHubSettings test_github_settings() {
 }
 
 struct Host {
-    explicit Host(Acesso a) : acesso(std::move(a)) {
-        aplicacao.app().credentials = &credenciais;
-        aplicacao.app().github = &github;
+    explicit Host(Access a) : access(std::move(a)) {
+        application.app().credentials = &credentials;
+        application.app().github = &github;
     }
-    Acesso acesso;
-    PlataformaDeTeste plataforma;
+    Access access;
+    TestPlatform platform;
     // In memory, so the browser suite never reaches the keyring of whoever runs it.
-    MemoryStore credenciais;
+    MemoryStore credentials;
     GitHubSettings github = test_github_settings();
-    Application aplicacao{&plataforma};
-    Registro registro;
+    Application application{&platform};
+    TestLog log;
 };
 
 using Resposta_http = http::response<http::string_body>;
 
-Resposta_http resposta(unsigned versao, http::status status, std::string_view tipo,
-                       std::string corpo) {
-    Resposta_http r{status, versao};
-    r.set(http::field::content_type, tipo);
+Resposta_http resp(unsigned version_text, http::status status, std::string_view kind,
+                       std::string body_text) {
+    Resposta_http r{status, version_text};
+    r.set(http::field::content_type, kind);
     r.set(http::field::cache_control, "no-store");
     r.set("x-content-type-options", "nosniff");
-    r.body() = std::move(corpo);
+    r.body() = std::move(body_text);
     r.prepare_payload();
     return r;
 }
 
-Resposta_http recusado(unsigned versao) {
-    return resposta(versao, http::status::forbidden, "text/plain; charset=utf-8", "forbidden\n");
+Resposta_http refused(unsigned version_text) {
+    return resp(version_text, http::status::forbidden, "text/plain; charset=utf-8", "forbidden\n");
 }
 
 // The entry document with the bridge script as the first thing the parser runs.
-std::string com_ponte(std::string documento) {
+std::string with_bridge(std::string document) {
     const std::string script = "<script>" + std::string(bridge_script()) + "</script>";
-    auto cabeca = documento.find("<head");
-    if (cabeca != std::string::npos)
-        cabeca = documento.find('>', cabeca);
-    if (cabeca == std::string::npos)
-        return script + documento;
-    documento.insert(cabeca + 1, script);
-    return documento;
+    auto head_text = document.find("<head");
+    if (head_text != std::string::npos)
+        head_text = document.find('>', head_text);
+    if (head_text == std::string::npos)
+        return script + document;
+    document.insert(head_text + 1, script);
+    return document;
 }
 
-Resposta_http arquivo(unsigned versao, std::string_view caminho, bool cabecalho_so) {
-    ServedFile s = serve_file(caminho);
-    if (s.caminho.empty())
-        return resposta(versao, http::status::internal_server_error, "text/plain", "broken\n");
-    if (s.documento)
-        s.bytes = com_ponte(std::move(s.bytes));
-    Resposta_http r = resposta(versao, http::status::ok, s.mime, std::move(s.bytes));
-    if (s.documento)
+Resposta_http file(unsigned version_text, std::string_view file_path, bool header_only) {
+    ServedFile s = serve_file(file_path);
+    if (s.path.empty())
+        return resp(version_text, http::status::internal_server_error, "text/plain", "broken\n");
+    if (s.document)
+        s.bytes = with_bridge(std::move(s.bytes));
+    Resposta_http r = resp(version_text, http::status::ok, s.mime, std::move(s.bytes));
+    if (s.document)
         r.set("content-security-policy", document_policy());
-    if (cabecalho_so) {
+    if (header_only) {
         r.body().clear();
         r.prepare_payload();
     }
     return r;
 }
 
-class Sessao : public std::enable_shared_from_this<Sessao> {
+class Session : public std::enable_shared_from_this<Session> {
   public:
-    Sessao(tcp::socket socket, Host &host) : m_stream(std::move(socket)), m_host(host) {}
+    Session(tcp::socket socket, Host &host) : m_stream(std::move(socket)), m_host(host) {}
 
-    void iniciar() {
+    void start() {
         asio::dispatch(m_stream.get_executor(),
-                       beast::bind_front_handler(&Sessao::ler, shared_from_this()));
+                       beast::bind_front_handler(&Session::read, shared_from_this()));
     }
 
   private:
     // Reads one request, with an expiry and a body limit large enough for saved files.
-    void ler() {
+    void read() {
         m_parser.emplace();
         m_parser->body_limit(256u << 20);
         m_stream.expires_after(std::chrono::seconds(120));
         http::async_read(m_stream, m_buffer, *m_parser,
-                         beast::bind_front_handler(&Sessao::ao_ler, shared_from_this()));
+                         beast::bind_front_handler(&Session::on_read, shared_from_this()));
     }
 
-    void ao_ler(beast::error_code ec, std::size_t) {
+    void on_read(beast::error_code ec, std::size_t) {
         if (ec) {
-            fechar();
+            close();
             return;
         }
-        m_pedido = m_parser->release();
-        tratar();
+        m_request = m_parser->release();
+        handle();
     }
 
     // Decides access, then answers a file, a test listing or a command.
-    void tratar() {
-        const auto &p = m_pedido;
+    void handle() {
+        const auto &p = m_request;
         const unsigned v = p.version();
-        PedidoAcesso acesso{std::string_view(p.method_string()), std::string_view(p.target()),
+        AccessRequest access{std::string_view(p.method_string()), std::string_view(p.target()),
                             std::string_view(p[http::field::host]),
                             std::string_view(p[http::field::origin]),
                             std::string_view(p[http::field::cookie]),
                             std::string_view(p["sec-fetch-site"])};
-        const Decisao d = m_host.acesso.decidir(acesso);
-        if (d.tipo == Decisao::recusar) {
-            escrever(recusado(v));
+        const Decision d = m_host.access.decide(access);
+        if (d.kind == Decision::refuse) {
+            write(refused(v));
             return;
         }
-        if (d.tipo == Decisao::redirecionar) {
-            Resposta_http r = resposta(v, http::status::see_other, "text/plain", "");
+        if (d.kind == Decision::redirect) {
+            Resposta_http r = resp(v, http::status::see_other, "text/plain", "");
             r.set(http::field::location, d.local);
             r.set(http::field::set_cookie, d.set_cookie);
-            escrever(std::move(r));
+            write(std::move(r));
             return;
         }
-        const std::string_view caminho = caminho_de(acesso.alvo);
-        if (caminho == "/__test/opened") {
-            escrever(resposta(v, http::status::ok, "application/json",
-                              m_host.plataforma.abertos().dump()));
+        const std::string_view file_path = path_of(access.target);
+        if (file_path == "/__test/opened") {
+            write(resp(v, http::status::ok, "application/json",
+                              m_host.platform.open_ones().dump()));
             return;
         }
-        if (caminho == "/__test/saved-names") {
-            escrever(resposta(v, http::status::ok, "application/json",
-                              m_host.plataforma.proposed_names().dump()));
+        if (file_path == "/__test/saved-names") {
+            write(resp(v, http::status::ok, "application/json",
+                              m_host.platform.proposed_names().dump()));
             return;
         }
-        if (caminho == "/__test/commands") {
-            escrever(resposta(v, http::status::ok, "application/json",
-                              m_host.registro.nomes().dump()));
+        if (file_path == "/__test/commands") {
+            write(resp(v, http::status::ok, "application/json",
+                              m_host.log.names().dump()));
             return;
         }
-        if (!is_ipc_path(caminho)) {
-            escrever(arquivo(v, caminho, p.method() == http::verb::head));
+        if (!is_ipc_path(file_path)) {
+            write(file(v, file_path, p.method() == http::verb::head));
             return;
         }
-        comando(std::string(caminho));
+        command_name(std::string(file_path));
     }
 
     // Hands the command to the application; the answer comes back on this connection's strand.
-    void comando(std::string caminho) {
-        const unsigned v = m_pedido.version();
+    void command_name(std::string file_path) {
+        const unsigned v = m_request.version();
         HttpRequest h;
-        h.metodo = std::string(m_pedido.method_string());
-        h.caminho = std::move(caminho);
-        for (const auto &campo : m_pedido) {
-            std::string nome(campo.name_string());
-            for (auto &c : nome)
+        h.method = std::string(m_request.method_string());
+        h.path = std::move(file_path);
+        for (const auto &field_name : m_request) {
+            std::string name(field_name.name_string());
+            for (auto &c : name)
                 c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            h.cabecalhos[nome] = std::string(campo.value());
+            h.headers[name] = std::string(field_name.value());
         }
-        h.corpo = std::move(m_pedido.body());
-        auto pedido = request_from_http(std::move(h));
-        if (!pedido) {
-            escrever(resposta(v, http::status::bad_request, "application/json",
-                              json(pedido.error()).dump()));
+        h.body = std::move(m_request.body());
+        auto req = request_from_http(std::move(h));
+        if (!req) {
+            write(resp(v, http::status::bad_request, "application/json",
+                              json(req.error()).dump()));
             return;
         }
-        m_host.registro.anotar(pedido->command);
-        auto eu = shared_from_this();
-        m_host.aplicacao.atender(std::move(*pedido), [eu, v](bool ok, std::string corpo) {
-            asio::post(eu->m_stream.get_executor(), [eu, v, ok, corpo = std::move(corpo)]() mutable {
-                eu->escrever(resposta(v,
+        m_host.log.note(req->command);
+        auto me = shared_from_this();
+        m_host.application.serve(std::move(*req), [me, v](bool ok, std::string body_text) {
+            asio::post(me->m_stream.get_executor(), [me, v, ok, body_text = std::move(body_text)]() mutable {
+                me->write(resp(v,
                                       ok ? http::status(status_resolved)
                                          : http::status(status_rejected),
-                                      "application/json", std::move(corpo)));
+                                      "application/json", std::move(body_text)));
             });
         });
     }
 
     // Writes one answer, then reads the next request on a kept-alive connection.
-    void escrever(Resposta_http r) {
-        r.keep_alive(m_pedido.keep_alive());
-        m_resposta = std::make_shared<Resposta_http>(std::move(r));
-        http::async_write(m_stream, *m_resposta,
-                          beast::bind_front_handler(&Sessao::ao_escrever, shared_from_this()));
+    void write(Resposta_http r) {
+        r.keep_alive(m_request.keep_alive());
+        m_reply = std::make_shared<Resposta_http>(std::move(r));
+        http::async_write(m_stream, *m_reply,
+                          beast::bind_front_handler(&Session::on_write, shared_from_this()));
     }
 
-    void ao_escrever(beast::error_code ec, std::size_t) {
-        const bool manter = m_resposta->keep_alive();
-        m_resposta.reset();
-        if (ec || !manter) {
-            fechar();
+    void on_write(beast::error_code ec, std::size_t) {
+        const bool keep = m_reply->keep_alive();
+        m_reply.reset();
+        if (ec || !keep) {
+            close();
             return;
         }
-        ler();
+        read();
     }
 
-    void fechar() {
+    void close() {
         beast::error_code ec;
         m_stream.socket().shutdown(tcp::socket::shutdown_send, ec);
     }
@@ -309,16 +309,16 @@ class Sessao : public std::enable_shared_from_this<Sessao> {
     beast::tcp_stream m_stream;
     beast::flat_buffer m_buffer;
     std::optional<http::request_parser<http::string_body>> m_parser;
-    http::request<http::string_body> m_pedido;
-    std::shared_ptr<Resposta_http> m_resposta;
+    http::request<http::string_body> m_request;
+    std::shared_ptr<Resposta_http> m_reply;
     Host &m_host;
 };
 
-void aceitar(tcp::acceptor &aceitador, asio::io_context &io, Host &host) {
-    aceitador.async_accept(asio::make_strand(io), [&](beast::error_code ec, tcp::socket s) {
+void accept(tcp::acceptor &listener, asio::io_context &io, Host &host) {
+    listener.async_accept(asio::make_strand(io), [&](beast::error_code ec, tcp::socket s) {
         if (!ec)
-            std::make_shared<Sessao>(std::move(s), host)->iniciar();
-        aceitar(aceitador, io, host);
+            std::make_shared<Session>(std::move(s), host)->start();
+        accept(listener, io, host);
     });
 }
 
@@ -339,15 +339,15 @@ std::string token_aleatorio() {
 
 } // namespace
 
-int principal() {
+int main_part() {
     asio::io_context io;
-    tcp::acceptor aceitador(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
-    const unsigned porta = aceitador.local_endpoint().port();
-    Host host(Acesso(token_aleatorio(), porta));
-    aceitar(aceitador, io, host);
+    tcp::acceptor listener(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+    const unsigned port_number = listener.local_endpoint().port();
+    Host host(Access(token_aleatorio(), port_number));
+    accept(listener, io, host);
 
-    asio::signal_set sinais(io, SIGTERM, SIGINT);
-    sinais.async_wait([](beast::error_code, int) { _exit(0); });
+    asio::signal_set signals(io, SIGTERM, SIGINT);
+    signals.async_wait([](beast::error_code, int) { _exit(0); });
     // The runner holds our standard input; when it goes away, so do we.
     std::thread([] {
         char c;
@@ -356,7 +356,7 @@ int principal() {
         _exit(0);
     }).detach();
 
-    std::cout << host.acesso.origem() << "/studio?token=" << host.acesso.token() << std::endl;
+    std::cout << host.access.origin() << "/studio?token=" << host.access.token() << std::endl;
     std::vector<std::thread> threads;
     for (int i = 0; i < 2; ++i)
         threads.emplace_back([&io] { io.run(); });
@@ -367,4 +367,4 @@ int principal() {
 
 } // namespace brindlecote::test
 
-int main() { return brindlecote::test::principal(); }
+int main() { return brindlecote::test::main_part(); }

@@ -12,15 +12,15 @@ namespace {
 
 using test::TempDir;
 
-std::string ler(const std::filesystem::path &p) {
+std::string read(const std::filesystem::path &p) {
     std::ifstream f(p);
     std::stringstream s;
     s << f.rdbuf();
     return s.str();
 }
 
-TEST(Autostart, ArgumentosDoExecSaoCitadosComoOFormatoPede) {
-    const std::pair<const char *, const char *> casos[] = {
+TEST(Autostart, ExecArgumentsAreQuotedAsTheFormatAsks) {
+    const std::pair<const char *, const char *> cases[] = {
         {"/usr/bin/brindlecote", "/usr/bin/brindlecote"},
         {"--background", "--background"},
         {"/home/a b/brindlecote", "\"/home/a b/brindlecote\""},
@@ -30,61 +30,61 @@ TEST(Autostart, ArgumentosDoExecSaoCitadosComoOFormatoPede) {
         {"/opt/100%", "/opt/100%%"},
         {"", "\"\""},
     };
-    for (auto [argumento, esperado] : casos) {
-        SCOPED_TRACE(argumento);
-        EXPECT_EQ(citar_exec(argumento), esperado);
+    for (auto [argument, expected] : cases) {
+        SCOPED_TRACE(argument);
+        EXPECT_EQ(quote_exec(argument), expected);
     }
 }
 
-TEST(Autostart, LigaConsultaEDesliga) {
-    TempDir pasta;
-    const auto entrada = pasta.path / "autostart" / "dev.tarvokine.brindlecote.desktop";
-    AutostartXdg autostart(entrada, "/opt/Brindle Cote/brindlecote", {"--background"});
-    EXPECT_FALSE(autostart.ligado());
-    EXPECT_TRUE(autostart.desligar()) << "switching off what is off is not an error";
+TEST(Autostart, EnableQueryDisable) {
+    TempDir dir;
+    const auto entry = dir.path / "autostart" / "dev.tarvokine.brindlecote.desktop";
+    XdgAutostart autostart(entry, "/opt/Brindle Cote/brindlecote", {"--background"});
+    EXPECT_FALSE(autostart.enabled());
+    EXPECT_TRUE(autostart.disable()) << "switching off what is off is not an error";
 
-    ASSERT_TRUE(autostart.ligar());
-    EXPECT_TRUE(autostart.ligado());
-    const std::string texto = ler(entrada);
-    EXPECT_TRUE(texto.starts_with("[Desktop Entry]\n")) << texto;
-    EXPECT_NE(texto.find("\nType=Application\n"), std::string::npos) << texto;
-    EXPECT_NE(texto.find("\nExec=\"/opt/Brindle Cote/brindlecote\" --background\n"),
+    ASSERT_TRUE(autostart.enable());
+    EXPECT_TRUE(autostart.enabled());
+    const std::string text = read(entry);
+    EXPECT_TRUE(text.starts_with("[Desktop Entry]\n")) << text;
+    EXPECT_NE(text.find("\nType=Application\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nExec=\"/opt/Brindle Cote/brindlecote\" --background\n"),
               std::string::npos)
-        << texto;
+        << text;
 
-    ASSERT_TRUE(autostart.ligar()) << "switching on twice rewrites the entry";
-    EXPECT_EQ(ler(entrada), texto);
+    ASSERT_TRUE(autostart.enable()) << "switching on twice rewrites the entry";
+    EXPECT_EQ(read(entry), text);
 
-    ASSERT_TRUE(autostart.desligar());
-    EXPECT_FALSE(autostart.ligado());
-    EXPECT_FALSE(std::filesystem::exists(entrada));
+    ASSERT_TRUE(autostart.disable());
+    EXPECT_FALSE(autostart.enabled());
+    EXPECT_FALSE(std::filesystem::exists(entry));
 }
 
-TEST(Autostart, FalhaQuandoAPastaNaoPodeSerCriada) {
-    TempDir pasta;
-    std::ofstream(pasta.path / "arquivo") << "x"; // a file where the folder should be
-    AutostartXdg autostart(pasta.path / "arquivo" / "x.desktop", "/usr/bin/brindlecote",
+TEST(Autostart, FailsWhenTheFolderCannotBeCreated) {
+    TempDir dir;
+    std::ofstream(dir.path / "arquivo") << "x"; // a file where the folder should be
+    XdgAutostart autostart(dir.path / "arquivo" / "x.desktop", "/usr/bin/brindlecote",
                            {"--background"});
-    auto r = autostart.ligar();
+    auto r = autostart.enable();
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().code, "failed");
-    EXPECT_FALSE(autostart.ligado());
+    EXPECT_FALSE(autostart.enabled());
 }
 
-TEST(Autostart, EntradaPadraoSegueXdgConfigHome) {
-    const char *antes = std::getenv("XDG_CONFIG_HOME");
-    const std::string guardado = antes != nullptr ? antes : "";
+TEST(Autostart, DefaultEntryFollowsXdgConfigHome) {
+    const char *before = std::getenv("XDG_CONFIG_HOME");
+    const std::string stored = before != nullptr ? before : "";
     const std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
     setenv("XDG_CONFIG_HOME", "/tmp/cfg", 1);
-    EXPECT_EQ(AutostartXdg::entrada_padrao(),
+    EXPECT_EQ(XdgAutostart::default_entry(),
               std::filesystem::path("/tmp/cfg/autostart/dev.tarvokine.brindlecote.desktop"));
     setenv("XDG_CONFIG_HOME", "relative", 1);
     setenv("HOME", "/home/u", 1);
-    EXPECT_EQ(AutostartXdg::entrada_padrao(),
+    EXPECT_EQ(XdgAutostart::default_entry(),
               std::filesystem::path("/home/u/.config/autostart/dev.tarvokine.brindlecote.desktop"));
     setenv("HOME", home.c_str(), 1);
-    if (antes != nullptr)
-        setenv("XDG_CONFIG_HOME", guardado.c_str(), 1);
+    if (before != nullptr)
+        setenv("XDG_CONFIG_HOME", stored.c_str(), 1);
     else
         unsetenv("XDG_CONFIG_HOME");
 }

@@ -12,13 +12,13 @@
 namespace brindlecote::test {
 
 // The script's result as text, or "(no answer)" when none comes within ten seconds.
-inline std::string avaliar_na_pagina(PlataformaGtk &janela, const std::string &script) {
-    auto promessa = std::make_shared<std::promise<std::string>>();
-    auto futuro = promessa->get_future();
-    janela.avaliar_script(script, [promessa](std::string r) { promessa->set_value(r); });
-    if (futuro.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+inline std::string evaluate_in_page(GtkPlatform &window, const std::string &script) {
+    auto prom = std::make_shared<std::promise<std::string>>();
+    auto fut = prom->get_future();
+    window.evaluate_script(script, [prom](std::string r) { prom->set_value(r); });
+    if (fut.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
         return "(no answer)";
-    return futuro.get();
+    return fut.get();
 }
 
 } // namespace brindlecote::test

@@ -17,146 +17,146 @@ namespace {
 using test::TempDir;
 
 // What the running copy received, for the test thread to wait on.
-struct Recebidas {
-    void anotar(SegundaInstancia s) {
+struct Received {
+    void note(SecondInstance s) {
         std::lock_guard l(mutex);
-        lista.push_back(std::move(s));
+        list.push_back(std::move(s));
         cv.notify_all();
     }
-    bool esperar(std::size_t n) {
+    bool wait(std::size_t n) {
         std::unique_lock l(mutex);
-        return cv.wait_for(l, std::chrono::seconds(5), [&] { return lista.size() >= n; });
+        return cv.wait_for(l, std::chrono::seconds(5), [&] { return list.size() >= n; });
     }
     std::mutex mutex;
     std::condition_variable cv;
-    std::vector<SegundaInstancia> lista;
+    std::vector<SecondInstance> list;
 };
 
-sockaddr_un endereco_socket(const std::filesystem::path &caminho) {
-    sockaddr_un endereco{};
-    endereco.sun_family = AF_UNIX;
-    std::memcpy(endereco.sun_path, caminho.c_str(), caminho.native().size() + 1);
-    return endereco;
+sockaddr_un socket_address(const std::filesystem::path &file_path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, file_path.c_str(), file_path.native().size() + 1);
+    return address;
 }
 
-TEST(InstanciaUnica, MensagemIdaEVoltaComBytesQuaisquer) {
-    const std::vector<std::vector<std::string>> casos = {
+TEST(SingleInstance, MessageRoundTripWithAnyBytes) {
+    const std::vector<std::vector<std::string>> cases = {
         {},
         {"/usr/bin/brindlecote"},
         {"/usr/bin/brindlecote", "--background", ""},
         {"prog", "\xff\xfe not utf-8", "ç"},
     };
-    for (const auto &argumentos : casos) {
-        SCOPED_TRACE(argumentos.size());
-        auto lida = ler_mensagem_instancia(escrever_mensagem_instancia(argumentos, "/home/u a"));
-        ASSERT_TRUE(lida);
-        EXPECT_EQ(lida->argumentos, argumentos);
-        EXPECT_EQ(lida->pasta_trabalho, "/home/u a");
+    for (const auto &arguments : cases) {
+        SCOPED_TRACE(arguments.size());
+        auto read_in = read_instance_message(write_instance_message(arguments, "/home/u a"));
+        ASSERT_TRUE(read_in);
+        EXPECT_EQ(read_in->arguments, arguments);
+        EXPECT_EQ(read_in->work_dir, "/home/u a");
     }
 }
 
-TEST(InstanciaUnica, MensagensQueNaoSaoDoProgramaSaoRecusadas) {
-    const std::string boa = escrever_mensagem_instancia(std::vector<std::string>{"p", "x"}, "/w");
-    const std::string casos[] = {
+TEST(SingleInstance, MessagesNotFromTheProgramAreRefused) {
+    const std::string good = write_instance_message(std::vector<std::string>{"p", "x"}, "/w");
+    const std::string cases[] = {
         "",
         "hello\n",
-        boa.substr(0, boa.size() - 1),        // last argument cut short
+        good.substr(0, good.size() - 1),        // last argument cut short
         std::string("brindlecote-1\0", 14),   // no working directory
         std::string("brindlecote-2\0/w\0", 17), // another protocol version
     };
-    for (const auto &m : casos) {
+    for (const auto &m : cases) {
         SCOPED_TRACE(m.size());
-        EXPECT_FALSE(ler_mensagem_instancia(m));
+        EXPECT_FALSE(read_instance_message(m));
     }
 }
 
-TEST(InstanciaUnica, SegundaCopiaEntregaArgumentosEPastaEAPrimeiraRecebe) {
-    TempDir pasta;
-    const std::vector<std::string> primeiros = {"/bin/prog"};
-    auto primeira = GuardaInstancia::tomar(pasta.path, "app", primeiros, "/");
-    ASSERT_TRUE(primeira);
-    ASSERT_TRUE(*primeira) << "the first copy holds the guard";
-    Recebidas recebidas;
-    (*primeira)->escutar([&](SegundaInstancia s) { recebidas.anotar(std::move(s)); });
+TEST(SingleInstance, ASecondCopyHandsOverArgumentsAndFolder) {
+    TempDir dir;
+    const std::vector<std::string> firsts = {"/bin/prog"};
+    auto first = InstanceGuard::take(dir.path, "app", firsts, "/");
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(*first) << "the first copy holds the guard";
+    Received received;
+    (*first)->listen_for([&](SecondInstance s) { received.note(std::move(s)); });
 
-    const std::vector<std::string> segundos = {"/bin/prog", "--background", "\xff"};
-    auto segunda = GuardaInstancia::tomar(pasta.path, "app", segundos, "/home/w");
-    ASSERT_TRUE(segunda) << segunda.error().detail;
-    EXPECT_FALSE(*segunda) << "the second copy handed over";
-    ASSERT_TRUE(recebidas.esperar(1));
-    EXPECT_EQ(recebidas.lista[0].argumentos, segundos);
-    EXPECT_EQ(recebidas.lista[0].pasta_trabalho, "/home/w");
+    const std::vector<std::string> secs = {"/bin/prog", "--background", "\xff"};
+    auto second = InstanceGuard::take(dir.path, "app", secs, "/home/w");
+    ASSERT_TRUE(second) << second.error().detail;
+    EXPECT_FALSE(*second) << "the second copy handed over";
+    ASSERT_TRUE(received.wait(1));
+    EXPECT_EQ(received.list[0].arguments, secs);
+    EXPECT_EQ(received.list[0].work_dir, "/home/w");
 
     // A connection that sends garbage gets no acknowledgement and reaches no one.
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    const sockaddr_un endereco = endereco_socket(pasta.path / "app.sock");
-    ASSERT_EQ(connect(fd, reinterpret_cast<const sockaddr *>(&endereco), sizeof(endereco)), 0);
+    const sockaddr_un address = socket_address(dir.path / "app.sock");
+    ASSERT_EQ(connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)), 0);
     ASSERT_EQ(write(fd, "garbage", 7), 7);
     shutdown(fd, SHUT_WR);
-    char resposta = 0;
-    EXPECT_EQ(read(fd, &resposta, 1), 0) << "closed without an answer";
+    char response = 0;
+    EXPECT_EQ(read(fd, &response, 1), 0) << "closed without an answer";
     close(fd);
 
-    auto terceira = GuardaInstancia::tomar(pasta.path, "app", primeiros, "/");
-    ASSERT_TRUE(terceira);
-    EXPECT_FALSE(*terceira);
-    ASSERT_TRUE(recebidas.esperar(2));
-    EXPECT_EQ(recebidas.lista.size(), 2u);
+    auto third = InstanceGuard::take(dir.path, "app", firsts, "/");
+    ASSERT_TRUE(third);
+    EXPECT_FALSE(*third);
+    ASSERT_TRUE(received.wait(2));
+    EXPECT_EQ(received.list.size(), 2u);
 }
 
-TEST(InstanciaUnica, GuardaLiberadaOuSocketAbandonadoNaoImpedemNovaPrimeira) {
-    TempDir pasta;
+TEST(SingleInstance, AReleasedGuardOrAnAbandonedSocketAllowANewFirst) {
+    TempDir dir;
     const std::vector<std::string> args = {"/bin/prog"};
     {
-        auto primeira = GuardaInstancia::tomar(pasta.path, "app", args, "/");
-        ASSERT_TRUE(primeira && *primeira);
+        auto first = InstanceGuard::take(dir.path, "app", args, "/");
+        ASSERT_TRUE(first && *first);
     }
-    auto depois = GuardaInstancia::tomar(pasta.path, "app", args, "/");
-    ASSERT_TRUE(depois && *depois) << "the lock went with the copy that held it";
-    depois->reset();
+    auto after = InstanceGuard::take(dir.path, "app", args, "/");
+    ASSERT_TRUE(after && *after) << "the lock went with the copy that held it";
+    after->reset();
 
     // A copy that crashed leaves its socket file: the lock is free, so it is replaced.
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    const sockaddr_un endereco = endereco_socket(pasta.path / "app.sock");
-    ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr *>(&endereco), sizeof(endereco)), 0);
+    const sockaddr_un address = socket_address(dir.path / "app.sock");
+    ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)), 0);
     close(fd);
-    ASSERT_TRUE(std::filesystem::exists(pasta.path / "app.sock"));
-    auto nova = GuardaInstancia::tomar(pasta.path, "app", args, "/");
-    ASSERT_TRUE(nova) << nova.error().detail;
-    EXPECT_TRUE(*nova);
+    ASSERT_TRUE(std::filesystem::exists(dir.path / "app.sock"));
+    auto new_one = InstanceGuard::take(dir.path, "app", args, "/");
+    ASSERT_TRUE(new_one) << new_one.error().detail;
+    EXPECT_TRUE(*new_one);
 }
 
-TEST(InstanciaUnica, LancamentosSimultaneosTemUmaSoPrimeira) {
-    TempDir pasta;
+TEST(SingleInstance, SimultaneousLaunchesHaveOneFirst) {
+    TempDir dir;
     const std::vector<std::string> args = {"/bin/prog"};
     constexpr int n = 6;
-    Recebidas recebidas;
+    Received received;
     std::mutex mutex;
-    std::vector<std::unique_ptr<GuardaInstancia>> primeiras;
+    std::vector<std::unique_ptr<InstanceGuard>> first_ones;
     std::vector<std::thread> threads;
     for (int i = 0; i < n; ++i)
         threads.emplace_back([&] {
-            auto r = GuardaInstancia::tomar(pasta.path, "app", args, "/");
+            auto r = InstanceGuard::take(dir.path, "app", args, "/");
             ASSERT_TRUE(r) << r.error().detail;
             if (*r) {
-                (*r)->escutar([&](SegundaInstancia s) { recebidas.anotar(std::move(s)); });
+                (*r)->listen_for([&](SecondInstance s) { received.note(std::move(s)); });
                 std::lock_guard l(mutex);
-                primeiras.push_back(std::move(*r));
+                first_ones.push_back(std::move(*r));
             }
         });
     for (auto &t : threads)
         t.join();
-    EXPECT_EQ(primeiras.size(), 1u);
-    EXPECT_TRUE(recebidas.esperar(n - 1));
+    EXPECT_EQ(first_ones.size(), 1u);
+    EXPECT_TRUE(received.wait(n - 1));
 }
 
-TEST(InstanciaUnica, CopiaQueTemATravaMasNaoRespondeEhUmaFalha) {
-    TempDir pasta;
+TEST(SingleInstance, ACopyHoldingTheLockButNotAnsweringIsAFailure) {
+    TempDir dir;
     const std::vector<std::string> args = {"/bin/prog"};
     // Holds the guard but never serves: the lock is taken, nobody acknowledges.
-    auto muda = GuardaInstancia::tomar(pasta.path, "app", args, "/");
-    ASSERT_TRUE(muda && *muda);
-    auto r = GuardaInstancia::tomar(pasta.path, "app", args, "/");
+    auto changes = InstanceGuard::take(dir.path, "app", args, "/");
+    ASSERT_TRUE(changes && *changes);
+    auto r = InstanceGuard::take(dir.path, "app", args, "/");
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().code, "no-answer");
 }

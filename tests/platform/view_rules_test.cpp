@@ -6,40 +6,40 @@
 namespace brindlecote {
 namespace {
 
-TEST(RegrasVista, SoAOrigemPropriaNavegaEHttpsEMailtoVaoParaFora) {
-    const std::pair<const char *, Navegacao> casos[] = {
-        {"brindlecote://localhost/studio", Navegacao::permitir},
-        {"brindlecote://localhost/", Navegacao::permitir},
-        {"brindlecote://localhost", Navegacao::permitir},
-        {"brindlecote://localhost/studio?x=1#y", Navegacao::permitir},
-        {"brindlecote://localhost.evil/studio", Navegacao::recusar},
-        {"brindlecote://localhost:8080/", Navegacao::recusar},
-        {"brindlecote://localhost@evil/", Navegacao::recusar},
-        {"brindlecote://other/", Navegacao::recusar},
-        {"https://github.com/x/y", Navegacao::abrir_fora},
-        {"mailto:someone@example.com", Navegacao::abrir_fora},
-        {"http://example.com/", Navegacao::recusar},
-        {"file:///etc/passwd", Navegacao::recusar},
-        {"data:text/html,<script>1</script>", Navegacao::recusar},
-        {"javascript:alert(1)", Navegacao::recusar},
-        {"about:blank", Navegacao::recusar},
-        {"https://", Navegacao::recusar},
-        {"", Navegacao::recusar},
+TEST(ViewRules, OnlyTheOwnOriginNavigatesHttpsAndMailtoGoOut) {
+    const std::pair<const char *, Navigation> cases[] = {
+        {"brindlecote://localhost/studio", Navigation::allow},
+        {"brindlecote://localhost/", Navigation::allow},
+        {"brindlecote://localhost", Navigation::allow},
+        {"brindlecote://localhost/studio?x=1#y", Navigation::allow},
+        {"brindlecote://localhost.evil/studio", Navigation::refuse},
+        {"brindlecote://localhost:8080/", Navigation::refuse},
+        {"brindlecote://localhost@evil/", Navigation::refuse},
+        {"brindlecote://other/", Navigation::refuse},
+        {"https://github.com/x/y", Navigation::open_outside},
+        {"mailto:someone@example.com", Navigation::open_outside},
+        {"http://example.com/", Navigation::refuse},
+        {"file:///etc/passwd", Navigation::refuse},
+        {"data:text/html,<script>1</script>", Navigation::refuse},
+        {"javascript:alert(1)", Navigation::refuse},
+        {"about:blank", Navigation::refuse},
+        {"https://", Navigation::refuse},
+        {"", Navigation::refuse},
     };
-    for (auto [uri, esperado] : casos) {
+    for (auto [uri, expected] : cases) {
         SCOPED_TRACE(uri);
-        EXPECT_EQ(decidir_navegacao(uri), esperado);
+        EXPECT_EQ(decide_navigation(uri), expected);
     }
 }
 
-TEST(RegrasVista, ComandosSoDaVistaPrincipalNaOrigemPropria) {
-    struct Caso {
-        bool principal;
-        const char *uri_vista;
-        const char *origem;
-        bool aceito;
+TEST(ViewRules, CommandsOnlyFromTheMainViewOnItsOwnOrigin) {
+    struct Case {
+        bool main;
+        const char *view_uri;
+        const char *origin;
+        bool accepted;
     };
-    const Caso casos[] = {
+    const Case cases[] = {
         {true, "brindlecote://localhost/studio", "brindlecote://localhost", true},
         {true, "brindlecote://localhost/studio", "", true},
         {false, "brindlecote://localhost/studio", "brindlecote://localhost", false},
@@ -50,22 +50,22 @@ TEST(RegrasVista, ComandosSoDaVistaPrincipalNaOrigemPropria) {
         {true, "brindlecote://localhost/studio", "https://evil.example", false},
         {true, "brindlecote://localhost/studio", "brindlecote://localhost.evil", false},
     };
-    for (const auto &c : casos) {
-        SCOPED_TRACE(std::string(c.uri_vista) + " / " + c.origem);
-        EXPECT_EQ(comando_aceito(c.principal, c.uri_vista, c.origem), c.aceito);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.view_uri) + " / " + c.origin);
+        EXPECT_EQ(command_allowed(c.main, c.view_uri, c.origin), c.accepted);
     }
 }
 
-TEST(RegrasVista, OpenerAceitaSoHttpsEMailto) {
-    const std::pair<const char *, bool> casos[] = {
+TEST(ViewRules, OpenerTakesOnlyHttpsAndMailto) {
+    const std::pair<const char *, bool> cases[] = {
         {"https://github.com/", true},  {"mailto:a@b.c", true},       {"http://github.com/", false},
         {"file:///etc/passwd", false},  {"HTTPS://github.com/", false}, {"https://", false},
         {"mailto:", false},             {"javascript:alert(1)", false}, {" https://x", false},
         {"", false},
     };
-    for (auto [endereco, permitido] : casos) {
-        SCOPED_TRACE(endereco);
-        EXPECT_EQ(address_allowed(endereco), permitido);
+    for (auto [address, allowed] : cases) {
+        SCOPED_TRACE(address);
+        EXPECT_EQ(address_allowed(address), allowed);
     }
 }
 

@@ -16,51 +16,51 @@ using namespace brindlecote;
 using namespace std::chrono_literals;
 
 int main(int argc, char **argv) {
-    const std::string modo = argc > 2 ? argv[1] : "";
-    if (!(modo == "ler" || (modo == "gravar" && argc > 3))) {
+    const std::string mode = argc > 2 ? argv[1] : "";
+    if (!(mode == "ler" || (mode == "gravar" && argc > 3))) {
         std::fprintf(stderr, "usage: armazenamento_janela gravar|ler <folder> [value]\n");
         return 2;
     }
-    const std::filesystem::path pasta = argv[2];
-    int argc_gtk = 0;
-    char **argv_gtk = nullptr;
-    auto plataforma = PlataformaGtk::iniciar(argc_gtk, argv_gtk);
-    if (!plataforma)
+    const std::filesystem::path dir = argv[2];
+    int gtk_argc = 0;
+    char **gtk_argv = nullptr;
+    auto platform = GtkPlatform::start(gtk_argc, gtk_argv);
+    if (!platform)
         return 3;
-    PlataformaGtk &janela = **plataforma;
-    OpcoesJanela opcoes{"teste",         400, 300, 100, 100, "/index.html", pasta / "dados",
-                        pasta / "cache", ""};
-    TratadorEsquema tratador{
+    GtkPlatform &window = **platform;
+    WindowOptions options{"teste",         400, 300, 100, 100, "/index.html", dir / "dados",
+                        dir / "cache", ""};
+    SchemeHandler handler{
         [](std::string_view) {
-            return RespostaEsquema{200, "text/html; charset=utf-8", "<!doctype html><p>x</p>", {}};
+            return SchemeResponse{200, "text/html; charset=utf-8", "<!doctype html><p>x</p>", {}};
         },
-        [](PedidoEsquema, Responder r) {
+        [](SchemeRequest, ResponseSink r) {
             r({404, "text/plain", "", {}});
         }};
-    if (!janela.criar_janela(std::move(opcoes), std::move(tratador)))
+    if (!window.create_window(std::move(options), std::move(handler)))
         return 4;
 
-    auto avaliar = [&janela](const std::string &script) {
-        return test::avaliar_na_pagina(janela, script);
+    auto evaluate = [&window](const std::string &script) {
+        return test::evaluate_in_page(window, script);
     };
-    std::thread condutor([&] {
+    std::thread driver([&] {
         // The view starts on about:blank, whose storage is refused: wait for our own page.
         for (int i = 0; i < 400; ++i) {
-            if (avaliar("location.href + ' ' + document.readyState") ==
+            if (evaluate("location.href + ' ' + document.readyState") ==
                 "brindlecote://localhost/index.html complete")
                 break;
             std::this_thread::sleep_for(25ms);
         }
         const std::string script =
-            modo == "gravar"
+            mode == "gravar"
                 ? "(() => { try { localStorage.setItem('chave', '" + std::string(argv[3]) +
                       "'); return 'ok'; } catch (e) { return String(e); } })()"
                 : "String(localStorage.getItem('chave'))";
-        std::printf("%s\n", avaliar(script).c_str());
-        janela.quit(0);
+        std::printf("%s\n", evaluate(script).c_str());
+        window.quit(0);
     });
-    const int codigo = janela.executar();
-    condutor.join();
+    const int code = window.run();
+    driver.join();
     std::fflush(nullptr);
-    std::_Exit(codigo);
+    std::_Exit(code);
 }

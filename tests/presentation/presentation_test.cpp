@@ -12,25 +12,25 @@ using json = nlohmann::json;
 
 namespace {
 
-json fixture(const std::string &nome) {
-    std::ifstream in(std::string(BRINDLECOTE_FIXTURES) + "/" + nome);
+json fixture(const std::string &name) {
+    std::ifstream in(std::string(BRINDLECOTE_FIXTURES) + "/" + name);
     std::stringstream s;
     s << in.rdbuf();
     return json::parse(s.str());
 }
 
 // A change to the sound fixture: set the value at a JSON pointer, or remove it.
-struct Mudanca {
-    const char *descricao;
-    const char *ponteiro;
-    const char *valor; // JSON text; nullptr removes the key
-    bool aceito;
+struct Change {
+    const char *description;
+    const char *pointer;
+    const char *val; // JSON text; nullptr removes the key
+    bool accepted;
 };
 
-json aplicar(json base, const Mudanca &m) {
-    const json::json_pointer p(m.ponteiro);
-    if (m.valor)
-        base[p] = json::parse(m.valor);
+json apply(json base, const Change &m) {
+    const json::json_pointer p(m.pointer);
+    if (m.val)
+        base[p] = json::parse(m.val);
     else
         base[p.parent_pointer()].erase(p.back());
     return base;
@@ -38,10 +38,10 @@ json aplicar(json base, const Mudanca &m) {
 
 } // namespace
 
-TEST(Apresentacao, CheckRules) {
+TEST(Presentation, CheckRules) {
     const json base = fixture("apresentacao/minima.json");
     ASSERT_TRUE(apresentacao_valida(base));
-    const Mudanca casos[] = {
+    const Change cases[] = {
         {"version written as 1.0", "/version", "1.0", false},
         {"version 2", "/version", "2", false},
         {"version as text", "/version", "\"1\"", false},
@@ -80,40 +80,40 @@ TEST(Apresentacao, CheckRules) {
          false},
         {"token text inside a list", "/model/stats/x", R"([[{"githubToken":"s"}]])", false},
     };
-    for (const Mudanca &m : casos) {
-        SCOPED_TRACE(m.descricao);
-        const json arquivo = aplicar(base, m);
-        EXPECT_EQ(apresentacao_valida(arquivo), m.aceito);
-        EXPECT_EQ(verificar_arquivo(arquivo).has_value(), m.aceito);
+    for (const Change &m : cases) {
+        SCOPED_TRACE(m.description);
+        const json file = apply(base, m);
+        EXPECT_EQ(apresentacao_valida(file), m.accepted);
+        EXPECT_EQ(verificar_arquivo(file).has_value(), m.accepted);
     }
     EXPECT_FALSE(apresentacao_valida(json::array()));
     EXPECT_FALSE(apresentacao_valida(json("x")));
 }
 
-TEST(Apresentacao, TheStudiosSoundModelIsPublishedUnchanged) {
+TEST(Presentation, TheStudiosSoundModelIsPublishedUnchanged) {
     // The model as the page's analysis writes it, inside a file as the studio saves it.
-    const json modelo = fixture("project-model/sound.json");
-    const json arquivo{{"kind", "brindlecote-presentation"},
+    const json model = fixture("project-model/sound.json");
+    const json file{{"kind", "brindlecote-presentation"},
                        {"version", 1},
-                       {"model", modelo},
+                       {"model", model},
                        {"edits",
                         {{"actors", json::object()},
                          {"steps", json::object()},
                          {"titles", json::object()},
                          {"hidden", json::array()}}},
                        {"commits", json::array()}};
-    ASSERT_TRUE(apresentacao_valida(arquivo));
-    EXPECT_EQ(verificar_arquivo(arquivo).value(), arquivo);
-    json extra = arquivo;
+    ASSERT_TRUE(apresentacao_valida(file));
+    EXPECT_EQ(verificar_arquivo(file).value(), file);
+    json extra = file;
     extra["model"]["notes"] = "x";
     EXPECT_FALSE(apresentacao_valida(extra));
 }
 
-TEST(Apresentacao, RebuildKeepsOnlyKnownParts) {
+TEST(Presentation, RebuildKeepsOnlyKnownParts) {
     const json base = fixture("apresentacao/minima.json");
     auto r = verificar_arquivo(base);
     ASSERT_TRUE(r);
-    json esperado = json::parse(R"({
+    json expected = json::parse(R"({
       "kind": "brindlecote-presentation", "version": 1,
       "edits": {"actors": {"cliente": {"pt": "Freguês"}}, "steps": {"compra:0": {}}, "titles": {},
                 "hidden": ["x", "y"], "naming": {"parts": "plain", "tools": "code", "services": "plain"}},
@@ -126,11 +126,11 @@ TEST(Apresentacao, RebuildKeepsOnlyKnownParts) {
         "files": [{"path": "caixa.ts", "previousPath": null, "status": "changed",
                    "additions": 18446744073709551615, "deletions": 2, "patch": null, "truncated": false}],
         "filesTruncated": false}]})");
-    esperado["model"] = base["model"];
+    expected["model"] = base["model"];
     const std::string web = config::github_web;
-    esperado["commits"][0]["url"] =
+    expected["commits"][0]["url"] =
         web == "https://github.com" ? "https://github.com/acme/loja/commit/0123" : web;
-    EXPECT_EQ(*r, esperado);
+    EXPECT_EQ(*r, expected);
     // Taking the model over gives the same file as copying it.
     EXPECT_EQ(verificar_arquivo(json(base)), r);
     // Written compact with keys in byte order.
@@ -139,7 +139,7 @@ TEST(Apresentacao, RebuildKeepsOnlyKnownParts) {
               0u);
 }
 
-TEST(Apresentacao, RebuildOfMissingAndOddParts) {
+TEST(Presentation, RebuildOfMissingAndOddParts) {
     json base = fixture("apresentacao/minima.json");
     base.erase("edits");
     base.erase("commits");
@@ -154,12 +154,12 @@ TEST(Apresentacao, RebuildOfMissingAndOddParts) {
     EXPECT_EQ((*r)["edits"], json::parse(R"({"actors":{},"steps":{},"titles":{},"hidden":[]})"));
 }
 
-TEST(Apresentacao, CommitLimitsAndNormalising) {
+TEST(Presentation, CommitLimitsAndNormalising) {
     json base = fixture("apresentacao/minima.json");
-    const json modelo = base["commits"][0];
+    const json model = base["commits"][0];
     base["commits"] = json::array();
     for (int i = 0; i < 75; ++i) {
-        json c = modelo;
+        json c = model;
         c["sha"] = std::to_string(i);
         base["commits"].push_back(c);
     }
@@ -168,15 +168,15 @@ TEST(Apresentacao, CommitLimitsAndNormalising) {
     ASSERT_EQ((*r)["commits"].size(), 60u);
     EXPECT_EQ((*r)["commits"][59]["sha"], "59");
 
-    struct Caso {
-        const char *descricao;
-        const char *ponteiro;
-        const char *valor;
-        const char *campo; // pointer into the rebuilt commit
-        const char *esperado;
+    struct Case {
+        const char *description;
+        const char *pointer;
+        const char *val;
+        const char *field; // pointer into the rebuilt commit
+        const char *expected;
     };
     const std::string web = config::github_web;
-    const Caso casos[] = {
+    const Case cases[] = {
         {"login empty", "/author/login", "\"\"", "/author/login", "null"},
         {"login number", "/author/login", "7", "/author/login", "null"},
         {"author not an object", "/author", "\"Ana\"", "/author/name", "\"\""},
@@ -191,55 +191,55 @@ TEST(Apresentacao, CommitLimitsAndNormalising) {
         {"status kept", "/files/0/status", "\"renamed\"", "/files/0/status", "\"renamed\""},
         {"non-object file dropped", "/files/0", "5", "/files", "[]"},
     };
-    for (const Caso &k : casos) {
-        SCOPED_TRACE(k.descricao);
-        json arquivo = fixture("apresentacao/minima.json");
-        json &c = arquivo["commits"][0];
-        if (k.valor) {
-            c[json::json_pointer(k.ponteiro)] = json::parse(k.valor);
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.description);
+        json file = fixture("apresentacao/minima.json");
+        json &c = file["commits"][0];
+        if (k.val) {
+            c[json::json_pointer(k.pointer)] = json::parse(k.val);
         } else {
             c["headline"] = std::string(299, 'a') + "çé";
         }
-        auto rr = verificar_arquivo(arquivo);
+        auto rr = verificar_arquivo(file);
         ASSERT_TRUE(rr);
-        const json &obtido = (*rr)["commits"][0][json::json_pointer(k.campo)];
-        if (k.esperado)
-            EXPECT_EQ(obtido, json::parse(k.esperado));
+        const json &obtained = (*rr)["commits"][0][json::json_pointer(k.field)];
+        if (k.expected)
+            EXPECT_EQ(obtained, json::parse(k.expected));
         else
-            EXPECT_EQ(obtido, std::string(299, 'a') + "ç");
+            EXPECT_EQ(obtained, std::string(299, 'a') + "ç");
     }
 
     // Commit addresses: only the service's own pages survive, cut to 300 characters.
-    const std::string longo = web + "/" + std::string(400, 'x');
-    const std::pair<std::string, std::string> enderecos[] = {
+    const std::string long_url = web + "/" + std::string(400, 'x');
+    const std::pair<std::string, std::string> addresses[] = {
         {web + "/acme/loja", web + "/acme/loja"},
-        {longo, longo.substr(0, 300)},
+        {long_url, long_url.substr(0, 300)},
         {"https://elsewhere.example/acme", web},
         {web + "evil.example/x", web},
         {web, web},
         {"", web},
     };
-    for (const auto &[url, esperado] : enderecos) {
+    for (const auto &[url, expected] : addresses) {
         SCOPED_TRACE(url);
-        json arquivo = fixture("apresentacao/minima.json");
-        arquivo["commits"][0]["url"] = url;
-        EXPECT_EQ(verificar_arquivo(arquivo).value()["commits"][0]["url"], esperado);
+        json file = fixture("apresentacao/minima.json");
+        file["commits"][0]["url"] = url;
+        EXPECT_EQ(verificar_arquivo(file).value()["commits"][0]["url"], expected);
     }
-    json sem_url = fixture("apresentacao/minima.json");
-    sem_url["commits"][0].erase("url");
-    EXPECT_EQ(verificar_arquivo(sem_url).value()["commits"][0]["url"], web);
+    json without_url = fixture("apresentacao/minima.json");
+    without_url["commits"][0].erase("url");
+    EXPECT_EQ(verificar_arquivo(without_url).value()["commits"][0]["url"], web);
 }
 
-TEST(Apresentacao, DeepNestingIsRefusedNotACrash) {
+TEST(Presentation, DeepNestingIsRefusedNotACrash) {
     // The parser's cap refuses a deep file; a deep value built in memory is walked safely.
-    const std::string profundo = std::string(100000, '[') + std::string(100000, ']');
-    EXPECT_FALSE(parse_json(profundo));
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    EXPECT_FALSE(parse_json(deep));
     json base = fixture("apresentacao/minima.json");
-    json fundo = json::array();
-    json *p = &fundo;
+    json background = json::array();
+    json *p = &background;
     for (int i = 0; i < 200; ++i)
         p = &(*p)[0];
     *p = json{{"token", "s"}};
-    base["model"]["stats"]["fundo"] = fundo;
+    base["model"]["stats"]["background"] = background;
     EXPECT_FALSE(apresentacao_valida(base));
 }

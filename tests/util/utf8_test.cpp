@@ -5,43 +5,43 @@
 
 using namespace brindlecote;
 
-TEST(TextoUtf8, CuttingCountsCharactersNotBytes) {
-    struct Caso {
-        const char *entrada;
+TEST(Utf8Text, CuttingCountsCharactersNotBytes) {
+    struct Case {
+        const char *entry;
         std::size_t n;
-        const char *saida;
+        const char *out;
     };
-    const Caso casos[] = {
+    const Case cases[] = {
         {"abc", 2, "ab"},           {"abc", 5, "abc"},       {"", 3, ""},
         {"ação", 2, "aç"},          {"ação", 0, ""},         {"日本語", 2, "日本"},
         {"😀x", 1, "😀"}, // four bytes, one character
     };
-    for (const Caso &k : casos) {
-        SCOPED_TRACE(k.entrada);
-        std::string saida = ">";
-        primeiros_caracteres(saida, k.entrada, k.n);
-        EXPECT_EQ(saida, std::string(">") + k.saida);
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.entry);
+        std::string out = ">";
+        primeiros_caracteres(out, k.entry, k.n);
+        EXPECT_EQ(out, std::string(">") + k.out);
     }
     EXPECT_EQ(count_chars("ação😀"), 5u);
 }
 
-TEST(TextoUtf8, Validity) {
-    struct Caso {
+TEST(Utf8Text, Validity) {
+    struct Case {
         std::string bytes;
-        bool valido;
+        bool valid;
     };
-    const Caso casos[] = {
+    const Case cases[] = {
         {"plain", true},         {"ação", true},          {"\xF0\x9F\x98\x80", true},
         {"\xC3", false},         {"\xC0\xAF", false},     {"\xED\xA0\x80", false},
         {"\xF4\x90\x80\x80", false}, {"\x80", false},     {"\xE2\x82", false},
     };
-    for (const Caso &k : casos) {
+    for (const Case &k : cases) {
         SCOPED_TRACE(k.bytes);
-        EXPECT_EQ(utf8_valid(k.bytes), k.valido);
+        EXPECT_EQ(utf8_valid(k.bytes), k.valid);
     }
 }
 
-TEST(TextoUtf8, TrimmingUnicodeWhiteSpace) {
+TEST(Utf8Text, TrimmingUnicodeWhiteSpace) {
     EXPECT_EQ(trim_spaces(" \t\n a b \r"), "a b");
     EXPECT_EQ(trim_spaces("\u00A0\u3000nome\u2029"), "nome");
     EXPECT_EQ(trim_spaces("   "), "");
@@ -49,27 +49,27 @@ TEST(TextoUtf8, TrimmingUnicodeWhiteSpace) {
     EXPECT_EQ(trim_spaces("\u200Bx"), "\u200Bx"); // zero-width space is not white space
 }
 
-TEST(JsonEstrito, RefusesARepeatedKeyAtAnyDepth) {
-    struct Caso {
-        const char *texto;
-        const char *codigo; // empty: accepted
+TEST(JsonStrict, RefusesARepeatedKeyAtAnyDepth) {
+    struct Case {
+        const char *text;
+        const char *status_code; // empty: accepted
     };
-    const Caso casos[] = {
+    const Case cases[] = {
         {R"({"a":1,"b":{"c":[{"d":1},{"d":2}]}})", ""},
         {R"({"a":1,"a":1})", "duplicate-key"},
         {R"([{"x":{"y":1,"y":2}}])", "duplicate-key"},
         {R"({"a":1,)", "invalid"},
         {R"({"a":1} x)", "invalid"},
     };
-    for (const Caso &k : casos) {
-        SCOPED_TRACE(k.texto);
-        auto r = parse_json_unique_keys(k.texto);
-        if (*k.codigo) {
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.text);
+        auto r = parse_json_unique_keys(k.text);
+        if (*k.status_code) {
             ASSERT_FALSE(r);
-            EXPECT_EQ(r.error().code, k.codigo);
+            EXPECT_EQ(r.error().code, k.status_code);
         } else {
             ASSERT_TRUE(r);
-            EXPECT_EQ(*r, nlohmann::json::parse(k.texto));
+            EXPECT_EQ(*r, nlohmann::json::parse(k.text));
         }
     }
     EXPECT_EQ(parse_json_unique_keys(std::string(300, '[') + std::string(300, ']')).error().code,

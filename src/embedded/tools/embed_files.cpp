@@ -24,36 +24,36 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char *documento_minimo =
+constexpr const char *minimal_document =
     "<!doctype html>\n<html lang=\"en\">\n<head><meta charset=\"UTF-8\" />"
     "<title>Brindlecote</title></head>\n<body><div id=\"root\"></div></body>\n</html>\n";
 
-struct Arquivo {
-    std::string caminho;
-    std::string dados;
+struct InputFile {
+    std::string file_path;
+    std::string bytes;
 };
 
-bool ler(const fs::path &p, std::string &saida) {
+bool read(const fs::path &p, std::string &out) {
     std::ifstream f(p, std::ios::binary);
     if (!f)
         return false;
-    saida.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
     return !f.bad();
 }
 
-bool comprimir(const std::string &entrada, std::string &saida) {
+bool compress(const std::string &entry, std::string &out) {
     // Large binaries (3-D models) get a slightly lower quality to keep builds quick.
-    const int qualidade = entrada.size() > (4u << 20) ? 9 : BROTLI_MAX_QUALITY;
-    std::size_t tamanho = BrotliEncoderMaxCompressedSize(entrada.size());
-    if (tamanho == 0)
-        tamanho = entrada.size() + 1024;
-    saida.resize(tamanho);
-    if (!BrotliEncoderCompress(qualidade, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
-                               entrada.size(),
-                               reinterpret_cast<const std::uint8_t *>(entrada.data()), &tamanho,
-                               reinterpret_cast<std::uint8_t *>(saida.data())))
+    const int quality = entry.size() > (4u << 20) ? 9 : BROTLI_MAX_QUALITY;
+    std::size_t byte_count = BrotliEncoderMaxCompressedSize(entry.size());
+    if (byte_count == 0)
+        byte_count = entry.size() + 1024;
+    out.resize(byte_count);
+    if (!BrotliEncoderCompress(quality, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
+                               entry.size(),
+                               reinterpret_cast<const std::uint8_t *>(entry.data()), &byte_count,
+                               reinterpret_cast<std::uint8_t *>(out.data())))
         return false;
-    saida.resize(tamanho);
+    out.resize(byte_count);
     return true;
 }
 
@@ -79,96 +79,96 @@ int main(int argc, char **argv) {
         std::fputs("usage: embutir_arquivos <folder> <output prefix> <function name>\n", stderr);
         return 2;
     }
-    const fs::path pasta = argv[1];
-    const std::string prefixo = argv[2];
-    const std::string funcao = argv[3];
+    const fs::path dir = argv[1];
+    const std::string prefix = argv[2];
+    const std::string function = argv[3];
 
     // Collect every regular file, keyed by its absolute path under the folder.
-    std::vector<Arquivo> arquivos;
+    std::vector<InputFile> files;
     std::error_code ec;
-    if (fs::is_directory(pasta, ec)) {
-        for (auto it = fs::recursive_directory_iterator(pasta, ec);
+    if (fs::is_directory(dir, ec)) {
+        for (auto it = fs::recursive_directory_iterator(dir, ec);
              !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
             if (!it->is_regular_file(ec))
                 continue;
-            Arquivo a;
-            a.caminho = "/" + fs::relative(it->path(), pasta).generic_string();
-            if (!ler(it->path(), a.dados)) {
+            InputFile a;
+            a.file_path = "/" + fs::relative(it->path(), dir).generic_string();
+            if (!read(it->path(), a.bytes)) {
                 std::fprintf(stderr, "embutir_arquivos: cannot read %s\n", it->path().c_str());
                 return 1;
             }
-            arquivos.push_back(std::move(a));
+            files.push_back(std::move(a));
         }
         if (ec) {
-            std::fprintf(stderr, "embutir_arquivos: cannot list %s: %s\n", pasta.c_str(),
+            std::fprintf(stderr, "embutir_arquivos: cannot list %s: %s\n", dir.c_str(),
                          ec.message().c_str());
             return 1;
         }
     }
-    if (std::none_of(arquivos.begin(), arquivos.end(),
-                     [](const Arquivo &a) { return a.caminho == "/index.html"; }))
-        arquivos.push_back({"/index.html", documento_minimo});
+    if (std::none_of(files.begin(), files.end(),
+                     [](const InputFile &a) { return a.file_path == "/index.html"; }))
+        files.push_back({"/index.html", minimal_document});
     // The program looks paths up by binary search over byte order.
-    std::sort(arquivos.begin(), arquivos.end(),
-              [](const Arquivo &a, const Arquivo &b) { return a.caminho < b.caminho; });
+    std::sort(files.begin(), files.end(),
+              [](const InputFile &a, const InputFile &b) { return a.file_path < b.file_path; });
 
     // Compress on a few threads (quality 11 is slow on large scripts and models), then lay the
     // results out in one blob, recording where each file sits.
-    std::vector<std::string> comprimidos(arquivos.size());
-    std::atomic<std::size_t> proximo{0};
-    std::atomic<bool> falhou{false};
-    const unsigned n_threads = std::clamp(std::thread::hardware_concurrency(), 1u, 3u);
+    std::vector<std::string> compressed(files.size());
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    const unsigned thread_count = std::clamp(std::thread::hardware_concurrency(), 1u, 3u);
     std::vector<std::thread> threads;
-    for (unsigned t = 0; t < n_threads; ++t)
+    for (unsigned t = 0; t < thread_count; ++t)
         threads.emplace_back([&] {
-            for (std::size_t i = proximo++; i < arquivos.size(); i = proximo++) {
-                if (!comprimir(arquivos[i].dados, comprimidos[i])) {
+            for (std::size_t i = next++; i < files.size(); i = next++) {
+                if (!compress(files[i].bytes, compressed[i])) {
                     std::fprintf(stderr, "embutir_arquivos: cannot compress %s\n",
-                                 arquivos[i].caminho.c_str());
-                    falhou = true;
+                                 files[i].file_path.c_str());
+                    failed = true;
                 }
             }
         });
     for (auto &t : threads)
         t.join();
-    if (falhou)
+    if (failed)
         return 1;
     std::string blob;
-    std::ostringstream entradas;
-    for (std::size_t i = 0; i < arquivos.size(); ++i) {
-        entradas << "    {" << literal(arquivos[i].caminho) << ", " << blob.size() << "u, "
-                 << comprimidos[i].size() << "u, " << arquivos[i].dados.size() << "u},\n";
-        blob += comprimidos[i];
+    std::ostringstream entries;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        entries << "    {" << literal(files[i].file_path) << ", " << blob.size() << "u, "
+                 << compressed[i].size() << "u, " << files[i].bytes.size() << "u},\n";
+        blob += compressed[i];
     }
     blob.push_back('\0'); // never an empty blob
 
-    const std::string caminho_blob = fs::absolute(prefixo + ".bin").generic_string();
+    const std::string blob_path = fs::absolute(prefix + ".bin").generic_string();
     {
-        std::ofstream f(caminho_blob, std::ios::binary | std::ios::trunc);
+        std::ofstream f(blob_path, std::ios::binary | std::ios::trunc);
         f.write(blob.data(), static_cast<std::streamsize>(blob.size()));
         if (!f) {
-            std::fprintf(stderr, "embutir_arquivos: cannot write %s\n", caminho_blob.c_str());
+            std::fprintf(stderr, "embutir_arquivos: cannot write %s\n", blob_path.c_str());
             return 1;
         }
     }
-    const std::string simbolo = "brindlecote_dados_" + funcao;
+    const std::string symbol = "brindlecote_dados_" + function;
     std::ostringstream cpp;
-    cpp << "// Generated by embed_files from " << pasta.generic_string()
+    cpp << "// Generated by embed_files from " << dir.generic_string()
         << ". Do not edit.\n"
         << "#include \"embedded/embedded_files.hpp\"\n\n"
-        << "__asm__(\".section .rodata\\n.balign 16\\n.globl " << simbolo << "\\n" << simbolo
-        << ":\\n.incbin \\\"" << caminho_blob << "\\\"\\n.previous\\n\");\n"
-        << "extern \"C\" const unsigned char " << simbolo << "[];\n\n"
+        << "__asm__(\".section .rodata\\n.balign 16\\n.globl " << symbol << "\\n" << symbol
+        << ":\\n.incbin \\\"" << blob_path << "\\\"\\n.previous\\n\");\n"
+        << "extern \"C\" const unsigned char " << symbol << "[];\n\n"
         << "namespace brindlecote {\n\nnamespace {\n"
         << "constexpr EmbeddedFile entries[] = {\n"
-        << entradas.str() << "};\n} // namespace\n\n"
-        << "const FileTable &" << funcao << "() {\n"
-        << "    static const FileTable table{entries, " << simbolo << "};\n"
+        << entries.str() << "};\n} // namespace\n\n"
+        << "const FileTable &" << function << "() {\n"
+        << "    static const FileTable table{entries, " << symbol << "};\n"
         << "    return table;\n}\n\n} // namespace brindlecote\n";
-    std::ofstream f(prefixo + ".cpp", std::ios::trunc);
+    std::ofstream f(prefix + ".cpp", std::ios::trunc);
     f << cpp.str();
     if (!f) {
-        std::fprintf(stderr, "embutir_arquivos: cannot write %s.cpp\n", prefixo.c_str());
+        std::fprintf(stderr, "embutir_arquivos: cannot write %s.cpp\n", prefix.c_str());
         return 1;
     }
     return 0;

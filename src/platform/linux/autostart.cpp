@@ -7,42 +7,42 @@
 
 namespace brindlecote {
 
-std::string citar_exec(std::string_view argumento) {
+std::string quote_exec(std::string_view argument) {
     // Reserved characters of the Exec key: an argument holding any of them is quoted.
-    constexpr std::string_view reservados = " \t\n\"'\\><~|&;$*?#()`";
+    constexpr std::string_view reserved = " \t\n\"'\\><~|&;$*?#()`";
     std::string s;
-    const bool citar = argumento.empty() || argumento.find_first_of(reservados) != std::string_view::npos;
-    for (char c : argumento) {
+    const bool quote = argument.empty() || argument.find_first_of(reserved) != std::string_view::npos;
+    for (char c : argument) {
         if (c == '%') {
             s += "%%";
             continue;
         }
-        if (citar && (c == '"' || c == '`' || c == '$' || c == '\\'))
+        if (quote && (c == '"' || c == '`' || c == '$' || c == '\\'))
             s.push_back('\\');
         s.push_back(c);
     }
-    if (citar)
+    if (quote)
         s = '"' + s + '"';
     // The value is a string of the key file first: its backslashes are escaped once more.
-    std::string valor;
+    std::string value;
     for (char c : s) {
         if (c == '\\')
-            valor += "\\\\";
+            value += "\\\\";
         else if (c == '\n')
-            valor += "\\n";
+            value += "\\n";
         else if (c == '\r')
-            valor += "\\r";
+            value += "\\r";
         else
-            valor.push_back(c);
+            value.push_back(c);
     }
-    return valor;
+    return value;
 }
 
-std::string texto_autostart(const std::filesystem::path &executavel,
-                            const std::vector<std::string> &argumentos) {
-    std::string exec = citar_exec(executavel.native());
-    for (const auto &a : argumentos)
-        exec += ' ' + citar_exec(a);
+std::string autostart_text(const std::filesystem::path &executable,
+                            const std::vector<std::string> &arguments) {
+    std::string exec = quote_exec(executable.native());
+    for (const auto &a : arguments)
+        exec += ' ' + quote_exec(a);
     return std::string("[Desktop Entry]\n"
                        "Type=Application\n"
                        "Name=") +
@@ -50,41 +50,41 @@ std::string texto_autostart(const std::filesystem::path &executavel,
            "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
 }
 
-AutostartXdg::AutostartXdg(std::filesystem::path entrada, std::filesystem::path executavel,
-                           std::vector<std::string> argumentos)
-    : m_entrada(std::move(entrada)), m_executavel(std::move(executavel)),
-      m_argumentos(std::move(argumentos)) {}
+XdgAutostart::XdgAutostart(std::filesystem::path entry, std::filesystem::path executable,
+                           std::vector<std::string> arguments)
+    : m_entry(std::move(entry)), m_executable(std::move(executable)),
+      m_arguments(std::move(arguments)) {}
 
-std::optional<std::filesystem::path> AutostartXdg::entrada_padrao() {
-    const std::string arquivo = std::string(config::identifier) + ".desktop";
+std::optional<std::filesystem::path> XdgAutostart::default_entry() {
+    const std::string file = std::string(config::identifier) + ".desktop";
     const char *xdg = std::getenv("XDG_CONFIG_HOME");
     if (xdg != nullptr && xdg[0] == '/')
-        return std::filesystem::path(xdg) / "autostart" / arquivo;
+        return std::filesystem::path(xdg) / "autostart" / file;
     const char *home = std::getenv("HOME");
     if (home != nullptr && home[0] == '/')
-        return std::filesystem::path(home) / ".config" / "autostart" / arquivo;
+        return std::filesystem::path(home) / ".config" / "autostart" / file;
     return std::nullopt;
 }
 
-Result<void> AutostartXdg::ligar() {
+Result<void> XdgAutostart::enable() {
     std::error_code ec;
-    std::filesystem::create_directories(m_entrada.parent_path(), ec);
+    std::filesystem::create_directories(m_entry.parent_path(), ec);
     if (ec)
-        return fail("failed", "cannot create " + m_entrada.parent_path().string());
-    return write_atomic(m_entrada, texto_autostart(m_executavel, m_argumentos), 0644);
+        return fail("failed", "cannot create " + m_entry.parent_path().string());
+    return write_atomic(m_entry, autostart_text(m_executable, m_arguments), 0644);
 }
 
-Result<void> AutostartXdg::desligar() {
+Result<void> XdgAutostart::disable() {
     std::error_code ec;
-    std::filesystem::remove(m_entrada, ec);
+    std::filesystem::remove(m_entry, ec);
     if (ec)
-        return fail("failed", "cannot remove " + m_entrada.string() + ": " + ec.message());
+        return fail("failed", "cannot remove " + m_entry.string() + ": " + ec.message());
     return {};
 }
 
-bool AutostartXdg::ligado() const {
+bool XdgAutostart::enabled() const {
     std::error_code ec;
-    return std::filesystem::is_regular_file(m_entrada, ec);
+    return std::filesystem::is_regular_file(m_entry, ec);
 }
 
 } // namespace brindlecote

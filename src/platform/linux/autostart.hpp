@@ -12,35 +12,35 @@
 
 namespace brindlecote {
 
-class AutostartXdg final : public LoginStart {
+class XdgAutostart final : public LoginStart {
   public:
-    // `entrada`: the .desktop file; `executavel`: absolute path of the program.
-    AutostartXdg(std::filesystem::path entrada, std::filesystem::path executavel,
-                 std::vector<std::string> argumentos);
+    // `entry`: the .desktop file; `executable`: absolute path of the program.
+    XdgAutostart(std::filesystem::path entry, std::filesystem::path executable,
+                 std::vector<std::string> arguments);
 
     // $XDG_CONFIG_HOME/autostart/<identificador>.desktop (default ~/.config/autostart/...);
     // none when neither XDG_CONFIG_HOME nor HOME is an absolute path.
-    [[nodiscard]] static std::optional<std::filesystem::path> entrada_padrao();
+    [[nodiscard]] static std::optional<std::filesystem::path> default_entry();
 
-    [[nodiscard]] Result<void> ligar() override;
-    [[nodiscard]] Result<void> desligar() override;
-    [[nodiscard]] bool ligado() const override;
+    [[nodiscard]] Result<void> enable() override;
+    [[nodiscard]] Result<void> disable() override;
+    [[nodiscard]] bool enabled() const override;
 
-    [[nodiscard]] const std::filesystem::path &entrada() const { return m_entrada; }
+    [[nodiscard]] const std::filesystem::path &entry() const { return m_entry; }
 
   private:
-    std::filesystem::path m_entrada;
-    std::filesystem::path m_executavel;
-    std::vector<std::string> m_argumentos;
+    std::filesystem::path m_entry;
+    std::filesystem::path m_executable;
+    std::vector<std::string> m_arguments;
 };
 
 // The text of the entry. Each Exec argument is quoted as the desktop-entry format asks
 // (double quotes, with ", `, $ and \ escaped, % doubled), so a path with spaces or quotes
 // starts the right file.
-[[nodiscard]] std::string texto_autostart(const std::filesystem::path &executavel,
-                                          const std::vector<std::string> &argumentos);
+[[nodiscard]] std::string autostart_text(const std::filesystem::path &executable,
+                                          const std::vector<std::string> &arguments);
 
 // One Exec argument, quoted when it needs it.
-[[nodiscard]] std::string citar_exec(std::string_view argumento);
+[[nodiscard]] std::string quote_exec(std::string_view argument);
 
 } // namespace brindlecote

@@ -16,29 +16,29 @@ namespace brindlecote {
 
 namespace {
 
-constexpr std::string_view prefixo_mensagem{"brindlecote-1\0", 14};
-constexpr std::size_t limite_mensagem = 1u << 20;
-constexpr auto espera_entrega = std::chrono::seconds(5);
-constexpr int espera_leitura_ms = 2000;
+constexpr std::string_view message_prefix{"brindlecote-1\0", 14};
+constexpr std::size_t message_limit = 1u << 20;
+constexpr auto wait_delivery = std::chrono::seconds(5);
+constexpr int read_wait_ms = 2000;
 
-bool preencher_endereco(const std::filesystem::path &caminho, sockaddr_un &endereco) {
-    const std::string &texto = caminho.native();
-    if (texto.size() >= sizeof(endereco.sun_path))
+bool fill_address(const std::filesystem::path &file_path, sockaddr_un &address) {
+    const std::string &text = file_path.native();
+    if (text.size() >= sizeof(address.sun_path))
         return false;
-    std::memset(&endereco, 0, sizeof(endereco));
-    endereco.sun_family = AF_UNIX;
-    std::memcpy(endereco.sun_path, texto.c_str(), texto.size() + 1);
+    std::memset(&address, 0, sizeof(address));
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
     return true;
 }
 
-bool mesmo_usuario(int fd) {
+bool same_user(int fd) {
     ucred cred{};
-    socklen_t tamanho = sizeof(cred);
-    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &tamanho) == 0 && cred.uid == getuid();
+    socklen_t byte_count = sizeof(cred);
+    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &byte_count) == 0 && cred.uid == getuid();
 }
 
 // Waits until `fd` is readable; false on time-out or error.
-bool esperar_leitura(int fd, int ms) {
+bool wait_read(int fd, int ms) {
     pollfd p{fd, POLLIN, 0};
     int r;
     do {
@@ -47,42 +47,42 @@ bool esperar_leitura(int fd, int ms) {
     return r > 0;
 }
 
-bool enviar_tudo(int fd, std::string_view dados) {
-    while (!dados.empty()) {
-        const ssize_t n = send(fd, dados.data(), dados.size(), MSG_NOSIGNAL);
+bool send_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             return false;
-        dados.remove_prefix(static_cast<std::size_t>(n));
+        bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
 }
 
 // Connects to the running copy, sends the message and waits for its one-byte answer.
-bool entregar(const sockaddr_un &endereco, std::string_view mensagem) {
+bool deliver(const sockaddr_un &address, std::string_view msg) {
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
-    bool ok = connect(fd, reinterpret_cast<const sockaddr *>(&endereco), sizeof(endereco)) == 0 &&
-              mesmo_usuario(fd) && enviar_tudo(fd, mensagem) && shutdown(fd, SHUT_WR) == 0 &&
-              esperar_leitura(fd, espera_leitura_ms * 2);
+    bool ok = connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) == 0 &&
+              same_user(fd) && send_all(fd, msg) && shutdown(fd, SHUT_WR) == 0 &&
+              wait_read(fd, read_wait_ms * 2);
     if (ok) {
-        char resposta = 0;
-        ok = read(fd, &resposta, 1) == 1 && resposta == '1';
+        char response = 0;
+        ok = read(fd, &response, 1) == 1 && response == '1';
     }
     close(fd);
     return ok;
 }
 
 // Binds and listens on the socket; the caller holds the lock, so an old socket file is stale.
-int abrir_escuta(const std::filesystem::path &caminho, const sockaddr_un &endereco) {
-    unlink(caminho.c_str());
+int open_listener(const std::filesystem::path &file_path, const sockaddr_un &address) {
+    unlink(file_path.c_str());
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
-    if (bind(fd, reinterpret_cast<const sockaddr *>(&endereco), sizeof(endereco)) != 0 ||
-        chmod(caminho.c_str(), 0600) != 0 || listen(fd, 8) != 0) {
+    if (bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) != 0 ||
+        chmod(file_path.c_str(), 0600) != 0 || listen(fd, 8) != 0) {
         close(fd);
         return -1;
     }
@@ -91,40 +91,40 @@ int abrir_escuta(const std::filesystem::path &caminho, const sockaddr_un &endere
 
 } // namespace
 
-std::string escrever_mensagem_instancia(std::span<const std::string> argumentos,
-                                        const std::string &pasta_trabalho) {
-    std::string m(prefixo_mensagem);
-    m += pasta_trabalho;
+std::string write_instance_message(std::span<const std::string> arguments,
+                                        const std::string &work_dir) {
+    std::string m(message_prefix);
+    m += work_dir;
     m.push_back('\0');
-    for (const auto &a : argumentos) {
+    for (const auto &a : arguments) {
         m += a;
         m.push_back('\0');
     }
     return m;
 }
 
-std::optional<SegundaInstancia> ler_mensagem_instancia(std::string_view mensagem) {
-    if (!mensagem.starts_with(prefixo_mensagem))
+std::optional<SecondInstance> read_instance_message(std::string_view msg) {
+    if (!msg.starts_with(message_prefix))
         return std::nullopt;
-    mensagem.remove_prefix(prefixo_mensagem.size());
-    std::vector<std::string> partes;
-    while (!mensagem.empty()) {
-        const auto fim = mensagem.find('\0');
-        if (fim == std::string_view::npos)
+    msg.remove_prefix(message_prefix.size());
+    std::vector<std::string> parts;
+    while (!msg.empty()) {
+        const auto stop = msg.find('\0');
+        if (stop == std::string_view::npos)
             return std::nullopt; // cut short: the last part lacks its terminator
-        partes.emplace_back(mensagem.substr(0, fim));
-        mensagem.remove_prefix(fim + 1);
+        parts.emplace_back(msg.substr(0, stop));
+        msg.remove_prefix(stop + 1);
     }
-    if (partes.empty())
+    if (parts.empty())
         return std::nullopt;
-    SegundaInstancia s;
-    s.pasta_trabalho = std::move(partes.front());
-    s.argumentos.assign(std::make_move_iterator(partes.begin() + 1),
-                        std::make_move_iterator(partes.end()));
+    SecondInstance s;
+    s.work_dir = std::move(parts.front());
+    s.arguments.assign(std::make_move_iterator(parts.begin() + 1),
+                        std::make_move_iterator(parts.end()));
     return s;
 }
 
-std::optional<std::filesystem::path> GuardaInstancia::pasta_padrao() {
+std::optional<std::filesystem::path> InstanceGuard::default_dir() {
     const char *runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime != nullptr && runtime[0] == '/')
         return std::filesystem::path(runtime);
@@ -137,123 +137,123 @@ std::optional<std::filesystem::path> GuardaInstancia::pasta_padrao() {
     return std::nullopt;
 }
 
-Result<std::unique_ptr<GuardaInstancia>>
-GuardaInstancia::tomar(const std::filesystem::path &pasta, std::string_view nome,
-                       std::span<const std::string> argumentos,
-                       const std::string &pasta_trabalho) {
+Result<std::unique_ptr<InstanceGuard>>
+InstanceGuard::take(const std::filesystem::path &dir, std::string_view name,
+                       std::span<const std::string> arguments,
+                       const std::string &work_dir) {
     std::error_code ec;
-    std::filesystem::create_directories(pasta, ec);
+    std::filesystem::create_directories(dir, ec);
     if (ec)
-        return fail("failed", "cannot create " + pasta.string() + ": " + ec.message());
-    const auto caminho_trava = pasta / (std::string(nome) + ".lock");
-    const auto caminho_socket = pasta / (std::string(nome) + ".sock");
-    sockaddr_un endereco{};
-    if (!preencher_endereco(caminho_socket, endereco))
-        return fail("failed", "socket path too long: " + caminho_socket.string());
+        return fail("failed", "cannot create " + dir.string() + ": " + ec.message());
+    const auto lock_path = dir / (std::string(name) + ".lock");
+    const auto socket_path = dir / (std::string(name) + ".sock");
+    sockaddr_un address{};
+    if (!fill_address(socket_path, address))
+        return fail("failed", "socket path too long: " + socket_path.string());
 
-    const int trava = open(caminho_trava.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (trava < 0)
-        return fail("failed", "cannot open " + caminho_trava.string() + ": " +
+    const int lock = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lock < 0)
+        return fail("failed", "cannot open " + lock_path.string() + ": " +
                                    std::strerror(errno));
-    const std::string mensagem = escrever_mensagem_instancia(argumentos, pasta_trabalho);
-    const auto limite = std::chrono::steady_clock::now() + espera_entrega;
+    const std::string msg = write_instance_message(arguments, work_dir);
+    const auto limit = std::chrono::steady_clock::now() + wait_delivery;
     // Either the lock is free (this is the first copy) or a running copy must take the message.
     // Between its lock and its listen the running copy is briefly unreachable: retry.
     for (;;) {
-        if (flock(trava, LOCK_EX | LOCK_NB) == 0) {
-            const int escuta = abrir_escuta(caminho_socket, endereco);
-            if (escuta < 0) {
-                const std::string erro = std::strerror(errno);
-                close(trava);
-                return fail("failed", "cannot listen on " + caminho_socket.string() + ": " + erro);
+        if (flock(lock, LOCK_EX | LOCK_NB) == 0) {
+            const int listener = open_listener(socket_path, address);
+            if (listener < 0) {
+                const std::string error = std::strerror(errno);
+                close(lock);
+                return fail("failed", "cannot listen on " + socket_path.string() + ": " + error);
             }
-            return std::unique_ptr<GuardaInstancia>(
-                new GuardaInstancia(trava, escuta, caminho_socket));
+            return std::unique_ptr<InstanceGuard>(
+                new InstanceGuard(lock, listener, socket_path));
         }
         if (errno != EWOULDBLOCK && errno != EINTR) {
-            const std::string erro = std::strerror(errno);
-            close(trava);
-            return fail("failed", "cannot lock " + caminho_trava.string() + ": " + erro);
+            const std::string error = std::strerror(errno);
+            close(lock);
+            return fail("failed", "cannot lock " + lock_path.string() + ": " + error);
         }
-        if (entregar(endereco, mensagem)) {
-            close(trava);
-            return std::unique_ptr<GuardaInstancia>{};
+        if (deliver(address, msg)) {
+            close(lock);
+            return std::unique_ptr<InstanceGuard>{};
         }
-        if (std::chrono::steady_clock::now() > limite) {
-            close(trava);
+        if (std::chrono::steady_clock::now() > limit) {
+            close(lock);
             return fail("no-answer", "another copy is running but does not answer");
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 }
 
-GuardaInstancia::GuardaInstancia(int trava, int escuta, std::filesystem::path socket)
-    : m_trava(trava), m_escuta(escuta), m_socket(std::move(socket)) {
-    if (pipe2(m_parar, O_CLOEXEC) != 0)
-        m_parar[0] = m_parar[1] = -1;
+InstanceGuard::InstanceGuard(int lock, int listener, std::filesystem::path socket)
+    : m_lock(lock), m_listener(listener), m_socket(std::move(socket)) {
+    if (pipe2(m_stop, O_CLOEXEC) != 0)
+        m_stop[0] = m_stop[1] = -1;
 }
 
-void GuardaInstancia::escutar(std::function<void(SegundaInstancia)> ao_receber) {
-    m_thread = std::thread([this, f = std::move(ao_receber)] { servir(f); });
+void InstanceGuard::listen_for(std::function<void(SecondInstance)> on_receive) {
+    m_thread = std::thread([this, f = std::move(on_receive)] { serve(f); });
 }
 
-void GuardaInstancia::servir(const std::function<void(SegundaInstancia)> &ao_receber) {
+void InstanceGuard::serve(const std::function<void(SecondInstance)> &on_receive) {
     for (;;) {
-        pollfd p[2] = {{m_escuta, POLLIN, 0}, {m_parar[0], POLLIN, 0}};
-        if (poll(p, m_parar[0] >= 0 ? 2 : 1, -1) < 0) {
+        pollfd p[2] = {{m_listener, POLLIN, 0}, {m_stop[0], POLLIN, 0}};
+        if (poll(p, m_stop[0] >= 0 ? 2 : 1, -1) < 0) {
             if (errno == EINTR)
                 continue;
             return;
         }
         if (p[1].revents != 0)
             return;
-        const int cliente = accept4(m_escuta, nullptr, nullptr, SOCK_CLOEXEC);
-        if (cliente < 0)
+        const int client = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0)
             continue;
         // Read the whole message (the sender shuts its side down), with an expiry per read.
-        std::string mensagem;
-        bool completa = mesmo_usuario(cliente);
-        while (completa) {
-            if (!esperar_leitura(cliente, espera_leitura_ms)) {
-                completa = false;
+        std::string msg;
+        bool complete = same_user(client);
+        while (complete) {
+            if (!wait_read(client, read_wait_ms)) {
+                complete = false;
                 break;
             }
-            char bloco[4096];
-            const ssize_t n = read(cliente, bloco, sizeof(bloco));
+            char block[4096];
+            const ssize_t n = read(client, block, sizeof(block));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0)
-                completa = false;
+                complete = false;
             if (n <= 0)
                 break;
-            mensagem.append(bloco, static_cast<std::size_t>(n));
-            if (mensagem.size() > limite_mensagem)
-                completa = false;
+            msg.append(block, static_cast<std::size_t>(n));
+            if (msg.size() > message_limit)
+                complete = false;
         }
-        auto lida = completa ? ler_mensagem_instancia(mensagem) : std::nullopt;
-        if (lida)
-            enviar_tudo(cliente, "1");
-        close(cliente);
-        if (lida)
-            ao_receber(std::move(*lida));
+        auto read_in = complete ? read_instance_message(msg) : std::nullopt;
+        if (read_in)
+            send_all(client, "1");
+        close(client);
+        if (read_in)
+            on_receive(std::move(*read_in));
     }
 }
 
-GuardaInstancia::~GuardaInstancia() {
+InstanceGuard::~InstanceGuard() {
     if (m_thread.joinable()) {
-        if (m_parar[1] >= 0) {
-            [[maybe_unused]] const auto n = write(m_parar[1], "x", 1);
+        if (m_stop[1] >= 0) {
+            [[maybe_unused]] const auto n = write(m_stop[1], "x", 1);
         } else {
-            shutdown(m_escuta, SHUT_RDWR); // wakes the poll on Linux
+            shutdown(m_listener, SHUT_RDWR); // wakes the poll on Linux
         }
         m_thread.join();
     }
-    for (int fd : m_parar)
+    for (int fd : m_stop)
         if (fd >= 0)
             close(fd);
-    close(m_escuta);
+    close(m_listener);
     unlink(m_socket.c_str());
-    close(m_trava);
+    close(m_lock);
 }
 
 } // namespace brindlecote

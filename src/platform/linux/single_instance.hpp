@@ -22,48 +22,48 @@
 
 namespace brindlecote {
 
-struct SegundaInstancia {
-    std::vector<std::string> argumentos; // program path first
-    std::string pasta_trabalho;
+struct SecondInstance {
+    std::vector<std::string> arguments; // program path first
+    std::string work_dir;
 };
 
-class GuardaInstancia {
+class InstanceGuard {
   public:
-    // Takes the guard named `nome` in `pasta` (created 0700 when missing), or hands `argumentos`
-    // and `pasta_trabalho` to the copy that holds it. Returns the guard when this is the first
+    // Takes the guard named `name` in `dir` (created 0700 when missing), or hands `arguments`
+    // and `work_dir` to the copy that holds it. Returns the guard when this is the first
     // copy, null when the running copy acknowledged the hand-over. Fails ("failed") when the
     // folder or lock cannot be used, or ("no-answer") when a copy holds the lock but does not
     // acknowledge within a few seconds.
-    [[nodiscard]] static Result<std::unique_ptr<GuardaInstancia>>
-    tomar(const std::filesystem::path &pasta, std::string_view nome,
-          std::span<const std::string> argumentos, const std::string &pasta_trabalho);
+    [[nodiscard]] static Result<std::unique_ptr<InstanceGuard>>
+    take(const std::filesystem::path &dir, std::string_view name,
+          std::span<const std::string> arguments, const std::string &work_dir);
 
     // The user's runtime folder: $XDG_RUNTIME_DIR, else the cache folder ($XDG_CACHE_HOME or
     // ~/.cache). None when neither can be determined.
-    [[nodiscard]] static std::optional<std::filesystem::path> pasta_padrao();
+    [[nodiscard]] static std::optional<std::filesystem::path> default_dir();
 
-    // Starts serving hand-overs on a thread of its own; `ao_receber` runs on that thread, once per
+    // Starts serving hand-overs on a thread of its own; `on_receive` runs on that thread, once per
     // second launch, after the acknowledgement was sent. Call at most once.
-    void escutar(std::function<void(SegundaInstancia)> ao_receber);
+    void listen_for(std::function<void(SecondInstance)> on_receive);
 
-    ~GuardaInstancia(); // stops serving, releases the lock
-    GuardaInstancia(const GuardaInstancia &) = delete;
-    GuardaInstancia &operator=(const GuardaInstancia &) = delete;
+    ~InstanceGuard(); // stops serving, releases the lock
+    InstanceGuard(const InstanceGuard &) = delete;
+    InstanceGuard &operator=(const InstanceGuard &) = delete;
 
   private:
-    GuardaInstancia(int trava, int escuta, std::filesystem::path socket);
-    void servir(const std::function<void(SegundaInstancia)> &ao_receber);
+    InstanceGuard(int lock, int listener, std::filesystem::path socket);
+    void serve(const std::function<void(SecondInstance)> &on_receive);
 
-    int m_trava;
-    int m_escuta;
-    int m_parar[2] = {-1, -1}; // a pipe that wakes the serving thread when the guard goes away
+    int m_lock;
+    int m_listener;
+    int m_stop[2] = {-1, -1}; // a pipe that wakes the serving thread when the guard goes away
     std::filesystem::path m_socket;
     std::thread m_thread;
 };
 
 // Reads a hand-over message; none when it is not one (wrong prefix, no working directory).
-[[nodiscard]] std::optional<SegundaInstancia> ler_mensagem_instancia(std::string_view mensagem);
-[[nodiscard]] std::string escrever_mensagem_instancia(std::span<const std::string> argumentos,
-                                                      const std::string &pasta_trabalho);
+[[nodiscard]] std::optional<SecondInstance> read_instance_message(std::string_view message);
+[[nodiscard]] std::string write_instance_message(std::span<const std::string> arguments,
+                                                      const std::string &work_dir);
 
 } // namespace brindlecote

@@ -10,25 +10,25 @@ namespace brindlecote {
 
 namespace {
 
-int descritor() {
+int descriptor() {
     static const int fd = [] {
-        const char *caminho = std::getenv("BRINDLECOTE_TESTE_REGISTRO");
-        if (caminho == nullptr || caminho[0] == '\0')
+        const char *path = std::getenv("BRINDLECOTE_TESTE_REGISTRO");
+        if (path == nullptr || path[0] == '\0')
             return -1;
-        return open(caminho, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        return open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     }();
     return fd;
 }
 
 } // namespace
 
-bool registro_teste_ativo() { return descritor() >= 0; }
+bool test_log_active() { return descriptor() >= 0; }
 
-void registrar_teste(std::string_view linha) {
-    const int fd = descritor();
+void test_log(std::string_view line) {
+    const int fd = descriptor();
     if (fd < 0)
         return;
-    std::string l(linha);
+    std::string l(line);
     l.push_back('\n');
     // One write per line, so lines of different threads never interleave.
     [[maybe_unused]] const auto n = write(fd, l.data(), l.size());

@@ -8,7 +8,7 @@
 
 namespace brindlecote {
 
-[[nodiscard]] bool registro_teste_ativo();
-void registrar_teste(std::string_view linha);
+[[nodiscard]] bool test_log_active();
+void test_log(std::string_view line);
 
 } // namespace brindlecote

@@ -4,27 +4,27 @@
 
 namespace brindlecote {
 
-bool e_origem_propria(std::string_view uri) {
-    if (!uri.starts_with(origem_propria))
+bool is_own_origin(std::string_view uri) {
+    if (!uri.starts_with(own_origin))
         return false;
-    const std::string_view resto = uri.substr(origem_propria.size());
+    const std::string_view rest = uri.substr(own_origin.size());
     // "brindlecote://localhost.other/", "brindlecote://localhost:8080/" and
     // "brindlecote://localhost@x/" are other origins.
-    return resto.empty() || resto.front() == '/' || resto.front() == '?' || resto.front() == '#';
+    return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
 }
 
-Navegacao decidir_navegacao(std::string_view uri) {
-    if (e_origem_propria(uri))
-        return Navegacao::permitir;
+Navigation decide_navigation(std::string_view uri) {
+    if (is_own_origin(uri))
+        return Navigation::allow;
     if (address_allowed(uri))
-        return Navegacao::abrir_fora;
-    return Navegacao::recusar;
+        return Navigation::open_outside;
+    return Navigation::refuse;
 }
 
-bool comando_aceito(bool vista_principal, std::string_view uri_vista, std::string_view origem) {
-    if (!vista_principal || !e_origem_propria(uri_vista))
+bool command_allowed(bool main_view, std::string_view view_uri, std::string_view origin) {
+    if (!main_view || !is_own_origin(view_uri))
         return false;
-    return origem.empty() || origem == origem_propria;
+    return origin.empty() || origin == own_origin;
 }
 
 } // namespace brindlecote

@@ -4,8 +4,8 @@
 // caller names. Navigation to any other origin is refused; https and mailto addresses go to the
 // system's handler. No GTK type appears here.
 //
-// Threads: `iniciar`, `criar_janela` and `executar` run on the main thread. The `Platform`
-// operations and `na_thread_principal` may be called from any thread.
+// Threads: `start`, `create_window` and `run` run on the main thread. The `Platform`
+// operations and `on_main_thread` may be called from any thread.
 #pragma once
 
 #include <filesystem>
@@ -20,72 +20,72 @@
 
 namespace brindlecote {
 
-struct PedidoEsquema {
-    std::string metodo;
-    std::string caminho; // path only, still percent-encoded
-    std::map<std::string, std::string, std::less<>> cabecalhos; // names in lower case
-    std::string corpo;
+struct SchemeRequest {
+    std::string method;
+    std::string path; // path only, still percent-encoded
+    std::map<std::string, std::string, std::less<>> headers; // names in lower case
+    std::string body;
 };
 
-struct RespostaEsquema {
+struct SchemeResponse {
     int status = 200;
     std::string mime;
-    std::string corpo;
-    std::vector<std::pair<std::string, std::string>> cabecalhos;
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers;
 };
 
 // Delivers the answer of one request; call once, from any thread.
-using Responder = std::function<void(RespostaEsquema)>;
+using ResponseSink = std::function<void(SchemeResponse)>;
 
-struct TratadorEsquema {
+struct SchemeHandler {
     // A page file (GET or HEAD, path without query). Runs on the main thread.
-    std::function<RespostaEsquema(std::string_view caminho)> arquivo;
+    std::function<SchemeResponse(std::string_view path)> file;
     // A command (any request under /ipc/) from the main view on the page's own origin; requests
     // of any other view or origin are refused before this is called. Runs on the main thread
     // and must not block: answer through the responder, from any thread.
-    std::function<void(PedidoEsquema, Responder)> comando;
+    std::function<void(SchemeRequest, ResponseSink)> command;
 };
 
-struct OpcoesJanela {
-    std::string titulo;
-    int largura = 0, altura = 0;
-    int largura_minima = 0, altura_minima = 0;
-    std::string endereco;                 // a path on the page's own origin
-    std::filesystem::path pasta_dados_web; // local storage and the rest of the website data
-    std::filesystem::path pasta_cache_web;
-    std::string script_inicio; // injected into the top frame at document start
+struct WindowOptions {
+    std::string title;
+    int width = 0, height = 0;
+    int min_width = 0, min_height = 0;
+    std::string address;                 // a path on the page's own origin
+    std::filesystem::path web_data_dir; // local storage and the rest of the website data
+    std::filesystem::path web_cache_dir;
+    std::string start_script; // injected into the top frame at document start
 };
 
-class PlataformaGtk final : public Platform {
+class GtkPlatform final : public Platform {
   public:
     // Initialises GTK. Fails ("no-display") when no display can be opened.
-    [[nodiscard]] static Result<std::unique_ptr<PlataformaGtk>> iniciar(int &argc,
+    [[nodiscard]] static Result<std::unique_ptr<GtkPlatform>> start(int &argc,
                                                                           char **&argv);
-    ~PlataformaGtk() override;
+    ~GtkPlatform() override;
 
-    // Creates the main window, hidden, with its web view loading `opcoes.endereco`.
-    [[nodiscard]] Result<void> criar_janela(OpcoesJanela opcoes, TratadorEsquema tratador);
+    // Creates the main window, hidden, with its web view loading `options.address`.
+    [[nodiscard]] Result<void> create_window(WindowOptions options, SchemeHandler handler);
     // Runs the event loop until `sair` or until the window is closed (code 0); returns the code.
-    int executar();
+    int run();
 
     void mostrar_janela() override;
-    void quit(int codigo) override;
+    void quit(int code) override;
     std::optional<std::filesystem::path> pick_folder() override;
-    std::optional<std::filesystem::path> pick_save_path(std::string_view nome) override;
-    Result<void> open_address(std::string_view endereco) override;
+    std::optional<std::filesystem::path> pick_save_path(std::string_view name) override;
+    Result<void> open_address(std::string_view address) override;
 
     // Runs `script` in the page's top frame and passes its result as text ("" on failure) to
-    // `fim` on the main thread. For the program's tests and benchmarks, which observe the page.
-    void avaliar_script(std::string script, std::function<void(std::string)> fim);
+    // `end` on the main thread. For the program's tests and benchmarks, which observe the page.
+    void evaluate_script(std::string script, std::function<void(std::string)> end);
 
-    struct Estado;
+    struct State;
 
   private:
-    PlataformaGtk();
-    std::unique_ptr<Estado> m_estado;
+    GtkPlatform();
+    std::unique_ptr<State> m_state;
 };
 
-// Queues `tarefa` on the GTK main thread; it runs once, then is freed. Any thread.
-void na_thread_principal(std::function<void()> tarefa);
+// Queues `task` on the GTK main thread; it runs once, then is freed. Any thread.
+void on_main_thread(std::function<void()> task);
 
 } // namespace brindlecote
