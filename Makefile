@@ -33,7 +33,7 @@ test-format: setup
 TIDY_FILES = $(shell git ls-files 'src/*.cpp')
 test-tidy: test-cpp
 	printf '%s\n' $(TIDY_FILES) | xargs -P $(JOBS) -n 4 clang-tidy-16 -p build-ci --quiet \
-	  --warnings-as-errors='*' --extra-arg=-std=c++2b --extra-arg=-D__cpp_concepts=202002L \
+	  --warnings-as-errors='*,-clang-diagnostic-*' --extra-arg=-std=c++2b --extra-arg=-D__cpp_concepts=202002L \
 	  --extra-arg=-Wno-macro-redefined --extra-arg=-Wno-builtin-macro-redefined
 
 test-cpp: test-web

@@ -1,3 +1,5 @@
 #include "app/mode.hpp"
 
-int main(int argc, char **argv) { return brindlecote::run(argc, argv); }
+int main(int argc, char **argv) {
+    return brindlecote::run(argc, argv);
+}

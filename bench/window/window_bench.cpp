@@ -25,11 +25,11 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "app/application.hpp"
-#include "embedded/embedded_files.hpp"
 #include "app/app_config.hpp"
+#include "app/application.hpp"
 #include "app/desktop.hpp"
 #include "embedded/bridge.hpp"
+#include "embedded/embedded_files.hpp"
 #include "platform/linux/webview_window.hpp"
 
 namespace {
@@ -47,7 +47,7 @@ double median(std::vector<double> v) {
 // ---- the bare window: what any WebKitGTK program needs to show the same page ----
 
 void respond_bare(WebKitURISchemeRequest *request, const std::string &body, const char *mime,
-                   const std::string &csp) {
+                  const std::string &csp) {
     GBytes *bytes = g_bytes_new(body.data(), body.size());
     GInputStream *stream = g_memory_input_stream_new_from_bytes(bytes);
     WebKitURISchemeResponse *r = webkit_uri_scheme_response_new(stream, body.size());
@@ -82,7 +82,7 @@ int bare_window(int argc, char **argv) {
             }
             auto s = brindlecote::serve_file(file_path);
             respond_bare(request, s.bytes, std::string(s.mime).c_str(),
-                          s.document ? brindlecote::document_policy() : "");
+                         s.document ? brindlecote::document_policy() : "");
         },
         nullptr, nullptr);
     auto *sec = webkit_web_context_get_security_manager(context);
@@ -90,12 +90,12 @@ int bare_window(int argc, char **argv) {
     webkit_security_manager_register_uri_scheme_as_cors_enabled(sec, "brindlecote");
     WebKitUserContentManager *content = webkit_user_content_manager_new();
     webkit_user_content_manager_add_script(
-        content, webkit_user_script_new(std::string(brindlecote::bridge_script()).c_str(),
-                                         WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
-                                         nullptr));
+        content,
+        webkit_user_script_new(std::string(brindlecote::bridge_script()).c_str(),
+                               WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
     GtkWidget *view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                               "user-content-manager", content, nullptr));
+                                              "user-content-manager", content, nullptr));
     GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 1280, 820);
     gtk_container_add(GTK_CONTAINER(window), view);
@@ -119,7 +119,7 @@ struct Environment {
 // Starts `argv` with fresh folders; returns the milliseconds until a line containing `mark`
 // arrives on the child's stdout (bare window) or on the record FIFO (the program), or -1.
 double time_to_first_command(const std::vector<std::string> &arguments, bool program,
-                                  const char *mark) {
+                             const char *mark) {
     Environment env;
     for (const char *p : {"home", "run", "data", "config", "cache"})
         std::filesystem::create_directories(env.root / p);
@@ -129,11 +129,11 @@ double time_to_first_command(const std::vector<std::string> &arguments, bool pro
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0)
         return -1;
-    std::vector<std::string> environment = {
-        "HOME=" + (env.root / "home").string(), "XDG_RUNTIME_DIR=" + (env.root / "run").string(),
-        "XDG_DATA_HOME=" + (env.root / "data").string(),
-        "XDG_CONFIG_HOME=" + (env.root / "config").string(),
-        "XDG_CACHE_HOME=" + (env.root / "cache").string()};
+    std::vector<std::string> environment = {"HOME=" + (env.root / "home").string(),
+                                            "XDG_RUNTIME_DIR=" + (env.root / "run").string(),
+                                            "XDG_DATA_HOME=" + (env.root / "data").string(),
+                                            "XDG_CONFIG_HOME=" + (env.root / "config").string(),
+                                            "XDG_CACHE_HOME=" + (env.root / "cache").string()};
     if (program)
         environment.push_back("BRINDLECOTE_TESTE_REGISTRO=" + fifo.string());
     for (const char *h : {"DISPLAY", "XAUTHORITY", "PATH"})
@@ -213,9 +213,9 @@ int round_trip(int argc, char **argv, double &command_ms, double &file_ms) {
     Application application(p->get());
     Environment env;
     const WindowConfig &jc = context->window;
-    WindowOptions options{std::string(jc.title), jc.width, jc.height, jc.min_width,
-                        jc.min_height, std::string(jc.address), env.root / "dados",
-                        env.root / "cache", std::string(bridge_script())};
+    WindowOptions options{std::string(jc.title), jc.width,           jc.height,
+                          jc.min_width,          jc.min_height,      std::string(jc.address),
+                          env.root / "dados",    env.root / "cache", std::string(bridge_script())};
     if (!(*p)->create_window(std::move(options), desktop_handler(*context, application)))
         return 1;
     (*p)->mostrar_janela();
@@ -229,7 +229,8 @@ int round_trip(int argc, char **argv, double &command_ms, double &file_ms) {
             return f.get();
         };
         // Wait until the page has booted (its first command answered), then measure.
-        for (int i = 0; i < 600 && evaluate("document.documentElement.dataset.bridge || ''") != "ok"; ++i)
+        for (int i = 0;
+             i < 600 && evaluate("document.documentElement.dataset.bridge || ''") != "ok"; ++i)
             std::this_thread::sleep_for(50ms);
         evaluate(script_round_trip);
         for (int i = 0; i < 2400 && result.empty(); ++i) {
@@ -240,8 +241,8 @@ int round_trip(int argc, char **argv, double &command_ms, double &file_ms) {
     });
     window.run();
     driver.join();
-    if (std::sscanf(result.c_str(), "{\"comando\":%lf,\"arquivo\":%lf}", &command_ms,
-                    &file_ms) != 2)
+    if (std::sscanf(result.c_str(), "{\"comando\":%lf,\"arquivo\":%lf}", &command_ms, &file_ms) !=
+        2)
         return 1;
     return 0;
 }
@@ -275,8 +276,7 @@ int main(int argc, char **argv) {
     }
     const double mr = median(real), mn = median(bare);
     std::printf("round trip, median of 15 rounds of 40 sequential requests:\n");
-    std::printf("  command app_idioma  %8.3f ms\n  static /index.html  %8.3f ms\n", command,
-                file);
+    std::printf("  command app_idioma  %8.3f ms\n  static /index.html  %8.3f ms\n", command, file);
     std::printf("  ratio %.2fx (goal <= 1.5x)\n", command / file);
     std::printf("start to first command, median of %d starts each:\n", repeats);
     std::printf("  brindlecote         %8.1f ms\n  bare WebKitGTK      %8.1f ms\n", mr, mn);

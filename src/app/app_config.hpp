@@ -13,8 +13,8 @@
 namespace brindlecote {
 
 struct PackageInfo {
-    std::string_view name;          // "Brindlecote": window title, tray tooltip
-    std::string_view version;        // compared by the update check
+    std::string_view name;       // "Brindlecote": window title, tray tooltip
+    std::string_view version;    // compared by the update check
     std::string_view identifier; // data folder, credential service, single-instance key
     std::string_view description;
 };
@@ -59,7 +59,7 @@ struct CapabilityConfig {
 struct GeneratedContext {
     PackageInfo package;
     WindowConfig window;
-    std::string policy;  // the content policy sent with documents (bridge hash included)
+    std::string policy; // the content policy sent with documents (bridge hash included)
     UpdateConfig update;
     CapabilityConfig capability;
     const FileTable *files = nullptr; // the embedded page

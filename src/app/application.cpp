@@ -10,9 +10,9 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
 
-#include "folder/folders.hpp"
 #include "app/dispatcher.hpp"
 #include "app/language.hpp"
+#include "folder/folders.hpp"
 #include "mcp/app.hpp"
 #include "platform/data_dir.hpp"
 #include "secrets/credential_store.hpp"
@@ -70,7 +70,9 @@ Application::~Application() {
     e.blocking_pool.join();
 }
 
-App &Application::app() { return m_state->app; }
+App &Application::app() {
+    return m_state->app;
+}
 
 void Application::serve(Request request, Reply::Delivery delivery) {
     auto &e = *m_state;

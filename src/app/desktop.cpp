@@ -11,18 +11,18 @@
 #include <string>
 #include <vector>
 
-#include "config.hpp"
-#include "app/application.hpp"
 #include "app/app_config.hpp"
+#include "app/application.hpp"
 #include "app/desktop.hpp"
-#include "ipc/http.hpp"
 #include "app/mode.hpp"
+#include "config.hpp"
 #include "embedded/bridge.hpp"
+#include "ipc/http.hpp"
+#include "platform/data_dir.hpp"
 #include "platform/linux/autostart.hpp"
 #include "platform/linux/single_instance.hpp"
-#include "platform/linux/webview_window.hpp"
 #include "platform/linux/test_registry.hpp"
-#include "platform/data_dir.hpp"
+#include "platform/linux/webview_window.hpp"
 
 namespace brindlecote {
 
@@ -77,8 +77,8 @@ SchemeResponse respond_file(const GeneratedContext &config, std::string_view pat
     ServedFile s = serve_from(*config.files, path);
     if (s.path.empty())
         return {500, "text/plain; charset=utf-8", "broken page\n", {}};
-    SchemeResponse r{200, std::string(s.mime), std::move(s.bytes),
-                      {{"X-Content-Type-Options", "nosniff"}}};
+    SchemeResponse r{
+        200, std::string(s.mime), std::move(s.bytes), {{"X-Content-Type-Options", "nosniff"}}};
     if (s.document) {
         r.headers.emplace_back("Content-Security-Policy", config.policy);
         r.headers.emplace_back("Cache-Control", "no-cache");
@@ -87,22 +87,24 @@ SchemeResponse respond_file(const GeneratedContext &config, std::string_view pat
 }
 
 SchemeResponse json_reply(bool ok, std::string body) {
-    return {ok ? status_resolved : status_rejected, "application/json", std::move(body),
+    return {ok ? status_resolved : status_rejected,
+            "application/json",
+            std::move(body),
             {{"Cache-Control", "no-store"}}};
 }
 
 // A command request of the main view: through the HTTP-shaped channel to the dispatcher; the
 // answer comes back from whichever thread answers.
 void respond_command(Application &application, SchemeRequest p, ResponseSink respond) {
-    auto request = request_from_http({std::move(p.method), std::move(p.path),
-                                  std::move(p.headers), std::move(p.body)});
+    auto request = request_from_http(
+        {std::move(p.method), std::move(p.path), std::move(p.headers), std::move(p.body)});
     if (!request) {
-        respond(json_reply(false, json(request.error()).dump()));
+        respond(json_reply(false, json(request.error().code).dump()));
         return;
     }
     std::string name = request->command;
     application.serve(std::move(*request), [respond = std::move(respond),
-                                           name = std::move(name)](bool ok, std::string body) {
+                                            name = std::move(name)](bool ok, std::string body) {
         if (test_log_active())
             test_log("comando " + name + (ok ? " 200 " : " 400 ") + body);
         respond(json_reply(ok, std::move(body)));
@@ -135,8 +137,7 @@ int run_desktop(int argc, char **argv) {
     // Single-instance guard: a second launch hands over and ends before anything else starts.
     std::unique_ptr<InstanceGuard> guard;
     if (auto dir = InstanceGuard::default_dir()) {
-        auto taken = InstanceGuard::take(*dir, config::identifier, arguments,
-                                             current_dir());
+        auto taken = InstanceGuard::take(*dir, config::identifier, arguments, current_dir());
         if (!taken && taken.error().code == "no-answer") {
             std::fprintf(stderr, "brindlecote: %s\n", taken.error().detail.c_str());
             return 1;
@@ -180,11 +181,17 @@ int run_desktop(int argc, char **argv) {
         fatal("brindlecote: creating the main window failed: the application-data folder cannot "
               "be determined (HOME is not set)");
     const WindowConfig &jc = configuration->window;
-    WindowOptions options{std::string(jc.title), jc.width, jc.height, jc.min_width,
-                        jc.min_height, std::string(jc.address), *data / "webview",
-                        *data / "webview-cache", std::string(bridge_script())};
-    auto created =
-        (*platform)->create_window(std::move(options), desktop_handler(*configuration, application));
+    WindowOptions options{std::string(jc.title),
+                          jc.width,
+                          jc.height,
+                          jc.min_width,
+                          jc.min_height,
+                          std::string(jc.address),
+                          *data / "webview",
+                          *data / "webview-cache",
+                          std::string(bridge_script())};
+    auto created = (*platform)->create_window(std::move(options),
+                                              desktop_handler(*configuration, application));
     if (!created)
         fatal("brindlecote: creating the main window failed: " + created.error().detail);
 

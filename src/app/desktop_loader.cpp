@@ -24,8 +24,7 @@ int run_desktop(int argc, char **argv) {
         return 1;
     }
     using Entry = int (*)(int, char **);
-    const auto entry =
-        reinterpret_cast<Entry>(::dlsym(library, "brindlecote_run_desktop"));
+    const auto entry = reinterpret_cast<Entry>(::dlsym(library, "brindlecote_run_desktop"));
     if (entry == nullptr) {
         std::fprintf(stderr, "brindlecote: the desktop part has no entry: %s\n", ::dlerror());
         return 1;

@@ -4,11 +4,11 @@
 #include <array>
 #include <iterator>
 
+#include "app/app_commands.hpp"
+#include "app/shell_commands.hpp"
 #include "folder/commands.hpp"
 #include "git/commands.hpp"
 #include "github/commands.hpp"
-#include "app/app_commands.hpp"
-#include "app/shell_commands.hpp"
 #include "mcp/commands.hpp"
 #include "save/file_save.hpp"
 
@@ -38,9 +38,13 @@ constexpr auto table = joined(own_commands, mcp_commands, folder_commands, git_c
 
 } // namespace
 
-const Command *find_command(std::string_view name) { return find_in(table, name); }
+const Command *find_command(std::string_view name) {
+    return find_in(table, name);
+}
 
-bool despachar_comando(Call &call) { return dispatch_with_table(table, call); }
+bool despachar_comando(Call &call) {
+    return dispatch_with_table(table, call);
+}
 
 void serve_request(Call call) {
     if (serve_shell_command(call) || despachar_comando(call))

@@ -27,7 +27,9 @@ void open_url(Call &c) {
     c.reply.resolve(nullptr);
 }
 
-void version_text(Call &c) { c.reply.resolve(config::version); }
+void version_text(Call &c) {
+    c.reply.resolve(config::version);
+}
 
 struct ShellCommand {
     std::string_view name;

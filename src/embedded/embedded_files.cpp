@@ -15,9 +15,9 @@ namespace {
 
 const EmbeddedFile *find(const FileTable &table, std::string_view path) {
     const auto stop = table.entries.end();
-    const auto it = std::lower_bound(
-        table.entries.begin(), stop, path,
-        [](const EmbeddedFile &e, std::string_view c) { return e.path < c; });
+    const auto it =
+        std::lower_bound(table.entries.begin(), stop, path,
+                         [](const EmbeddedFile &e, std::string_view c) { return e.path < c; });
     if (it == stop || it->path != path)
         return nullptr;
     return &*it;
@@ -37,7 +37,7 @@ std::string decompress(const FileTable &table, const EmbeddedFile &e, bool &ok) 
 ServedFile serve_from(const FileTable &table, std::string_view path) {
     const std::string exact(path);
     const std::array<std::string, 4> attempts = {exact, exact + ".html", exact + "/index.html",
-                                                   "/index.html"};
+                                                 "/index.html"};
     for (const auto &t : attempts) {
         const EmbeddedFile *e = find(table, t);
         if (e == nullptr)
@@ -86,8 +86,7 @@ std::string_view mime_type(std::string_view path) {
         {".webm", "video/webm"},
     };
     const auto slash = path.rfind('/');
-    const std::string_view name =
-        slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
     for (const auto &[extension, kind] : kinds) {
         if (name.size() > extension.size() && name.ends_with(extension))
             return kind;

@@ -14,9 +14,9 @@ namespace brindlecote {
 // One stored file: its absolute path and where its compressed bytes sit in the data blob.
 struct EmbeddedFile {
     std::string_view path;
-    std::size_t offset;    // offset of the compressed bytes in the blob
-    std::size_t size;   // compressed size
-    std::size_t original;  // decompressed size
+    std::size_t offset;   // offset of the compressed bytes in the blob
+    std::size_t size;     // compressed size
+    std::size_t original; // decompressed size
 };
 
 // A table as the build tool writes it: entries sorted by path (byte order), one data blob.
@@ -29,8 +29,8 @@ struct FileTable {
 [[nodiscard]] const FileTable &page_table();
 
 struct ServedFile {
-    std::string bytes;      // decompressed contents
-    std::string_view mime;  // content type derived from the file name
+    std::string bytes;     // decompressed contents
+    std::string_view mime; // content type derived from the file name
     bool document = false; // an HTML document: it is sent with the page's content policy
     std::string_view path; // the table path that answered (after the fallbacks)
 };

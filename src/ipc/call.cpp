@@ -35,7 +35,9 @@ void Reply::resolve(const json &value) {
     deliver(true, value.dump(-1, ' ', false, json::error_handler_t::replace));
 }
 
-void Reply::resolve_text(std::string json_body) { deliver(true, std::move(json_body)); }
+void Reply::resolve_text(std::string json_body) {
+    deliver(true, std::move(json_body));
+}
 
 void Reply::reject(const json &value) {
     deliver(false, value.dump(-1, ' ', false, json::error_handler_t::replace));
@@ -69,8 +71,8 @@ std::string describe_json(const json &value) {
     case json::value_t::number_float:
         return fmt::format("floating point `{}`", float_text(value.get<double>()));
     case json::value_t::string:
-        return "string " + json(value.get<std::string>()).dump(-1, ' ', false,
-                                                              json::error_handler_t::replace);
+        return "string " +
+               json(value.get<std::string>()).dump(-1, ' ', false, json::error_handler_t::replace);
     case json::value_t::array:
         return "sequence";
     case json::value_t::object:
@@ -80,17 +82,17 @@ std::string describe_json(const json &value) {
     }
 }
 
-std::unexpected<Failure> Args::refusal(std::string_view key,
-                                                std::string_view reason) const {
-    return fail(fmt::format("invalid args `{}` for command `{}`: {}", key, m_request.command, reason));
+std::unexpected<Failure> Args::refusal(std::string_view key, std::string_view reason) const {
+    return fail(
+        fmt::format("invalid args `{}` for command `{}`: {}", key, m_request.command, reason));
 }
 
 Result<const json *> Args::member(std::string_view key) const {
     if (std::holds_alternative<Bytes>(m_request.payload))
         return refusal(key,
-                      fmt::format("command {} expected a value for key {} but the IPC call used "
-                                  "a bytes payload",
-                                  m_request.command, key));
+                       fmt::format("command {} expected a value for key {} but the IPC call used "
+                                   "a bytes payload",
+                                   m_request.command, key));
     const json &payload = std::get<json>(m_request.payload);
     if (!payload.is_object())
         return static_cast<const json *>(nullptr);
@@ -100,14 +102,14 @@ Result<const json *> Args::member(std::string_view key) const {
     return &*it;
 }
 
-#define BRINDLECOTE_MEMBER(var, key, optional)                                                   \
-    auto var##_or = member(key);                                                                 \
+#define BRINDLECOTE_MEMBER(var, key, optional)                                                     \
+    auto var##_or = member(key);                                                                   \
     if (!var##_or)                                                                                 \
         return std::unexpected(var##_or.error());                                                  \
-    const json *var = *var##_or;                                            \
+    const json *var = *var##_or;                                                                   \
     if (var == nullptr && !(optional))                                                             \
-        return refusal(key, fmt::format("command {} missing required key {}", m_request.command,   \
-                                         key));
+        return refusal(key,                                                                        \
+                       fmt::format("command {} missing required key {}", m_request.command, key));
 
 Result<std::string> Args::text(std::string_view key) const {
     BRINDLECOTE_MEMBER(v, key, false)
@@ -116,8 +118,7 @@ Result<std::string> Args::text(std::string_view key) const {
     return v->get<std::string>();
 }
 
-Result<std::optional<std::string>>
-Args::text_or_null(std::string_view key) const {
+Result<std::optional<std::string>> Args::text_or_null(std::string_view key) const {
     BRINDLECOTE_MEMBER(v, key, true)
     if (v == nullptr || v->is_null())
         return std::optional<std::string>{};
@@ -129,14 +130,13 @@ Args::text_or_null(std::string_view key) const {
 Result<bool> Args::boolean(std::string_view key) const {
     BRINDLECOTE_MEMBER(v, key, false)
     if (!v->is_boolean())
-        return refusal(key,
-                      fmt::format("invalid type: {}, expected a boolean", describe_json(*v)));
+        return refusal(key, fmt::format("invalid type: {}, expected a boolean", describe_json(*v)));
     return v->get<bool>();
 }
 
-Result<std::optional<std::uint64_t>>
-Args::integer(std::string_view key, std::uint64_t max, std::string_view type_name,
-                    bool optional) const {
+Result<std::optional<std::uint64_t>> Args::integer(std::string_view key, std::uint64_t max,
+                                                   std::string_view type_name,
+                                                   bool optional) const {
     BRINDLECOTE_MEMBER(v, key, optional)
     if (v == nullptr || (optional && v->is_null()))
         return std::optional<std::uint64_t>{};
@@ -144,17 +144,16 @@ Args::integer(std::string_view key, std::uint64_t max, std::string_view type_nam
         const auto n = v->get<std::int64_t>();
         if (n < 0)
             return refusal(key,
-                          fmt::format("invalid value: integer `{}`, expected {}", n, type_name));
+                           fmt::format("invalid value: integer `{}`, expected {}", n, type_name));
     }
     if (v->is_number_unsigned() || v->is_number_integer()) {
         const auto n = v->get<std::uint64_t>();
         if (n > max)
             return refusal(key,
-                          fmt::format("invalid value: integer `{}`, expected {}", n, type_name));
+                           fmt::format("invalid value: integer `{}`, expected {}", n, type_name));
         return std::optional<std::uint64_t>(n);
     }
-    return refusal(key,
-                  fmt::format("invalid type: {}, expected {}", describe_json(*v), type_name));
+    return refusal(key, fmt::format("invalid type: {}, expected {}", describe_json(*v), type_name));
 }
 
 Result<std::uint64_t> Args::index(std::string_view key) const {
@@ -171,8 +170,7 @@ Result<std::uint64_t> Args::u64(std::string_view key) const {
     return **r;
 }
 
-Result<std::optional<std::uint32_t>>
-Args::u32_or_null(std::string_view key) const {
+Result<std::optional<std::uint32_t>> Args::u32_or_null(std::string_view key) const {
     auto r = integer(key, UINT32_MAX, "u32", true);
     if (!r)
         return std::unexpected(r.error());
@@ -180,8 +178,7 @@ Args::u32_or_null(std::string_view key) const {
     return v ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(*v)) : std::nullopt;
 }
 
-Result<std::optional<std::uint16_t>>
-Args::u16_or_null(std::string_view key) const {
+Result<std::optional<std::uint16_t>> Args::u16_or_null(std::string_view key) const {
     auto r = integer(key, UINT16_MAX, "u16", true);
     if (!r)
         return std::unexpected(r.error());
@@ -193,13 +190,13 @@ Result<std::vector<std::string>> Args::text_list(std::string_view key) const {
     BRINDLECOTE_MEMBER(v, key, false)
     if (!v->is_array())
         return refusal(key,
-                      fmt::format("invalid type: {}, expected a sequence", describe_json(*v)));
+                       fmt::format("invalid type: {}, expected a sequence", describe_json(*v)));
     std::vector<std::string> items;
     items.reserve(v->size());
     for (const auto &item : *v) {
         if (!item.is_string())
-            return refusal(key, fmt::format("invalid type: {}, expected a string",
-                                             describe_json(item)));
+            return refusal(key,
+                           fmt::format("invalid type: {}, expected a string", describe_json(item)));
         items.push_back(item.get<std::string>());
     }
     return items;
@@ -211,10 +208,9 @@ Result<std::vector<std::string>> Args::role_list(std::string_view key) const {
         return std::unexpected(r.error());
     for (const auto &p : *r) {
         if (p != "admin" && p != "dev" && p != "gerente" && p != "vendedor")
-            return refusal(key,
-                          fmt::format("unknown variant `{}`, expected one of `admin`, `dev`, "
-                                      "`gerente`, `vendedor`",
-                                      p));
+            return refusal(key, fmt::format("unknown variant `{}`, expected one of `admin`, `dev`, "
+                                            "`gerente`, `vendedor`",
+                                            p));
     }
     return *r;
 }

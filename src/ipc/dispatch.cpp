@@ -51,10 +51,8 @@ bool dispatch_with_table(std::span<const Command> table, Call &call) {
     // Task: the request moves whole into the task; nothing waits for it or cancels it.
     // The runtime is taken before the call moves: the order of post's arguments is unspecified.
     auto &runtime = *call.app->runtime;
-    boost::asio::post(runtime,
-                      [c = std::move(call), name = command->name, body = command->body]() mutable {
-                          run_guarded(name, body, c);
-                      });
+    boost::asio::post(runtime, [c = std::move(call), name = command->name,
+                                body = command->body]() mutable { run_guarded(name, body, c); });
     return true;
 }
 

@@ -1,13 +1,13 @@
 #include "ipc/http.hpp"
 
-#include "util/json_read.hpp"
 #include "util/hex.hpp"
+#include "util/json_read.hpp"
 
 namespace brindlecote {
 
 namespace {
 
-std::string decodificar_percentual(std::string_view s) {
+std::string decode_percent(std::string_view s) {
     std::string out;
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size(); ++i) {
@@ -27,25 +27,27 @@ std::string decodificar_percentual(std::string_view s) {
 
 } // namespace
 
-bool is_ipc_path(std::string_view path) { return path.starts_with(ipc_prefix); }
+bool is_ipc_path(std::string_view path) {
+    return path.starts_with(ipc_prefix);
+}
 
-std::expected<Request, std::string> request_from_http(HttpRequest http) {
+Result<Request> request_from_http(HttpRequest http) {
     if (http.method != "POST")
-        return std::unexpected("commands are sent with POST");
+        return fail("commands are sent with POST");
     Request request;
-    request.command = decodificar_percentual(std::string_view(http.path).substr(ipc_prefix.size()));
+    request.command = decode_percent(std::string_view(http.path).substr(ipc_prefix.size()));
     const auto kind = http.headers.find("content-type");
-    const bool bruto =
+    const bool raw_body =
         kind != http.headers.end() && kind->second.starts_with("application/octet-stream");
-    if (bruto) {
+    if (raw_body) {
         request.payload = Bytes{std::move(http.body)};
     } else if (http.body.empty()) {
         request.payload = json::object();
     } else {
-        auto read_text = parse_json(http.body);
-        if (!read_text)
-            return std::unexpected("the IPC call's body is not valid JSON");
-        request.payload = std::move(*read_text);
+        auto parsed = parse_json(http.body);
+        if (!parsed)
+            return fail("the IPC call's body is not valid JSON", parsed.error().detail);
+        request.payload = std::move(*parsed);
     }
     request.headers = std::move(http.headers);
     return request;

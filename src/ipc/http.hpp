@@ -20,7 +20,7 @@ inline constexpr int status_rejected = 400;
 
 struct HttpRequest {
     std::string method;
-    std::string path; // path only, no query
+    std::string path;                                        // path only, no query
     std::map<std::string, std::string, std::less<>> headers; // names in lower case
     std::string body;
 };
@@ -30,7 +30,7 @@ struct HttpRequest {
 
 // Builds the command request: the name is the percent-decoded rest of the path; a body sent as
 // application/octet-stream stays raw bytes, any other body is JSON (empty body = {}). Fails
-// with the rejection text for a method other than POST or a body that is not JSON.
-[[nodiscard]] std::expected<Request, std::string> request_from_http(HttpRequest http);
+// with the rejection text as the code for a method other than POST or a body that is not JSON.
+[[nodiscard]] Result<Request> request_from_http(HttpRequest http);
 
 } // namespace brindlecote

@@ -19,18 +19,19 @@ namespace {
 using json = nlohmann::json;
 
 constexpr std::array<std::string_view, 10> secret_keys{
-    "token",       "authorization", "accesstoken", "access_token", "refreshtoken",
-    "refresh_token", "githubtoken", "github_token", "sourcecode",   "source_code"};
+    "token",         "authorization", "accesstoken",  "access_token", "refreshtoken",
+    "refresh_token", "githubtoken",   "github_token", "sourcecode",   "source_code"};
 
 constexpr std::array<std::string_view, 16> model_keys{
-    "version",   "repo",   "generatedAt", "stats", "summary",  "components",
-    "dependencies", "externals", "endpoints", "agents", "pages", "flows",
-    "guides",    "authored", "automatic",  "requirements"};
+    "version",      "repo",      "generatedAt", "stats",       "summary", "components",
+    "dependencies", "externals", "endpoints",   "agents",      "pages",   "flows",
+    "guides",       "authored",  "automatic",   "requirements"};
 
 constexpr std::array<std::string_view, 7> situations{"added",  "removed", "modified", "renamed",
                                                      "copied", "changed", "unchanged"};
 
-template <std::size_t N> bool between(const std::array<std::string_view, N> &list, std::string_view s) {
+template <std::size_t N>
+bool between(const std::array<std::string_view, N> &list, std::string_view s) {
     for (const auto c : list)
         if (c == s)
             return true;
@@ -124,7 +125,8 @@ bool valid_model(const json &m) {
     for (auto it = m.begin(); it != m.end(); ++it)
         if (!between(model_keys, it.key()))
             return false;
-    for (const char *k : {"components", "dependencies", "externals", "endpoints", "agents", "flows"})
+    for (const char *k :
+         {"components", "dependencies", "externals", "endpoints", "agents", "flows"})
         if (!list(m, k))
             return false;
     for (const auto &c : m["components"])
@@ -145,7 +147,9 @@ bool valid_model(const json &m) {
     return true;
 }
 
-bool usable_commit(const json &c) { return text(c, "sha") && list(c, "files"); }
+bool usable_commit(const json &c) {
+    return text(c, "sha") && list(c, "files");
+}
 
 // --- the rebuild ---
 
@@ -213,7 +217,8 @@ json rebuilt_commit(const json &c) {
     const json *author = field(c, "author");
     const json &a = author && author->is_object() ? *author : empty_value;
     json login = nullptr;
-    if (const json *l = field(a, "login"); l && l->is_string() && !l->get_ref<const std::string &>().empty())
+    if (const json *l = field(a, "login");
+        l && l->is_string() && !l->get_ref<const std::string &>().empty())
         login = cut(a, "login", 40);
     const json *statistics = field(c, "stats");
     const json &s = statistics && statistics->is_object() ? *statistics : empty_value;
@@ -230,22 +235,22 @@ json rebuilt_commit(const json &c) {
         if (!between(situations, situation))
             situation = "changed";
         files.push_back(InOrder()
-                               .with("additions", count(f, "additions"))
-                               .with("deletions", count(f, "deletions"))
-                               .with("patch", nullptr)
-                               .with("path", cut(f, "path", 500))
-                               .with("previousPath", nullptr)
-                               .with("status", std::move(situation))
-                               .with("truncated", false)
-                               .stop());
+                            .with("additions", count(f, "additions"))
+                            .with("deletions", count(f, "deletions"))
+                            .with("patch", nullptr)
+                            .with("path", cut(f, "path", 500))
+                            .with("previousPath", nullptr)
+                            .with("status", std::move(situation))
+                            .with("truncated", false)
+                            .stop());
     }
     const json *truncated = field(c, "filesTruncated");
     return InOrder()
         .with("author", InOrder()
-                           .with("avatarUrl", nullptr)
-                           .with("login", std::move(login))
-                           .with("name", cut(a, "name", 100))
-                           .stop())
+                            .with("avatarUrl", nullptr)
+                            .with("login", std::move(login))
+                            .with("name", cut(a, "name", 100))
+                            .stop())
         .with("body", cut(c, "body", 2000))
         .with("date", cut(c, "date", 40))
         .with("files", std::move(files))
@@ -254,10 +259,10 @@ json rebuilt_commit(const json &c) {
         .with("parents", count(c, "parents"))
         .with("sha", cut(c, "sha", 40))
         .with("stats", InOrder()
-                          .with("additions", count(s, "additions"))
-                          .with("deletions", count(s, "deletions"))
-                          .with("total", count(s, "total"))
-                          .stop())
+                           .with("additions", count(s, "additions"))
+                           .with("deletions", count(s, "deletions"))
+                           .with("total", count(s, "total"))
+                           .stop())
         .with("url", commit_address(c))
         .stop();
 }
@@ -281,9 +286,9 @@ json rebuilt_edits(const json *source) {
     static const json empty_value = json::object();
     const json &e = source && source->is_object() ? *source : empty_value;
     json out{{"actors", bilingual_entries(field(e, "actors"))},
-               {"steps", bilingual_entries(field(e, "steps"))},
-               {"titles", bilingual_entries(field(e, "titles"))},
-               {"hidden", json::array()}};
+             {"steps", bilingual_entries(field(e, "steps"))},
+             {"titles", bilingual_entries(field(e, "titles"))},
+             {"hidden", json::array()}};
     if (const json *hidden = field(e, "hidden"); hidden && hidden->is_array())
         for (const auto &h : *hidden)
             if (h.is_string())

@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace brindlecote {
@@ -18,10 +18,10 @@ Result<void> system_error(const char *step) {
 
 } // namespace
 
-Result<void> write_atomic(const std::filesystem::path &target, std::string_view bytes,
-                                 mode_t mode, bool sync) {
-    const auto dir = target.parent_path().empty() ? std::filesystem::path(".")
-                                                     : target.parent_path();
+Result<void> write_atomic(const std::filesystem::path &target, std::string_view bytes, mode_t mode,
+                          bool sync) {
+    const auto dir =
+        target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
     // mkstemp gives a name no other writer can hold, so concurrent writers never share a file.
     std::string model = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(model.data());

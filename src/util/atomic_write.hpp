@@ -15,8 +15,7 @@ namespace brindlecote {
 // With `sync` false both fsyncs are skipped: readers and other writers still see the old
 // or the new file whole, but a power cut may bring the old contents back. For files rewritten
 // many times a second whose last moments may be lost (a log), not for records.
-[[nodiscard]] Result<void> write_atomic(const std::filesystem::path &target,
-                                               std::string_view data, mode_t mode = 0644,
-                                               bool sync = true);
+[[nodiscard]] Result<void> write_atomic(const std::filesystem::path &target, std::string_view data,
+                                        mode_t mode = 0644, bool sync = true);
 
 } // namespace brindlecote

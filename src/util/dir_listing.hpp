@@ -13,8 +13,7 @@ namespace brindlecote {
 void read_listing(int fd, std::vector<char> &list);
 
 // The entry of `list` at `pos`, moving `pos` past it; null at the end of the listing.
-[[nodiscard]] inline const dirent64 *next_entry(const std::vector<char> &list,
-                                                     std::size_t &pos) {
+[[nodiscard]] inline const dirent64 *next_entry(const std::vector<char> &list, std::size_t &pos) {
     if (pos + offsetof(dirent64, d_name) >= list.size())
         return nullptr;
     const auto *e = reinterpret_cast<const dirent64 *>(list.data() + pos);

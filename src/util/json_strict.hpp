@@ -14,7 +14,7 @@ namespace brindlecote {
 
 // Parses `text` as one JSON value like `ler_json`, and also fails with "duplicate-key" when
 // any object, at any depth, names a key twice. Builds the value without recursion.
-[[nodiscard]] Result<nlohmann::json>
-parse_json_unique_keys(std::string_view text, std::size_t limit = max_json_depth);
+[[nodiscard]] Result<nlohmann::json> parse_json_unique_keys(std::string_view text,
+                                                            std::size_t limit = max_json_depth);
 
 } // namespace brindlecote

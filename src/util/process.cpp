@@ -54,7 +54,7 @@ std::vector<std::string> child_env(const ProcessOptions &options) {
 } // namespace
 
 Result<ProcessOutput> run_process(const std::vector<std::string> &argv,
-                                           const ProcessOptions &options) {
+                                  const ProcessOptions &options) {
     if (argv.empty())
         return fail("no-start", "empty argument list");
     // Pipes are close-on-exec: only the dup2'd ends reach the child.

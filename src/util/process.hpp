@@ -24,9 +24,9 @@ struct ProcessOptions {
 };
 
 struct ProcessOutput {
-    int status = -1;     // exit status; -1 when the child ended by a signal
+    int status = -1;   // exit status; -1 when the child ended by a signal
     std::string out;   // all of standard output
-    std::string error;    // all of standard error
+    std::string error; // all of standard error
 };
 
 // Runs `argv[0]`, found through PATH when it holds no "/", with `argv` as its arguments, and
@@ -34,6 +34,6 @@ struct ProcessOutput {
 // cannot be started, and with "timeout" when it outlives `time_limit`; any exit status, zero or
 // not, is a success of this call. Without `time_limit`, no time-out.
 [[nodiscard]] Result<ProcessOutput> run_process(const std::vector<std::string> &argv,
-                                                         const ProcessOptions &options = {});
+                                                const ProcessOptions &options = {});
 
 } // namespace brindlecote

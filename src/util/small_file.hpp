@@ -13,9 +13,8 @@ namespace brindlecote {
 // when it is missing, not a regular file, unreadable or longer than `limit` bytes. At most
 // `limit` + 1 bytes are read. Links in the last component are followed when `follow_links` is
 // set.
-[[nodiscard]] std::optional<std::string> read_small_file(int dir_fd, const char *path,
-                                                         std::size_t limit,
-                                                         bool follow_links = true);
+[[nodiscard]] std::optional<std::string>
+read_small_file(int dir_fd, const char *path, std::size_t limit, bool follow_links = true);
 
 // The same for a descriptor already open (not closed here), read from its current position.
 [[nodiscard]] std::optional<std::string> read_small_fd(int fd, std::size_t limit);

@@ -7,13 +7,18 @@ namespace brindlecote {
 
 namespace {
 
-bool continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool continuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
 
 // Decodes the character at `i` of valid UTF-8 and moves `i` past it.
 char32_t decode(std::string_view t, std::size_t &i) {
     const auto c = static_cast<unsigned char>(t[i]);
     std::size_t byte_count = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    char32_t cp = byte_count == 1 ? c : byte_count == 2 ? (c & 0x1F) : byte_count == 3 ? (c & 0x0F) : (c & 0x07);
+    char32_t cp = byte_count == 1   ? c
+                  : byte_count == 2 ? (c & 0x1F)
+                  : byte_count == 3 ? (c & 0x0F)
+                                    : (c & 0x07);
     for (std::size_t k = 1; k < byte_count && i + k < t.size(); ++k)
         cp = (cp << 6) | (static_cast<unsigned char>(t[i + k]) & 0x3F);
     i += byte_count;

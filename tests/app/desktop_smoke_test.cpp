@@ -6,9 +6,9 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <cstdlib>
 #include <fstream>
 #include <spawn.h>
 #include <sstream>
@@ -106,7 +106,8 @@ struct Program {
     }
 
     // Waits until `line` appears `n` times in the record.
-    bool wait_for_it(const std::string &line, std::size_t n = 1, std::chrono::seconds deadline = 60s) {
+    bool wait_for_it(const std::string &line, std::size_t n = 1,
+                     std::chrono::seconds deadline = 60s) {
         const auto end = std::chrono::steady_clock::now() + deadline;
         while (std::chrono::steady_clock::now() < end) {
             if (count_of(line) >= n)
@@ -129,7 +130,7 @@ TEST(DesktopProgram, PageCallsThroughTheBridgeAndASecondInstanceRaisesTheFirst) 
     ASSERT_GT(first, 0);
     ASSERT_TRUE(program.wait_for_it("comando app_idioma 200 null")) << program.read_test_log();
     ASSERT_TRUE(program.wait_for_it("pagina ok")) << "the page saw the answer\n"
-                                               << program.read_test_log();
+                                                  << program.read_test_log();
     EXPECT_EQ(program.count_of("janela mostrada"), 1u);
 
     // A second launch hands over, exits 0 and the first raises its window.

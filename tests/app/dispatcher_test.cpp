@@ -19,14 +19,13 @@ struct Resposta_capturada {
     json value;
 };
 
-Call call(std::string name, std::variant<json, Bytes> payload, App &app,
-                Resposta_capturada &out) {
+Call call(std::string name, std::variant<json, Bytes> payload, App &app, Resposta_capturada &out) {
     return Call{Request{std::move(name), std::move(payload), {}},
-                   Reply([&out](bool ok, std::string body) {
-                       EXPECT_FALSE(out.was_answered) << "answered twice";
-                       out = {true, ok, json::parse(body)};
-                   }),
-                   &app};
+                Reply([&out](bool ok, std::string body) {
+                    EXPECT_FALSE(out.was_answered) << "answered twice";
+                    out = {true, ok, json::parse(body)};
+                }),
+                &app};
 }
 
 TEST(Dispatcher, UnknownNamesAreAnsweredByTheShell) {
@@ -104,14 +103,11 @@ TEST(Dispatcher, AppIdiomaRefusesABadArgument) {
 // The argument kinds against the serde-style texts the page matches on.
 TEST(Args, TypesAndRanges) {
     auto req = [](json payload) { return Request{"cmd", std::move(payload), {}}; };
-    auto err = [](const auto &ou) {
-        return ou ? std::string("<ok>") : ou.error().code;
-    };
+    auto err = [](const auto &ou) { return ou ? std::string("<ok>") : ou.error().code; };
     const std::string p = "invalid args `k` for command `cmd`: ";
     {
         auto pd = req({{"k", -1}});
-        EXPECT_EQ(err(Args(pd).index("k")),
-                  p + "invalid value: integer `-1`, expected usize");
+        EXPECT_EQ(err(Args(pd).index("k")), p + "invalid value: integer `-1`, expected usize");
     }
     {
         auto pd = req({{"k", 70000}});
@@ -125,8 +121,7 @@ TEST(Args, TypesAndRanges) {
     }
     {
         auto pd = req(json::parse(R"({"k": 1.5})"));
-        EXPECT_EQ(err(Args(pd).u64("k")),
-                  p + "invalid type: floating point `1.5`, expected u64");
+        EXPECT_EQ(err(Args(pd).u64("k")), p + "invalid type: floating point `1.5`, expected u64");
     }
     {
         auto pd = req(json::parse(R"({"k": 5e2})"));
@@ -135,8 +130,7 @@ TEST(Args, TypesAndRanges) {
     }
     {
         auto pd = req({{"k", 5}});
-        EXPECT_EQ(err(Args(pd).boolean("k")),
-                  p + "invalid type: integer `5`, expected a boolean");
+        EXPECT_EQ(err(Args(pd).boolean("k")), p + "invalid type: integer `5`, expected a boolean");
     }
     {
         auto pd = req({{"k", "x"}});
@@ -178,7 +172,9 @@ void body_fast(Call &c) {
     c.reply.resolve(n ? json(*n) : json("rapido"));
     fast_done->set_value();
 }
-void body_now(Call &c) { c.reply.resolve("agora"); }
+void body_now(Call &c) {
+    c.reply.resolve("agora");
+}
 
 TEST(Dispatcher, TasksAnswerOutOfOrder) {
     constexpr Command test_table[] = {
@@ -200,13 +196,13 @@ TEST(Dispatcher, TasksAnswerOutOfOrder) {
     std::promise<void> both;
     auto call_for = [&](std::string name, json payload) {
         return Call{Request{std::move(name), std::move(payload), {}},
-                       Reply([&](bool, std::string body) {
-                           std::lock_guard l(m);
-                           order.push_back(json::parse(body));
-                           if (order.size() == 2)
-                               both.set_value();
-                       }),
-                       &app};
+                    Reply([&](bool, std::string body) {
+                        std::lock_guard l(m);
+                        order.push_back(json::parse(body));
+                        if (order.size() == 2)
+                            both.set_value();
+                    }),
+                    &app};
     };
     auto slow = call_for("lento", json::object());
     auto fast = call_for("rapido", json::object());
@@ -217,8 +213,7 @@ TEST(Dispatcher, TasksAnswerOutOfOrder) {
 
     // At once: answered before the call returns; unknown names are left unanswered.
     bool was_answered = false;
-    Call now_call{Request{"agora", json::object(), {}},
-                  Reply([&](bool ok, std::string body) {
+    Call now_call{Request{"agora", json::object(), {}}, Reply([&](bool ok, std::string body) {
                       was_answered = ok && json::parse(body) == "agora";
                   }),
                   &app};
@@ -241,17 +236,17 @@ TEST(Dispatcher, TaskRefusesABadArgument) {
     App app;
     app.runtime = &runtime;
     std::string received_text;
-    Call c{Request{"rapido", json{{"n", 70000}}, {}},
-              Reply([&](bool ok, std::string body) {
-                  EXPECT_FALSE(ok);
-                  received_text = json::parse(body).get<std::string>();
-              }),
-              &app};
+    Call c{Request{"rapido", json{{"n", 70000}}, {}}, Reply([&](bool ok, std::string body) {
+               EXPECT_FALSE(ok);
+               received_text = json::parse(body).get<std::string>();
+           }),
+           &app};
     EXPECT_TRUE(dispatch_with_table(test_table, c));
     EXPECT_TRUE(received_text.empty()) << "a task must not run inside the dispatcher's call";
     runtime.run();
-    EXPECT_EQ(received_text,
-              "invalid args `n` for command `rapido`: invalid value: integer `70000`, expected u16");
+    EXPECT_EQ(
+        received_text,
+        "invalid args `n` for command `rapido`: invalid value: integer `70000`, expected u16");
 }
 
 TEST(Reply, OnceOnlyAndALostReplyIsFailed) {

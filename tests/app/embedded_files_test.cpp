@@ -3,10 +3,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "config.hpp"
-#include "embedded/embedded_files.hpp"
 #include "app/app_config.hpp"
+#include "config.hpp"
 #include "embedded/bridge.hpp"
+#include "embedded/embedded_files.hpp"
 
 namespace brindlecote {
 
@@ -18,8 +18,7 @@ const FileTable &empty_table();
 namespace {
 
 std::string read_fixture(std::string_view path) {
-    std::ifstream f(std::string(BRINDLECOTE_PAGE_FIXTURE) + std::string(path),
-                    std::ios::binary);
+    std::ifstream f(std::string(BRINDLECOTE_PAGE_FIXTURE) + std::string(path), std::ios::binary);
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "config.hpp"
 #include "app/dispatcher.hpp"
+#include "config.hpp"
 #include "platform/platform.hpp"
 
 namespace brindlecote {
@@ -34,10 +34,10 @@ struct Output {
 
 void serve(App &app, std::string name, json payload, Output &out) {
     serve_request(Call{Request{std::move(name), std::move(payload), {}},
-                           Reply([&out](bool ok, std::string body) {
-                               out = {true, ok, json::parse(body)};
-                           }),
-                           &app});
+                       Reply([&out](bool ok, std::string body) {
+                           out = {true, ok, json::parse(body)};
+                       }),
+                       &app});
 }
 
 TEST(ShellCommands, OpenerOnlyHttpsAndMailto) {

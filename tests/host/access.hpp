@@ -11,10 +11,10 @@ namespace brindlecote::test {
 
 struct AccessRequest {
     std::string_view method;
-    std::string_view target;      // request target: path and query
-    std::string_view host;      // Host header
-    std::string_view origin;    // Origin header; empty when absent
-    std::string_view cookie;    // Cookie header; empty when absent
+    std::string_view target;         // request target: path and query
+    std::string_view host;           // Host header
+    std::string_view origin;         // Origin header; empty when absent
+    std::string_view cookie;         // Cookie header; empty when absent
     std::string_view sec_fetch_site; // empty when absent
 };
 

@@ -31,6 +31,7 @@
 
 #include "access.hpp"
 #include "app/application.hpp"
+#include "embedded/bridge.hpp"
 #include "embedded/embedded_files.hpp"
 #include "ipc/http.hpp"
 #include "embedded/bridge.hpp"
@@ -138,7 +139,7 @@ struct Host {
 using Resposta_http = http::response<http::string_body>;
 
 Resposta_http resp(unsigned version_text, http::status status, std::string_view kind,
-                       std::string body_text) {
+                   std::string body_text) {
     Resposta_http r{status, version_text};
     r.set(http::field::content_type, kind);
     r.set(http::field::cache_control, "no-store");
@@ -212,11 +213,10 @@ class Session : public std::enable_shared_from_this<Session> {
     void handle() {
         const auto &p = m_request;
         const unsigned v = p.version();
-        AccessRequest access{std::string_view(p.method_string()), std::string_view(p.target()),
-                            std::string_view(p[http::field::host]),
-                            std::string_view(p[http::field::origin]),
-                            std::string_view(p[http::field::cookie]),
-                            std::string_view(p["sec-fetch-site"])};
+        AccessRequest access{
+            std::string_view(p.method_string()),      std::string_view(p.target()),
+            std::string_view(p[http::field::host]),   std::string_view(p[http::field::origin]),
+            std::string_view(p[http::field::cookie]), std::string_view(p["sec-fetch-site"])};
         const Decision d = m_host.access.decide(access);
         if (d.kind == Decision::refuse) {
             write(refused(v));
@@ -231,8 +231,8 @@ class Session : public std::enable_shared_from_this<Session> {
         }
         const std::string_view file_path = path_of(access.target);
         if (file_path == "/__test/opened") {
-            write(resp(v, http::status::ok, "application/json",
-                              m_host.platform.open_ones().dump()));
+            write(
+                resp(v, http::status::ok, "application/json", m_host.platform.open_ones().dump()));
             return;
         }
         if (file_path == "/__test/saved-names") {
@@ -241,8 +241,7 @@ class Session : public std::enable_shared_from_this<Session> {
             return;
         }
         if (file_path == "/__test/commands") {
-            write(resp(v, http::status::ok, "application/json",
-                              m_host.log.names().dump()));
+            write(resp(v, http::status::ok, "application/json", m_host.log.names().dump()));
             return;
         }
         if (!is_ipc_path(file_path)) {
@@ -268,17 +267,17 @@ class Session : public std::enable_shared_from_this<Session> {
         auto req = request_from_http(std::move(h));
         if (!req) {
             write(resp(v, http::status::bad_request, "application/json",
-                              json(req.error()).dump()));
+                       json(req.error().code).dump()));
             return;
         }
         m_host.log.note(req->command);
         auto me = shared_from_this();
         m_host.application.serve(std::move(*req), [me, v](bool ok, std::string body_text) {
-            asio::post(me->m_stream.get_executor(), [me, v, ok, body_text = std::move(body_text)]() mutable {
+            asio::post(me->m_stream.get_executor(), [me, v, ok,
+                                                     body_text = std::move(body_text)]() mutable {
                 me->write(resp(v,
-                                      ok ? http::status(status_resolved)
-                                         : http::status(status_rejected),
-                                      "application/json", std::move(body_text)));
+                               ok ? http::status(status_resolved) : http::status(status_rejected),
+                               "application/json", std::move(body_text)));
             });
         });
     }
@@ -367,4 +366,6 @@ int main_part() {
 
 } // namespace brindlecote::test
 
-int main() { return brindlecote::test::main_part(); }
+int main() {
+    return brindlecote::test::main_part();
+}

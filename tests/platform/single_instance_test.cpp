@@ -61,7 +61,7 @@ TEST(SingleInstance, MessagesNotFromTheProgramAreRefused) {
         "",
         "hello\n",
         good.substr(0, good.size() - 1),        // last argument cut short
-        std::string("brindlecote-1\0", 14),   // no working directory
+        std::string("brindlecote-1\0", 14),     // no working directory
         std::string("brindlecote-2\0/w\0", 17), // another protocol version
     };
     for (const auto &m : cases) {

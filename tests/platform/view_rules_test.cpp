@@ -58,9 +58,15 @@ TEST(ViewRules, CommandsOnlyFromTheMainViewOnItsOwnOrigin) {
 
 TEST(ViewRules, OpenerTakesOnlyHttpsAndMailto) {
     const std::pair<const char *, bool> cases[] = {
-        {"https://github.com/", true},  {"mailto:a@b.c", true},       {"http://github.com/", false},
-        {"file:///etc/passwd", false},  {"HTTPS://github.com/", false}, {"https://", false},
-        {"mailto:", false},             {"javascript:alert(1)", false}, {" https://x", false},
+        {"https://github.com/", true},
+        {"mailto:a@b.c", true},
+        {"http://github.com/", false},
+        {"file:///etc/passwd", false},
+        {"HTTPS://github.com/", false},
+        {"https://", false},
+        {"mailto:", false},
+        {"javascript:alert(1)", false},
+        {" https://x", false},
         {"", false},
     };
     for (auto [address, allowed] : cases) {

@@ -28,8 +28,8 @@ int main(int argc, char **argv) {
     if (!platform)
         return 3;
     GtkPlatform &window = **platform;
-    WindowOptions options{"teste",         400, 300, 100, 100, "/index.html", dir / "dados",
-                        dir / "cache", ""};
+    WindowOptions options{"teste",       400,           300,           100, 100,
+                          "/index.html", dir / "dados", dir / "cache", ""};
     SchemeHandler handler{
         [](std::string_view) {
             return SchemeResponse{200, "text/html; charset=utf-8", "<!doctype html><p>x</p>", {}};

@@ -57,18 +57,25 @@ class Window : public ::testing::Test {
     // Creates the window on `address`, runs the loop while `steps` drives the page from
     // another thread, and ends the loop when `steps` returns.
     void run(const std::string &address, const std::function<void()> &steps) {
-        WindowOptions options{"teste", 800, 600, 400, 300, address, m_dir.path / "dados",
-                            m_dir.path / "cache", "window.__ponte = true;"};
+        WindowOptions options{"teste",
+                              800,
+                              600,
+                              400,
+                              300,
+                              address,
+                              m_dir.path / "dados",
+                              m_dir.path / "cache",
+                              "window.__ponte = true;"};
         SchemeHandler handler{
             [](std::string_view file_path) {
                 const auto found = pages.find(file_path);
                 if (found == pages.end())
                     return SchemeResponse{404, "text/plain", "not found", {}};
                 SchemeResponse r{200,
-                                  file_path.ends_with(".js") ? "text/javascript"
-                                                           : "text/html; charset=utf-8",
-                                  found->second,
-                                  {{"X-Content-Type-Options", "nosniff"}}};
+                                 file_path.ends_with(".js") ? "text/javascript"
+                                                            : "text/html; charset=utf-8",
+                                 found->second,
+                                 {{"X-Content-Type-Options", "nosniff"}}};
                 if (file_path == "/opaco.html")
                     r.headers.emplace_back("Content-Security-Policy", "sandbox allow-scripts");
                 return r;
@@ -110,8 +117,8 @@ class Window : public ::testing::Test {
 
     void wait_load(const std::string &address) {
         const std::string expected = "brindlecote://localhost" + address;
-        EXPECT_EQ(wait("document.readyState === 'complete' && location.href === '" +
-                          expected + "' ? location.href : ''"),
+        EXPECT_EQ(wait("document.readyState === 'complete' && location.href === '" + expected +
+                       "' ? location.href : ''"),
                   expected);
     }
 
@@ -175,7 +182,7 @@ TEST_F(Window, NavigatingToAnotherOriginIsRefusedAndThePageStays) {
         }
         // A frame of another origin and a window opened by script go nowhere either.
         evaluate("const f = document.createElement('iframe'); f.src = 'http://127.0.0.1:9/';"
-                "document.body.append(f); window.open('https://example.invalid/w'); ''");
+                 "document.body.append(f); window.open('https://example.invalid/w'); ''");
         std::this_thread::sleep_for(300ms);
         EXPECT_EQ(page_command("{\"depois\":true}"), "200 {\"depois\":true}");
     });

@@ -8,10 +8,25 @@ using json = nlohmann::json;
 // The text must be exactly what nlohmann's own dump() writes, for every kind of value.
 TEST(JsonCompact, WritesWhatDumpWrites) {
     const char *cases[] = {
-        "null", "true", "false", "0", "-9223372036854775808", "18446744073709551615",
-        "1.0", "0.1", "-2.5e-300", "1e100", "123456789012345678901234567890",
-        R"("")", R"("aspas \" barra \\ / fim")", R"("\u0001\b\f\n\r\t\u001f\u007f")",
-        R"("ação 日本 😀")", "[]", "{}", "[[],{},[[]]]", R"({"b":1,"a":[true,null,"x"],"":{}})",
+        "null",
+        "true",
+        "false",
+        "0",
+        "-9223372036854775808",
+        "18446744073709551615",
+        "1.0",
+        "0.1",
+        "-2.5e-300",
+        "1e100",
+        "123456789012345678901234567890",
+        R"("")",
+        R"("aspas \" barra \\ / fim")",
+        R"("\u0001\b\f\n\r\t\u001f\u007f")",
+        R"("ação 日本 😀")",
+        "[]",
+        "{}",
+        "[[],{},[[]]]",
+        R"({"b":1,"a":[true,null,"x"],"":{}})",
         R"([{"z":{"y":{"x":[1,2,{"w":"v"}]}}},3,"t"])",
     };
     for (const char *text : cases) {

@@ -12,9 +12,8 @@ TEST(Utf8Text, CuttingCountsCharactersNotBytes) {
         const char *out;
     };
     const Case cases[] = {
-        {"abc", 2, "ab"},           {"abc", 5, "abc"},       {"", 3, ""},
-        {"ação", 2, "aç"},          {"ação", 0, ""},         {"日本語", 2, "日本"},
-        {"😀x", 1, "😀"}, // four bytes, one character
+        {"abc", 2, "ab"}, {"abc", 5, "abc"},     {"", 3, ""},    {"ação", 2, "aç"},
+        {"ação", 0, ""},  {"日本語", 2, "日本"}, {"😀x", 1, "😀"}, // four bytes, one character
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.entry);
@@ -31,9 +30,9 @@ TEST(Utf8Text, Validity) {
         bool valid;
     };
     const Case cases[] = {
-        {"plain", true},         {"ação", true},          {"\xF0\x9F\x98\x80", true},
-        {"\xC3", false},         {"\xC0\xAF", false},     {"\xED\xA0\x80", false},
-        {"\xF4\x90\x80\x80", false}, {"\x80", false},     {"\xE2\x82", false},
+        {"plain", true},     {"ação", true},          {"\xF0\x9F\x98\x80", true},  {"\xC3", false},
+        {"\xC0\xAF", false}, {"\xED\xA0\x80", false}, {"\xF4\x90\x80\x80", false}, {"\x80", false},
+        {"\xE2\x82", false},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.bytes);

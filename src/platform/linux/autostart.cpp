@@ -11,7 +11,8 @@ std::string quote_exec(std::string_view argument) {
     // Reserved characters of the Exec key: an argument holding any of them is quoted.
     constexpr std::string_view reserved = " \t\n\"'\\><~|&;$*?#()`";
     std::string s;
-    const bool quote = argument.empty() || argument.find_first_of(reserved) != std::string_view::npos;
+    const bool quote =
+        argument.empty() || argument.find_first_of(reserved) != std::string_view::npos;
     for (char c : argument) {
         if (c == '%') {
             s += "%%";
@@ -39,7 +40,7 @@ std::string quote_exec(std::string_view argument) {
 }
 
 std::string autostart_text(const std::filesystem::path &executable,
-                            const std::vector<std::string> &arguments) {
+                           const std::vector<std::string> &arguments) {
     std::string exec = quote_exec(executable.native());
     for (const auto &a : arguments)
         exec += ' ' + quote_exec(a);

@@ -38,7 +38,7 @@ class XdgAutostart final : public LoginStart {
 // (double quotes, with ", `, $ and \ escaped, % doubled), so a path with spaces or quotes
 // starts the right file.
 [[nodiscard]] std::string autostart_text(const std::filesystem::path &executable,
-                                          const std::vector<std::string> &arguments);
+                                         const std::vector<std::string> &arguments);
 
 // One Exec argument, quoted when it needs it.
 [[nodiscard]] std::string quote_exec(std::string_view argument);

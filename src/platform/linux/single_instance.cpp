@@ -92,7 +92,7 @@ int open_listener(const std::filesystem::path &file_path, const sockaddr_un &add
 } // namespace
 
 std::string write_instance_message(std::span<const std::string> arguments,
-                                        const std::string &work_dir) {
+                                   const std::string &work_dir) {
     std::string m(message_prefix);
     m += work_dir;
     m.push_back('\0');
@@ -120,7 +120,7 @@ std::optional<SecondInstance> read_instance_message(std::string_view msg) {
     SecondInstance s;
     s.work_dir = std::move(parts.front());
     s.arguments.assign(std::make_move_iterator(parts.begin() + 1),
-                        std::make_move_iterator(parts.end()));
+                       std::make_move_iterator(parts.end()));
     return s;
 }
 
@@ -137,10 +137,10 @@ std::optional<std::filesystem::path> InstanceGuard::default_dir() {
     return std::nullopt;
 }
 
-Result<std::unique_ptr<InstanceGuard>>
-InstanceGuard::take(const std::filesystem::path &dir, std::string_view name,
-                       std::span<const std::string> arguments,
-                       const std::string &work_dir) {
+Result<std::unique_ptr<InstanceGuard>> InstanceGuard::take(const std::filesystem::path &dir,
+                                                           std::string_view name,
+                                                           std::span<const std::string> arguments,
+                                                           const std::string &work_dir) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec)
@@ -153,8 +153,7 @@ InstanceGuard::take(const std::filesystem::path &dir, std::string_view name,
 
     const int lock = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (lock < 0)
-        return fail("failed", "cannot open " + lock_path.string() + ": " +
-                                   std::strerror(errno));
+        return fail("failed", "cannot open " + lock_path.string() + ": " + std::strerror(errno));
     const std::string msg = write_instance_message(arguments, work_dir);
     const auto limit = std::chrono::steady_clock::now() + wait_delivery;
     // Either the lock is free (this is the first copy) or a running copy must take the message.
@@ -167,8 +166,7 @@ InstanceGuard::take(const std::filesystem::path &dir, std::string_view name,
                 close(lock);
                 return fail("failed", "cannot listen on " + socket_path.string() + ": " + error);
             }
-            return std::unique_ptr<InstanceGuard>(
-                new InstanceGuard(lock, listener, socket_path));
+            return std::unique_ptr<InstanceGuard>(new InstanceGuard(lock, listener, socket_path));
         }
         if (errno != EWOULDBLOCK && errno != EINTR) {
             const std::string error = std::strerror(errno);

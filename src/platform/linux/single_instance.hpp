@@ -36,7 +36,7 @@ class InstanceGuard {
     // acknowledge within a few seconds.
     [[nodiscard]] static Result<std::unique_ptr<InstanceGuard>>
     take(const std::filesystem::path &dir, std::string_view name,
-          std::span<const std::string> arguments, const std::string &work_dir);
+         std::span<const std::string> arguments, const std::string &work_dir);
 
     // The user's runtime folder: $XDG_RUNTIME_DIR, else the cache folder ($XDG_CACHE_HOME or
     // ~/.cache). None when neither can be determined.
@@ -64,6 +64,6 @@ class InstanceGuard {
 // Reads a hand-over message; none when it is not one (wrong prefix, no working directory).
 [[nodiscard]] std::optional<SecondInstance> read_instance_message(std::string_view message);
 [[nodiscard]] std::string write_instance_message(std::span<const std::string> arguments,
-                                                      const std::string &work_dir);
+                                                 const std::string &work_dir);
 
 } // namespace brindlecote

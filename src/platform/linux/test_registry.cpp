@@ -22,7 +22,9 @@ int descriptor() {
 
 } // namespace
 
-bool test_log_active() { return descriptor() >= 0; }
+bool test_log_active() {
+    return descriptor() >= 0;
+}
 
 void test_log(std::string_view line) {
     const int fd = descriptor();

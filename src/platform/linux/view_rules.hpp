@@ -15,9 +15,9 @@ inline constexpr std::string_view own_origin = "brindlecote://localhost";
 [[nodiscard]] bool is_own_origin(std::string_view uri);
 
 enum class Navigation {
-    allow,   // the page's own origin: the view goes there
+    allow,        // the page's own origin: the view goes there
     open_outside, // https and mailto: refused here, handed to the system's handler
-    refuse,    // anything else: refused, nothing opens
+    refuse,       // anything else: refused, nothing opens
 };
 
 [[nodiscard]] Navigation decide_navigation(std::string_view uri);
@@ -26,6 +26,6 @@ enum class Navigation {
 // origin, and only when the request itself comes from that origin (`origin`, the request's
 // Origin header, may be absent: empty).
 [[nodiscard]] bool command_allowed(bool main_view, std::string_view view_uri,
-                                  std::string_view origin);
+                                   std::string_view origin);
 
 } // namespace brindlecote

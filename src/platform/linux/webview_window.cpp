@@ -11,8 +11,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "platform/linux/view_rules.hpp"
 #include "platform/linux/test_registry.hpp"
+#include "platform/linux/view_rules.hpp"
 
 namespace brindlecote {
 
@@ -27,9 +27,13 @@ gboolean run_task(gpointer dados) {
     return G_SOURCE_REMOVE;
 }
 
-void release_task(gpointer dados) { delete static_cast<std::function<void()> *>(dados); }
+void release_task(gpointer dados) {
+    delete static_cast<std::function<void()> *>(dados);
+}
 
-bool on_main_now() { return std::this_thread::get_id() == g_thread_principal; }
+bool on_main_now() {
+    return std::this_thread::get_id() == g_thread_principal;
+}
 
 // Runs `f` on the main thread and waits for its result. While the loop is not running (before
 // start or after the end) nothing would ever run it: `reserve` is returned instead.
@@ -176,7 +180,7 @@ struct GtkPlatform::State {
 
     static void on_scheme_request(WebKitURISchemeRequest *request, gpointer dados);
     static gboolean on_decide(WebKitWebView *view, WebKitPolicyDecision *decision,
-                               WebKitPolicyDecisionType kind, gpointer dados);
+                              WebKitPolicyDecisionType kind, gpointer dados);
     static void on_destroy(GtkWidget *, gpointer dados);
     static void on_load(WebKitWebView *view, WebKitLoadEvent event, gpointer dados);
     void watch_page();
@@ -200,8 +204,8 @@ void GtkPlatform::State::on_scheme_request(WebKitURISchemeRequest *request, gpoi
         const char *view_uri = view != nullptr ? webkit_web_view_get_uri(view) : nullptr;
         const char *origin =
             headers != nullptr ? soup_message_headers_get_one(headers, "Origin") : nullptr;
-        if (!command_allowed(view != nullptr && view == e.view,
-                            view_uri != nullptr ? view_uri : "", origin != nullptr ? origin : "")) {
+        if (!command_allowed(view != nullptr && view == e.view, view_uri != nullptr ? view_uri : "",
+                             origin != nullptr ? origin : "")) {
             test_log("recusado " + file_path);
             finish(request, plain_text(403, "\"forbidden\""));
             return;
@@ -239,12 +243,13 @@ void GtkPlatform::State::open_outside(const std::string &uri) {
 }
 
 gboolean GtkPlatform::State::on_decide(WebKitWebView *, WebKitPolicyDecision *decision,
-                                           WebKitPolicyDecisionType kind, gpointer dados) {
+                                       WebKitPolicyDecisionType kind, gpointer dados) {
     auto &e = *static_cast<State *>(dados);
     if (kind == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
         return FALSE; // the default: show what the scheme answered
     auto *navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-    WebKitNavigationAction *action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+    WebKitNavigationAction *action =
+        webkit_navigation_policy_decision_get_navigation_action(navigation);
     WebKitURIRequest *request = webkit_navigation_action_get_request(action);
     const std::string uri = webkit_uri_request_get_uri(request);
     const Navigation n = decide_navigation(uri);
@@ -291,12 +296,14 @@ void GtkPlatform::State::watch_page() {
                 e.page_mark = mark;
                 test_log("pagina " + mark);
             }
-            if (!mark.starts_with("ok") && !mark.starts_with("failed") &&
-                e.next_observation == 0)
-                e.next_observation = g_timeout_add(50, [](gpointer d) {
-                    static_cast<State *>(d)->watch_page();
-                    return G_SOURCE_REMOVE;
-                }, &e);
+            if (!mark.starts_with("ok") && !mark.starts_with("failed") && e.next_observation == 0)
+                e.next_observation = g_timeout_add(
+                    50,
+                    [](gpointer d) {
+                        static_cast<State *>(d)->watch_page();
+                        return G_SOURCE_REMOVE;
+                    },
+                    &e);
         },
         this);
 }
@@ -333,8 +340,8 @@ Result<void> GtkPlatform::create_window(WindowOptions options, SchemeHandler han
         options.web_cache_dir.c_str(), nullptr);
     e.context = webkit_web_context_new_with_website_data_manager(dados);
     g_object_unref(dados);
-    webkit_web_context_register_uri_scheme(e.context, own_scheme.data(),
-                                           &State::on_scheme_request, &e, nullptr);
+    webkit_web_context_register_uri_scheme(e.context, own_scheme.data(), &State::on_scheme_request,
+                                           &e, nullptr);
     WebKitSecurityManager *security = webkit_web_context_get_security_manager(e.context);
     webkit_security_manager_register_uri_scheme_as_secure(security, own_scheme.data());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, own_scheme.data());
@@ -342,9 +349,9 @@ Result<void> GtkPlatform::create_window(WindowOptions options, SchemeHandler han
     // The bridge script, before any script of the page, in the top frame of our origin only.
     WebKitUserContentManager *content = webkit_user_content_manager_new();
     const gchar *allowed_ones[] = {"brindlecote://localhost/*", nullptr};
-    WebKitUserScript *bridge = webkit_user_script_new(
-        options.start_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowed_ones, nullptr);
+    WebKitUserScript *bridge =
+        webkit_user_script_new(options.start_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowed_ones, nullptr);
     webkit_user_content_manager_add_script(content, bridge);
     webkit_user_script_unref(bridge);
 
@@ -353,8 +360,8 @@ Result<void> GtkPlatform::create_window(WindowOptions options, SchemeHandler han
         "enable-back-forward-navigation-gestures", FALSE, nullptr);
 
     e.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", e.context,
-                                           "user-content-manager", content, "settings", settings,
-                                           nullptr));
+                                          "user-content-manager", content, "settings", settings,
+                                          nullptr));
     if (test_log_active()) // the page's console on standard output, for failing tests
         webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
     g_object_unref(content);
@@ -442,8 +449,8 @@ std::optional<std::filesystem::path> path_or_none(const std::string &choice) {
 std::optional<std::filesystem::path> GtkPlatform::pick_folder() {
     return path_or_none(on_main_and_wait(
         [this] {
-            return run_dialog(GTK_WINDOW(m_state->window),
-                                    GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, {});
+            return run_dialog(GTK_WINDOW(m_state->window), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER,
+                              {});
         },
         std::string()));
 }
@@ -451,8 +458,7 @@ std::optional<std::filesystem::path> GtkPlatform::pick_folder() {
 std::optional<std::filesystem::path> GtkPlatform::pick_save_path(std::string_view name) {
     return path_or_none(on_main_and_wait(
         [this, n = std::string(name)] {
-            return run_dialog(GTK_WINDOW(m_state->window), GTK_FILE_CHOOSER_ACTION_SAVE,
-                                    n);
+            return run_dialog(GTK_WINDOW(m_state->window), GTK_FILE_CHOOSER_ACTION_SAVE, n);
         },
         std::string()));
 }
@@ -461,9 +467,8 @@ Result<void> GtkPlatform::open_address(std::string_view address) {
     if (!address_allowed(address))
         return fail("not-allowed", std::string(address));
     const std::string uri(address);
-    return on_main_and_wait(
-        [uri] { return launch(uri); },
-        Result<void>(fail("failed", "the window is closed")));
+    return on_main_and_wait([uri] { return launch(uri); },
+                            Result<void>(fail("failed", "the window is closed")));
 }
 
 void GtkPlatform::evaluate_script(std::string script, std::function<void(std::string)> stop) {

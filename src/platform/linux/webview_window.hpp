@@ -22,7 +22,7 @@ namespace brindlecote {
 
 struct SchemeRequest {
     std::string method;
-    std::string path; // path only, still percent-encoded
+    std::string path;                                        // path only, still percent-encoded
     std::map<std::string, std::string, std::less<>> headers; // names in lower case
     std::string body;
 };
@@ -50,7 +50,7 @@ struct WindowOptions {
     std::string title;
     int width = 0, height = 0;
     int min_width = 0, min_height = 0;
-    std::string address;                 // a path on the page's own origin
+    std::string address;                // a path on the page's own origin
     std::filesystem::path web_data_dir; // local storage and the rest of the website data
     std::filesystem::path web_cache_dir;
     std::string start_script; // injected into the top frame at document start
@@ -59,8 +59,7 @@ struct WindowOptions {
 class GtkPlatform final : public Platform {
   public:
     // Initialises GTK. Fails ("no-display") when no display can be opened.
-    [[nodiscard]] static Result<std::unique_ptr<GtkPlatform>> start(int &argc,
-                                                                          char **&argv);
+    [[nodiscard]] static Result<std::unique_ptr<GtkPlatform>> start(int &argc, char **&argv);
     ~GtkPlatform() override;
 
     // Creates the main window, hidden, with its web view loading `options.address`.
