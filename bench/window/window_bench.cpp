@@ -75,7 +75,7 @@ int bare_window(int argc, char **argv) {
                 respond_bare(request, "null", "application/json", "");
                 if (first) {
                     first = false;
-                    std::printf("primeiro-comando\n");
+                    std::printf("first-command\n");
                     std::fflush(stdout);
                 }
                 return;
@@ -135,7 +135,7 @@ double time_to_first_command(const std::vector<std::string> &arguments, bool pro
                                             "XDG_CONFIG_HOME=" + (env.root / "config").string(),
                                             "XDG_CACHE_HOME=" + (env.root / "cache").string()};
     if (program)
-        environment.push_back("BRINDLECOTE_TESTE_REGISTRO=" + fifo.string());
+        environment.push_back("BRINDLECOTE_TEST_LOG=" + fifo.string());
     for (const char *h : {"DISPLAY", "XAUTHORITY", "PATH"})
         if (const char *v = std::getenv(h))
             environment.push_back(std::string(h) + "=" + v);
@@ -189,15 +189,15 @@ double time_to_first_command(const std::vector<std::string> &arguments, bool pro
 
 constexpr const char *script_round_trip = R"JS(
 (async () => {
-  const rodadas = 15, por_rodada = 40;
-  const cmd = [], arq = [];
-  const medir = async (f) => { const t0 = performance.now(); for (let i = 0; i < por_rodada; i++) await f(); return (performance.now() - t0) / por_rodada; };
-  const comando = () => fetch('/ipc/app_idioma', {method: 'POST', headers: {'content-type': 'application/json'}, body: '{"lang":"en"}'}).then(r => r.text());
-  const arquivo = () => fetch('/index.html').then(r => r.text());
-  await medir(comando); await medir(arquivo);
-  for (let i = 0; i < rodadas; i++) { cmd.push(await medir(comando)); arq.push(await medir(arquivo)); }
-  const med = (v) => { v.sort((a, b) => a - b); return v[v.length >> 1]; };
-  window.__bench = JSON.stringify({comando: med(cmd), arquivo: med(arq)});
+  const rounds = 15, perRound = 40;
+  const cmd = [], fil = [];
+  const measure = async (f) => { const t0 = performance.now(); for (let i = 0; i < perRound; i++) await f(); return (performance.now() - t0) / perRound; };
+  const command = () => fetch('/ipc/app_idioma', {method: 'POST', headers: {'content-type': 'application/json'}, body: '{"lang":"en"}'}).then(r => r.text());
+  const file = () => fetch('/index.html').then(r => r.text());
+  await measure(command); await measure(file);
+  for (let i = 0; i < rounds; i++) { cmd.push(await measure(command)); fil.push(await measure(file)); }
+  const median = (v) => { v.sort((a, b) => a - b); return v[v.length >> 1]; };
+  window.__bench = JSON.stringify({command: median(cmd), file: median(fil)});
 })();
 '';
 )JS";
@@ -215,7 +215,7 @@ int round_trip(int argc, char **argv, double &command_ms, double &file_ms) {
     const WindowConfig &jc = context->window;
     WindowOptions options{std::string(jc.title), jc.width,           jc.height,
                           jc.min_width,          jc.min_height,      std::string(jc.address),
-                          env.root / "dados",    env.root / "cache", std::string(bridge_script())};
+                          env.root / "data",    env.root / "cache", std::string(bridge_script())};
     if (!(*p)->create_window(std::move(options), desktop_handler(*context, application)))
         return 1;
     (*p)->mostrar_janela();
@@ -241,7 +241,7 @@ int round_trip(int argc, char **argv, double &command_ms, double &file_ms) {
     });
     window.run();
     driver.join();
-    if (std::sscanf(result.c_str(), "{\"comando\":%lf,\"arquivo\":%lf}", &command_ms, &file_ms) !=
+    if (std::sscanf(result.c_str(), "{\"command\":%lf,\"file\":%lf}", &command_ms, &file_ms) !=
         2)
         return 1;
     return 0;
@@ -250,7 +250,7 @@ int round_trip(int argc, char **argv, double &command_ms, double &file_ms) {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc > 1 && std::string(argv[1]) == "--nua")
+    if (argc > 1 && std::string(argv[1]) == "--bare")
         return bare_window(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s <path of the brindlecote executable>\n", argv[0]);
@@ -262,8 +262,8 @@ int main(int argc, char **argv) {
     constexpr int repeats = 7;
     std::vector<double> real, bare;
     for (int i = 0; i < repeats; ++i) {
-        real.push_back(time_to_first_command({program}, true, "comando app_idioma"));
-        bare.push_back(time_to_first_command({me, "--nua"}, false, "primeiro-comando"));
+        real.push_back(time_to_first_command({program}, true, "command app_idioma"));
+        bare.push_back(time_to_first_command({me, "--bare"}, false, "first-command"));
     }
     if (std::count(real.begin(), real.end(), -1.0) + std::count(bare.begin(), bare.end(), -1.0)) {
         std::fprintf(stderr, "a start did not reach its first command\n");

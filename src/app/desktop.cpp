@@ -21,7 +21,7 @@
 #include "platform/data_dir.hpp"
 #include "platform/linux/autostart.hpp"
 #include "platform/linux/single_instance.hpp"
-#include "platform/linux/test_registry.hpp"
+#include "platform/linux/test_log.hpp"
 #include "platform/linux/webview_window.hpp"
 
 namespace brindlecote {
@@ -106,7 +106,7 @@ void respond_command(Application &application, SchemeRequest p, ResponseSink res
     application.serve(std::move(*request), [respond = std::move(respond),
                                             name = std::move(name)](bool ok, std::string body) {
         if (test_log_active())
-            test_log("comando " + name + (ok ? " 200 " : " 400 ") + body);
+            test_log("command " + name + (ok ? " 200 " : " 400 ") + body);
         respond(json_reply(ok, std::move(body)));
     });
 }
@@ -200,7 +200,7 @@ int run_desktop(int argc, char **argv) {
         guard->listen_for([&window](SecondInstance s) {
             if (!tem_background(s.arguments))
                 window.mostrar_janela();
-            test_log("segunda instancia");
+            test_log("second instance");
         });
     // Until the setup hook exists: an ordinary start shows the window at once.
     if (!background)

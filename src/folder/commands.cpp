@@ -52,7 +52,9 @@ void folder_pick_command(Call &c) {
         pick_and_answer(c);
         return;
     }
-    boost::asio::post(*c.app->blocking, [c = std::move(c)]() mutable { pick_and_answer(c); });
+    // The pool is taken before the call moves: the order of post's arguments is unspecified.
+    auto &pool = *c.app->blocking;
+    boost::asio::post(pool, [c = std::move(c)]() mutable { pick_and_answer(c); });
 }
 
 void folder_recent_command(Call &c) {

@@ -35,7 +35,7 @@ CliToken gh_token(const std::string &host, std::chrono::milliseconds limit) {
             continue;
         }
         ran = true;
-        const std::string text(trim_spaces(utf8_lossy(out->saida)));
+        const std::string text(trim_spaces(utf8_lossy(out->out)));
         if (out->status == 0 && token_form(text))
             return text;
     }

@@ -30,6 +30,6 @@ class Platform {
 };
 
 // True for the addresses the page may hand to the opener: "https://..." and "mailto:...".
-[[nodiscard]] bool address_allowed(std::string_view endereco);
+[[nodiscard]] bool address_allowed(std::string_view address);
 
 } // namespace brindlecote

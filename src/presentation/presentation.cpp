@@ -41,11 +41,11 @@ bool between(const std::array<std::string_view, N> &list, std::string_view s) {
 bool secret_key(const std::string &member_key) {
     if (member_key.size() > 13)
         return false;
-    std::string baixa = member_key;
-    for (char &c : baixa)
+    std::string lowered = member_key;
+    for (char &c : lowered)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
-    return between(secret_keys, baixa);
+    return between(secret_keys, lowered);
 }
 
 // Any object at any depth with a secret-looking key whose value is a text.

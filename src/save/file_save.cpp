@@ -148,7 +148,9 @@ void file_save_command(Call &call) {
         run(call);
         return;
     }
-    boost::asio::post(*call.app->blocking, [c = std::move(call), run]() mutable { run(c); });
+    // The pool is taken before the call moves: the order of post's arguments is unspecified.
+    auto &pool = *call.app->blocking;
+    boost::asio::post(pool, [c = std::move(call), run]() mutable { run(c); });
 }
 
 } // namespace brindlecote

@@ -1,7 +1,7 @@
 // The real executable under a display (Xvfb), with its own home, data and runtime folders: the
 // page boots, calls a command through the real bridge and sees the answer; later launches hand
 // over to the running copy. What the program does is read from its test record file
-// (BRINDLECOTE_TESTE_REGISTRO), which the page cannot reach.
+// (BRINDLECOTE_TEST_LOG), which the page cannot reach.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -49,7 +49,7 @@ struct Program {
             "XDG_DATA_HOME=" + (root / "data").string(),
             "XDG_CONFIG_HOME=" + (root / "config").string(),
             "XDG_CACHE_HOME=" + (root / "cache").string(),
-            "BRINDLECOTE_TESTE_REGISTRO=" + log.string(),
+            "BRINDLECOTE_TEST_LOG=" + log.string(),
         };
         for (const char *inherited : {"DISPLAY", "XAUTHORITY", "PATH", "DBUS_SESSION_BUS_ADDRESS"})
             if (const char *v = std::getenv(inherited))
@@ -128,26 +128,26 @@ TEST(DesktopProgram, PageCallsThroughTheBridgeAndASecondInstanceRaisesTheFirst) 
     Program program;
     const pid_t first = program.start({});
     ASSERT_GT(first, 0);
-    ASSERT_TRUE(program.wait_for_it("comando app_idioma 200 null")) << program.read_test_log();
-    ASSERT_TRUE(program.wait_for_it("pagina ok")) << "the page saw the answer\n"
+    ASSERT_TRUE(program.wait_for_it("command app_idioma 200 null")) << program.read_test_log();
+    ASSERT_TRUE(program.wait_for_it("page ok")) << "the page saw the answer\n"
                                                   << program.read_test_log();
-    EXPECT_EQ(program.count_of("janela mostrada"), 1u);
+    EXPECT_EQ(program.count_of("window shown"), 1u);
 
     // A second launch hands over, exits 0 and the first raises its window.
     EXPECT_EQ(program.wait_end(program.start({})), 0);
-    ASSERT_TRUE(program.wait_for_it("segunda instancia", 1));
-    EXPECT_EQ(program.count_of("janela mostrada"), 2u) << program.read_test_log();
+    ASSERT_TRUE(program.wait_for_it("second instance", 1));
+    EXPECT_EQ(program.count_of("window shown"), 2u) << program.read_test_log();
 
     // A start at login while it runs changes nothing visible; the next plain launch raises.
     EXPECT_EQ(program.wait_end(program.start({"--background"})), 0);
     EXPECT_EQ(program.wait_end(program.start({"/some/file", "x"})), 0);
-    ASSERT_TRUE(program.wait_for_it("segunda instancia", 3));
-    EXPECT_EQ(program.count_of("janela mostrada"), 3u) << program.read_test_log();
+    ASSERT_TRUE(program.wait_for_it("second instance", 3));
+    EXPECT_EQ(program.count_of("window shown"), 3u) << program.read_test_log();
 
     // The MCP role never contacts the running copy.
     const pid_t mcp = program.start({"--mcp"});
     EXPECT_NE(program.wait_end(mcp, 30s), -1);
-    EXPECT_EQ(program.count_of("segunda instancia"), 3u);
+    EXPECT_EQ(program.count_of("second instance"), 3u);
 
     EXPECT_EQ(program.wait_end(first, 100ms), -1) << "the first copy still runs";
 }
@@ -158,8 +158,8 @@ TEST(DesktopProgram, StartWithBackgroundLeavesTheWindowHidden) {
     Program program;
     const pid_t pid = program.start({"--background"});
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(program.wait_for_it("comando app_idioma 200 null")) << program.read_test_log();
-    EXPECT_EQ(program.count_of("janela mostrada"), 0u) << program.read_test_log();
+    ASSERT_TRUE(program.wait_for_it("command app_idioma 200 null")) << program.read_test_log();
+    EXPECT_EQ(program.count_of("window shown"), 0u) << program.read_test_log();
 }
 
 } // namespace

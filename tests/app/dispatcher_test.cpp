@@ -13,13 +13,13 @@
 namespace brindlecote {
 namespace {
 
-struct Resposta_capturada {
+struct CapturedReply {
     bool was_answered = false;
     bool ok = false;
     json value;
 };
 
-Call call(std::string name, std::variant<json, Bytes> payload, App &app, Resposta_capturada &out) {
+Call call(std::string name, std::variant<json, Bytes> payload, App &app, CapturedReply &out) {
     return Call{Request{std::move(name), std::move(payload), {}},
                 Reply([&out](bool ok, std::string body) {
                     EXPECT_FALSE(out.was_answered) << "answered twice";
@@ -32,7 +32,7 @@ TEST(Dispatcher, UnknownNamesAreAnsweredByTheShell) {
     App app;
     for (const char *name : {"Token_save", "token_save ", "token", "", "app_idioma\n"}) {
         SCOPED_TRACE(name);
-        Resposta_capturada r;
+        CapturedReply r;
         serve_request(call(name, json::object(), app, r));
         ASSERT_TRUE(r.was_answered);
         EXPECT_FALSE(r.ok);
@@ -48,7 +48,7 @@ TEST(Dispatcher, GitHubRowsAndUpdateAvailableAreInTheTable) {
         EXPECT_NE(find_command(name), nullptr);
     }
     App app;
-    Resposta_capturada r;
+    CapturedReply r;
     serve_request(call("update_available", json::object(), app, r));
     ASSERT_TRUE(r.was_answered);
     EXPECT_TRUE(r.ok);
@@ -63,7 +63,7 @@ TEST(Dispatcher, AppIdiomaStoresPtOrEn) {
         {"pt", "pt"}, {"en", "en"}, {"", "en"}, {"pt-BR", "en"}, {"PT", "en"}};
     for (auto [entry, stored] : cases) {
         SCOPED_TRACE(entry);
-        Resposta_capturada r;
+        CapturedReply r;
         serve_request(call("app_idioma", json{{"lang", entry}}, app, r));
         ASSERT_TRUE(r.was_answered);
         EXPECT_TRUE(r.ok);
@@ -91,7 +91,7 @@ TEST(Dispatcher, AppIdiomaRefusesABadArgument) {
     };
     for (const auto &[payload, text] : cases) {
         SCOPED_TRACE(text);
-        Resposta_capturada r;
+        CapturedReply r;
         serve_request(call("app_idioma", payload, app, r));
         ASSERT_TRUE(r.was_answered);
         EXPECT_FALSE(r.ok);

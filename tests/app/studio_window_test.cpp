@@ -39,25 +39,25 @@ TEST(StudioWindow, OpensTheExampleProject) {
     char name[] = "studio_window_test";
     char *args[] = {name, nullptr};
     char **argv = args;
-    auto platform = PlataformaGtk::iniciar(argc, argv);
+    auto platform = GtkPlatform::start(argc, argv);
     ASSERT_TRUE(platform) << platform.error().detail;
     auto config = contexto_gerado();
     ASSERT_TRUE(config) << config.error().detail;
     Application application(platform->get());
     test::TempDir folder;
-    const WindowConfig &w = config->janela;
-    OpcoesJanela options{std::string(w.titulo),
-                         w.largura,
-                         w.altura,
-                         w.largura_minima,
-                         w.altura_minima,
+    const WindowConfig &w = config->window;
+    WindowOptions options{std::string(w.title),
+                         w.width,
+                         w.height,
+                         w.min_width,
+                         w.min_height,
                          "/studio?example=1",
                          folder.path / "data",
                          folder.path / "cache",
                          std::string(bridge_script())};
     ASSERT_TRUE(
-        (*platform)->criar_janela(std::move(options), desktop_handler(*config, application)));
-    PlataformaGtk &window = **platform;
+        (*platform)->create_window(std::move(options), desktop_handler(*config, application)));
+    GtkPlatform &window = **platform;
     window.mostrar_janela();
 
     std::string tabs;
@@ -65,7 +65,7 @@ TEST(StudioWindow, OpensTheExampleProject) {
         auto evaluate = [&](const std::string &script) {
             auto promise = std::make_shared<std::promise<std::string>>();
             auto answer = promise->get_future();
-            window.avaliar_script(script, [promise](std::string r) { promise->set_value(r); });
+            window.evaluate_script(script, [promise](std::string r) { promise->set_value(r); });
             return answer.get();
         };
         // Reading the example takes the page's analyser a moment: up to a minute on a slow
@@ -77,7 +77,7 @@ TEST(StudioWindow, OpensTheExampleProject) {
         }
         window.quit(0);
     });
-    window.executar();
+    window.run();
     driver.join();
     EXPECT_TRUE(tabs == "Como funciona|Funcionalidades|Commits|Mapa" ||
                 tabs == "How it works|Features|Commits|Map")

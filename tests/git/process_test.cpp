@@ -57,7 +57,7 @@ TEST(Process, TimeLimitKillsTheChildAndWhatItStarted) {
     auto quick = run_process({"sh", "-c", "echo done; exit 4"}, o);
     ASSERT_TRUE(quick) << quick.error().detail;
     EXPECT_EQ(quick->status, 4);
-    EXPECT_EQ(quick->saida, "done\n");
+    EXPECT_EQ(quick->out, "done\n");
 }
 
 TEST(Process, MissingProgram) {

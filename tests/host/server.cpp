@@ -136,11 +136,11 @@ struct Host {
     TestLog log;
 };
 
-using Resposta_http = http::response<http::string_body>;
+using HttpResponse = http::response<http::string_body>;
 
-Resposta_http resp(unsigned version_text, http::status status, std::string_view kind,
+HttpResponse resp(unsigned version_text, http::status status, std::string_view kind,
                    std::string body_text) {
-    Resposta_http r{status, version_text};
+    HttpResponse r{status, version_text};
     r.set(http::field::content_type, kind);
     r.set(http::field::cache_control, "no-store");
     r.set("x-content-type-options", "nosniff");
@@ -149,7 +149,7 @@ Resposta_http resp(unsigned version_text, http::status status, std::string_view 
     return r;
 }
 
-Resposta_http refused(unsigned version_text) {
+HttpResponse refused(unsigned version_text) {
     return resp(version_text, http::status::forbidden, "text/plain; charset=utf-8", "forbidden\n");
 }
 
@@ -165,13 +165,13 @@ std::string with_bridge(std::string document) {
     return document;
 }
 
-Resposta_http file(unsigned version_text, std::string_view file_path, bool header_only) {
+HttpResponse file(unsigned version_text, std::string_view file_path, bool header_only) {
     ServedFile s = serve_file(file_path);
     if (s.path.empty())
         return resp(version_text, http::status::internal_server_error, "text/plain", "broken\n");
     if (s.document)
         s.bytes = with_bridge(std::move(s.bytes));
-    Resposta_http r = resp(version_text, http::status::ok, s.mime, std::move(s.bytes));
+    HttpResponse r = resp(version_text, http::status::ok, s.mime, std::move(s.bytes));
     if (s.document)
         r.set("content-security-policy", document_policy());
     if (header_only) {
@@ -223,7 +223,7 @@ class Session : public std::enable_shared_from_this<Session> {
             return;
         }
         if (d.kind == Decision::redirect) {
-            Resposta_http r = resp(v, http::status::see_other, "text/plain", "");
+            HttpResponse r = resp(v, http::status::see_other, "text/plain", "");
             r.set(http::field::location, d.local);
             r.set(http::field::set_cookie, d.set_cookie);
             write(std::move(r));
@@ -283,9 +283,9 @@ class Session : public std::enable_shared_from_this<Session> {
     }
 
     // Writes one answer, then reads the next request on a kept-alive connection.
-    void write(Resposta_http r) {
+    void write(HttpResponse r) {
         r.keep_alive(m_request.keep_alive());
-        m_reply = std::make_shared<Resposta_http>(std::move(r));
+        m_reply = std::make_shared<HttpResponse>(std::move(r));
         http::async_write(m_stream, *m_reply,
                           beast::bind_front_handler(&Session::on_write, shared_from_this()));
     }
@@ -309,7 +309,7 @@ class Session : public std::enable_shared_from_this<Session> {
     beast::flat_buffer m_buffer;
     std::optional<http::request_parser<http::string_body>> m_parser;
     http::request<http::string_body> m_request;
-    std::shared_ptr<Resposta_http> m_reply;
+    std::shared_ptr<HttpResponse> m_reply;
     Host &m_host;
 };
 
@@ -321,7 +321,7 @@ void accept(tcp::acceptor &listener, asio::io_context &io, Host &host) {
     });
 }
 
-std::string token_aleatorio() {
+std::string random_token() {
     unsigned char bytes[32];
     if (RAND_bytes(bytes, sizeof bytes) != 1) {
         std::fputs("brindlecote-test-host: no random source\n", stderr);
@@ -342,7 +342,7 @@ int main_part() {
     asio::io_context io;
     tcp::acceptor listener(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
     const unsigned port_number = listener.local_endpoint().port();
-    Host host(Access(token_aleatorio(), port_number));
+    Host host(Access(random_token(), port_number));
     accept(listener, io, host);
 
     asio::signal_set signals(io, SIGTERM, SIGINT);

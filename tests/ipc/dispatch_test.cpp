@@ -122,7 +122,7 @@ TEST(Dispatch, ACommandBodyIsOneJsonValueAndNothingButWhiteSpaceAfter) {
         if (k.accepted) {
             EXPECT_EQ(r->command, "folder_read");
         } else {
-            EXPECT_EQ(r.error(), "the IPC call's body is not valid JSON");
+            EXPECT_EQ(r.error().code, "the IPC call's body is not valid JSON");
         }
     }
 }

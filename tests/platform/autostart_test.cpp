@@ -62,8 +62,8 @@ TEST(Autostart, EnableQueryDisable) {
 
 TEST(Autostart, FailsWhenTheFolderCannotBeCreated) {
     TempDir dir;
-    std::ofstream(dir.path / "arquivo") << "x"; // a file where the folder should be
-    XdgAutostart autostart(dir.path / "arquivo" / "x.desktop", "/usr/bin/brindlecote",
+    std::ofstream(dir.path / "a-file") << "x"; // a file where the folder should be
+    XdgAutostart autostart(dir.path / "a-file" / "x.desktop", "/usr/bin/brindlecote",
                            {"--background"});
     auto r = autostart.enable();
     ASSERT_FALSE(r);

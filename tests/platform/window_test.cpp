@@ -29,17 +29,17 @@ using namespace std::chrono_literals;
 const std::filesystem::path log =
     std::filesystem::temp_directory_path() / ("window-log-" + std::to_string(getpid()));
 const bool log_ready = [] {
-    setenv("BRINDLECOTE_TESTE_REGISTRO", log.c_str(), 1);
+    setenv("BRINDLECOTE_TEST_LOG", log.c_str(), 1);
     return true;
 }();
 
-// The test's pages. "/opaco.html" is served with a sandbox policy, so its document has no origin
+// The test's pages. "/opaque.html" is served with a sandbox policy, so its document has no origin
 // of its own ("null") although its address is on the page's origin.
 const std::map<std::string, std::string, std::less<>> pages = {
     {"/index.html", "<!doctype html><title>t</title><script type=\"module\" crossorigin "
                     "src=\"/m.js\"></script><p>own page</p>"},
-    {"/m.js", "window.__modulo = true;"},
-    {"/opaco.html", "<!doctype html><title>o</title><p>opaque origin</p>"},
+    {"/m.js", "window.__module = true;"},
+    {"/opaque.html", "<!doctype html><title>o</title><p>opaque origin</p>"},
 };
 
 class Window : public ::testing::Test {
@@ -63,9 +63,9 @@ class Window : public ::testing::Test {
                               400,
                               300,
                               address,
-                              m_dir.path / "dados",
+                              m_dir.path / "data",
                               m_dir.path / "cache",
-                              "window.__ponte = true;"};
+                              "window.__bridge = true;"};
         SchemeHandler handler{
             [](std::string_view file_path) {
                 const auto found = pages.find(file_path);
@@ -76,14 +76,14 @@ class Window : public ::testing::Test {
                                                             : "text/html; charset=utf-8",
                                  found->second,
                                  {{"X-Content-Type-Options", "nosniff"}}};
-                if (file_path == "/opaco.html")
+                if (file_path == "/opaque.html")
                     r.headers.emplace_back("Content-Security-Policy", "sandbox allow-scripts");
                 return r;
             },
             [this](SchemeRequest p, ResponseSink respond) {
                 {
                     std::lock_guard l(m_mutex);
-                    m_commands.push_back(p.file_path + " " + p.body);
+                    m_commands.push_back(p.path + " " + p.body);
                 }
                 // Answered from another thread, as the dispatcher's tasks do.
                 std::thread([respond, body = p.body] {
@@ -123,7 +123,7 @@ class Window : public ::testing::Test {
     }
 
     // Sends one command from the page; returns "<status> <body>" or "error".
-    std::string page_command(const std::string &body, const std::string &name = "eco") {
+    std::string page_command(const std::string &body, const std::string &name = "echo") {
         evaluate("window.__r = undefined; fetch('/ipc/" + name +
                 "', {method: 'POST', headers: "
                 "{'content-type': 'application/json'}, body: '" +
@@ -147,19 +147,19 @@ class Window : public ::testing::Test {
 TEST_F(Window, OwnPageCallsACommandThroughTheInjectedBridge) {
     run("/index.html", [&] {
         wait_load("/index.html");
-        EXPECT_EQ(evaluate("String(window.__ponte === true)"), "true");
+        EXPECT_EQ(evaluate("String(window.__bridge === true)"), "true");
         // Module scripts run only when their content type arrives along with other headers.
-        EXPECT_EQ(wait("window.__modulo ? 'sim' : ''"), "sim");
+        EXPECT_EQ(wait("window.__module ? 'yes' : ''"), "yes");
         EXPECT_EQ(page_command("{\"n\":1}"), "200 {\"n\":1}");
-        EXPECT_EQ(evaluate("fetch('/nada').then(r => window.__s = r.status); ''"), "");
+        EXPECT_EQ(evaluate("fetch('/nothing').then(r => window.__s = r.status); ''"), "");
         EXPECT_EQ(wait("String(window.__s ?? '')"), "404");
     });
-    EXPECT_EQ(commands(), std::vector<std::string>{"/ipc/eco {\"n\":1}"});
+    EXPECT_EQ(commands(), std::vector<std::string>{"/ipc/echo {\"n\":1}"});
 }
 
 TEST_F(Window, ADocumentOfAnotherOriginCannotCallCommands) {
-    run("/opaco.html", [&] {
-        wait_load("/opaco.html");
+    run("/opaque.html", [&] {
+        wait_load("/opaque.html");
         EXPECT_EQ(evaluate("String(self.origin)"), "null");
         EXPECT_NE(page_command("{}").substr(0, 3), "200");
         // Nor the stored GitHub token.
@@ -174,7 +174,7 @@ TEST_F(Window, NavigatingToAnotherOriginIsRefusedAndThePageStays) {
         wait_load("/index.html");
         for (const char *outside :
              {"https://example.invalid/x", "http://127.0.0.1:9/", "file:///etc/passwd",
-              "data:text/html,<script>fetch('brindlecote://localhost/ipc/eco')</script>"}) {
+              "data:text/html,<script>fetch('brindlecote://localhost/ipc/echo')</script>"}) {
             SCOPED_TRACE(outside);
             evaluate(std::string("location.href = ") + "'" + outside + "'; ''");
             std::this_thread::sleep_for(300ms);
@@ -184,19 +184,19 @@ TEST_F(Window, NavigatingToAnotherOriginIsRefusedAndThePageStays) {
         evaluate("const f = document.createElement('iframe'); f.src = 'http://127.0.0.1:9/';"
                  "document.body.append(f); window.open('https://example.invalid/w'); ''");
         std::this_thread::sleep_for(300ms);
-        EXPECT_EQ(page_command("{\"depois\":true}"), "200 {\"depois\":true}");
+        EXPECT_EQ(page_command("{\"after\":true}"), "200 {\"after\":true}");
     });
-    EXPECT_EQ(commands(), std::vector<std::string>{"/ipc/eco {\"depois\":true}"});
+    EXPECT_EQ(commands(), std::vector<std::string>{"/ipc/echo {\"after\":true}"});
     std::ifstream f(log);
     std::stringstream s;
     s << f.rdbuf();
     const std::string text = s.str();
     std::filesystem::remove(log);
-    EXPECT_NE(text.find("aberto https://example.invalid/x\n"), std::string::npos) << text;
-    EXPECT_EQ(text.find("aberto http:"), std::string::npos) << text;
+    EXPECT_NE(text.find("opened https://example.invalid/x\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("opened http:"), std::string::npos) << text;
     EXPECT_EQ(text.find("/w\n"), std::string::npos) << text;
-    EXPECT_EQ(text.find("aberto file:"), std::string::npos) << text;
-    EXPECT_EQ(text.find("aberto data:"), std::string::npos) << text;
+    EXPECT_EQ(text.find("opened file:"), std::string::npos) << text;
+    EXPECT_EQ(text.find("opened data:"), std::string::npos) << text;
 }
 
 // What the page keeps in local storage is there at the next start, although the program ends

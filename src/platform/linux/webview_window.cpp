@@ -11,7 +11,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "platform/linux/test_registry.hpp"
+#include "platform/linux/test_log.hpp"
 #include "platform/linux/view_rules.hpp"
 
 namespace brindlecote {
@@ -19,20 +19,20 @@ namespace brindlecote {
 namespace {
 
 // The thread that initialised GTK; GTK calls happen there only.
-std::thread::id g_thread_principal;
-std::atomic<bool> g_loop_ativo{false};
+std::thread::id g_main_thread;
+std::atomic<bool> g_loop_running{false};
 
-gboolean run_task(gpointer dados) {
-    (*static_cast<std::function<void()> *>(dados))();
+gboolean run_task(gpointer data) {
+    (*static_cast<std::function<void()> *>(data))();
     return G_SOURCE_REMOVE;
 }
 
-void release_task(gpointer dados) {
-    delete static_cast<std::function<void()> *>(dados);
+void release_task(gpointer data) {
+    delete static_cast<std::function<void()> *>(data);
 }
 
 bool on_main_now() {
-    return std::this_thread::get_id() == g_thread_principal;
+    return std::this_thread::get_id() == g_main_thread;
 }
 
 // Runs `f` on the main thread and waits for its result. While the loop is not running (before
@@ -40,7 +40,7 @@ bool on_main_now() {
 template <class T, class F> T on_main_and_wait(F f, T reserve) {
     if (on_main_now())
         return f();
-    if (!g_loop_ativo.load())
+    if (!g_loop_running.load())
         return reserve;
     auto prom = std::make_shared<std::promise<T>>();
     auto fut = prom->get_future();
@@ -149,7 +149,7 @@ std::string script_result(GObject *source, GAsyncResult *result, bool *cancelled
 Result<void> launch(const std::string &uri) {
     if (test_log_active()) {
         // Tests see what would open; nothing leaves the machine.
-        test_log("aberto " + uri);
+        test_log("opened " + uri);
         return {};
     }
     GError *error = nullptr;
@@ -178,17 +178,17 @@ struct GtkPlatform::State {
     GCancellable *observation = g_cancellable_new(); // cancelled when the window goes
     guint next_observation = 0;
 
-    static void on_scheme_request(WebKitURISchemeRequest *request, gpointer dados);
+    static void on_scheme_request(WebKitURISchemeRequest *request, gpointer data);
     static gboolean on_decide(WebKitWebView *view, WebKitPolicyDecision *decision,
-                              WebKitPolicyDecisionType kind, gpointer dados);
-    static void on_destroy(GtkWidget *, gpointer dados);
-    static void on_load(WebKitWebView *view, WebKitLoadEvent event, gpointer dados);
+                              WebKitPolicyDecisionType kind, gpointer data);
+    static void on_destroy(GtkWidget *, gpointer data);
+    static void on_load(WebKitWebView *view, WebKitLoadEvent event, gpointer data);
     void watch_page();
     void open_outside(const std::string &uri);
 };
 
-void GtkPlatform::State::on_scheme_request(WebKitURISchemeRequest *request, gpointer dados) {
-    auto &e = *static_cast<State *>(dados);
+void GtkPlatform::State::on_scheme_request(WebKitURISchemeRequest *request, gpointer data) {
+    auto &e = *static_cast<State *>(data);
     const std::string uri = webkit_uri_scheme_request_get_uri(request);
     const char *c_path = webkit_uri_scheme_request_get_path(request);
     const std::string file_path = c_path != nullptr ? c_path : "/";
@@ -206,7 +206,7 @@ void GtkPlatform::State::on_scheme_request(WebKitURISchemeRequest *request, gpoi
             headers != nullptr ? soup_message_headers_get_one(headers, "Origin") : nullptr;
         if (!command_allowed(view != nullptr && view == e.view, view_uri != nullptr ? view_uri : "",
                              origin != nullptr ? origin : "")) {
-            test_log("recusado " + file_path);
+            test_log("refused " + file_path);
             finish(request, plain_text(403, "\"forbidden\""));
             return;
         }
@@ -243,8 +243,8 @@ void GtkPlatform::State::open_outside(const std::string &uri) {
 }
 
 gboolean GtkPlatform::State::on_decide(WebKitWebView *, WebKitPolicyDecision *decision,
-                                       WebKitPolicyDecisionType kind, gpointer dados) {
-    auto &e = *static_cast<State *>(dados);
+                                       WebKitPolicyDecisionType kind, gpointer data) {
+    auto &e = *static_cast<State *>(data);
     if (kind == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
         return FALSE; // the default: show what the scheme answered
     auto *navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
@@ -262,12 +262,12 @@ gboolean GtkPlatform::State::on_decide(WebKitWebView *, WebKitPolicyDecision *de
     if (n == Navigation::open_outside)
         e.open_outside(uri);
     else
-        test_log("navegacao recusada " + uri);
+        test_log("navigation refused " + uri);
     return TRUE;
 }
 
-void GtkPlatform::State::on_destroy(GtkWidget *, gpointer dados) {
-    auto &e = *static_cast<State *>(dados);
+void GtkPlatform::State::on_destroy(GtkWidget *, gpointer data) {
+    auto &e = *static_cast<State *>(data);
     e.window = nullptr;
     e.view = nullptr;
     gtk_main_quit();
@@ -275,9 +275,9 @@ void GtkPlatform::State::on_destroy(GtkWidget *, gpointer dados) {
 
 // For the tests only: once a page has loaded, watch the boot mark the page sets on its root
 // element (data-bridge) and record each new value.
-void GtkPlatform::State::on_load(WebKitWebView *, WebKitLoadEvent event, gpointer dados) {
+void GtkPlatform::State::on_load(WebKitWebView *, WebKitLoadEvent event, gpointer data) {
     if (event == WEBKIT_LOAD_FINISHED)
-        static_cast<State *>(dados)->watch_page();
+        static_cast<State *>(data)->watch_page();
 }
 
 void GtkPlatform::State::watch_page() {
@@ -286,15 +286,15 @@ void GtkPlatform::State::watch_page() {
     next_observation = 0;
     webkit_web_view_evaluate_javascript(
         view, "document.documentElement.dataset.bridge || ''", -1, nullptr, nullptr, observation,
-        [](GObject *source, GAsyncResult *result, gpointer dados) {
+        [](GObject *source, GAsyncResult *result, gpointer data) {
             bool cancelled = false;
             const std::string mark = script_result(source, result, &cancelled);
             if (cancelled)
                 return; // the window and its state are gone
-            auto &e = *static_cast<State *>(dados);
+            auto &e = *static_cast<State *>(data);
             if (!mark.empty() && mark != e.page_mark) {
                 e.page_mark = mark;
-                test_log("pagina " + mark);
+                test_log("page " + mark);
             }
             if (!mark.starts_with("ok") && !mark.starts_with("failed") && e.next_observation == 0)
                 e.next_observation = g_timeout_add(
@@ -326,7 +326,7 @@ GtkPlatform::~GtkPlatform() {
 Result<std::unique_ptr<GtkPlatform>> GtkPlatform::start(int &argc, char **&argv) {
     if (!gtk_init_check(&argc, &argv))
         return fail("no-display", "cannot open the display");
-    g_thread_principal = std::this_thread::get_id();
+    g_main_thread = std::this_thread::get_id();
     return std::unique_ptr<GtkPlatform>(new GtkPlatform());
 }
 
@@ -335,11 +335,11 @@ Result<void> GtkPlatform::create_window(WindowOptions options, SchemeHandler han
     e.handler = std::move(handler);
 
     // Website data (local storage, caches) in the program's own folders, kept across runs.
-    WebKitWebsiteDataManager *dados = webkit_website_data_manager_new(
+    WebKitWebsiteDataManager *data_manager = webkit_website_data_manager_new(
         "base-data-directory", options.web_data_dir.c_str(), "base-cache-directory",
         options.web_cache_dir.c_str(), nullptr);
-    e.context = webkit_web_context_new_with_website_data_manager(dados);
-    g_object_unref(dados);
+    e.context = webkit_web_context_new_with_website_data_manager(data_manager);
+    g_object_unref(data_manager);
     webkit_web_context_register_uri_scheme(e.context, own_scheme.data(), &State::on_scheme_request,
                                            &e, nullptr);
     WebKitSecurityManager *security = webkit_web_context_get_security_manager(e.context);
@@ -389,9 +389,9 @@ Result<void> GtkPlatform::create_window(WindowOptions options, SchemeHandler han
 }
 
 int GtkPlatform::run() {
-    g_loop_ativo = true;
+    g_loop_running = true;
     gtk_main();
-    g_loop_ativo = false;
+    g_loop_running = false;
     return m_state->exit_code;
 }
 
@@ -402,7 +402,7 @@ void GtkPlatform::mostrar_janela() {
                 gtk_window_deiconify(GTK_WINDOW(j));
                 gtk_widget_show(j);
                 gtk_window_present(GTK_WINDOW(j));
-                test_log("janela mostrada");
+                test_log("window shown");
             }
             return 0;
         },
@@ -480,9 +480,9 @@ void GtkPlatform::evaluate_script(std::string script, std::function<void(std::st
         auto *f = new std::function<void(std::string)>(std::move(stop));
         webkit_web_view_evaluate_javascript(
             m_state->view, script.c_str(), -1, nullptr, nullptr, nullptr,
-            [](GObject *source, GAsyncResult *result, gpointer dados) {
+            [](GObject *source, GAsyncResult *result, gpointer data) {
                 std::unique_ptr<std::function<void(std::string)>> f(
-                    static_cast<std::function<void(std::string)> *>(dados));
+                    static_cast<std::function<void(std::string)> *>(data));
                 (*f)(script_result(source, result));
             },
             f);

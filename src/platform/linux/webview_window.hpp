@@ -64,7 +64,7 @@ class GtkPlatform final : public Platform {
 
     // Creates the main window, hidden, with its web view loading `options.address`.
     [[nodiscard]] Result<void> create_window(WindowOptions options, SchemeHandler handler);
-    // Runs the event loop until `sair` or until the window is closed (code 0); returns the code.
+    // Runs the event loop until `quit` or until the window is closed (code 0); returns the code.
     int run();
 
     void mostrar_janela() override;

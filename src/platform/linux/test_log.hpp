@@ -1,5 +1,5 @@
 // Observation channel for the program's own tests and benchmarks: when the environment variable
-// BRINDLECOTE_TESTE_REGISTRO names a file (or a FIFO), one line per event is appended to it
+// BRINDLECOTE_TEST_LOG names a file (or a FIFO), one line per event is appended to it
 // (commands answered, window shown, the page's boot mark). The page cannot reach it. Without the
 // variable nothing is written and nothing else changes. Any thread.
 #pragma once

@@ -1,4 +1,4 @@
-#include "platform/linux/test_registry.hpp"
+#include "platform/linux/test_log.hpp"
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -12,7 +12,7 @@ namespace {
 
 int descriptor() {
     static const int fd = [] {
-        const char *path = std::getenv("BRINDLECOTE_TESTE_REGISTRO");
+        const char *path = std::getenv("BRINDLECOTE_TEST_LOG");
         if (path == nullptr || path[0] == '\0')
             return -1;
         return open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
