@@ -21,8 +21,12 @@ export function background(ctx: Ctx, width: number, height: number): void {
 }
 
 export function roundedPath(ctx: Ctx, x: number, y: number, w: number, h: number, r: number) {
-  const radius = Math.max(0, Math.min(r, w / 2, h / 2));
   ctx.beginPath();
+  roundedSubpath(ctx, x, y, w, h, r);
+}
+
+function roundedSubpath(ctx: Ctx, x: number, y: number, w: number, h: number, r: number) {
+  const radius = Math.max(0, Math.min(r, w / 2, h / 2));
   ctx.moveTo(x + radius, y);
   ctx.arcTo(x + w, y, x + w, y + h, radius);
   ctx.arcTo(x + w, y + h, x, y + h, radius);
@@ -31,12 +35,24 @@ export function roundedPath(ctx: Ctx, x: number, y: number, w: number, h: number
   ctx.closePath();
 }
 
-/** A rounded card of white at 93 % with a soft shadow below it. */
+/**
+ * A rounded card of white at 93 % with a soft shadow below it. The shadow is drawn outside the
+ * card only: under a see-through card it would show through as grey patches.
+ */
 export function card(ctx: Ctx, x: number, y: number, w: number, h: number, r: number): void {
   ctx.save();
+  ctx.beginPath();
+  ctx.rect(0, 0, ctx.canvas.width, ctx.canvas.height);
+  roundedSubpath(ctx, x, y, w, h, r);
+  ctx.clip('evenodd');
   ctx.shadowColor = 'rgba(40, 52, 110, 0.28)';
   ctx.shadowBlur = 48;
   ctx.shadowOffsetY = 18;
+  ctx.fillStyle = '#ffffff';
+  roundedPath(ctx, x, y, w, h, r);
+  ctx.fill();
+  ctx.restore();
+  ctx.save();
   ctx.fillStyle = 'rgba(255, 255, 255, 0.93)';
   roundedPath(ctx, x, y, w, h, r);
   ctx.fill();

@@ -1,0 +1,158 @@
+// A page that runs the export pieces on a real 3-D scene, for the browser suite and the bench:
+//   window.exportsLab.record({kind, frames, encode, width?}) drives one staged floor by exact
+//     frame steps, draws each frame with the video's (or the short video's) renderer and, when
+//     encode is on, hands it to the recorder; answers the file as base64 with its extension and
+//     the time it took;
+//   window.exportsLab.frame(kind, seconds) answers one drawn frame as a PNG data address;
+//   window.exportsLab.carousel(kit) answers the carousel archive as base64.
+// ?lang=pt|en. The body's data-ready (and the title "ready") say the models are loaded.
+import '@fontsource-variable/nunito';
+import { useRef } from 'react';
+import { createRoot } from 'react-dom/client';
+import { officeFlow } from '../../building/lab/flows';
+import { stageFlow } from '../../building/staging/stage';
+import type { StageStory } from '../../building/staging/types';
+import type { SceneClock } from '../../building/view/context';
+import { BuildingScene } from '../../building/view/scene';
+import { recordedCaption } from '../../player/timeline';
+import type { ShareKit } from '../../studio/share-kit';
+import { frameRenderer } from '../frame-renderer';
+import { frameStep, nextTick, waitForFonts } from '../frames';
+import { createRecorder } from '../recorder';
+import { shortVideoRenderer } from '../short-video';
+import { buildCarousel } from '../social';
+
+type Kind = 'presentation' | 'short';
+
+interface RecordOptions {
+  kind: Kind;
+  frames: number;
+  encode: boolean;
+  kit?: ShareKit;
+}
+
+declare global {
+  interface Window {
+    exportsLab?: {
+      record: (o: RecordOptions) => Promise<{ data: string; ext: string; ms: number }>;
+      frame: (kind: Kind, seconds: number) => Promise<string>;
+      carousel: (kit: ShareKit) => Promise<string>;
+      duration: number;
+    };
+  }
+}
+
+const lang = new URLSearchParams(location.search).get('lang') === 'pt' ? 'pt' : 'en';
+const flat = stageFlow(officeFlow, lang);
+const story = flat.stories[flat.narrator] as StageStory;
+
+const labKit: ShareKit = {
+  lang,
+  project: 'acme/shop',
+  name: lang === 'pt' ? 'Finalizar a compra' : 'Checkout',
+  does: lang === 'pt' ? 'Fecha o pedido e cobra o cliente.' : 'Closes the order and charges.',
+  why: '',
+  use: [],
+  steps: [],
+  cta: '',
+  link: 'https://acme.example/contact',
+};
+
+async function toBase64(blob: Blob): Promise<string> {
+  const bytes = new Uint8Array(await blob.arrayBuffer());
+  let text = '';
+  for (let i = 0; i < bytes.length; i += 0x8000) {
+    text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+  }
+  return btoa(text);
+}
+
+function Lab() {
+  const drive = useRef<((step: number) => void) | null>(null);
+  const clock = useRef<SceneClock | null>(null);
+  const canvas = useRef<HTMLCanvasElement | null>(null);
+
+  const overlay = () => {
+    const caption = recordedCaption(story, clock.current?.current ?? 0);
+    return {
+      kicker: `${lang === 'pt' ? 'Cena 1 de 1' : 'Scene 1 of 1'} · ${flat.language.name}`,
+      title: officeFlow.title[lang],
+      caption: caption ? caption[lang] : null,
+      icon: caption?.icon ?? '',
+    };
+  };
+
+  /** The frames of one export: frame steps of the scene, each drawn and (maybe) encoded. */
+  const record = async ({ kind, frames, encode, kit }: RecordOptions) => {
+    await waitForFonts();
+    const short = kind === 'short' ? shortVideoRenderer(kit ?? labKit) : null;
+    const video = short ? null : frameRenderer(1920, 1080);
+    const target = short ? short.canvas : video!.canvas;
+    const recorder = encode ? await createRecorder(target, 30) : null;
+    const c = clock.current!;
+    c.current = 0;
+    c.paused = false;
+    const t0 = performance.now();
+    for (let k = 0; k < frames; k++) {
+      drive.current!(frameStep);
+      await nextTick();
+      if (short) short.scene(canvas.current, overlay(), (k + 1) / 30);
+      else video!.draw(canvas.current, overlay(), (k * 1000) / 30);
+      if (recorder) await recorder.add();
+    }
+    const blob = recorder ? await recorder.finish() : null;
+    const ms = performance.now() - t0;
+    return { data: blob ? await toBase64(blob) : '', ext: recorder?.ext ?? '', ms };
+  };
+
+  const frame = async (kind: Kind, seconds: number) => {
+    await waitForFonts();
+    const c = clock.current!;
+    c.current = seconds;
+    c.paused = true;
+    for (let k = 0; k < 3; k++) drive.current!(frameStep);
+    if (kind === 'short') {
+      const short = shortVideoRenderer(labKit);
+      short.scene(canvas.current, overlay(), 1);
+      return short.canvas.toDataURL('image/png');
+    }
+    const video = frameRenderer(1920, 1080);
+    video.draw(canvas.current, overlay(), 0);
+    // Past the cut's white flash.
+    video.draw(canvas.current, overlay(), 1000);
+    return video.canvas.toDataURL('image/png');
+  };
+
+  return (
+    <BuildingScene
+      lang={lang}
+      weather="sun"
+      flats={[flat]}
+      owner="Acme"
+      view={{ mode: 'inside', id: flat.id }}
+      drive={drive}
+      clock={clock}
+      paused={false}
+      panel={false}
+      onFrame={(c) => {
+        canvas.current = c;
+      }}
+      wallTime={() => new Date(2026, 10, 10, 10, 8, 0)}
+      onReady={() => {
+        requestAnimationFrame(() => {
+          drive.current?.(frameStep);
+          window.exportsLab = {
+            record,
+            frame,
+            carousel: async (kit) => toBase64(await buildCarousel(kit)),
+            duration: story.duration,
+          };
+          document.body.dataset.ready = '1';
+          document.title = 'ready';
+        });
+      }}
+    />
+  );
+}
+
+createRoot(document.getElementById('root')!).render(<Lab />);

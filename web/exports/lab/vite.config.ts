@@ -1,0 +1,22 @@
+// Builds the exports lab page for the browser suite and the exports bench, which serve it under
+// /exports-lab/ beside the page's own files (the 3-D models come from there).
+import react from '@vitejs/plugin-react';
+import { fileURLToPath } from 'node:url';
+import { defineConfig } from 'vite';
+
+export const exportsLabOut = fileURLToPath(
+  new URL('../../e2e/output/exports-lab', import.meta.url),
+);
+
+export default defineConfig({
+  root: fileURLToPath(new URL('.', import.meta.url)),
+  base: '/exports-lab/',
+  plugins: [react()],
+  logLevel: 'warn',
+  build: {
+    outDir: exportsLabOut,
+    emptyOutDir: true,
+    sourcemap: false,
+    chunkSizeWarningLimit: 4000,
+  },
+});
