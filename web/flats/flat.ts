@@ -55,9 +55,7 @@ export interface FlatInput {
   owner?: string;
 }
 
-export interface FlatVisitor extends CastMember {
-  title?: BilingualText;
-}
+export type FlatVisitor = CastMember;
 
 export interface FlatRecord extends Flat {
   visitors: FlatVisitor[];

@@ -79,6 +79,8 @@ export interface CastMember {
   model: string;
   color: Colour;
   story: string;
+  /** A visitor's title, shown before its name ("Manager @owner"). */
+  title?: BilingualText;
 }
 
 export interface FlatLabel {

@@ -119,15 +119,21 @@ export function FlatView({
   const { layout } = flat;
   const shells = useMemo(() => roomShellBoxes(layout), [layout]);
   const narrator = flat.stories[flat.narrator];
+  // The screen follows the story that switches it, which is not always the narrator's.
+  const screenStory =
+    narrator?.flags.has('tv') === true
+      ? narrator
+      : (Object.values(flat.stories).find((s) => s.flags.has('tv')) ?? narrator);
   const office = layout.plan === 'office';
+  const lang = useLang();
   return (
     <group>
       <BoxBatch boxes={shells} />
       {layout.rooms.map((room) => (
         <RoomContents key={room.id} layout={layout} room={room} />
       ))}
-      {layout.tv && narrator ? (
-        <Television at={layout.tv.at} size={layout.tv.size} story={narrator} />
+      {layout.tv && screenStory ? (
+        <Television at={layout.tv.at} size={layout.tv.size} story={screenStory} />
       ) : null}
       {flat.cast.map((member) => {
         const story = flat.stories[member.story];
@@ -140,6 +146,23 @@ export function FlatView({
             story={story}
             label={member.tech}
             color={member.color}
+            tagScale={office ? 1.5 : 1}
+          />
+        );
+      })}
+      {flat.visitors.map((visitor) => {
+        const story = flat.stories[visitor.story];
+        if (!story) return null;
+        const title = visitor.title;
+        return (
+          <Character
+            key={visitor.id}
+            id={visitor.id}
+            model={visitor.model}
+            story={story}
+            label={title ? `${title[lang]} ${visitor.tech}` : visitor.tech}
+            color={visitor.color}
+            hideFlag={`${visitor.id}:hidden`}
             tagScale={office ? 1.5 : 1}
           />
         );
