@@ -200,9 +200,8 @@ export function activityLayout(
     if (o >= 0) alternativesOf.set(o, [...(alternativesOf.get(o) ?? []), a]);
   });
 
-  let y = 16;
-  let previous = put('start', mainX, y)!;
-  let next = previous.y + previous.h + 50;
+  const first = put('start', mainX, 16)!;
+  let next = first.y + first.h + 50;
   r.main.forEach((_, i) => {
     const step = put(`m${i}`, mainX, next);
     if (!step) return;
@@ -254,7 +253,7 @@ export function activityLayout(
     stacked = true;
   }
   const end = put('end', mainX, stacked ? bottom + 60 : next)!;
-  y = end.y;
+  const y = end.y;
   const laidWidth = Math.max(360, Math.max(...[...placed.values()].map((p) => p.x + p.w)) + 30);
   const laidHeight = y + 70;
 

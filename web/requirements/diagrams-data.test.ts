@@ -11,7 +11,7 @@ import {
   type DiagramKind,
 } from './export';
 import { parseLayout, reworded } from './diagram-store';
-import { useCaseActors, useCaseLayout } from './usecase';
+import { useCaseActors, layoutUseCase } from './usecase';
 import { byId, items, shopModel } from './__fixtures__/shop';
 
 describe('activityGraph', () => {
@@ -105,7 +105,7 @@ describe('use case', () => {
 
   it('stacks actors from y 38 and centres the use case between them and the system box', () => {
     const r = byId('RF01');
-    const laid = useCaseLayout(useCaseActors(r, shopModel), r, 'loja', 'pt');
+    const laid = layoutUseCase(useCaseActors(r, shopModel), r, 'loja', 'pt');
     expect(laid.actors.map((a) => [a.top, a.height])).toEqual([
       [38, 119],
       [157, 119],
@@ -115,7 +115,7 @@ describe('use case', () => {
     expect(laid.system).toMatchObject({ x: 270, w: 626 - 270 });
     expect(laid.links[0]).toEqual({ x1: 145, y1: 73, x2: 300, y2: 157.5 });
     expect(laid.box.w).toBeGreaterThanOrEqual(640);
-    const moved = useCaseLayout(useCaseActors(r, shopModel), r, 'loja', 'pt', {
+    const moved = layoutUseCase(useCaseActors(r, shopModel), r, 'loja', 'pt', {
       'name:cliente': { x: 700, y: 0 },
     });
     expect(moved.links[0]).toMatchObject({ x1: 765, x2: 596 });

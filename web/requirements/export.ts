@@ -4,7 +4,7 @@
 import type { ProjectModel, Requirement } from '../analysis/model';
 import { activityGraph, stepLine } from './activity';
 import { requirementFlow, requirementTitle } from './requirement-flow';
-import { useCaseActors } from './usecase';
+import { castOfUseCase } from './usecase';
 
 export type DiagramKind = 'sequence' | 'usecase' | 'expanded' | 'activity';
 
@@ -64,7 +64,7 @@ export function mermaidText(kind: DiagramKind, r: Requirement, model: ProjectMod
       lines.push(`  p${index.get(s.from)}->>p${index.get(s.to)}: ${mermaidSafe(s.text.pt)}`);
     }
   } else if (kind === 'usecase') {
-    const actors = useCaseActors(r, model);
+    const actors = castOfUseCase(r, model).actors;
     lines.push('flowchart LR');
     actors.forEach((a, i) => lines.push(`  p${i}[${quoted(a.name.pt)}]`));
     lines.push(`  subgraph system [${quoted(model.repo.name)}]`);

@@ -6,14 +6,14 @@ import { Cast } from './requirement-flow';
 import type { Offset } from './activity';
 import { wrapWords } from './wrap';
 
-export interface UseCaseCast {
+export interface UseCaseCastResult {
   actors: Actor[];
   /** Ids of the residents tied to a part only uncertainly, over every step. */
   uncertain: Set<string>;
 }
 
 /** The residents over the main and every alternative step that are not parts, own actor first. */
-export function useCaseCast(r: Requirement, model: ProjectModel): UseCaseCast {
+export function castOfUseCase(r: Requirement, model: ProjectModel): UseCaseCastResult {
   const cast = new Cast(model);
   const own = r.actor?.trim() ? cast.mention(r.actor) : null;
   cast.steps([...r.main, ...r.alternatives.flatMap((a) => a.steps)], own);
@@ -24,7 +24,7 @@ export function useCaseCast(r: Requirement, model: ProjectModel): UseCaseCast {
 }
 
 export function useCaseActors(r: Requirement, model: ProjectModel): Actor[] {
-  return useCaseCast(r, model).actors;
+  return castOfUseCase(r, model).actors;
 }
 
 export interface UseCaseActorBox {
@@ -46,7 +46,7 @@ export interface UseCaseLayout {
 
 export const lineStep = 19;
 
-export function useCaseLayout(
+export function layoutUseCase(
   actors: readonly Actor[],
   r: Requirement,
   repoName: string,
