@@ -1,17 +1,13 @@
-// Stand-ins for the pieces of the studio, the AI integration and the company screens that the
-// shell mounts, until those modules exist. They show a plain notice that the feature is not
+// The pieces of the AI integration that the shell mounts, and stand-ins for the company screens,
+// until that module exists. They show a plain notice that the feature is not
 // built yet and never invent data. The company and AI status calls are the real commands.
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { lazy, Suspense, useEffect, useRef, useState, type ReactNode } from 'react';
 import { invoke } from './bridge';
 import { Modal } from './modal';
 import { shellTexts } from './shell-texts';
 import type { BilingualText, Lang } from '../analysis/model';
 
 const notBuilt = {
-  ai: {
-    pt: 'O painel de integração com IA ainda não foi construído nesta versão do app.',
-    en: 'The AI integration panel is not built yet in this version of the app.',
-  },
   company: {
     pt: 'As telas da empresa ainda não foram construídas nesta versão do app.',
     en: 'The company screens are not built yet in this version of the app.',
@@ -68,15 +64,7 @@ export function companyErrorText(reason: unknown, lang: Lang): string {
   return notBuilt.internal[lang];
 }
 
-export interface McpStatus {
-  ligado: boolean;
-  comando?: string;
-  registro?: unknown[];
-}
-
-export function mcpStatus(): Promise<McpStatus> {
-  return invoke<McpStatus>('mcp_status');
-}
+export { mcpStatus, type McpStatus } from '../ai/mcp';
 
 export function NotBuiltPanel({ text }: { text: string }) {
   return (
@@ -104,13 +92,34 @@ export interface StudioSlots {
   publish: ReactNode;
 }
 
+/** How long the AI integration stays on after the person turns it on: one working day. */
+const AI_PERIOD_MS = 8 * 60 * 60 * 1000;
+
+// The AI pieces carry the studio's readers, so they load after the shell has started.
+const AiPanelContent = lazy(() => import('../ai/panel').then((m) => ({ default: m.AiPanel })));
+const LazyProposalWatcher = lazy(() =>
+  import('../ai/proposal-watcher').then((m) => ({ default: m.ProposalWatcher })),
+);
+const LazyAiRunnerHost = lazy(() =>
+  import('../ai/runner-host').then((m) => ({ default: m.AiRunnerHost })),
+);
+
+/** The bar's AI panel; turning the integration on lasts the period counted from the opening. */
 export function AiPanel({ lang }: { lang: Lang; onClose: () => void }) {
-  return <NotBuiltPanel text={notBuilt.ai[lang]} />;
+  const [validUntil] = useState(() => new Date(Date.now() + AI_PERIOD_MS).toISOString());
+  return (
+    <Suspense fallback={null}>
+      <AiPanelContent lang={lang} validUntil={validUntil} />
+    </Suspense>
+  );
 }
 
 export function ProposalWatcher(props: { lang: Lang }) {
-  void props;
-  return null;
+  return (
+    <Suspense fallback={null}>
+      <LazyProposalWatcher {...props} />
+    </Suspense>
+  );
 }
 
 export function AiRunnerHost(props: {
@@ -118,8 +127,11 @@ export function AiRunnerHost(props: {
   setLang: (lang: Lang) => void;
   lang: Lang;
 }) {
-  void props;
-  return null;
+  return (
+    <Suspense fallback={null}>
+      <LazyAiRunnerHost {...props} />
+    </Suspense>
+  );
 }
 
 export function companySlots(eu: SessaoInfo | null, lang: Lang): StudioSlots {

@@ -8,6 +8,7 @@ import type { ProjectModel } from '../analysis/model';
 import { presentationFlows } from '../analysis/story/intro';
 import { mergeScript, readScript } from '../analysis/script/script';
 import { localOwner, projectName, type FolderInfo } from './sources/local';
+import { ProposalBanner } from '../ai/proposal-watcher';
 import { isDesktop } from '../shell/bridge';
 import { HelpButton } from '../shell/help-button';
 import { NotBuiltPanel, type StudioSlots } from '../shell/neighbours';
@@ -465,6 +466,9 @@ export function ProjectView({
           ) : null}
         </div>
       </div>
+      {desktop && readable ? (
+        <ProposalBanner project={project} lang={lang} onApply={importScript} />
+      ) : null}
       {shownModel && !showingAutomatic && !running && (tab === 'present' || authoredError) ? (
         <ScriptProblems model={shownModel} lang={lang} />
       ) : null}

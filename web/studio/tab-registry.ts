@@ -130,7 +130,7 @@ export const studioNeighbours: {
   } | null;
 } = {
   repoReader: null,
-  publishToMcp: null,
+  publishToMcp: (model, lang) => import('../ai/snapshot').then((m) => m.publishToMcp(model, lang)),
   canRecordVideo,
   social: { captionText, buildCarousel },
 };
