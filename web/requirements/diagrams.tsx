@@ -5,6 +5,7 @@ import { useEffect, useId, useMemo, useRef, useState } from 'react';
 import type { Lang, ProjectModel, Requirement } from '../analysis/model';
 import { saveBlob } from '../studio/presentation';
 import { FlowFigure } from '../studio/flow-figure';
+import { ArrowMarker } from '../studio/map/arrow-marker';
 import { activityGraph, activityLayout, stepLine, type Offset } from './activity';
 import { DiagramBoard } from './diagram-board';
 import {
@@ -585,18 +586,7 @@ function ActivityDrawing({
       aria-label={req.name}
     >
       <defs>
-        <marker
-          id={arrow}
-          viewBox="0 0 10 10"
-          refX="9"
-          refY="5"
-          markerWidth="9"
-          markerHeight="9"
-          markerUnits="userSpaceOnUse"
-          orient="auto"
-        >
-          <path d="M0 0 L10 5 L0 10 z" fill={grey} />
-        </marker>
+        <ArrowMarker id={arrow} colour={grey} size={9} />
       </defs>
       {laid.labelBoxes.map((b) => (
         <rect

@@ -4,6 +4,7 @@ import { useId, useMemo, useState } from 'react';
 import type { Agent, BilingualText, Lang } from '../../analysis/model';
 import { clip, wrapLabel } from '../map/layout';
 import { PanZoomBoard } from '../map/pan-zoom-board';
+import { ArrowMarker } from '../map/arrow-marker';
 import { agentGraphLayout, lookOf, type LaidNode } from './graph-layout';
 
 const t = (en: string, pt: string): BilingualText => ({ en, pt });
@@ -85,18 +86,7 @@ export function AgentPanel({ agent, lang }: { agent: Agent; lang: Lang }) {
           className="bc-agent-board"
         >
           <defs>
-            <marker
-              id={arrow}
-              viewBox="0 0 10 10"
-              refX="9"
-              refY="5"
-              markerWidth="8"
-              markerHeight="8"
-              markerUnits="userSpaceOnUse"
-              orient="auto"
-            >
-              <path d="M0 0 L10 5 L0 10 z" fill={linkColour} />
-            </marker>
+            <ArrowMarker id={arrow} colour={linkColour} size={8} />
           </defs>
           {layout.links.map((l, i) => (
             <path

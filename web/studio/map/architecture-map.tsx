@@ -18,6 +18,7 @@ import {
   type MapLayout,
 } from './layout';
 import { PanZoomBoard } from './pan-zoom-board';
+import { ArrowMarker } from './arrow-marker';
 import { ComponentPanel } from './component-panel';
 import {
   bandFills,
@@ -300,19 +301,7 @@ function MapDrawing({
           [plain, c.arrow],
           [lit, c.highlight],
         ].map(([id, colour]) => (
-          <marker
-            key={id}
-            id={id}
-            viewBox="0 0 10 10"
-            refX="9"
-            refY="5"
-            markerWidth="9"
-            markerHeight="9"
-            markerUnits="userSpaceOnUse"
-            orient="auto"
-          >
-            <path d="M0 0 L10 5 L0 10 z" fill={colour} />
-          </marker>
+          <ArrowMarker key={id} id={id!} colour={colour!} size={9} />
         ))}
       </defs>
       {layout.bands.map((band) => {
