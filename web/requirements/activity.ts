@@ -266,15 +266,13 @@ export function activityLayout(
     }
   }
 
+  const boxOf = new Map(labelBoxes.map((b) => [b.alternative, b]));
   const edges = graph.edges.map((e): PlacedEdge => {
     const s = placed.get(e.from)!;
     const t = placed.get(e.to)!;
     const lane = e.alternative !== undefined || s.id.startsWith('a') ? laneOf(e, s, lanes) : null;
     const labelLines = e.label ? wrapWords(e.label[lang], 30) : [];
-    const box =
-      e.alternative !== undefined && r.alternatives[e.alternative]?.steps.length === 0
-        ? labelBoxes.find((b) => b.alternative === e.alternative)
-        : undefined;
+    const box = e.alternative !== undefined ? boxOf.get(e.alternative) : undefined;
     const userMoved = moved[e.from] !== undefined || moved[e.to] !== undefined;
     let d: string;
     let text: PlacedEdge['text'] = null;
@@ -365,5 +363,10 @@ function orthogonal(s: PlacedNode, t: PlacedNode): string {
 
 const r1 = (v: number) => Math.round(v * 10) / 10;
 function path(...points: [number, number][]): string {
-  return points.map(([x, y], i) => `${i === 0 ? 'M' : 'L'}${r1(x)} ${r1(y)}`).join(' ');
+  let d = '';
+  for (let i = 0; i < points.length; i++) {
+    const [x, y] = points[i]!;
+    d += `${i === 0 ? 'M' : ' L'}${r1(x)} ${r1(y)}`;
+  }
+  return d;
 }

@@ -12,6 +12,7 @@ import {
 } from './export';
 import { parseLayout, reworded } from './diagram-store';
 import { useCaseActors, layoutUseCase } from './usecase';
+import { wrapWords } from './wrap';
 import { byId, items, shopModel } from './__fixtures__/shop';
 
 describe('activityGraph', () => {
@@ -227,5 +228,17 @@ describe('stored layout', () => {
     [{ id: '', name: '' }, 'requisito'],
   ])('names the picture file %j as %j', (r, slug) => {
     expect(diagramSlug(r)).toBe(slug);
+  });
+});
+
+describe('wrapWords', () => {
+  it.each([
+    ['uma frase curta', 30, ['uma frase curta']],
+    ['um dois três quatro', 9, ['um dois', 'três', 'quatro']],
+    ['abcdefghij x', 4, ['abcd', 'efgh', 'ij x']],
+    ['🤖🤖🤖 ok', 2, ['🤖🤖', '🤖', 'ok']],
+    ['   ', 10, ['']],
+  ])('wraps %j at %i', (text, width, lines) => {
+    expect(wrapWords(text, width)).toEqual(lines);
   });
 });

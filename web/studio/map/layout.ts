@@ -131,9 +131,18 @@ export function curvePath(a: Box, b: Box): string {
   return pathText(ax, y1, ax, c1, bx, c2, bx, y2);
 }
 
-function pathText(...v: number[]): string {
-  const [x1, y1, cx1, cy1, cx2, cy2, x2, y2] = v.map(round1);
-  return `M${x1} ${y1} C${cx1} ${cy1} ${cx2} ${cy2} ${x2} ${y2}`;
+function pathText(
+  x1: number,
+  y1: number,
+  cx1: number,
+  cy1: number,
+  cx2: number,
+  cy2: number,
+  x2: number,
+  y2: number,
+): string {
+  const r = round1;
+  return `M${r(x1)} ${r(y1)} C${r(cx1)} ${r(cy1)} ${r(cx2)} ${r(cy2)} ${r(x2)} ${r(y2)}`;
 }
 
 /** The components a layout shows: every one, without the tests layer unless asked. */
@@ -199,23 +208,48 @@ export function mapLayout(model: ProjectModel, showTests: boolean): MapLayout {
     y = bottom + bandGap;
   });
 
-  const raw: Omit<MapEdge, 'width' | 'd'>[] = [];
+  // The largest weight first, so that each edge is built once, whole.
+  let largest = 0;
   for (const d of model.dependencies) {
-    if (d.from === d.to || !boxes.has(d.from) || !boxes.has(d.to)) continue;
-    raw.push({ from: d.from, to: d.to, kind: 'dependency', weight: nonNegative(d.weight) });
+    if (d.from !== d.to && boxes.has(d.from) && boxes.has(d.to)) {
+      largest = Math.max(largest, nonNegative(d.weight));
+    }
+  }
+  if (model.externals.some((e) => e.usedBy.some((u) => boxes.has(u))))
+    largest = Math.max(largest, 1);
+  const widthOf = (w: number) =>
+    largest === 0 ? 1 : 1 + 3 * Math.sqrt(Math.min(w, largest) / largest);
+  const edges: MapEdge[] = [];
+  for (const d of model.dependencies) {
+    const a = boxes.get(d.from);
+    const b = boxes.get(d.to);
+    if (d.from === d.to || !a || !b) continue;
+    const weight = nonNegative(d.weight);
+    edges.push({
+      from: d.from,
+      to: d.to,
+      kind: 'dependency',
+      weight,
+      width: widthOf(weight),
+      d: curvePath(a, b),
+    });
   }
   for (const e of model.externals) {
     const to = externalKey(e.id);
+    const b = boxes.get(to)!;
     for (const user of e.usedBy) {
-      if (boxes.has(user)) raw.push({ from: user, to, kind: 'usage', weight: 1 });
+      const a = boxes.get(user);
+      if (a)
+        edges.push({
+          from: user,
+          to,
+          kind: 'usage',
+          weight: 1,
+          width: widthOf(1),
+          d: curvePath(a, b),
+        });
     }
   }
-  const largest = raw.reduce((m, e) => Math.max(m, e.weight), 0);
-  const edges = raw.map((e) => ({
-    ...e,
-    width: largest === 0 ? 1 : 1 + 3 * Math.sqrt(Math.min(e.weight, largest) / largest),
-    d: curvePath(boxes.get(e.from)!, boxes.get(e.to)!),
-  }));
 
   return { width: labelColumn + 24 + inner, height: bottom, bands, boxes, edges };
 }
