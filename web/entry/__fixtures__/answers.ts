@@ -1,7 +1,7 @@
 // Tests only, never shipped: the "/api/building" server of the web deployment, answered from
 // accounts.json. Each account is either an error code, a list of pages keyed by cursor (the
 // first one under ""), a body of another shape, or a body that is not JSON; "delay" slows it.
-import accounts from './accounts.json';
+import accounts from './accounts.json' with { type: 'json' };
 
 export interface FixtureAnswer {
   status: number;
