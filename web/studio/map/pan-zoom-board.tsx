@@ -38,6 +38,7 @@ export function PanZoomBoard({
   children,
 }: PanZoomBoardProps) {
   const frame = useRef<HTMLDivElement>(null);
+  const layer = useRef<HTMLDivElement>(null);
   const [size, setSize] = useState<{ w: number; h: number } | null>(null);
   const [view, setView] = useState<View>({ scale: 1, x: 0, y: 0 });
   const moved = useRef(false);
@@ -107,6 +108,8 @@ export function PanZoomBoard({
     }
     g.points.set(e.pointerId, local(e.clientX, e.clientY));
     frame.current?.setPointerCapture?.(e.pointerId);
+    // Kept as a layer of its own only while moving: afterwards it is drawn sharp at its scale.
+    if (layer.current) layer.current.style.willChange = 'transform';
   };
 
   const onPointerMove = (e: React.PointerEvent) => {
@@ -144,6 +147,7 @@ export function PanZoomBoard({
   const onPointerUp = (e: React.PointerEvent) => {
     const g = gesture.current;
     if (!g.points.delete(e.pointerId)) return;
+    if (g.points.size === 0 && layer.current) layer.current.style.willChange = '';
     if (g.points.size === 0 && g.dragged) swallowClick.current = true;
   };
 
@@ -187,9 +191,21 @@ export function PanZoomBoard({
         onKeyDown={onKeyDown}
         data-scale={view.scale.toFixed(3)}
       >
-        <svg className="bc-board-svg" width="100%" height="100%">
-          <g transform={`translate(${view.x} ${view.y}) scale(${view.scale})`}>{children}</g>
-        </svg>
+        {/* The contents move as one layer, so a drag only composites the drawing again. */}
+        <div
+          ref={layer}
+          className="bc-board-layer"
+          style={{ transform: `translate(${view.x}px, ${view.y}px) scale(${view.scale})` }}
+        >
+          <svg
+            className="bc-board-svg"
+            width={width}
+            height={height}
+            viewBox={`0 0 ${width} ${height}`}
+          >
+            {children}
+          </svg>
+        </div>
         <span id={helpId} className="bc-sr-only">
           {t.boardHelp[lang]}
         </span>
