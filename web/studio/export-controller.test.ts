@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ExportRequest } from './controllers';
 import { exampleModel } from './example';
 import { exportMessages, runExport, type ExportView } from './export-controller';
+import { noMemberColor, type ShareKit } from './share-kit';
 
 const example = exampleModel(new Date('2026-12-01T12:00:00Z'));
 
@@ -141,5 +142,80 @@ describe('runExport', () => {
     await expect(runExport(view(), 'carrossel', 9, always)).rejects.toThrow(
       exportMessages.noFeature,
     );
+  });
+
+  describe('the caption and the carousel of a feature', () => {
+    const social = () => {
+      const made: ShareKit[] = [];
+      return {
+        made,
+        captionText: (kit: ShareKit) => `caption of ${kit.name}`,
+        buildCarousel: async (kit: ShareKit) => {
+          made.push(kit);
+          return new Blob(['zip'], { type: 'application/zip' });
+        },
+      };
+    };
+
+    it('copies the caption of the feature to the clipboard', async () => {
+      const copied: string[] = [];
+      const v = view({ social: social(), writeClipboard: async (t) => void copied.push(t) });
+      await runExport(v, 'legenda', 0, always);
+      expect(copied).toEqual(['caption of Finalizar compra']);
+    });
+
+    it('saves the carousel under the feature slug, with the steps in their cast colours', async () => {
+      const s = social();
+      const saved: [string, string][] = [];
+      const errors: string[] = [];
+      const v = view({
+        social: s,
+        saveBlob: async (name, blob) => {
+          saved.push([name, blob.type]);
+          return 'saved';
+        },
+        reportError: (t) => errors.push(t),
+      });
+      await runExport(v, 'carrossel', 0, always);
+      await vi.runAllTimersAsync();
+      expect(saved).toEqual([['finalizar-compra-carrossel.zip', 'application/zip']]);
+      expect(errors).toEqual([]);
+      const colours = s.made[0]!.steps.map((step) => step.color);
+      expect(colours.length).toBeGreaterThan(0);
+      expect(colours).not.toContain(noMemberColor);
+    });
+
+    it.each([
+      ['a failed save', { outcome: 'failed' as const }, exportMessages.saveFailed],
+      ['a cancelled save', { outcome: 'cancelled' as const }, exportMessages.saveCancelled],
+      ['a failed archive', { broken: true }, 'no picture'],
+      ['the project changing meanwhile', { current: false }, exportMessages.cancelled],
+    ])('reports %s as an action error, saving nothing more', async (_, c, message) => {
+      const errors: string[] = [];
+      const saved: string[] = [];
+      let current = true;
+      const s = social();
+      const v = view({
+        isCurrent: () => current,
+        social: {
+          captionText: s.captionText,
+          buildCarousel: async (kit) => {
+            if ('broken' in c) throw new Error('no picture');
+            const zip = await s.buildCarousel(kit);
+            if ('current' in c) current = c.current;
+            return zip;
+          },
+        },
+        saveBlob: async (name) => {
+          saved.push(name);
+          return 'outcome' in c ? c.outcome : 'saved';
+        },
+        reportError: (t) => errors.push(t),
+      });
+      await runExport(v, 'carrossel', 0, always);
+      await vi.runAllTimersAsync();
+      expect(errors).toEqual([message]);
+      expect(saved.length).toBe('outcome' in c ? 1 : 0);
+    });
   });
 });

@@ -1,11 +1,13 @@
 // The export controller, through which the AI action runner saves and exports what the open
 // project view shows. Every failure is thrown as an Error with a Portuguese text, which the
 // runner passes back to the assistant; a save that was cancelled or failed is never reported
-// as done. Formats whose screens are not part of the app yet are refused plainly.
+// as done (the carousel, saved after the call returns, reports either as an action error).
+// Formats whose screens are not part of the app yet are refused plainly.
 import type { Guide, ProjectModel } from '../analysis/model';
+import { kindColors } from '../building/staging/tables';
+import { carouselFileName } from '../exports/names';
 import type { Flow } from '../analysis/scene';
 import type { ExportFormat, ExportRequest, StudioTab } from './controllers';
-import { carouselFileName } from '../exports/names';
 import type { SaveOutcome } from './presentation';
 import { shareKit, type CallToAction, type ShareKit } from './share-kit';
 import type { ShortVideoRequest } from './tab-registry';
@@ -85,7 +87,14 @@ export async function runExport(
     const guide = view.guides[feature];
     if (!guide) throw new Error(m.noFeature);
     const scene = guide.scene ? view.editedFlows.find((f) => f.id === guide.scene) : undefined;
-    const kit = shareKit(guide, scene, view.project, view.lang, view.callToAction());
+    const kit = shareKit(
+      guide,
+      scene,
+      view.project,
+      view.lang,
+      view.callToAction(),
+      (kind) => kindColors[kind],
+    );
     if (format === 'legenda' || format === 'carrossel') {
       if (!view.social) throw new Error(m.socialNotBuilt);
       const social = view.social;
@@ -99,6 +108,7 @@ export async function runExport(
           guard();
           const outcome = await view.saveBlob(carouselFileName(kit.name, view.lang), zip);
           if (outcome === 'failed') throw new Error(m.saveFailed);
+          if (outcome === 'cancelled') throw new Error(m.saveCancelled);
         })
         .catch((error: unknown) =>
           view.reportError(error instanceof Error ? error.message : String(error)),

@@ -4,7 +4,9 @@
 //     encode is on, hands it to the recorder; answers the file as base64 with its extension and
 //     the time it took;
 //   window.exportsLab.frame(kind, seconds) answers one drawn frame as a PNG data address;
-//   window.exportsLab.carousel(kit) answers the carousel archive as base64.
+//   window.exportsLab.carousel(kit) answers the carousel archive as base64;
+//   window.exportsLab.carouselTiming(kit, rounds) times drawing the slides alone against making
+//     the whole archive (PNG encoding and zip), `rounds` times each.
 // ?lang=pt|en. The body's data-ready (and the title "ready") say the models are loaded.
 import '@fontsource-variable/nunito';
 import { useRef } from 'react';
@@ -20,7 +22,8 @@ import { frameRenderer } from '../frame-renderer';
 import { frameStep, nextTick, waitForFonts } from '../frames';
 import { createRecorder } from '../recorder';
 import { shortVideoRenderer } from '../short-video';
-import { buildCarousel } from '../social';
+import { makeCanvas, type Ctx } from '../draw';
+import { buildCarousel, carouselSlides, drawSlide, slideHeight, slideWidth } from '../social';
 
 type Kind = 'presentation' | 'short';
 
@@ -29,14 +32,19 @@ interface RecordOptions {
   frames: number;
   encode: boolean;
   kit?: ShareKit;
+  /** Answer the file's bytes (default); off, only its size. */
+  keep?: boolean;
 }
 
 declare global {
   interface Window {
     exportsLab?: {
-      record: (o: RecordOptions) => Promise<{ data: string; ext: string; ms: number }>;
+      record: (
+        o: RecordOptions,
+      ) => Promise<{ data: string; ext: string; ms: number; bytes: number }>;
       frame: (kind: Kind, seconds: number) => Promise<string>;
       carousel: (kit: ShareKit) => Promise<string>;
+      carouselTiming: (kit: ShareKit, rounds: number) => Promise<{ draw: number; full: number }>;
       duration: number;
     };
   }
@@ -67,6 +75,21 @@ async function toBase64(blob: Blob): Promise<string> {
   return btoa(text);
 }
 
+async function carouselTiming(kit: ShareKit, rounds: number) {
+  await waitForFonts();
+  const slides = carouselSlides(kit);
+  const ctx = makeCanvas(slideWidth, slideHeight).getContext('2d') as Ctx;
+  const t0 = performance.now();
+  for (let r = 0; r < rounds; r++) {
+    slides.forEach((slide, i) => drawSlide(ctx, kit, slide, i + 1, slides.length));
+    // Wait for the drawing itself, as the encoding does.
+    ctx.getImageData(0, 0, 1, 1);
+  }
+  const t1 = performance.now();
+  for (let r = 0; r < rounds; r++) await buildCarousel(kit);
+  return { draw: t1 - t0, full: performance.now() - t1 };
+}
+
 function Lab() {
   const drive = useRef<((step: number) => void) | null>(null);
   const clock = useRef<SceneClock | null>(null);
@@ -83,7 +106,7 @@ function Lab() {
   };
 
   /** The frames of one export: frame steps of the scene, each drawn and (maybe) encoded. */
-  const record = async ({ kind, frames, encode, kit }: RecordOptions) => {
+  const record = async ({ kind, frames, encode, kit, keep = true }: RecordOptions) => {
     await waitForFonts();
     const short = kind === 'short' ? shortVideoRenderer(kit ?? labKit) : null;
     const video = short ? null : frameRenderer(1920, 1080);
@@ -102,7 +125,8 @@ function Lab() {
     }
     const blob = recorder ? await recorder.finish() : null;
     const ms = performance.now() - t0;
-    return { data: blob ? await toBase64(blob) : '', ext: recorder?.ext ?? '', ms };
+    const data = blob && keep ? await toBase64(blob) : '';
+    return { data, ext: recorder?.ext ?? '', ms, bytes: blob?.size ?? 0 };
   };
 
   const frame = async (kind: Kind, seconds: number) => {
@@ -145,6 +169,7 @@ function Lab() {
             record,
             frame,
             carousel: async (kit) => toBase64(await buildCarousel(kit)),
+            carouselTiming,
             duration: story.duration,
           };
           document.body.dataset.ready = '1';
