@@ -1,5 +1,5 @@
 // The 3-D building's bench, in one run: frames per second of our building (the street in the
-// rain, and an office floor from inside) against a plain three.js reference scene, rendered back
+// rain, an office floor from inside, and the web entry's street with a 30-flat building) against a plain three.js reference scene, rendered back
 // to back at the same size in headless Chromium (software WebGL) and in a bare WebKitGTK window
 // under Xvfb; then the page's heap after opening and closing the street scene 20 times against
 // the heap after the first time. Also saves a WebKitGTK screenshot of the street.
@@ -66,8 +66,8 @@ for (const [w, h] of sizes) {
   await page.goto(`${origin}/lab/bench.html`);
   await page.waitForFunction(() => document.title === 'ready', null, { timeout: 300_000 });
   const fps = {};
-  for (const which of ['reference', 'street', 'inside']) fps[which] = await page.evaluate(([which, n]) => window.benchFps(which, n), [which, frames]);
-  say(`chromium ${w}x${h}: reference ${fps.reference.toFixed(1)} fps, street ${fps.street.toFixed(1)} (${(fps.street / fps.reference).toFixed(2)}x), inside ${fps.inside.toFixed(1)} (${(fps.inside / fps.reference).toFixed(2)}x)`);
+  for (const which of ['reference', 'street', 'inside', 'street30']) fps[which] = await page.evaluate(([which, n]) => window.benchFps(which, n), [which, frames]);
+  say(`chromium ${w}x${h}: reference ${fps.reference.toFixed(1)} fps, street ${fps.street.toFixed(1)} (${(fps.street / fps.reference).toFixed(2)}x), inside ${fps.inside.toFixed(1)} (${(fps.inside / fps.reference).toFixed(2)}x), web entry's 30-flat street ${fps.street30.toFixed(1)} (${(fps.street30 / fps.reference).toFixed(2)}x, goal at least 1x)`);
   await page.close();
 }
 

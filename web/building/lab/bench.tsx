@@ -13,6 +13,8 @@ import { stageFlow } from '../staging/stage';
 import type { Flat } from '../staging/types';
 import { BuildingScene, type View } from '../view/scene';
 import { officeFlow, stripFlow } from './flows';
+import { apartmentsToFlats } from '../../entry/building';
+import { thirtyFlatPage } from '../../entry/__fixtures__/thirty';
 
 declare global {
   interface Window {
@@ -144,11 +146,19 @@ const flats: Flat[] = [
   stageFlow({ ...officeFlow, id: 'checkout-3' }, 'en'),
 ];
 
+/** The web entry's street with a 30-flat building of an account. */
+const thirty: Flat[] = apartmentsToFlats(thirtyFlatPage());
+
 const host = document.getElementById('root')!;
 let root: Root | null = null;
 
 /** Mounts our scene and resolves with its drive function once the models are in. */
-function mountScene(view: View, weather: 'sun' | 'rain'): Promise<(step: number) => void> {
+function mountScene(
+  view: View,
+  weather: 'sun' | 'rain',
+  shown: Flat[] = flats,
+  owner = 'Acme',
+): Promise<(step: number) => void> {
   return new Promise((ok) => {
     root = createRoot(host);
     function Scene() {
@@ -157,8 +167,8 @@ function mountScene(view: View, weather: 'sun' | 'rain'): Promise<(step: number)
         <BuildingScene
           lang="en"
           weather={weather}
-          flats={flats}
-          owner="Acme"
+          flats={shown}
+          owner={owner}
           view={view}
           drive={drive}
           paused={false}
@@ -179,7 +189,10 @@ window.benchFps = async (which, frames) => {
   if (which === 'reference') return referenceFps(frames);
   const view: View =
     which === 'inside' ? { mode: 'inside', id: 'checkout' } : { mode: 'building', entering: null };
-  const drive = await mountScene(view, which === 'inside' ? 'sun' : 'rain');
+  const drive =
+    which === 'street30'
+      ? await mountScene(view, 'sun', thirty, 'bench')
+      : await mountScene(view, which === 'inside' ? 'sun' : 'rain');
   const canvas = host.querySelector('canvas')!;
   const gl = (canvas.getContext('webgl2') ?? canvas.getContext('webgl'))!;
   const fps = timeFrames(() => drive(1 / 30), gl, frames);
