@@ -28,6 +28,7 @@ afterEach(() => {
 
 describe('ProjectView', { timeout: 20_000 }, () => {
   it('shows the not-built panel for tabs without a screen and registers its controller', () => {
+    tabScreens.present = null;
     render(<ProjectView source={{ kind: 'file', file: fileWith({}) }} lang="en" slots={slots} />);
     expect(screen.getAllByRole('tab').map((t) => t.textContent)).toEqual([
       'How it works',

@@ -88,7 +88,7 @@ export const lazyScreen = <P>(load: () => Promise<ComponentType<P>>) =>
 
 /** The tab screens that exist. Loaded on first use, so the studio opens without them. */
 export const tabScreens: TabScreens = {
-  present: null,
+  present: lazyScreen(() => import('./present-tab').then((m) => m.PresentTab)),
   features: null,
   commits: null,
   map: lazyScreen(() => import('./map/map-tab').then((m) => m.MapTab)),

@@ -1,0 +1,174 @@
+// The present tab ("How it works"): the presentation's scenes (the introduction and the model's
+// scenes, with the studio's edits and without the hidden ones) staged as floors and handed to
+// the scene player, with the project's introduction beside them, the setup the player asks
+// before presenting, what the exports need, and the scene editor.
+import { useMemo, useState } from 'react';
+import type { BilingualText, ProjectModel } from '../analysis/model';
+import { presentationFlows } from '../analysis/story/intro';
+import { stageFlow } from '../building/staging/stage';
+import { ScenePlayer, type SetupOptions } from '../player/scene-player';
+import type { ExportInfo } from '../player/player-exports';
+import {
+  actorKey,
+  applyEdits,
+  defaultNaming,
+  namingExamples,
+  renameInText,
+  type StudioEdits,
+} from './edits';
+import { ScriptEditor } from './script/script-editor';
+import { scriptPrompt } from './script/script-prompt';
+import { projectName } from './sources/local';
+import type { PresentTabProps } from './tab-registry';
+
+type Lang = 'pt' | 'en';
+const t = (en: string, pt: string): BilingualText => ({ en, pt });
+
+export const presentTexts = {
+  sceneOf: (n: number, total: number) => t(`Scene ${n} of ${total}`, `Cena ${n} de ${total}`),
+  scenes: t('Scenes', 'Cenas'),
+  lead: t(
+    'Each floor is one scene. Step inside to watch it.',
+    'Cada andar é uma cena. Entre para assistir.',
+  ),
+  empty: t(
+    'No scenes to show: every scene is hidden in the script.',
+    'Nenhuma cena para mostrar: todas estão ocultas no roteiro.',
+  ),
+  readOn: (date: string) => t(`Read from the code on ${date}`, `Lido do código em ${date}`),
+  authoredOn: (date: string) =>
+    t(
+      `Author's script, checked against the code on ${date}`,
+      `Roteiro do autor, conferido com o código em ${date}`,
+    ),
+  note: t(
+    'Written automatically from the system’s own code. Edit the script to use your client’s words.',
+    'Escrito automaticamente a partir do código do próprio sistema. Edite o roteiro para usar as palavras do seu cliente.',
+  ),
+  authoredNote: t(
+    "Written by the system's author (brindlecote.json file). The studio checked that the files it cites exist in the code.",
+    'Escrito pelo autor do sistema (arquivo brindlecote.json). O estúdio conferiu se os arquivos que ele cita existem no código.',
+  ),
+  noAgent: t(
+    'No AI agent found in this repo, so there is no "how the AI decides" scene. The studio recognizes the common AI libraries (OpenAI, Anthropic, Google, Mistral, Cohere, Groq, Ollama, LangChain/LangGraph, LlamaIndex, CrewAI, OpenAI Agents and Vercel AI).',
+    'Nenhum agente de IA encontrado neste repositório, então não há a cena "como a IA decide". O estúdio reconhece as bibliotecas de IA mais comuns (OpenAI, Anthropic, Google, Mistral, Cohere, Groq, Ollama, LangChain/LangGraph, LlamaIndex, CrewAI, OpenAI Agents e Vercel AI).',
+  ),
+  editScript: t('Edit script', 'Editar roteiro'),
+};
+
+/** A long date in the language, or the text itself when it is not a date. */
+function longDate(iso: string, lang: Lang): string {
+  const date = new Date(iso);
+  if (Number.isNaN(date.getTime())) return iso;
+  return new Intl.DateTimeFormat(lang === 'pt' ? 'pt-BR' : 'en', { dateStyle: 'long' }).format(
+    date,
+  );
+}
+
+/** The project's summary with the renames of the components that hold AI agents. */
+export function renamedSummary(model: ProjectModel, edits: StudioEdits): BilingualText {
+  const holders = new Set(model.agents.map((a) => a.component));
+  return renameInText(
+    model.summary,
+    model.components.filter((c) => holders.has(c.id)),
+    edits,
+  );
+}
+
+export function PresentTab(props: PresentTabProps) {
+  const { model, edits, setEdits, lang } = props;
+  const T = presentTexts;
+  const [editing, setEditing] = useState(false);
+
+  const allScenes = useMemo(() => presentationFlows(model), [model]);
+  const edited = useMemo(() => applyEdits(allScenes, edits), [allScenes, edits]);
+  const shown = useMemo(
+    () => edited.filter((f) => !edits.hidden.includes(f.id)),
+    [edited, edits.hidden],
+  );
+  const flats = useMemo(() => shown.map((f) => stageFlow(f, lang)), [shown, lang]);
+  const summary = useMemo(() => renamedSummary(model, edits), [model, edits]);
+  const project = projectName(model.repo);
+  const owner = model.repo.owner === '~local' ? model.repo.name : model.repo.owner;
+
+  const naming = edits.naming ?? defaultNaming;
+  const setup: SetupOptions = {
+    naming,
+    onNaming: (next) => setEdits({ ...edits, naming: next }),
+    examples: namingExamples(applyEdits(allScenes, { ...edits, naming: defaultNaming })),
+    scenes: edited.map((f) => ({
+      id: f.id,
+      title: f.title[lang],
+      on: !edits.hidden.includes(f.id),
+    })),
+    onScene: (id, on) =>
+      setEdits({
+        ...edits,
+        hidden: on
+          ? edits.hidden.filter((h) => h !== id)
+          : edits.hidden.includes(id)
+            ? edits.hidden
+            : [...edits.hidden, id],
+      }),
+  };
+
+  const date = longDate(model.generatedAt, lang);
+  const exportInfo: ExportInfo = {
+    title: project,
+    summary: summary[lang],
+    subtitle: (model.automatic ? T.authoredOn(date) : T.readOn(date))[lang],
+  };
+
+  const intro = (
+    <div className="bc-present-intro">
+      <p className="bc-present-project">{project}</p>
+      <p className="bc-lead">{summary[lang]}</p>
+      {model.agents.length === 0 && !model.automatic ? (
+        <p className="bc-note">{T.noAgent[lang]}</p>
+      ) : null}
+    </div>
+  );
+
+  const tools = props.editable ? (
+    <button type="button" className="bc-button" onClick={() => setEditing(true)}>
+      <span aria-hidden="true">✏️ </span>
+      {T.editScript[lang]}
+    </button>
+  ) : null;
+
+  return (
+    <>
+      <ScenePlayer
+        flows={shown}
+        flats={flats}
+        owner={owner}
+        lang={lang}
+        sceneOf={T.sceneOf}
+        intro={intro}
+        listTitle={T.scenes}
+        listLead={T.lead}
+        empty={T.empty}
+        tools={tools}
+        note={model.automatic ? T.authoredNote : T.note}
+        onScene={props.onScene}
+        keysOff={editing}
+        setup={setup}
+        exportInfo={exportInfo}
+        startAt={props.startScene}
+        startRequest={props.startCounter}
+        short={props.shortRequest}
+      />
+      {editing ? (
+        <ScriptEditor
+          flows={allScenes}
+          edits={edits}
+          onChange={setEdits}
+          lang={lang}
+          onClose={() => setEditing(false)}
+          keyOf={actorKey}
+          prompt={scriptPrompt(model)}
+        />
+      ) : null}
+    </>
+  );
+}
