@@ -19,27 +19,27 @@ const words = {
     example: 'Ver um exemplo',
     openFolder: 'Abrir uma pasta deste computador',
     read: 'Ler a pasta',
-    edit: 'Editar o roteiro',
+    edit: 'Editar roteiro',
+    present: 'Apresentar',
     done: 'Pronto',
     show: 'Mostrar esta cena',
     save: 'Salvar apresentação',
     saveJson: 'Baixar arquivo (.json)',
     badFile: 'Esse arquivo não é uma apresentação do Brindlecote.',
     tabs: ['Como funciona', 'Funcionalidades', 'Commits', 'Mapa'],
-    notBuilt: 'Esta aba ainda não foi construída nesta versão do app.',
   },
   en: {
     example: 'See an example',
     openFolder: 'Open a folder on this computer',
     read: 'Read the folder',
-    edit: 'Edit the script',
+    edit: 'Edit script',
+    present: 'Present',
     done: 'Done',
     show: 'Show this scene',
     save: 'Save presentation',
     saveJson: 'Download file (.json)',
     badFile: "That file isn't a Brindlecote presentation.",
     tabs: ['How it works', 'Features', 'Commits', 'Map'],
-    notBuilt: 'This tab is not built yet in this version of the app.',
   },
 };
 
@@ -98,7 +98,7 @@ test('the start screen and the example project, in both languages', async ({
     await expect(view).toBeVisible();
     const tabs = view.getByRole('tab');
     await expect(tabs).toHaveText(w.tabs);
-    await expect(view.getByText(w.notBuilt)).toBeVisible();
+    await expect(view.locator('.bc-player-present')).toHaveText(`▶ ${w.present}`);
     await shot(page, `example-${lang}`);
     await page.locator('.bc-crumb-back').click();
     await expect(page.locator('[data-start-screen]')).toBeVisible();

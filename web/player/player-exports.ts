@@ -15,6 +15,10 @@ import type { ExportRequest } from '../studio/controllers';
 import { saveBlob, type SaveOutcome } from '../studio/presentation';
 import type { ShareKit } from '../studio/share-kit';
 import type { ShortVideoRequest } from '../studio/tab-registry';
+import type { DeckInput, DeckScene } from '../exports/deck';
+import type { FrameOverlay, FrameRenderer } from '../exports/frame-renderer';
+import type { Recorder } from '../exports/recorder';
+import type { ShortVideoRenderer } from '../exports/short-video';
 import { exportAnswers, playerTexts, type Lang } from './texts';
 import {
   deckShotSteps,
@@ -32,55 +36,10 @@ import {
   videoWarmUpFrames,
 } from './timeline';
 
-/** What a recorded frame shows over the 3-D picture. */
-export interface Overlay {
-  kicker: string;
-  title: string;
-  /** The caption's text; null for no caption card. */
-  caption: string | null;
-  icon: string;
-}
+export type { DeckInput, DeckScene };
+export type Overlay = FrameOverlay;
 
-export interface FrameRenderer {
-  canvas: HTMLCanvasElement;
-  draw: (source: HTMLCanvasElement, overlay: Overlay | null, timeMs?: number) => void;
-  still: (source: HTMLCanvasElement) => string;
-}
-
-export interface Recorder {
-  ext: string;
-  add: () => Promise<void>;
-  finish: () => Promise<Blob>;
-  cancel: () => Promise<void> | void;
-}
-
-export interface ShortRenderer {
-  canvas: HTMLCanvasElement;
-  intro: (t: number) => void;
-  scene: (source: HTMLCanvasElement, overlay: Overlay | null, t: number) => void;
-  outro: (t: number) => void;
-}
-
-/** A scene of the slide deck. */
-export interface DeckScene {
-  title: string;
-  kind: string;
-  summary: string;
-  image: string | null;
-  steps: string[];
-  cast: { name: string; note: string; color: string }[];
-  sequence?: Flow;
-}
-
-export interface DeckInput {
-  lang: Lang;
-  title: string;
-  summary: string;
-  subtitle: string;
-  scenes: DeckScene[];
-}
-
-/** What the export modules give the player. */
+/** What the export modules give the player; tests put fakes in their place. */
 export interface ExportTools {
   nextTick: () => Promise<void>;
   waitForFonts: () => Promise<void>;
@@ -88,14 +47,37 @@ export interface ExportTools {
   frameRenderer: (width?: number, height?: number) => FrameRenderer;
   createRecorder: (canvas: HTMLCanvasElement, fps?: number) => Promise<Recorder>;
   videoFileName: (title: string, lang: Lang, ext: string) => string;
-  featureSlug: (name: string) => string;
-  shortVideoRenderer: (kit: ShareKit) => ShortRenderer;
-  buildDeck: (input: DeckInput) => Promise<Blob>;
+  shortVideoFileName: (name: string, lang: Lang, ext: string) => string;
   deckFileName: (title: string, lang: Lang) => string;
+  shortVideoRenderer: (kit: ShareKit) => ShortVideoRenderer;
+  buildDeck: (input: DeckInput) => Promise<Blob>;
 }
 
-/** The export modules, loaded on first use; null while the app has none. */
-export const exportTools: { load: (() => Promise<ExportTools>) | null } = { load: null };
+/** Loads the export modules on first use (the deck writer only with the first deck). */
+async function loadExportModules(): Promise<ExportTools> {
+  const [frames, renderer, recorder, names, short] = await Promise.all([
+    import('../exports/frames'),
+    import('../exports/frame-renderer'),
+    import('../exports/recorder'),
+    import('../exports/names'),
+    import('../exports/short-video'),
+  ]);
+  return {
+    nextTick: frames.nextTick,
+    waitForFonts: frames.waitForFonts,
+    canRecordVideo: recorder.canRecordVideo,
+    frameRenderer: renderer.frameRenderer,
+    createRecorder: recorder.createRecorder,
+    videoFileName: names.videoFileName,
+    shortVideoFileName: names.shortVideoFileName,
+    deckFileName: names.deckFileName,
+    shortVideoRenderer: short.shortVideoRenderer,
+    buildDeck: async (input) => (await import('../exports/deck')).buildDeck(input),
+  };
+}
+
+/** Where the player finds the export modules. */
+export const exportTools: { load: () => Promise<ExportTools> } = { load: loadExportModules };
 
 /** The presentation's title, summary and subtitle, and the requirement slides of the deck. */
 export interface ExportInfo {
@@ -212,8 +194,7 @@ export function usePlayerExports(stageRef: { current: PlayerStage | null }) {
       }
     };
 
-    const loadTools = async (): Promise<ExportTools | null> =>
-      exportTools.load ? exportTools.load().catch(() => null) : null;
+    const loadTools = (): Promise<ExportTools | null> => exportTools.load().catch(() => null);
 
     const overlayAt = (i: number, flat: Flat, flow: Flow | undefined): Overlay => {
       const s = stage();
@@ -396,7 +377,7 @@ export function usePlayerExports(stageRef: { current: PlayerStage | null }) {
         running.current = null;
         return refuse(exportAnswers.cancelled);
       }
-      let renderer: ShortRenderer | null = null;
+      let renderer: ShortVideoRenderer | null = null;
       const rec = await openRecorder(
         tools,
         () => (renderer = tools.shortVideoRenderer(request.kit)).canvas,
@@ -406,7 +387,7 @@ export function usePlayerExports(stageRef: { current: PlayerStage | null }) {
         s.say(T.noVideoHere[lang]);
         return refuse(exportAnswers.shortStart);
       }
-      const cards: ShortRenderer = renderer;
+      const cards: ShortVideoRenderer = renderer;
       const sceneFrames = frameCount(sceneDuration(flat), s.rate);
       const total = shortIntroFrames + sceneFrames + shortOutroFrames;
       const story = narratorStory(flat);
@@ -454,11 +435,7 @@ export function usePlayerExports(stageRef: { current: PlayerStage | null }) {
         const blob = await rec.finish();
         recorder.current = null;
         const ext = extensionOf(blob, rec);
-        const word = lang === 'pt' ? 'video-curto' : 'short';
-        const outcome = await saveBlob(
-          `${tools.featureSlug(request.kit.name)}-${word}.${ext}`,
-          blob,
-        );
+        const outcome = await saveBlob(tools.shortVideoFileName(request.kit.name, lang, ext), blob);
         const text = savedToast(outcome, `${T.videoSaved[lang]} (${ext.toUpperCase()})`, lang);
         if (text) stage().say(text);
       } catch (error) {
