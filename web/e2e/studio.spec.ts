@@ -87,6 +87,8 @@ test('the start screen and the example project, in both languages', async ({
   desktopPage: page,
   consoleErrors,
 }) => {
+  // The present tab draws the 3-D building, which a software renderer draws slowly.
+  test.setTimeout(90_000);
   for (const lang of ['pt', 'en'] as const) {
     const w = words[lang];
     await switchTo(page, lang);
@@ -110,9 +112,9 @@ test('a picked folder is read, edited, kept over a reload, saved and opened agai
   desktopPage: page,
   host,
 }) => {
-  // Reading, a reload, saving and reopening: on a loaded 2-core machine this takes longer than
-  // the suite's default.
-  test.setTimeout(90_000);
+  // Reading, a reload, saving and reopening, with the present tab's 3-D building drawn by a
+  // software renderer between the steps: on a loaded 2-core machine this takes a while.
+  test.setTimeout(240_000);
   const folder = shopFolder();
   const out = mkdtempSync(join(tmpdir(), 'brindlecote-e2e-save-'));
   try {

@@ -529,6 +529,7 @@ export function ScenePlayer(props: ScenePlayerProps) {
           <p className="bc-player-empty bc-player-card">{props.empty[lang]}</p>
         ) : (
           <div className="bc-player-canvas">
+            {/* A dialog over the player (the setup, the caller's editor) stops the render loop. */}
             <BuildingScene
               lang={lang}
               weather="sun"
@@ -552,6 +553,7 @@ export function ScenePlayer(props: ScenePlayerProps) {
               panel={panelShown && !exporting}
               onFrame={exportsApi.onFrame}
               drive={exportsApi.drive}
+              asleep={!exporting && (Boolean(props.keysOff) || setupOpen)}
             />
           </div>
         )}
