@@ -6,10 +6,12 @@
 // until its standard input closes or it gets SIGTERM. Opened addresses are recorded instead of
 // opened; GET /__test/opened lists them, GET /__test/commands lists the command names that reached
 // the application, so a test can show that a refused request ran nothing; GET
-// /__test/saved-names lists the names the save dialog proposed.
+// /__test/saved-names lists the names the save dialog proposed. With `--mcp` it is the MCP server
+// instead, as the program is.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -31,13 +33,13 @@
 
 #include "access.hpp"
 #include "app/application.hpp"
+#include "common/memory_store.hpp"
 #include "embedded/bridge.hpp"
 #include "embedded/embedded_files.hpp"
-#include "ipc/http.hpp"
-#include "embedded/bridge.hpp"
 #include "github/settings.hpp"
+#include "ipc/http.hpp"
+#include "mcp/server.hpp"
 #include "platform/platform.hpp"
-#include "common/memory_store.hpp"
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -56,9 +58,7 @@ class TestPlatform : public Platform {
   public:
     void mostrar_janela() override {}
     void quit(int code) override { _exit(code); }
-    std::optional<std::filesystem::path> pick_folder() override {
-        return test_answer("folder");
-    }
+    std::optional<std::filesystem::path> pick_folder() override { return test_answer("folder"); }
     std::optional<std::filesystem::path> pick_save_path(std::string_view name) override {
         std::lock_guard l(m_mutex);
         m_proposed.emplace_back(name);
@@ -139,7 +139,7 @@ struct Host {
 using HttpResponse = http::response<http::string_body>;
 
 HttpResponse resp(unsigned version_text, http::status status, std::string_view kind,
-                   std::string body_text) {
+                  std::string body_text) {
     HttpResponse r{status, version_text};
     r.set(http::field::content_type, kind);
     r.set(http::field::cache_control, "no-store");
@@ -237,7 +237,7 @@ class Session : public std::enable_shared_from_this<Session> {
         }
         if (file_path == "/__test/saved-names") {
             write(resp(v, http::status::ok, "application/json",
-                              m_host.platform.proposed_names().dump()));
+                       m_host.platform.proposed_names().dump()));
             return;
         }
         if (file_path == "/__test/commands") {
@@ -366,6 +366,11 @@ int main_part() {
 
 } // namespace brindlecote::test
 
-int main() {
+int main(int argc, char **argv) {
+    // The AI panel's snippet names this program as the MCP server to start: with `--mcp` it is
+    // that server, as the real executable is, so a test can start it from the snippet as is.
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--mcp") == 0)
+            return brindlecote::servir_mcp();
     return brindlecote::test::main_part();
 }
