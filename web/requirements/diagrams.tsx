@@ -620,6 +620,9 @@ function ActivityDrawing({
             fontSize={13}
             fill={grey}
             textAnchor={e.text.anchor}
+            stroke="#fbfbfe"
+            strokeWidth={4}
+            paintOrder="stroke"
           >
             {e.text.lines.map((l, k) => (
               <tspan key={k} x={e.text!.x} y={e.text!.y + k * 19}>

@@ -105,9 +105,10 @@ export function PanZoomBoard({
     if (g.points.size === 0) {
       g.travelled = 0;
       g.dragged = false;
+      // A drag whose end produced no click (the browser may send none) swallows nothing later.
+      swallowClick.current = false;
     }
     g.points.set(e.pointerId, local(e.clientX, e.clientY));
-    frame.current?.setPointerCapture?.(e.pointerId);
     // Kept as a layer of its own only while moving: afterwards it is drawn sharp at its scale.
     if (layer.current) layer.current.style.willChange = 'transform';
   };
@@ -122,7 +123,11 @@ export function PanZoomBoard({
       const dy = now.y - before.y;
       g.travelled += Math.hypot(dx, dy);
       g.points.set(e.pointerId, now);
-      if (g.travelled > dragDistance) g.dragged = true;
+      if (!g.dragged && g.travelled > dragDistance) {
+        g.dragged = true;
+        // Captured only once it is a drag: a plain click must still reach the box it is on.
+        frame.current?.setPointerCapture?.(e.pointerId);
+      }
       if (g.dragged) move((v) => ({ ...v, x: v.x + dx, y: v.y + dy }));
       return;
     }

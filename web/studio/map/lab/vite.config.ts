@@ -10,6 +10,8 @@ export default defineConfig({
   root: fileURLToPath(new URL('.', import.meta.url)),
   base: '/map-lab/',
   plugins: [react()],
+  // The studio's saving reads the code-hosting service's address; the lab never goes there.
+  define: { __BRINDLECOTE_GITHUB_WEB__: JSON.stringify('https://github.com') },
   logLevel: 'warn',
   build: {
     outDir: mapLabOut,
