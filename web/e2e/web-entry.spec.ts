@@ -95,7 +95,7 @@ test('an account’s building lists its flats, and a flat shows who lives there'
     'href',
     'https://github.com/octo/shop-api',
   );
-  await expect(page.getByRole('group', { name: 'Passos do ciclo, que se repete' })).toBeVisible();
+  await expect(page.getByRole('img', { name: 'Passos do ciclo, que se repete' })).toBeVisible();
   await shot(page, 'inside-pt');
   await page.keyboard.press('Escape');
   await expect(panel.getByText('Prédio 1 de 3')).toBeVisible();

@@ -25,6 +25,8 @@ import { readStored, writeStored } from '../shell/storage';
 import { browserLang } from '../shell/texts';
 import type { StudioProps } from '../shell/neighbours';
 import { flatCharacterModels, flatFurnitureModels } from '../flats/tables';
+import { StepControl } from '../player/step-control';
+import '../player/player.css';
 import { demoBuilding } from './demo';
 import {
   BuildingNavigation,
@@ -37,7 +39,6 @@ import {
   Logo,
   ModeSwitch,
   StatusCard,
-  StepDots,
   WeatherGroup,
 } from './parts';
 import { entryTexts as t, pageTitle, type Lang } from './texts';
@@ -684,11 +685,11 @@ function Town(props: TownProps) {
             inside.cast.length === 0 ? (
               <p className="bc-web-bar-text">{t.vacant[lang]}</p>
             ) : (
-              <StepDots
-                lang={lang}
-                captions={captions}
-                step={caption.step}
-                text={caption.text ? caption.text[lang] : null}
+              <StepControl
+                steps={captions}
+                current={caption.step}
+                text={caption.text ? caption.text[lang] : ''}
+                loopLabel={t.loop[lang]}
               />
             )
           ) : (

@@ -5,7 +5,6 @@
 import { useId, useState, type ReactNode } from 'react';
 import type { Weather } from '../building/street/weather';
 import { weathers } from '../building/street/weather';
-import type { StageCaption } from '../building/staging/types';
 import { residentDoes, roleInfo, type FlatRecord } from '../flats/flat';
 import { roles, type Role } from '../flats/tables';
 import { normaliseLogin } from './building';
@@ -555,38 +554,6 @@ export function BuildingPanel({
           })}
       </ul>
       <p className="bc-web-note">{t.note[lang]}</p>
-    </div>
-  );
-}
-
-/** One dot per caption of the loop, the current one lit; the dots cannot be pressed. */
-export function StepDots({
-  lang,
-  captions,
-  step,
-  text,
-}: {
-  lang: Lang;
-  captions: readonly StageCaption[];
-  step: number;
-  text: string | null;
-}) {
-  return (
-    <div className="bc-web-steps" role="group" aria-label={t.loop[lang]}>
-      <ol className="bc-web-step-dots">
-        {captions.map((c, k) => (
-          <li
-            key={k}
-            className={k === step ? 'bc-web-step bc-web-step-on' : 'bc-web-step'}
-            aria-current={k === step ? 'step' : undefined}
-          >
-            <span aria-hidden="true">{c.icon}</span>
-          </li>
-        ))}
-      </ol>
-      <p className="bc-web-step-text" aria-live="polite">
-        {text ?? ''}
-      </p>
     </div>
   );
 }
