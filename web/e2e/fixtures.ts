@@ -36,11 +36,17 @@ export interface Host {
   dataHome: string;
   /** Addresses the page asked the shell's opener to open (recorded, never opened). */
   opened(): Promise<string[]>;
-  /** Names of every command request that reached the application, in arrival order. */
+  /**
+   * Names of every command request that reached the application, in arrival order, except the
+   * AI runner's and the proposal watcher's polls, which a desktop page sends every second or two
+   * for as long as it is open.
+   */
   commands(): Promise<string[]>;
   /** Plain HTTP from the test process: no browser, no cookie unless given. */
   request(path: string, init?: RequestInit): Promise<Response>;
 }
+
+const polledCommands = new Set(['mcp_requests', 'mcp_proposals']);
 
 async function startHost(): Promise<{ host: Host; stop: () => void }> {
   const dataHome = mkdtempSync(join(tmpdir(), 'brindlecote-e2e-'));
@@ -76,7 +82,7 @@ async function startHost(): Promise<{ host: Host; stop: () => void }> {
     dataHome,
     request,
     opened: () => listing('/__test/opened'),
-    commands: () => listing('/__test/commands'),
+    commands: async () => (await listing('/__test/commands')).filter((c) => !polledCommands.has(c)),
   };
   const stop = () => {
     child.kill('SIGTERM');
