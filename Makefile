@@ -67,7 +67,7 @@ test-display: test-web
 	cmake --build --preset ci -j $(JOBS)
 	xvfb-run -a -s "-screen 0 1400x900x24" ctest --preset ci -L display
 
-test: test-web test-cpp test-asan test-e2e test-mcp test-fuzz test-display
+test: test-format test-web test-cpp test-tidy test-asan test-e2e test-mcp test-fuzz test-display
 	@echo "all tests passed"
 
 clean:

@@ -215,7 +215,7 @@ int round_trip(int argc, char **argv, double &command_ms, double &file_ms) {
     const WindowConfig &jc = context->window;
     WindowOptions options{std::string(jc.title), jc.width,           jc.height,
                           jc.min_width,          jc.min_height,      std::string(jc.address),
-                          env.root / "data",    env.root / "cache", std::string(bridge_script())};
+                          env.root / "data",     env.root / "cache", std::string(bridge_script())};
     if (!(*p)->create_window(std::move(options), desktop_handler(*context, application)))
         return 1;
     (*p)->mostrar_janela();
@@ -241,8 +241,7 @@ int round_trip(int argc, char **argv, double &command_ms, double &file_ms) {
     });
     window.run();
     driver.join();
-    if (std::sscanf(result.c_str(), "{\"command\":%lf,\"file\":%lf}", &command_ms, &file_ms) !=
-        2)
+    if (std::sscanf(result.c_str(), "{\"command\":%lf,\"file\":%lf}", &command_ms, &file_ms) != 2)
         return 1;
     return 0;
 }

@@ -120,7 +120,7 @@ Result<ProcessOutput> run_process(const std::vector<std::string> &argv,
     std::string *target[2] = {&result.out, &result.error};
     int open_ones = 2;
     const auto deadline = std::chrono::steady_clock::now() +
-                       options.time_limit.value_or(std::chrono::milliseconds::zero());
+                          options.time_limit.value_or(std::chrono::milliseconds::zero());
     bool timed_out = false;
     while (open_ones > 0) {
         int wait_ms = -1;

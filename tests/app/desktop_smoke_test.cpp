@@ -130,7 +130,7 @@ TEST(DesktopProgram, PageCallsThroughTheBridgeAndASecondInstanceRaisesTheFirst) 
     ASSERT_GT(first, 0);
     ASSERT_TRUE(program.wait_for_it("command app_idioma 200 null")) << program.read_test_log();
     ASSERT_TRUE(program.wait_for_it("page ok")) << "the page saw the answer\n"
-                                                  << program.read_test_log();
+                                                << program.read_test_log();
     EXPECT_EQ(program.count_of("window shown"), 1u);
 
     // A second launch hands over, exits 0 and the first raises its window.

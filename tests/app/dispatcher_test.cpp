@@ -41,9 +41,9 @@ TEST(Dispatcher, UnknownNamesAreAnsweredByTheShell) {
 }
 
 TEST(Dispatcher, GitHubRowsAndUpdateAvailableAreInTheTable) {
-    for (const char *name : {"token_save", "token_load", "token_clear", "github_config",
-                             "github_device_start", "github_device_poll", "github_cli_status",
-                             "github_cli_token", "update_available"}) {
+    for (const char *name :
+         {"token_save", "token_load", "token_clear", "github_config", "github_device_start",
+          "github_device_poll", "github_cli_status", "github_cli_token", "update_available"}) {
         SCOPED_TRACE(name);
         EXPECT_NE(find_command(name), nullptr);
     }

@@ -47,14 +47,14 @@ TEST(StudioWindow, OpensTheExampleProject) {
     test::TempDir folder;
     const WindowConfig &w = config->window;
     WindowOptions options{std::string(w.title),
-                         w.width,
-                         w.height,
-                         w.min_width,
-                         w.min_height,
-                         "/studio?example=1",
-                         folder.path / "data",
-                         folder.path / "cache",
-                         std::string(bridge_script())};
+                          w.width,
+                          w.height,
+                          w.min_width,
+                          w.min_height,
+                          "/studio?example=1",
+                          folder.path / "data",
+                          folder.path / "cache",
+                          std::string(bridge_script())};
     ASSERT_TRUE(
         (*platform)->create_window(std::move(options), desktop_handler(*config, application)));
     GtkPlatform &window = **platform;

@@ -28,7 +28,7 @@ int main(int argc, char **argv) {
     if (!platform)
         return 3;
     GtkPlatform &window = **platform;
-    WindowOptions options{"teste",       400,           300,           100, 100,
+    WindowOptions options{"teste",       400,          300,           100, 100,
                           "/index.html", dir / "data", dir / "cache", ""};
     SchemeHandler handler{
         [](std::string_view) {

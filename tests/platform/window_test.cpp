@@ -125,11 +125,11 @@ class Window : public ::testing::Test {
     // Sends one command from the page; returns "<status> <body>" or "error".
     std::string page_command(const std::string &body, const std::string &name = "echo") {
         evaluate("window.__r = undefined; fetch('/ipc/" + name +
-                "', {method: 'POST', headers: "
-                "{'content-type': 'application/json'}, body: '" +
-                body +
-                "'}).then(r => r.text().then(t => { window.__r = r.status + ' ' + t; }), "
-                "() => { window.__r = 'error'; }); ''");
+                 "', {method: 'POST', headers: "
+                 "{'content-type': 'application/json'}, body: '" +
+                 body +
+                 "'}).then(r => r.text().then(t => { window.__r = r.status + ' ' + t; }), "
+                 "() => { window.__r = 'error'; }); ''");
         return wait("window.__r === undefined ? '' : window.__r");
     }
 

@@ -94,14 +94,14 @@ TEST(Presentation, TheStudiosSoundModelIsPublishedUnchanged) {
     // The model as the page's analysis writes it, inside a file as the studio saves it.
     const json model = fixture("project-model/sound.json");
     const json file{{"kind", "brindlecote-presentation"},
-                       {"version", 1},
-                       {"model", model},
-                       {"edits",
-                        {{"actors", json::object()},
-                         {"steps", json::object()},
-                         {"titles", json::object()},
-                         {"hidden", json::array()}}},
-                       {"commits", json::array()}};
+                    {"version", 1},
+                    {"model", model},
+                    {"edits",
+                     {{"actors", json::object()},
+                      {"steps", json::object()},
+                      {"titles", json::object()},
+                      {"hidden", json::array()}}},
+                    {"commits", json::array()}};
     ASSERT_TRUE(apresentacao_valida(file));
     EXPECT_EQ(verificar_arquivo(file).value(), file);
     json extra = file;
