@@ -180,6 +180,19 @@ test('an assistant reads the published project, proposes a script and opens the 
     await expect(page.locator('[data-ai-proposal]')).toContainText(words.pt.proposed);
     await shot(page, 'proposal-pt');
 
+    // The person applies it: the project is read again with the script, and the assistant can
+    // see that it went in.
+    await page.locator('[data-ai-proposal]').getByRole('button', { name: 'Aplicar' }).click();
+    await expect(page.locator('[data-ai-proposal]')).toHaveCount(0);
+    await expect(view.getByText('Roteiro do autor').first()).toBeVisible();
+    await expect
+      .poll(
+        async () =>
+          ((await tool(client!, 'situacao_roteiro', { projeto: 'loja' })) as { situacao: string })
+            .situacao,
+      )
+      .toBe('aplicado');
+
     // The assistant asks the app to open the project; the page's runner does and answers.
     const opened = await tool(client, 'abrir_projeto', { projeto: 'loja' });
     expect(opened).toEqual({ projeto: 'loja', lido: true });
