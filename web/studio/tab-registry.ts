@@ -90,7 +90,7 @@ export const lazyScreen = <P>(load: () => Promise<ComponentType<P>>) =>
 export const tabScreens: TabScreens = {
   present: lazyScreen(() => import('./present-tab').then((m) => m.PresentTab)),
   features: null,
-  commits: null,
+  commits: lazyScreen(() => import('./commits-tab').then((m) => m.CommitsTab)),
   map: lazyScreen(() => import('./map/map-tab').then((m) => m.MapTab)),
 };
 
