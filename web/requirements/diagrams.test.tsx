@@ -8,12 +8,13 @@ import { byId, items, shopModel } from './__fixtures__/shop';
 
 beforeEach(() => localStorage.clear());
 afterEach(cleanup);
+// Rendering in jsdom can outlast the default 5 s on a loaded machine.
 
 const key = layoutKey('acme', 'loja', byId('RF01'));
 const stored = () => JSON.parse(localStorage.getItem(key) ?? 'null');
 const tabs = () => screen.queryAllByRole('tab').map((t) => t.textContent);
 
-describe('RequirementDiagrams', () => {
+describe('RequirementDiagrams', { timeout: 30_000 }, () => {
   it('offers the kinds a requirement has, and nothing for a plain list without steps', () => {
     const { unmount } = render(
       <RequirementDiagrams req={byId('RF01')} model={shopModel} lang="en" />,

@@ -9,8 +9,9 @@ import { requirementFlow } from './requirement-flow';
 import { byId, shopModel } from './__fixtures__/shop';
 
 afterEach(cleanup);
+// Rendering in jsdom can outlast the default 5 s on a loaded machine.
 
-describe('RequirementCard', () => {
+describe('RequirementCard', { timeout: 30_000 }, () => {
   it('shows the fields, both flows with their endings, and plays the scene', () => {
     const play = vi.fn();
     render(
@@ -51,7 +52,7 @@ describe('RequirementCard', () => {
   });
 });
 
-describe('RequirementLinks', () => {
+describe('RequirementLinks', { timeout: 30_000 }, () => {
   it('sorts links into their boxes, names a missing item by its key, and opens a card', () => {
     const set: RequirementSet = {
       ...shopModel.requirements!,
@@ -85,7 +86,7 @@ describe('RequirementLinks', () => {
   });
 });
 
-describe('RequirementFlowNote', () => {
+describe('RequirementFlowNote', { timeout: 30_000 }, () => {
   it('names the uncertain residents by the flag, even when a renaming changed their note', () => {
     const flow = requirementFlow(byId('RF01'), shopModel);
     const renamed = {

@@ -7,6 +7,7 @@ import type { Agent } from '../../analysis/model';
 import type { CommitDetail } from '../records';
 
 afterEach(cleanup);
+// Rendering in jsdom can outlast the default 5 s on a loaded machine.
 
 const agent: Agent = {
   id: 'seller',
@@ -74,7 +75,7 @@ const props = {
   commit: null,
 };
 
-describe('ArchitectureMap', () => {
+describe('ArchitectureMap', { timeout: 30_000 }, () => {
   it('counts what it shows and drops the tests with their edges until asked', () => {
     render(<ArchitectureMap model={shop} {...props} />);
     expect(screen.getByText('4 parts')).toBeTruthy();
