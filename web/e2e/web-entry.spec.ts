@@ -9,9 +9,9 @@ import { startWebEntry, type WebEntryServer } from './web-entry-server';
 
 test.describe.configure({ mode: 'serial' });
 // Software WebGL draws the street slowly; the checks are on the page around it.
-test.setTimeout(120_000);
+test.setTimeout(180_000);
 // The page answers slowly while the street draws in software: a click can take seconds.
-const expect = baseExpect.configure({ timeout: 20_000 });
+const expect = baseExpect.configure({ timeout: 45_000 });
 
 let server: WebEntryServer;
 

@@ -7,7 +7,7 @@ import { fixtureAnswer } from './__fixtures__/answers';
 // The 3-D scene stands in as a list of its flats and the view it was given.
 vi.mock('../building/view/scene', () => ({
   BuildingScene: (props: BuildingSceneProps) => (
-    <div data-testid="scene" data-view={JSON.stringify(props.view)}>
+    <div data-testid="scene" data-view={JSON.stringify(props.view)} data-weather={props.weather}>
       {props.flats.map((f) => (
         <button key={f.id} type="button" onClick={() => props.onSelect?.(f.id)}>
           {`scene:${f.id}`}
@@ -112,6 +112,24 @@ describe('App', () => {
     await act(async () => vi.advanceTimersByTime(15_000));
     expect(screen.queryByText('Não sabe inglês? Troque para português')).toBeNull();
     expect(localStorage.getItem('langHintSeen')).toBe('1');
+  });
+
+  it('moves the weather on every 22 seconds until a kind is chosen', async () => {
+    vi.useFakeTimers();
+    localStorage.setItem('lang', 'en');
+    at('/demo');
+    render(<App />);
+    const weather = () => screen.getByTestId('scene').dataset.weather;
+    const seen = [weather()];
+    for (let k = 0; k < 4; k++) {
+      await act(async () => vi.advanceTimersByTime(22_000));
+      seen.push(weather());
+    }
+    expect(seen).toEqual(['sun', 'clouds', 'rain', 'night', 'sun']);
+    fireEvent.click(screen.getByRole('button', { name: 'Rain' }));
+    await act(async () => vi.advanceTimersByTime(60_000));
+    expect(weather()).toBe('rain');
+    expect(screen.getByRole('button', { name: 'auto' }).getAttribute('aria-pressed')).toBe('false');
   });
 
   it('lets only the latest navigation apply while the studio is still loading', async () => {

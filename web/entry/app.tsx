@@ -426,14 +426,15 @@ function Town(props: TownProps) {
     );
   }, []);
 
-  // Weather moves on every 22 seconds while automatic.
+  // Weather moves on every 22 seconds while automatic, counted afresh on every route.
+  const routeKey = `${route.login ?? ''}|${route.demo}`;
   useEffect(() => {
     if (!auto || hidden) return;
     const id = setInterval(() => {
       setWeather((w) => weathers[(weathers.indexOf(w) + 1) % weathers.length]!);
     }, 22_000);
     return () => clearInterval(id);
-  }, [auto, hidden]);
+  }, [auto, hidden, routeKey]);
 
   // The cards fit between the header's items over the middle of the window and the bottom bar.
   useLayoutEffect(() => {
