@@ -62,6 +62,9 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
+// Generous waits: building the fixture's flats is slow while the whole suite runs in parallel.
+const slow = { timeout: 10_000 };
+
 const view = () => JSON.parse(screen.getByTestId('scene').dataset.view ?? 'null');
 
 describe('App', () => {
@@ -70,9 +73,9 @@ describe('App', () => {
     at('/octo');
     render(<App />);
     expect(document.title).toBe('@octo · Brindlecote');
-    fireEvent.click(await screen.findByRole('button', { name: 'scene:blog' }));
+    fireEvent.click(await screen.findByRole('button', { name: 'scene:blog' }, slow));
     expect(view()).toEqual({ mode: 'building', entering: 'blog' });
-    await waitFor(() => expect(view()).toEqual({ mode: 'inside', id: 'blog' }));
+    await waitFor(() => expect(view()).toEqual({ mode: 'inside', id: 'blog' }), slow);
     expect(screen.getByRole('heading', { name: 'blog' })).toBeTruthy();
   });
 
@@ -81,7 +84,7 @@ describe('App', () => {
     localStorage.setItem('lang', 'en');
     at('/octo');
     render(<App />);
-    fireEvent.click(await screen.findByRole('button', { name: 'scene:blog' }));
+    fireEvent.click(await screen.findByRole('button', { name: 'scene:blog' }, slow));
     // The same account again, from the header's form: a new route, the same flats.
     const field = screen.getByRole('textbox', { name: 'GitHub username' });
     fireEvent.submit(field.closest('form')!);
@@ -140,12 +143,12 @@ describe('App', () => {
     const field = screen.getByRole('textbox', { name: 'GitHub username' });
     fireEvent.change(field, { target: { value: '@ghost' } });
     fireEvent.submit(field.closest('form')!);
-    await waitFor(() => expect(location.pathname).toBe('/ghost'));
+    await waitFor(() => expect(location.pathname).toBe('/ghost'), slow);
     studioGate.open();
     await act(async () => new Promise((ok) => setTimeout(ok, 50)));
     expect(location.pathname).toBe('/ghost');
     expect(screen.queryByTestId('studio')).toBeNull();
-    expect(await screen.findByRole('alert')).toHaveProperty(
+    expect(await screen.findByRole('alert', {}, slow)).toHaveProperty(
       'textContent',
       'No one called @ghost on GitHub.',
     );

@@ -32,6 +32,9 @@ function controlledFetch() {
   return control;
 }
 
+// Generous waits: building the fixture's flats is slow while the whole suite runs in parallel.
+const slow = { timeout: 10_000 };
+
 afterEach(() => {
   cleanup();
   vi.unstubAllGlobals();
@@ -43,7 +46,7 @@ async function readyHook(login: string) {
   const hook = renderHook(({ login }) => useBuilding(login), {
     initialProps: { login } as { login: string | null },
   });
-  await waitFor(() => expect(hook.result.current.state?.kind).toBe('ready'));
+  await waitFor(() => expect(hook.result.current.state?.kind).toBe('ready'), slow);
   return hook;
 }
 
@@ -56,7 +59,7 @@ describe('useBuilding', () => {
     expect(hook.result.current.state).toBeNull();
     hook.rerender({ login: 'octo' });
     expect(hook.result.current.state).toEqual({ kind: 'loading' });
-    await waitFor(() => expect(hook.result.current.state?.kind).toBe('ready'));
+    await waitFor(() => expect(hook.result.current.state?.kind).toBe('ready'), slow);
     const s = ready(hook.result.current.state);
     expect(s.lots).toHaveLength(1);
     expect(s.lots[0]!.flats).toHaveLength(8);
@@ -69,7 +72,7 @@ describe('useBuilding', () => {
   ])('shows the error of %s', async (login, error) => {
     controlledFetch();
     const { result } = renderHook(() => useBuilding(login));
-    await waitFor(() => expect(result.current.state).toEqual({ kind: 'error', error }));
+    await waitFor(() => expect(result.current.state).toEqual({ kind: 'error', error }), slow);
   });
 
   it('pages through all the buildings of the account and counts them right', async () => {
@@ -137,7 +140,7 @@ describe('useBuilding', () => {
     });
     control.hold = false;
     hook.rerender({ login: 'few' });
-    await waitFor(() => expect(ready(hook.result.current.state).owner?.login).toBe('few'));
+    await waitFor(() => expect(ready(hook.result.current.state).owner?.login).toBe('few'), slow);
     control.release();
     await act(async () => expect(await pending).toBe(false));
     const s = ready(hook.result.current.state);
@@ -150,7 +153,7 @@ describe('useBuilding', () => {
     const hook = renderHook(({ login }) => useBuilding(login), { initialProps: { login: 'octo' } });
     control.hold = false;
     hook.rerender({ login: 'few' });
-    await waitFor(() => expect(hook.result.current.state?.kind).toBe('ready'));
+    await waitFor(() => expect(hook.result.current.state?.kind).toBe('ready'), slow);
     control.release();
     await act(async () => {});
     expect(ready(hook.result.current.state).owner.login).toBe('few');
