@@ -92,7 +92,9 @@ export function FlowFigure({ flow, lang, organizing = false, onShift }: FlowFigu
                   >
                     <span>{text}</span>
                     <span
-                      className={b > a ? 'bc-flow-arrow bc-flow-right' : 'bc-flow-arrow bc-flow-left'}
+                      className={
+                        b > a ? 'bc-flow-arrow bc-flow-right' : 'bc-flow-arrow bc-flow-left'
+                      }
                       style={{ color: colour }}
                       aria-hidden="true"
                     />
