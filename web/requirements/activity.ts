@@ -2,6 +2,7 @@
 // alternative branches off, the alternatives' own steps and where each returns, and its layout
 // in diagram units. Pure: tested by table and run in the bench.
 import type { BilingualText, Requirement, RequirementStep } from '../analysis/model';
+import { tenths } from '../studio/map/layout';
 import { wrapWords } from './wrap';
 
 export type ActivityKind = 'start' | 'step' | 'decision' | 'missing' | 'end';
@@ -187,7 +188,16 @@ export function activityLayout(
     const n = byId.get(id);
     if (!n || placed.has(id)) return null;
     const l = lines(n);
-    const p = { ...n, x, y, w: nodeWidth, h: heightOf(n, l), lines: l };
+    const p: PlacedNode = {
+      id: n.id,
+      kind: n.kind,
+      label: n.label,
+      x,
+      y,
+      w: nodeWidth,
+      h: heightOf(n, l),
+      lines: l,
+    };
     placed.set(id, p);
     return p;
   };
@@ -315,7 +325,10 @@ export function activityLayout(
         };
       else text = { lines: labelLines, x: sx + 12, y: s.y + s.h + 24, anchor: 'start' };
     }
-    return { ...e, d, text };
+    const out: PlacedEdge = { from: e.from, to: e.to, d, text };
+    if (e.label) out.label = e.label;
+    if (e.alternative !== undefined) out.alternative = e.alternative;
+    return out;
   });
 
   const all = [...placed.values()];
@@ -361,12 +374,11 @@ function orthogonal(s: PlacedNode, t: PlacedNode): string {
   return path([s.x + s.w, sy], [out, sy], [out, ty], [t.x + t.w, ty]);
 }
 
-const r1 = (v: number) => Math.round(v * 10) / 10;
 function path(...points: [number, number][]): string {
   let d = '';
   for (let i = 0; i < points.length; i++) {
     const [x, y] = points[i]!;
-    d += `${i === 0 ? 'M' : ' L'}${r1(x)} ${r1(y)}`;
+    d += `${i === 0 ? 'M' : ' L'}${tenths(x)} ${tenths(y)}`;
   }
   return d;
 }

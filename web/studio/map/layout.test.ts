@@ -8,6 +8,7 @@ import {
   heatLevel,
   mapLayout,
   orderRows,
+  tenths,
   wrapLabel,
 } from './layout';
 import { component, dep, model } from './__fixtures__/model';
@@ -132,6 +133,19 @@ describe('orderRows', () => {
     ['leaves a single row alone', [['b', 'a']], [['a', 'b']], [['b', 'a']]],
   ] as [string, string[][], [string, string][], string[][]][])('%s', (_, rows, pairs, expected) => {
     expect(orderRows(rows, nb(pairs))).toEqual(expected);
+  });
+});
+
+describe('tenths', () => {
+  it.each([
+    [292, '292'],
+    [292.34, '292.3'],
+    [-0.3, '-0.3'],
+    [-0.04, '0'],
+    [-12.25, '-12.2'],
+    [0.05, '0.1'],
+  ])('%s is written %j', (v, text) => {
+    expect(tenths(v)).toBe(text);
   });
 });
 

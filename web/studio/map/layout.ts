@@ -60,7 +60,17 @@ const byNameThenId = (a: { name: string; id: string }, b: { name: string; id: st
 /** A count or weight that is a finite number above 0, else 0: no NaN reaches a width or a root. */
 export const nonNegative = (v: number): number => (Number.isFinite(v) && v > 0 ? v : 0);
 
-const round1 = (v: number): number => Math.round(v * 10) / 10;
+/**
+ * A number rounded to one decimal, as path text: "292", "292.3", "-0.5". Written from integers,
+ * since turning fractions into text costs more than the rest of a large layout.
+ */
+export function tenths(v: number): string {
+  const n = Math.round(v * 10);
+  const whole = Math.trunc(n / 10);
+  const tenth = Math.abs(n % 10);
+  if (tenth === 0) return String(whole);
+  return `${n < 0 && whole === 0 ? '-' : ''}${whole}.${tenth}`;
+}
 
 /**
  * Rows reordered to reduce crossings: four sweeps, down, up, down, up; each item takes the
@@ -141,7 +151,7 @@ function pathText(
   x2: number,
   y2: number,
 ): string {
-  const r = round1;
+  const r = tenths;
   return `M${r(x1)} ${r(y1)} C${r(cx1)} ${r(cy1)} ${r(cx2)} ${r(cy2)} ${r(x2)} ${r(y2)}`;
 }
 
