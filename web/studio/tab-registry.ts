@@ -89,7 +89,7 @@ export const lazyScreen = <P>(load: () => Promise<ComponentType<P>>) =>
 /** The tab screens that exist. Loaded on first use, so the studio opens without them. */
 export const tabScreens: TabScreens = {
   present: lazyScreen(() => import('./present-tab').then((m) => m.PresentTab)),
-  features: null,
+  features: lazyScreen(() => import('./features-tab').then((m) => m.FeaturesTab)),
   commits: lazyScreen(() => import('./commits-tab').then((m) => m.CommitsTab)),
   map: lazyScreen(() => import('./map/map-tab').then((m) => m.MapTab)),
 };
