@@ -85,5 +85,8 @@ export default defineConfig({
     include: ['**/*.test.ts', '**/*.test.tsx'],
     exclude: ['node_modules/**', 'dist/**', 'e2e/**'],
     environment: 'node',
+    // Rendering tests in jsdom and the model generator take seconds on a loaded or 2-core
+    // machine; the default 5 s turned them into failures that said nothing about the code.
+    testTimeout: 20_000,
   },
 });
