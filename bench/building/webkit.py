@@ -5,9 +5,11 @@
 
 Loads URL in a WIDTH x HEIGHT window, waits until the page title is "ready", runs SCRIPT (a
 JavaScript expression whose value may be a promise) and prints its JSON value on one line; with
-PNG it first saves a snapshot of the window there. Exits 1 after 300 s without an answer.
+PNG it first saves a snapshot of the window there. Exits 1 after 300 s without an answer (or
+after the seconds in WEBKIT_TIMEOUT).
 """
 import json
+import os
 import sys
 
 import gi
@@ -68,6 +70,6 @@ def on_title(_view, _param):
 
 view.connect("notify::title", on_title)
 view.load_uri(url)
-GLib.timeout_add_seconds(300, lambda: finish(1))
+GLib.timeout_add_seconds(int(os.environ.get("WEBKIT_TIMEOUT", "300")), lambda: finish(1))
 Gtk.main()
 sys.exit(state["code"])

@@ -103,17 +103,6 @@ for (const c of videoCases) {
   });
 }
 
-test('the drawn frames of both videos, for a look', async ({ page, host }) => {
-  await openLab(page, host, 'pt');
-  for (const kind of ['presentation', 'short'] as const) {
-    const png = await page.evaluate((k) => window.exportsLab!.frame(k, 4), kind);
-    writeFileSync(
-      join(outputDir, `exports-${kind}-drawn.png`),
-      Buffer.from(png.split(',')[1]!, 'base64'),
-    );
-  }
-});
-
 const fullKit: ShareKit = {
   lang: 'pt',
   project: 'acme/loja-virtual',

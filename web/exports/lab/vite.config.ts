@@ -3,6 +3,7 @@
 import react from '@vitejs/plugin-react';
 import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vite';
+import page from '../../vite.config';
 
 export const exportsLabOut = fileURLToPath(
   new URL('../../e2e/output/exports-lab', import.meta.url),
@@ -12,6 +13,8 @@ export default defineConfig({
   root: fileURLToPath(new URL('.', import.meta.url)),
   base: '/exports-lab/',
   plugins: [react()],
+  // The page's build-time settings, which the player's studio neighbours read.
+  define: page.define,
   logLevel: 'warn',
   build: {
     outDir: exportsLabOut,

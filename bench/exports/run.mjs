@@ -1,0 +1,260 @@
+// The exports' bench, in one run, in headless Chromium (software WebGL) and in a bare WebKitGTK
+// window under Xvfb (the engine of the desktop window), on the exports lab page (a staged floor
+// driven by exact frame steps, drawn by the video renderers, encoded by our recorder):
+//   - a 20-second scene at 1080p30 (600 frames): time against real time (goal below 1.0x), and the
+//     same frames rendered and drawn without encoding, so rendering and encoding are told apart;
+//   - the short video: encoding against the same frames without it (goal at most 1.5x);
+//   - the carousel: the whole archive (PNG encoding and zip) against drawing the slides alone
+//     (goal at most 1.5x);
+//   - WebKitGTK: peak memory of the web and GPU processes during a 3-minute export (goal under
+//     1 GB), the file read back by ffprobe (the window really encodes, not only answers the query).
+//   node bench/exports/run.mjs        (needs web/dist: cd web && npm run build)
+// BENCH_QUICK=1: 150 frames instead of 600, 10 seconds instead of 3 minutes (or
+// BENCH_MEMORY_SECONDS); BENCH_ONLY_MEMORY=1 runs the memory part alone.
+// Prints one line per measurement; writes bench/exports/results.txt.
+import { execFileSync, spawn } from "node:child_process";
+import {
+  createReadStream,
+  existsSync,
+  readFileSync,
+  readdirSync,
+  statSync,
+  writeFileSync,
+} from "node:fs";
+import { createServer } from "node:http";
+import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
+import { dirname, extname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const web = resolve(here, "../../web");
+const require = createRequire(join(web, "package.json"));
+const { chromium } = require("playwright-core");
+const { build } = await import(require.resolve("vite"));
+const quick = process.env.BENCH_QUICK === "1";
+const sceneFrames = quick ? 150 : 600;
+const shortFrames = quick ? 60 : 150;
+const memorySeconds = Number(process.env.BENCH_MEMORY_SECONDS ?? (quick ? 10 : 180));
+
+if (!existsSync(join(web, "dist/models"))) {
+  console.error("bench: build the page first (cd web && npm run build)");
+  process.exit(2);
+}
+await build({
+  configFile: join(web, "exports/lab/vite.config.ts"),
+  logLevel: "warn",
+});
+const labOut = join(web, "e2e/output/exports-lab");
+
+// /exports-lab/ from the lab build, everything else (the models, the fonts) from web/dist.
+const types = {
+  ".html": "text/html",
+  ".js": "text/javascript",
+  ".css": "text/css",
+  ".glb": "model/gltf-binary",
+  ".woff2": "font/woff2",
+};
+const server = createServer((req, res) => {
+  const path = decodeURIComponent(new URL(req.url, "http://x").pathname);
+  const file = path.startsWith("/exports-lab/")
+    ? join(labOut, path.slice(13))
+    : join(web, "dist", path);
+  if (!file.startsWith(web) || !existsSync(file) || !statSync(file).isFile()) {
+    res.writeHead(404).end();
+    return;
+  }
+  res.writeHead(200, {
+    "content-type": types[extname(file)] ?? "application/octet-stream",
+  });
+  createReadStream(file).pipe(res);
+});
+await new Promise((ok) => server.listen(0, "127.0.0.1", ok));
+const lab = `http://127.0.0.1:${server.address().port}/exports-lab/index.html`;
+
+const lines = [];
+const say = (line) => {
+  console.log(line);
+  lines.push(line);
+};
+const x = (a, b) => `${(a / b).toFixed(2)}x`;
+const kit = {
+  lang: "en",
+  project: "acme/shop",
+  name: "Checkout",
+  does: "Closes the order and charges the customer.",
+  why: "Nobody likes to wait at the till.",
+  use: ["Open the cart", "Check the address", 'Press "buy"'],
+  steps: [
+    { who: "Shopper", text: "asks to pay", color: "#e07a5f" },
+    { who: "Shop", text: "checks the stock", color: "#3d85c6" },
+  ],
+  cta: "",
+  link: "https://acme.example/contact",
+};
+// Every measurement as one script, run in either browser.
+const measure = `(async () => {
+  const L = window.exportsLab;
+  const video = await L.record({ kind: 'presentation', frames: ${sceneFrames}, encode: true, keep: false });
+  const plain = await L.record({ kind: 'presentation', frames: ${sceneFrames}, encode: false });
+  const short = await L.record({ kind: 'short', frames: ${shortFrames}, encode: true, keep: false });
+  const shortPlain = await L.record({ kind: 'short', frames: ${shortFrames}, encode: false });
+  const carousel = await L.carouselTiming(${JSON.stringify(kit)}, 3);
+  return { video: video.ms, ext: video.ext, plain: plain.ms, short: short.ms, shortPlain: shortPlain.ms, carousel };
+})()`;
+const report = (name, m) => {
+  const seconds = sceneFrames / 30;
+  say(
+    `${name}: ${seconds} s scene at 1080p30 (${sceneFrames} frames, ${m.ext}) in ${(m.video / 1000).toFixed(1)} s = ${x(m.video / 1000, seconds)} real time (goal below 1.00x); without encoding ${(m.plain / 1000).toFixed(1)} s (${(sceneFrames / (m.plain / 1000)).toFixed(1)} fps rendered and drawn)`,
+  );
+  say(
+    `${name}: short video ${shortFrames} frames ${x(m.short, m.shortPlain)} of the same frames without encoding (goal at most 1.50x)`,
+  );
+  say(
+    `${name}: carousel archive ${x(m.carousel.full, m.carousel.draw)} of drawing its slides alone (goal at most 1.50x)`,
+  );
+};
+
+// Headless Chromium.
+const onlyMemory = process.env.BENCH_ONLY_MEMORY === '1';
+if (!onlyMemory) {
+  const browser = await chromium.launch({
+    executablePath: process.env.BRINDLECOTE_CHROMIUM ?? "/usr/bin/chromium",
+    args: ["--headless", "--no-sandbox"],
+  });
+  const page = await browser.newPage({
+    viewport: { width: 1920, height: 1080 },
+  });
+  await page.goto(lab);
+  await page.waitForFunction(() => document.title === "ready", null, {
+    timeout: 300_000,
+  });
+  report("chromium", await page.evaluate(measure));
+  await browser.close();
+}
+
+// WebKitGTK under Xvfb, with the memory of its processes sampled every 250 ms.
+function descendants(root) {
+  const children = new Map();
+  for (const name of readdirSync("/proc")) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, "utf8");
+      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      if (!children.has(ppid)) children.set(ppid, []);
+      children.get(ppid).push(Number(name));
+    } catch {}
+  }
+  const out = [];
+  const todo = [root];
+  while (todo.length) {
+    const pid = todo.pop();
+    out.push(pid);
+    todo.push(...(children.get(pid) ?? []));
+  }
+  return out;
+}
+function webkitRss(root) {
+  let total = 0;
+  for (const pid of descendants(root)) {
+    try {
+      const cmd = readFileSync(`/proc/${pid}/cmdline`, "utf8");
+      if (!/WebKit(Web|GPU|Network)Process|webkit\.py/.test(cmd)) continue;
+      const rss = /VmRSS:\s+(\d+)/.exec(
+        readFileSync(`/proc/${pid}/status`, "utf8"),
+      );
+      total += rss ? Number(rss[1]) * 1024 : 0;
+    } catch {}
+  }
+  return total;
+}
+function webkit(script, width, height) {
+  return new Promise((ok, fail) => {
+    const child = spawn(
+      "xvfb-run",
+      [
+        "-a",
+        "-s",
+        "-screen 0 2000x1400x24",
+        "/usr/bin/python3",
+        join(here, "../building/webkit.py"),
+        lab,
+        String(width),
+        String(height),
+        script,
+      ],
+      {
+        stdio: ["ignore", "pipe", "pipe"],
+        env: { ...process.env, WEBKIT_TIMEOUT: "3600" },
+      },
+    );
+    let out = "";
+    let err = "";
+    let peak = 0;
+    const timer = setInterval(
+      () => (peak = Math.max(peak, webkitRss(child.pid))),
+      250,
+    );
+    child.stdout.on("data", (d) => (out += d));
+    child.stderr.on("data", (d) => (err += d));
+    child.on("exit", (code) => {
+      clearInterval(timer);
+      if (code !== 0) return fail(new Error(`webkit: ${err || out}`));
+      ok({ value: JSON.parse(out.trim().split("\n").pop()), peak });
+    });
+  });
+}
+if (!onlyMemory) {
+  // One window per measurement, so a slow one cannot take the others with it.
+  const one = async (body) =>
+    (
+      await webkit(
+        `(async () => { const L = window.exportsLab; ${body} })()`,
+        1920,
+        1080,
+      )
+    ).value;
+  const video = await one(
+    `const r = await L.record({ kind: 'presentation', frames: ${sceneFrames}, encode: true, keep: false }); return { ms: r.ms, ext: r.ext };`,
+  );
+  const plain = await one(
+    `return (await L.record({ kind: 'presentation', frames: ${sceneFrames}, encode: false })).ms;`,
+  );
+  const short = await one(
+    `return (await L.record({ kind: 'short', frames: ${shortFrames}, encode: true, keep: false })).ms;`,
+  );
+  const shortPlain = await one(
+    `return (await L.record({ kind: 'short', frames: ${shortFrames}, encode: false })).ms;`,
+  );
+  const carousel = await one(
+    `return await L.carouselTiming(${JSON.stringify(kit)}, 3);`,
+  );
+  report("webkitgtk", {
+    video: video.ms,
+    ext: video.ext,
+    plain,
+    short,
+    shortPlain,
+    carousel,
+  });
+}
+
+// A long export against the same frames rendered without encoding: the peak memory of the
+// WebKit processes in both (the difference is what the export keeps), and a short export read
+// back by ffprobe (the window's encoder really made it).
+const frames = memorySeconds * 30;
+const plainRun = await webkit(`(async () => (await window.exportsLab.record({ kind: 'presentation', frames: ${frames}, encode: false })).ms)()`, 1920, 1080);
+const longRun = await webkit(`(async () => { const r = await window.exportsLab.record({ kind: 'presentation', frames: ${frames}, encode: true, keep: false }); return { ms: r.ms, bytes: r.bytes }; })()`, 1920, 1080);
+say(`webkitgtk: ${memorySeconds} s export (${frames} frames, ${(longRun.value.bytes / 1e6).toFixed(0)} MB file) in ${(longRun.value.ms / 1000).toFixed(1)} s; peak memory of the WebKit processes ${(longRun.peak / 1e6).toFixed(0)} MB (goal under 1000 MB) against ${(plainRun.peak / 1e6).toFixed(0)} MB rendering the same frames without encoding (${x(longRun.peak, plainRun.peak)})`);
+const sample = await webkit(`(async () => { const r = await window.exportsLab.record({ kind: 'presentation', frames: 60, encode: true }); return { ext: r.ext, data: r.data }; })()`, 1920, 1080);
+const file = join(tmpdir(), `exports-bench.${sample.value.ext}`);
+writeFileSync(file, Buffer.from(sample.value.data, 'base64'));
+const probe = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-count_frames', '-select_streams', 'v:0', '-show_entries', 'stream=codec_name,width,height,nb_read_frames,bit_rate:format=duration', '-of', 'json', file], { encoding: 'utf8' }));
+const s = probe.streams[0];
+say(`webkitgtk: 60-frame export read by ffprobe: ${s.codec_name} ${s.width}x${s.height}, ${s.nb_read_frames} frames, ${Number(probe.format.duration).toFixed(2)} s, ${(Number(s.bit_rate) / 1e6).toFixed(1)} Mbit/s (asked for 3.0: WebKitGTK's encoder does not take the bitrate)`);
+
+server.close();
+writeFileSync(
+  join(here, "results.txt"),
+  `${new Date().toISOString().slice(0, 10)}\n${lines.join("\n")}\n`,
+);
