@@ -115,6 +115,26 @@ ApiOutcome join_company(EstadoServidor &e, const Empresa &company, const Requisi
     return fail("interno", code);
 }
 
+// The member that the request's token signs in, when that member may use the route `s`.
+Result<Membro> caller_of(EstadoServidor &e, const RequisicaoApi &req,
+                         const std::vector<std::string_view> &s) {
+    if (!req.token)
+        return fail("sessao");
+    auto session = sessao_por_token(e.conexao, *req.token);
+    if (!session)
+        return fail("interno");
+    if (!*session)
+        return fail("sessao");
+    const Membro &caller = **session;
+    const bool admin = has_role(caller.papeis, Papel::admin);
+    if ((s[1] == "membros" || s[1] == "convites") && !admin)
+        return fail("papel");
+    if (req.method == "POST" && s[1] == "projetos" && !admin &&
+        !has_role(caller.papeis, Papel::dev))
+        return fail("papel");
+    return caller;
+}
+
 // The large values of a request, freed after the server lock is released: taking apart a
 // file of megabytes would hold the other requests up.
 struct Leftovers {
@@ -129,19 +149,10 @@ ApiOutcome route(EstadoServidor &e, const Empresa &company, const RequisicaoApi 
     if (method == "POST" && s[1] == "entrar")
         return join_company(e, company, req);
 
-    if (!req.token)
-        return fail("sessao");
-    auto session = sessao_por_token(e.conexao, *req.token);
+    auto session = caller_of(e, req, s);
     if (!session)
-        return fail("interno");
-    if (!*session)
-        return fail("sessao");
-    const Membro &caller = **session;
-    const bool admin = has_role(caller.papeis, Papel::admin);
-    if ((s[1] == "membros" || s[1] == "convites") && !admin)
-        return fail("papel");
-    if (method == "POST" && s[1] == "projetos" && !admin && !has_role(caller.papeis, Papel::dev))
-        return fail("papel");
+        return std::unexpected(session.error());
+    const Membro &caller = *session;
 
     if (method == "GET" && s.size() == 2) {
         if (s[1] == "eu")
@@ -221,16 +232,20 @@ ApiOutcome route(EstadoServidor &e, const Empresa &company, const RequisicaoApi 
     auto id = decodificar_segmento(s[2]);
     if (!id)
         return fail("invalido");
-    auto file = ultima_versao(e.conexao, *id);
-    if (!file)
+    auto latest = ultima_versao_com_info(e.conexao, *id);
+    if (!latest)
         return fail("interno");
-    if (!*file)
+    if (!*latest)
         return fail("nao-encontrado");
-    auto value = parse_json(**file);
-    leftovers.text = std::move(**file);
+    auto value = parse_json((*latest)->arquivo);
+    leftovers.text = std::move((*latest)->arquivo);
     if (!value)
         return fail("interno");
-    return ApiAnswer{200, std::move(*value)};
+    // The version travels with the file, so a publication between the member's list and
+    // this read cannot make the member label the newer file with the older number.
+    ApiAnswer answer{200, std::move(*value)};
+    answer.versao = as_json((*latest)->versao).dump(-1, ' ', true);
+    return answer;
 }
 
 } // namespace
@@ -238,7 +253,7 @@ ApiOutcome route(EstadoServidor &e, const Empresa &company, const RequisicaoApi 
 unsigned status_for(std::string_view code) {
     static constexpr std::pair<std::string_view, unsigned> statuses[] = {
         {"tamanho", 413},    {"tempo", 408},  {"interno", 500}, {"nao-encontrado", 404},
-        {"tentativas", 429}, {"sessao", 401}, {"papel", 403},
+        {"tentativas", 429}, {"sessao", 401}, {"papel", 403},   {"origem", 403},
     };
     for (const auto &[c, status] : statuses)
         if (c == code)
@@ -265,6 +280,26 @@ std::optional<std::string> decodificar_segmento(std::string_view seg) {
     if (out.empty() || out.find('\0') != std::string::npos || !utf8_valid(out))
         return std::nullopt;
     return out;
+}
+
+Result<void> autorizar_corpo(EstadoServidor &state, const RequisicaoApi &req) {
+    std::lock_guard lock(state.lock);
+    if (state.broken)
+        return fail("interno");
+    const auto s = split_segments(req.path);
+    if (!known_route(req.method, s))
+        return fail("nao-encontrado");
+    if (req.method == "POST" && s[1] == "entrar")
+        return {};
+    try {
+        auto caller = caller_of(state, req, s);
+        if (!caller)
+            return std::unexpected(caller.error());
+        return {};
+    } catch (...) {
+        state.broken = true;
+        throw;
+    }
 }
 
 ApiOutcome despachar_requisicao(EstadoServidor &state, const Empresa &company,

@@ -41,6 +41,8 @@ struct RequisicaoApi {
 struct ApiAnswer {
     unsigned status; // 204 is sent without a body
     nlohmann::json value;
+    // The `Versao` header of the latest-version answer: its `VersaoInfo` as ASCII JSON.
+    std::string versao = {};
 };
 
 // An answer, or a refusal whose code is sent as {"erro": code} with the status `status_for`
@@ -48,8 +50,8 @@ struct ApiAnswer {
 using ApiOutcome = Result<ApiAnswer>;
 
 // The HTTP status of an error code of the API or of its transport: 413 "tamanho", 408
-// "tempo", 500 "interno", 404 "nao-encontrado", 429 "tentativas", 401 "sessao", 403 "papel";
-// every other code is a 400.
+// "tempo", 500 "interno", 404 "nao-encontrado", 429 "tentativas", 401 "sessao", 403 "papel"
+// and "origem"; every other code is a 400.
 [[nodiscard]] unsigned status_for(std::string_view code);
 
 inline constexpr std::size_t max_body_bytes = 8'000'000;
@@ -60,6 +62,11 @@ inline constexpr std::uint32_t max_join_failures = 30;
 // (the server answers that job 500 "interno").
 [[nodiscard]] ApiOutcome despachar_requisicao(EstadoServidor &state, const Empresa &company,
                                               const RequisicaoApi &req);
+
+// Whether the server may read the body of `req` (whose body is not read yet): the join route
+// always; another route only when it exists and the token's member may use it. A refusal is
+// the code that the dispatch would answer. Takes `state.lock` like the dispatch.
+[[nodiscard]] Result<void> autorizar_corpo(EstadoServidor &state, const RequisicaoApi &req);
 
 // One path segment percent-decoded; nothing when a "%" lacks two hex digits or the bytes are
 // empty, hold a zero byte or are not UTF-8.

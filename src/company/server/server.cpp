@@ -171,6 +171,7 @@ class RequestReader final : public http::basic_parser<true> {
     explicit RequestReader(RequisicaoApi &into) : m_req(into) { m_req.body.clear(); }
     std::optional<std::uint64_t> declared_length; // Content-Length, when it reads as a number
     bool expects_continue = false;                // Expect: 100-continue
+    bool has_origin = false;                      // sent by browsers, never by the app's client
 
   private:
     void on_request_impl(http::verb, beast::string_view method, beast::string_view target, int,
@@ -194,6 +195,8 @@ class RequestReader final : public http::basic_parser<true> {
         } else if (field == http::field::content_length && !m_saw_length) {
             m_saw_length = true;
             declared_length = decimal_number(value);
+        } else if (field == http::field::origin) {
+            has_origin = true;
         } else if (field == http::field::expect && !m_saw_expect) {
             m_saw_expect = true;
             expects_continue = beast::iequals(value, "100-continue");
@@ -236,8 +239,9 @@ void write_error(std::string &out, std::string_view code) {
 // text into `body` (left empty for 204). Returns the answer's status. So the answer's value
 // is built, written and freed on this one thread, into room that the connection keeps.
 unsigned run_request(EstadoServidor &state, const Empresa &company, const RequisicaoApi &req,
-                     std::string &body) noexcept {
+                     std::string &body, std::string &versao) noexcept {
     body.clear();
+    versao.clear();
     try {
         auto out = despachar_requisicao(state, company, req);
         if (!out) {
@@ -246,6 +250,7 @@ unsigned run_request(EstadoServidor &state, const Empresa &company, const Requis
         }
         if (out->status != 204)
             append_compact_json(body, out->value);
+        versao = std::move(out->versao);
         return out->status;
     } catch (...) {
         try {
@@ -257,35 +262,38 @@ unsigned run_request(EstadoServidor &state, const Empresa &company, const Requis
     }
 }
 
-// Hands `req` to the blocking pool and completes with the job's status on the caller's
-// executor (the connection's strand), the answer's text in `body`. The caller keeps `req` and
-// `body` alive and untouched until then: its coroutine waits for this completion. The job
-// hands its result to the runtime, and a worker enters the connection's strand: the blocking
-// thread, which every request passes, does no more than it must.
-template <class Token>
-auto on_pool(Server &srv, const RequisicaoApi &req, std::string &body, Token &&token) {
-    return asio::async_initiate<Token, void(unsigned)>(
-        [&srv, &req, &body](auto handler) {
+// Runs `job` on the blocking pool and completes with its result on the caller's executor (the
+// connection's strand). The caller keeps what `job` refers to alive and untouched until then:
+// its coroutine waits for this completion. The job hands its result to the runtime, and a
+// worker enters the connection's strand: the blocking thread, which every request passes,
+// does no more than it must. Jobs refer to the server by plain pointers: it outlives them, since
+// the pool is joined before the server is released (a shared handle moved through the
+// completion machinery with the job lost its count and freed the server state early).
+template <class R, class Job, class Token> auto on_pool(Server &srv, Job job, Token &&token) {
+    return asio::async_initiate<Token, void(R)>(
+        [&srv](auto handler, Job job) {
             // The connection's coroutine keeps the runtime's work counted while it waits here.
-            asio::post(srv.pool, [state = srv.state, company = &srv.company, &req, &body,
-                                  home = srv.runtime.get_executor(),
+            asio::post(srv.pool, [job = std::move(job), home = srv.runtime.get_executor(),
                                   handler = std::move(handler)]() mutable {
-                const unsigned status = run_request(*state, *company, req, body);
-                asio::post(home, [handler = std::move(handler), status]() mutable {
-                    auto strand = asio::get_associated_executor(handler);
-                    asio::dispatch(strand, [handler = std::move(handler), status]() mutable {
-                        std::move(handler)(status);
-                    });
-                });
+                R result = job();
+                asio::post(home,
+                           [handler = std::move(handler), result = std::move(result)]() mutable {
+                               auto strand = asio::get_associated_executor(handler);
+                               asio::dispatch(strand, [handler = std::move(handler),
+                                                       result = std::move(result)]() mutable {
+                                   std::move(handler)(std::move(result));
+                               });
+                           });
             });
         },
-        token);
+        token, std::move(job));
 }
 
 // The answer's header as the HTTP layer writes it: status line, "Connection: close" when the
 // connection ends after it, then, except for 204 (which HTTP allows neither), the content
 // type and the length.
-void write_header(std::string &out, unsigned status, std::size_t size, bool keep_open) {
+void write_header(std::string &out, unsigned status, std::size_t size, bool keep_open,
+                  std::string_view versao = {}) {
     char numero[24];
     out.assign("HTTP/1.1 ");
     out.append(numero, std::to_chars(numero, numero + sizeof numero, status).ptr);
@@ -294,6 +302,11 @@ void write_header(std::string &out, unsigned status, std::size_t size, bool keep
     out += "\r\n";
     if (!keep_open)
         out += "Connection: close\r\n";
+    if (!versao.empty()) {
+        out += "Versao: ";
+        out += versao;
+        out += "\r\n";
+    }
     if (status != 204) {
         out += "Content-Type: application/json\r\n";
         out += "Content-Length: ";
@@ -306,8 +319,9 @@ void write_header(std::string &out, unsigned status, std::size_t size, bool keep
 // Writes one answer, header and body in one gathered write; false when the connection failed.
 // The answer to HEAD is its header alone, with the length the body would have: a body after
 // it would be read as the start of the next answer on a kept connection.
-awaitable<bool> respond(Client &c, unsigned status, std::string_view body, bool keep_open) {
-    write_header(c.header, status, body.size(), keep_open);
+awaitable<bool> respond(Client &c, unsigned status, std::string_view body, bool keep_open,
+                        std::string_view versao = {}) {
+    write_header(c.header, status, body.size(), keep_open, versao);
     const bool headers_only = c.request.method == "HEAD";
     const std::array<asio::const_buffer, 2> parts{
         asio::buffer(c.header), asio::buffer(body.data(), headers_only ? 0 : body.size())};
@@ -350,6 +364,36 @@ awaitable<void> serve_requests(const std::shared_ptr<Client> &c, Server *srv) {
             co_await refuse(*c, "tamanho");
             co_return;
         }
+        // Only the app's own client may call: a web page on the network cannot drive joins or
+        // spend the join counter, and every browser request names its page's origin.
+        if (reader.has_origin) {
+            co_await refuse(*c, "origem");
+            co_return;
+        }
+        // A body is read only once the route and the token allow it (the join route has no
+        // token to check), so nobody without a session makes the server take in megabytes.
+        if (!reader.is_done()) {
+            std::string refused;
+            try {
+                refused = co_await on_pool<std::string>(
+                    *srv,
+                    [state = srv->state.get(), req = &c->request]() -> std::string {
+                        try {
+                            auto allowed = autorizar_corpo(*state, *req);
+                            return allowed ? std::string() : allowed.error().code;
+                        } catch (...) {
+                            return "interno";
+                        }
+                    },
+                    use_awaitable);
+            } catch (...) {
+                refused = "interno";
+            }
+            if (!refused.empty()) {
+                co_await refuse(*c, refused.c_str());
+                co_return;
+            }
+        }
 
         // Read the body, racing the deadline; a client waiting for 100 Continue gets it first.
         // A request without a body is complete with its header.
@@ -378,12 +422,18 @@ awaitable<void> serve_requests(const std::shared_ptr<Client> &c, Server *srv) {
 
         // Hand the request to the dispatcher as a blocking job and wait for it.
         unsigned status = 500;
+        std::string versao;
         try {
-            status = co_await on_pool(*srv, c->request, c->response, use_awaitable);
+            status = co_await on_pool<unsigned>(
+                *srv,
+                [state = srv->state.get(), company = &srv->company, req = &c->request,
+                 body = &c->response,
+                 versao = &versao] { return run_request(*state, *company, *req, *body, *versao); },
+                use_awaitable);
         } catch (...) {
             write_error(c->response, "interno");
         }
-        const bool sent = co_await respond(*c, status, c->response, keep_open);
+        const bool sent = co_await respond(*c, status, c->response, keep_open, versao);
         // The room of a large body or answer is not kept for the connection's next requests.
         for (std::string *t : {&c->request.body, &c->response})
             if (t->capacity() > kept_capacity)

@@ -81,4 +81,12 @@ usar_convite(Connection &c, std::string_view codigo, std::string_view nome, std:
 [[nodiscard]] Result<std::optional<std::string>> ultima_versao(Connection &c,
                                                                std::string_view project_id);
 
+struct LatestVersion {
+    VersaoInfo versao;
+    std::string arquivo;
+};
+// The highest-numbered version with its record, read together, or none.
+[[nodiscard]] Result<std::optional<LatestVersion>>
+ultima_versao_com_info(Connection &c, std::string_view project_id);
+
 } // namespace brindlecote::company

@@ -95,4 +95,25 @@ Result<std::optional<std::string>> ultima_versao(Connection &c, std::string_view
     return std::optional<std::string>(q->column_text(0));
 }
 
+Result<std::optional<LatestVersion>> ultima_versao_com_info(Connection &c,
+                                                            std::string_view project_id) {
+    auto q = Statement::prepare(c, "SELECT v.numero, v.publicada_em, m.nome, v.arquivo"
+                                   " FROM versoes v JOIN membros m ON m.id = v.membro_id"
+                                   " WHERE v.projeto_id = ?1 ORDER BY v.numero DESC LIMIT 1");
+    if (!q)
+        return std::unexpected(q.error());
+    q->text(1, project_id);
+    auto r = q->step();
+    if (!r)
+        return std::unexpected(r.error());
+    if (!*r)
+        return std::optional<LatestVersion>();
+    const std::int64_t numero = q->column_integer(0);
+    if (numero < 0 || numero > std::numeric_limits<std::uint32_t>::max())
+        return fail("out of range integral type conversion attempted");
+    return std::optional<LatestVersion>(LatestVersion{
+        VersaoInfo{static_cast<std::uint32_t>(numero), q->column_integer(1), q->column_text(2)},
+        q->column_text(3)});
+}
+
 } // namespace brindlecote::company

@@ -1,0 +1,430 @@
+#include "company/client/commands.hpp"
+
+#include <limits>
+#include <utility>
+
+#include "company/client/http.hpp"
+#include "company/client/job.hpp"
+#include "company/client/member.hpp"
+#include "presentation/presentation.hpp"
+#include "util/clock.hpp"
+#include "util/json_compact.hpp"
+#include "util/json_read.hpp"
+#include "util/small_file.hpp"
+#include "util/utf8.hpp"
+
+namespace brindlecote {
+
+namespace {
+
+using namespace company;
+using json = nlohmann::json;
+
+// A cache file is at most a list or one presentation of a few megabytes.
+constexpr std::size_t cache_file_limit = 64u << 20;
+
+void reject_code(Call &c, std::string_view codigo) {
+    c.reply.reject(erro_cliente(codigo));
+}
+
+// Runs `work(c, member)` as one job on the blocking pool; "interno" when it fails.
+template <class Work> void member_job(Call &c, Work work) {
+    blocking_job(c, erro_cliente("interno"), [work = std::move(work)](Call &call) mutable {
+        if (call.app == nullptr || call.app->company_member == nullptr) {
+            reject_code(call, "interno");
+            return;
+        }
+        work(call, *call.app->company_member);
+    });
+}
+
+// The refusal of a request made with session `s`: a 401 forgets it first.
+void reject_status(Call &c, const EmpresaMembro &m, const Sessao &s, std::uint16_t status) {
+    if (status == 401)
+        esquecer_se_atual(m, s);
+    reject_code(c, codigo_por_status(status));
+}
+
+std::optional<std::string> token_of(const Sessao &s) {
+    return s.token;
+}
+
+// Makes sure the secret store takes a session before a join spends an invitation: a store
+// that refuses would leave the new member on the server with no session here.
+bool store_accepts_sessions(const EmpresaMembro &m) {
+    std::lock_guard lock(m.session_lock());
+    if (auto current = m.store().ler())
+        return m.store().gravar(*current).has_value();
+    // No session yet: a text that reads as no session, forgotten again by the join's end.
+    return m.store().gravar("{}").has_value();
+}
+
+// Undoes the probe of a failed join when nothing else was stored meanwhile.
+void drop_probe(const EmpresaMembro &m) {
+    std::lock_guard lock(m.session_lock());
+    if (auto current = m.store().ler(); current && *current == "{}")
+        (void)m.store().gravar("");
+}
+
+void join(Call &c, const EmpresaMembro &m, const std::string &endereco, const std::string &codigo,
+          const std::string &nome) {
+    auto base = normalizar_endereco(endereco);
+    if (!base) {
+        reject_code(c, "endereco");
+        return;
+    }
+    if (!store_accepts_sessions(m)) {
+        reject_code(c, "interno");
+        return;
+    }
+    const json body{{"codigo", std::string(trim_spaces(codigo))},
+                    {"nome", std::string(trim_spaces(nome))}};
+    HttpClient client;
+    const auto r = client.requisicao(*base, "POST", "/v1/entrar", std::nullopt, &body);
+    if (!r.ok())
+        drop_probe(m);
+    if (!r.answered()) {
+        reject_code(c, "sem-conexao");
+        return;
+    }
+    if (r.kind == Resposta::Kind::refusal) {
+        if (r.status == 429) {
+            reject_code(c, "tentativas");
+            return;
+        }
+        if (r.status != 400) {
+            reject_code(c, "resposta");
+            return;
+        }
+        const std::string *erro = json_string_member(r.body, "erro");
+        const std::string e = erro != nullptr ? *erro : std::string();
+        reject_code(c, e == "revogado"  ? "convite-revogado"
+                       : e == "vencido" ? "convite-vencido"
+                       : e == "usado"   ? "convite-usado"
+                                        : "convite-invalido");
+        return;
+    }
+    const std::string *token = json_string_member(r.body, "token");
+    const json *membro = json_member(r.body, "membro");
+    const json *empresa = json_member(r.body, "empresa");
+    auto mem = membro != nullptr ? member_from_json(*membro) : fail("missing");
+    auto emp = empresa != nullptr ? company_from_json(*empresa) : fail("missing");
+    if (token == nullptr || !mem || !emp) {
+        drop_probe(m);
+        reject_code(c, "resposta");
+        return;
+    }
+    const Sessao s{*base, *token, std::move(*mem), std::move(*emp)};
+    if (!substituir_sessao(m, s)) {
+        drop_probe(m);
+        reject_code(c, "interno");
+        return;
+    }
+    c.reply.resolve_text(info_da_sessao(s, true));
+}
+
+void refresh(Call &c, const EmpresaMembro &m) {
+    const auto s = carregar_sessao(m);
+    if (!s) {
+        c.reply.resolve(nullptr);
+        return;
+    }
+    HttpClient client;
+    const auto r = client.requisicao(s->endereco, "GET", "/v1/eu", token_of(*s), nullptr);
+    if (!r.answered()) {
+        c.reply.resolve_text(info_da_sessao(*s, false));
+        return;
+    }
+    if (!r.ok()) {
+        reject_status(c, m, *s, r.status);
+        return;
+    }
+    std::optional<Membro> membro;
+    if (const json *v = json_member(r.body, "membro"))
+        if (auto read = member_from_json(*v))
+            membro = std::move(*read);
+    const auto stored = atualizar_membro(m, *s, membro);
+    if (!stored) {
+        c.reply.resolve(nullptr); // left while the server answered
+        return;
+    }
+    // A join of another company meanwhile: its record, not yet heard from its server.
+    const bool same = stored->token == s->token && stored->endereco == s->endereco;
+    c.reply.resolve_text(info_da_sessao(*stored, same));
+}
+
+// The project list of a success answer, or none ("resposta").
+std::optional<std::vector<ProjetoInfo>> list_of(const Resposta &r) {
+    return lista_de_projetos(r.body);
+}
+
+const ProjetoInfo *find_project(const std::vector<ProjetoInfo> &list, std::string_view id) {
+    for (const auto &p : list)
+        if (p.id == id)
+            return &p;
+    return nullptr;
+}
+
+void list_projects(Call &c, const EmpresaMembro &m) {
+    const auto s = carregar_sessao(m);
+    if (!s) {
+        reject_code(c, "sem-empresa");
+        return;
+    }
+    const auto file = pasta_da_empresa(m.cache_root(), s->empresa.id) / "lista.json";
+    HttpClient client;
+    const auto r = client.requisicao(s->endereco, "GET", "/v1/projetos", token_of(*s), nullptr);
+    auto answer = [&](const std::vector<ProjetoInfo> &list, bool conectado) {
+        std::string out = "{\"projetos\":" + lista_texto(list);
+        out += conectado ? ",\"conectado\":true}" : ",\"conectado\":false}";
+        c.reply.resolve_text(std::move(out));
+    };
+    if (!r.answered()) {
+        std::vector<ProjetoInfo> cached;
+        if (auto text = read_small_file(-1, file.c_str(), cache_file_limit))
+            if (auto v = parse_json(*text))
+                if (auto l = lista_de_projetos(*v))
+                    cached = std::move(*l);
+        answer(cached, false);
+        return;
+    }
+    if (!r.ok()) {
+        reject_status(c, m, *s, r.status);
+        return;
+    }
+    const auto list = list_of(r);
+    if (!list) {
+        reject_code(c, "resposta");
+        return;
+    }
+    if (!escrever_arquivo(file, lista_texto(*list))) {
+        reject_code(c, "interno");
+        return;
+    }
+    answer(*list, true);
+}
+
+void answer_opened(Call &c, const json &arquivo, const VersaoInfo &versao, bool conectado) {
+    std::string out = "{\"arquivo\":";
+    out += json(compact_json(arquivo)).dump();
+    out += ",\"versao\":";
+    out += as_text(versao);
+    out += conectado ? ",\"conectado\":true}" : ",\"conectado\":false}";
+    c.reply.resolve_text(std::move(out));
+}
+
+void open_local_copy(Call &c, const EmpresaMembro &m, const Sessao &s, std::string_view projeto) {
+    const auto path = caminho_copia_local(m.cache_root(), s.empresa.id, projeto);
+    auto text = read_small_file(-1, path.c_str(), cache_file_limit);
+    auto value = text ? parse_json(*text) : fail("missing");
+    const json *versao = value ? json_member(*value, "versao") : nullptr;
+    auto v = versao != nullptr ? version_from_json(*versao) : fail("missing");
+    if (!v) {
+        reject_code(c, "sem-cache");
+        return;
+    }
+    const json *arquivo = json_member(*value, "arquivo");
+    answer_opened(c, arquivo != nullptr ? *arquivo : json(nullptr), *v, false);
+}
+
+void open_project(Call &c, const EmpresaMembro &m, const std::string &projeto) {
+    const auto s = carregar_sessao(m);
+    if (!s) {
+        reject_code(c, "sem-empresa");
+        return;
+    }
+    HttpClient client;
+    const auto r = client.requisicao(s->endereco, "GET", "/v1/projetos", token_of(*s), nullptr);
+    if (!r.answered()) {
+        open_local_copy(c, m, *s, projeto);
+        return;
+    }
+    if (!r.ok()) {
+        reject_status(c, m, *s, r.status);
+        return;
+    }
+    const auto list = list_of(r);
+    if (!list) {
+        reject_code(c, "resposta");
+        return;
+    }
+    const ProjetoInfo *entry = find_project(*list, projeto);
+    if (entry == nullptr) {
+        reject_code(c, "nao-encontrado");
+        return;
+    }
+    const auto f = client.requisicao(s->endereco, "GET",
+                                     "/v1/projetos/" + codificar_segmento(projeto) + "/ultima",
+                                     token_of(*s), nullptr);
+    if (!f.answered()) {
+        open_local_copy(c, m, *s, projeto);
+        return;
+    }
+    if (!f.ok()) {
+        reject_status(c, m, *s, f.status);
+        return;
+    }
+    if (!apresentacao_valida(f.body)) {
+        reject_code(c, "resposta");
+        return;
+    }
+    // The version the file answer names itself wins over the list read before it: another
+    // member may have published in between.
+    VersaoInfo versao = entry->ultima;
+    if (!f.versao.empty())
+        if (auto named = parse_json(f.versao))
+            if (auto v = version_from_json(*named))
+                versao = std::move(*v);
+    if (!guardar_copia_local(m.cache_root(), s->empresa.id, projeto, versao, f.body)) {
+        reject_code(c, "interno");
+        return;
+    }
+    answer_opened(c, f.body, versao, true);
+}
+
+// The rebuilt form the server stores of a file, for recognising an earlier publication of it.
+std::optional<json> stored_form(const json &file) {
+    return verificar_arquivo(file);
+}
+
+// A publication whose answer was lost and that the user retries: the newest version is this
+// member's, right after the base, and holds the very file being sent again. Then that version
+// is the answer and nothing is published twice.
+bool own_earlier_publication(HttpClient &client, const Sessao &s, std::string_view projeto,
+                             const ProjetoInfo &entry, std::uint32_t base, const json &file) {
+    if (entry.ultima.publicada_por != s.membro.nome || entry.ultima.numero != base + 1)
+        return false;
+    const auto f = client.requisicao(s.endereco, "GET",
+                                     "/v1/projetos/" + codificar_segmento(projeto) + "/ultima",
+                                     s.token, nullptr);
+    if (!f.ok())
+        return false;
+    if (!f.versao.empty()) {
+        auto named = parse_json(f.versao);
+        auto v = named ? version_from_json(*named) : fail("missing");
+        if (!v || v->numero != entry.ultima.numero)
+            return false;
+    }
+    const auto mine = stored_form(file);
+    return mine && *mine == f.body;
+}
+
+void publish(Call &c, const EmpresaMembro &m, const std::string &projeto, const std::string &nome,
+             const std::string &arquivo, std::optional<std::uint32_t> base, bool forcar) {
+    const auto s = carregar_sessao(m);
+    if (!s) {
+        reject_code(c, "sem-empresa");
+        return;
+    }
+    auto file = parse_json(arquivo);
+    if (!file || !apresentacao_valida(*file)) {
+        reject_code(c, "arquivo");
+        return;
+    }
+    HttpClient client;
+    const auto r = client.requisicao(s->endereco, "GET", "/v1/projetos", token_of(*s), nullptr);
+    if (!r.answered()) {
+        reject_code(c, "sem-conexao");
+        return;
+    }
+    if (!r.ok()) {
+        reject_status(c, m, *s, r.status);
+        return;
+    }
+    const auto list = list_of(r);
+    if (!list) {
+        reject_code(c, "resposta");
+        return;
+    }
+    const std::uint32_t from = base.value_or(0);
+    if (const ProjetoInfo *entry = find_project(*list, projeto);
+        entry != nullptr && entry->ultima.numero > from && !forcar) {
+        if (own_earlier_publication(client, *s, projeto, *entry, from, *file)) {
+            c.reply.resolve(entry->ultima.numero);
+            return;
+        }
+        c.reply.reject(json{{"codigo", "conflito"},
+                            {"numero", entry->ultima.numero},
+                            {"publicada_por", entry->ultima.publicada_por}});
+        return;
+    }
+    // Keys in ascending byte order: arquivo, nome.
+    std::string body = "{\"arquivo\":";
+    append_compact_json(body, *file);
+    body += ",\"nome\":";
+    body += json(nome).dump();
+    body += '}';
+    const auto p = client.requisicao_texto(
+        s->endereco, "POST", "/v1/projetos/" + codificar_segmento(projeto), token_of(*s), &body);
+    if (!p.answered()) {
+        reject_code(c, "sem-conexao");
+        return;
+    }
+    if (!p.ok()) {
+        reject_status(c, m, *s, p.status);
+        return;
+    }
+    const json *numero = json_member(p.body, "numero");
+    if (numero == nullptr || !numero->is_number_integer() ||
+        (numero->is_number_unsigned()
+             ? numero->get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max()
+             : numero->get<std::int64_t>() < 0)) {
+        reject_code(c, "resposta");
+        return;
+    }
+    const auto n = static_cast<std::uint32_t>(numero->get<std::uint64_t>());
+    // The publication has happened; a copy that cannot be kept is no failure.
+    (void)guardar_copia_local(
+        m.cache_root(), s->empresa.id, projeto,
+        VersaoInfo{n, static_cast<std::int64_t>(wall_clock_seconds()), s->membro.nome}, *file);
+    c.reply.resolve(n);
+}
+
+} // namespace
+
+void empresa_entrar_command(Call &c) {
+    Args args(c.request);
+    BRINDLECOTE_ARG(endereco, args.text("endereco"), c);
+    BRINDLECOTE_ARG(codigo, args.text("codigo"), c);
+    BRINDLECOTE_ARG(nome, args.text("nome"), c);
+    member_job(c,
+               [endereco = std::move(endereco), codigo = std::move(codigo), nome = std::move(nome)](
+                   Call &call, const EmpresaMembro &m) { join(call, m, endereco, codigo, nome); });
+}
+
+void empresa_eu_command(Call &c) {
+    member_job(c, [](Call &call, const EmpresaMembro &m) { refresh(call, m); });
+}
+
+void empresa_sair_command(Call &c) {
+    member_job(c, [](Call &call, const EmpresaMembro &m) {
+        esquecer_sessao(m);
+        call.reply.resolve(nullptr);
+    });
+}
+
+void empresa_projetos_command(Call &c) {
+    member_job(c, [](Call &call, const EmpresaMembro &m) { list_projects(call, m); });
+}
+
+void empresa_abrir_command(Call &c) {
+    BRINDLECOTE_ARG(projeto, Args(c.request).text("projeto"), c);
+    member_job(c, [projeto = std::move(projeto)](Call &call, const EmpresaMembro &m) {
+        open_project(call, m, projeto);
+    });
+}
+
+void empresa_publicar_command(Call &c) {
+    Args args(c.request);
+    BRINDLECOTE_ARG(projeto, args.text("projeto"), c);
+    BRINDLECOTE_ARG(nome, args.text("nome"), c);
+    BRINDLECOTE_ARG(arquivo, args.text("arquivo"), c);
+    BRINDLECOTE_ARG(base, args.u32_or_null("base"), c);
+    BRINDLECOTE_ARG(forcar, args.boolean("forcar"), c);
+    member_job(c, [projeto = std::move(projeto), nome = std::move(nome),
+                   arquivo = std::move(arquivo), base, forcar](Call &call, const EmpresaMembro &m) {
+        publish(call, m, projeto, nome, arquivo, base, forcar);
+    });
+}
+
+} // namespace brindlecote

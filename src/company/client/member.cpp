@@ -1,0 +1,287 @@
+#include "company/client/member.hpp"
+
+#include <sys/stat.h>
+
+#include <system_error>
+
+#include "util/atomic_write.hpp"
+#include "util/hex.hpp"
+#include "util/json_compact.hpp"
+#include "util/json_read.hpp"
+#include "util/json_strict.hpp"
+#include "util/sha256.hpp"
+#include "util/utf8.hpp"
+
+namespace brindlecote::company {
+
+namespace {
+
+using json = nlohmann::json;
+
+void remove_folder(const std::filesystem::path &folder) {
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}
+
+// Stores `s`; a refusal of the secret store is the caller's to report.
+Result<void> salvar_sessao(Cofre &store, const Sessao &s) {
+    return store.gravar(sessao_texto(s));
+}
+
+std::optional<Sessao> load_unlocked(Cofre &store) {
+    auto text = store.ler();
+    if (!text)
+        return std::nullopt;
+    return sessao_de_texto(*text);
+}
+
+bool same_session(const Sessao &a, const Sessao &b) {
+    return a.token == b.token && a.endereco == b.endereco && a.empresa.id == b.empresa.id;
+}
+
+void forget_unlocked(const EmpresaMembro &m, const std::optional<Sessao> &stored) {
+    if (stored)
+        remove_folder(pasta_da_empresa(m.cache_root(), stored->empresa.id));
+    (void)m.store().gravar("");
+}
+
+// Creates `folder` and its missing parents, private to the user.
+bool make_private_folders(const std::filesystem::path &folder) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(folder, ec))
+        return true;
+    if (!folder.has_parent_path() || folder.parent_path() == folder)
+        return false;
+    if (!make_private_folders(folder.parent_path()))
+        return false;
+    if (::mkdir(folder.c_str(), 0700) == 0)
+        return true;
+    return std::filesystem::is_directory(folder, ec);
+}
+
+} // namespace
+
+std::string sessao_texto(const Sessao &s) {
+    std::string out = "{\"endereco\":";
+    out += json(s.endereco).dump();
+    out += ",\"token\":";
+    out += json(s.token).dump();
+    out += ",\"membro\":";
+    out += as_text(s.membro);
+    out += ",\"empresa\":";
+    out += as_text(s.empresa);
+    out += '}';
+    return out;
+}
+
+std::optional<Sessao> sessao_de_texto(std::string_view text) {
+    auto v = parse_json_unique_keys(text);
+    if (!v || !v->is_object())
+        return std::nullopt;
+    const std::string *endereco = json_string_member(*v, "endereco");
+    const std::string *token = json_string_member(*v, "token");
+    const json *membro = json_member(*v, "membro");
+    const json *empresa = json_member(*v, "empresa");
+    if (endereco == nullptr || token == nullptr || membro == nullptr || empresa == nullptr)
+        return std::nullopt;
+    auto m = member_from_json(*membro);
+    auto e = company_from_json(*empresa);
+    if (!m || !e)
+        return std::nullopt;
+    return Sessao{*endereco, *token, std::move(*m), std::move(*e)};
+}
+
+std::string info_da_sessao(const Sessao &s, bool conectado) {
+    std::string out = "{\"membro\":";
+    out += as_text(s.membro);
+    out += ",\"empresa\":";
+    out += as_text(s.empresa);
+    out += ",\"endereco\":";
+    out += json(s.endereco).dump();
+    out += conectado ? ",\"conectado\":true}" : ",\"conectado\":false}";
+    return out;
+}
+
+json erro_cliente(std::string_view codigo) {
+    return json{{"codigo", codigo}};
+}
+
+std::optional<Sessao> carregar_sessao(const EmpresaMembro &m) {
+    std::lock_guard lock(m.session_lock());
+    return load_unlocked(m.store());
+}
+
+Result<void> substituir_sessao(const EmpresaMembro &m, const Sessao &nova) {
+    std::lock_guard lock(m.session_lock());
+    const auto old = load_unlocked(m.store());
+    if (auto stored = salvar_sessao(m.store(), nova); !stored)
+        return stored;
+    if (old && old->empresa.id != nova.empresa.id)
+        remove_folder(pasta_da_empresa(m.cache_root(), old->empresa.id));
+    return {};
+}
+
+void esquecer_sessao(const EmpresaMembro &m) {
+    std::lock_guard lock(m.session_lock());
+    forget_unlocked(m, load_unlocked(m.store()));
+}
+
+void esquecer_se_atual(const EmpresaMembro &m, const Sessao &usada) {
+    std::lock_guard lock(m.session_lock());
+    const auto stored = load_unlocked(m.store());
+    if (stored && !same_session(*stored, usada))
+        return;
+    // The company of the refused session loses its cache even when it was already forgotten.
+    if (!stored)
+        remove_folder(pasta_da_empresa(m.cache_root(), usada.empresa.id));
+    forget_unlocked(m, stored);
+}
+
+std::optional<Sessao> atualizar_membro(const EmpresaMembro &m, const Sessao &usada,
+                                       const std::optional<Membro> &membro) {
+    std::lock_guard lock(m.session_lock());
+    auto stored = load_unlocked(m.store());
+    if (!stored || !same_session(*stored, usada))
+        return stored;
+    if (membro)
+        stored->membro = *membro;
+    (void)salvar_sessao(m.store(), *stored);
+    return stored;
+}
+
+std::filesystem::path pasta_da_empresa(const std::filesystem::path &cache_root,
+                                       std::string_view company_id) {
+    std::string text = "empresa:";
+    text += company_id;
+    return cache_root / to_hex(sha256(text)).substr(0, 32);
+}
+
+std::filesystem::path caminho_copia_local(const std::filesystem::path &cache_root,
+                                          std::string_view company_id,
+                                          std::string_view project_id) {
+    return pasta_da_empresa(cache_root, company_id) / (to_hex(sha256(project_id)) + ".json");
+}
+
+Result<void> escrever_arquivo(const std::filesystem::path &target, std::string_view bytes) {
+    if (!make_private_folders(target.parent_path()))
+        return fail("interno", "cannot create " + target.parent_path().string());
+    if (auto written = write_atomic(target, bytes, 0600); !written)
+        return fail("interno", written.error().detail);
+    return {};
+}
+
+Result<void> guardar_copia_local(const std::filesystem::path &cache_root,
+                                 std::string_view company_id, std::string_view project_id,
+                                 const VersaoInfo &versao, const json &arquivo) {
+    // Keys in ascending byte order: arquivo, projeto, versao.
+    std::string text = "{\"arquivo\":";
+    append_compact_json(text, arquivo);
+    text += ",\"projeto\":";
+    text += json(project_id).dump();
+    text += ",\"versao\":";
+    text += as_text(versao);
+    text += '}';
+    return escrever_arquivo(caminho_copia_local(cache_root, company_id, project_id), text);
+}
+
+Result<std::string> normalizar_endereco(std::string_view typed) {
+    const std::string_view trimmed = trim_spaces(typed);
+    std::string scheme = "http";
+    std::string_view rest = trimmed;
+    if (const auto sep = trimmed.find("://"); sep != std::string_view::npos) {
+        scheme = std::string(trimmed.substr(0, sep));
+        if (scheme != "http" && scheme != "https")
+            return fail("endereco");
+        rest = trimmed.substr(sep + 3);
+    }
+    while (!rest.empty() && rest.back() == '/')
+        rest.remove_suffix(1);
+    const auto slash = rest.find('/');
+    const std::string_view host = rest.substr(0, slash);
+    if (host.empty())
+        return fail("endereco");
+    // White space anywhere in the rest: a trimmed text of valid UTF-8 keeps its inner spaces.
+    if (!utf8_valid(rest) || rest.find_first_of("#?@") != std::string_view::npos)
+        return fail("endereco");
+    for (std::size_t i = 0; i < rest.size();) {
+        std::size_t len = 1;
+        const auto u = static_cast<unsigned char>(rest[i]);
+        if (u >= 0xF0)
+            len = 4;
+        else if (u >= 0xE0)
+            len = 3;
+        else if (u >= 0xC0)
+            len = 2;
+        const std::string_view one = rest.substr(i, len);
+        if (trim_spaces(one).empty())
+            return fail("endereco");
+        i += len;
+    }
+    bool has_port = false;
+    if (const auto bracket = host.rfind(']'); bracket != std::string_view::npos)
+        has_port = bracket + 1 < host.size() && host[bracket + 1] == ':';
+    else
+        has_port = host.find(':') != std::string_view::npos;
+    if (scheme == "http" && slash == std::string_view::npos && !has_port)
+        return "http://" + std::string(host) + ":4787";
+    return scheme + "://" + std::string(rest);
+}
+
+std::string codificar_segmento(std::string_view text) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+            c == '-' || c == '.' || c == '_' || c == '~') {
+            out += ch;
+            continue;
+        }
+        out += '%';
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+std::string_view codigo_por_status(std::uint16_t status) {
+    switch (status) {
+    case 401:
+        return "removido";
+    case 403:
+        return "sem-permissao";
+    case 404:
+        return "nao-encontrado";
+    case 413:
+        return "arquivo";
+    default:
+        return "resposta";
+    }
+}
+
+std::optional<std::vector<ProjetoInfo>> lista_de_projetos(const json &v) {
+    if (!v.is_array())
+        return std::nullopt;
+    std::vector<ProjetoInfo> out;
+    out.reserve(v.size());
+    for (const auto &item : v) {
+        auto p = project_from_json(item);
+        if (!p)
+            return std::nullopt;
+        out.push_back(std::move(*p));
+    }
+    return out;
+}
+
+std::string lista_texto(const std::vector<ProjetoInfo> &projetos) {
+    std::string out = "[";
+    for (const auto &p : projetos) {
+        if (out.size() > 1)
+            out += ',';
+        out += as_text(p);
+    }
+    out += ']';
+    return out;
+}
+
+} // namespace brindlecote::company
