@@ -10,16 +10,45 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
 
+#include "app/app_commands.hpp"
 #include "app/dispatcher.hpp"
 #include "app/language.hpp"
+#include "company/client/member.hpp"
+#include "company/host/host.hpp"
 #include "folder/folders.hpp"
 #include "mcp/app.hpp"
 #include "platform/data_dir.hpp"
 #include "secrets/credential_store.hpp"
+#include "secrets/secret_vault.hpp"
 
 namespace brindlecote {
 
 namespace asio = boost::asio;
+
+// The credential store the application holds at the moment of each call (tests put one of
+// their own in place after construction).
+class CurrentCredentials final : public CredentialStore {
+  public:
+    explicit CurrentCredentials(const App &app) : m_app(app) {}
+    Result<std::optional<std::string>> read(std::string_view user) override {
+        if (m_app.credentials == nullptr)
+            return fail("no credential store");
+        return m_app.credentials->read(user);
+    }
+    Result<void> write(std::string_view user, std::string_view secret) override {
+        if (m_app.credentials == nullptr)
+            return fail("no credential store");
+        return m_app.credentials->write(user, secret);
+    }
+    Result<void> erase(std::string_view user) override {
+        if (m_app.credentials == nullptr)
+            return fail("no credential store");
+        return m_app.credentials->erase(user);
+    }
+
+  private:
+    const App &m_app;
+};
 
 struct Application::State {
     asio::io_context runtime;
@@ -35,6 +64,10 @@ struct Application::State {
     Folders folders;
     std::unique_ptr<CredentialStore> credentials = make_system_credential_store();
     App app;
+    // The company's two secret stores and managed states (none without a data folder).
+    CurrentCredentials current_credentials{app};
+    std::unique_ptr<EmpresaMembro> company_member;
+    std::unique_ptr<EmpresaHost> company_host;
 };
 
 Application::Application(Platform *platform_ptr) : m_state(std::make_unique<State>()) {
@@ -47,6 +80,18 @@ Application::Application(Platform *platform_ptr) : m_state(std::make_unique<Stat
     e.app.platform = platform_ptr;
     e.app.runtime = &e.runtime;
     e.app.blocking = &e.blocking_pool;
+    if (!e.app.data_dir.empty()) {
+        const auto &dir = e.app.data_dir;
+        e.company_member = std::make_unique<EmpresaMembro>(
+            dir / "empresa-cache", std::make_shared<CofreSistema>(e.current_credentials, "empresa",
+                                                                  dir / "empresa-membro.json"));
+        e.company_host = std::make_unique<EmpresaHost>(
+            dir / "empresa", std::make_shared<CofreSistema>(e.current_credentials, "empresa-host",
+                                                            dir / "empresa-host.token"));
+        e.company_host->set_change_hook([&e] { montar_bandeja(e.app); });
+        e.app.company_member = e.company_member.get();
+        e.app.company_host = e.company_host.get();
+    }
     const unsigned n = std::max(2u, std::thread::hardware_concurrency());
     for (unsigned i = 0; i < n; ++i)
         e.workers.emplace_back([&e] { e.runtime.run(); });

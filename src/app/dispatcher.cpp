@@ -6,6 +6,8 @@
 
 #include "app/app_commands.hpp"
 #include "app/shell_commands.hpp"
+#include "company/client/commands.hpp"
+#include "company/host/commands.hpp"
 #include "folder/commands.hpp"
 #include "git/commands.hpp"
 #include "github/commands.hpp"
@@ -31,10 +33,11 @@ template <std::size_t... N> constexpr auto joined(const Command (&...parts)[N]) 
 }
 
 // Every command that is built. Names not listed here answer "Command <name> not found". The
-// folder, git, GitHub, MCP and saving rows come from their libraries, so that their tests
-// dispatch these very rows.
-constexpr auto table = joined(own_commands, mcp_commands, folder_commands, git_commands,
-                              github_commands, save_commands);
+// folder, git, GitHub, MCP, saving and company rows come from their libraries, so that their
+// tests dispatch these very rows.
+constexpr auto table =
+    joined(own_commands, mcp_commands, folder_commands, git_commands, github_commands,
+           save_commands, company_member_commands, company_host_commands);
 
 } // namespace
 

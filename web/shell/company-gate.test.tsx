@@ -17,7 +17,12 @@ vi.mock('./shell-bar', () => ({ ShellBar: () => null }));
 const { CompanyGate } = await import('./company-gate');
 
 function member(id: string): SessaoInfo {
-  return { membro: { nome: 'Ana' }, empresa: { id, nome: `Empresa ${id}` }, conectado: true };
+  return {
+    membro: { id: 'm', nome: 'Ana', papeis: ['dev'], criado_em: 1, removido_em: null },
+    empresa: { id, nome: `Empresa ${id}` },
+    endereco: 'http://192.168.0.5:4787',
+    conectado: true,
+  };
 }
 
 /** A load whose answer the test gives later. */

@@ -1,68 +1,23 @@
-// The pieces of the AI integration that the shell mounts, and stand-ins for the company screens,
-// until that module exists. They show a plain notice that the feature is not
-// built yet and never invent data. The company and AI status calls are the real commands.
-import { lazy, Suspense, useEffect, useRef, useState, type ReactNode } from 'react';
-import { invoke } from './bridge';
-import { Modal } from './modal';
-import { shellTexts } from './shell-texts';
+// The pieces of the AI integration and of company mode that the shell mounts; the studio's company
+// card and publish entry are still a plain notice that they are not built yet.
+import { lazy, Suspense, useState, type ReactNode } from 'react';
+import { mayPublish, type SessaoInfo } from '../company/api';
 import type { BilingualText, Lang } from '../analysis/model';
+
+export {
+  companyErrorText,
+  loadCompanyState,
+  type CompanyState,
+  type SessaoInfo,
+} from '../company/api';
+export { CompanyButton } from '../company/dialog';
 
 const notBuilt = {
   company: {
     pt: 'As telas da empresa ainda não foram construídas nesta versão do app.',
     en: 'The company screens are not built yet in this version of the app.',
   },
-  company_button: { pt: 'Empresa', en: 'Company' },
-  internal: {
-    pt: 'Algo deu errado neste computador. Tente de novo.',
-    en: 'Something went wrong on this computer. Try again.',
-  },
 } satisfies Record<string, BilingualText>;
-
-/** This computer's membership, as the company commands give it. */
-export interface SessaoInfo {
-  membro: { nome: string; papeis?: string[] };
-  empresa: { id: string; nome: string };
-  conectado: boolean;
-  [key: string]: unknown;
-}
-
-export interface CompanyState {
-  eu: SessaoInfo | null;
-  removido: boolean;
-  erro?: string;
-}
-
-function codeOf(reason: unknown): string | undefined {
-  if (typeof reason === 'object' && reason !== null && 'codigo' in reason) {
-    const code = (reason as { codigo: unknown }).codigo;
-    if (typeof code === 'string') return code;
-  }
-  return undefined;
-}
-
-/**
- * Loads this computer's membership; never rejects. While the company commands are not part of
- * the program the dispatcher answers "Command empresa_eu not found": that is no company, not a
- * failure, so personal use goes on.
- */
-export async function loadCompanyState(): Promise<CompanyState> {
-  try {
-    const eu = await invoke<SessaoInfo | null>('empresa_eu');
-    return { eu, removido: false };
-  } catch (reason) {
-    if (reason === 'Command empresa_eu not found') return { eu: null, removido: false };
-    const code = codeOf(reason);
-    if (code === 'removido') return { eu: null, removido: true };
-    return { eu: null, removido: false, erro: code ?? 'interno' };
-  }
-}
-
-/** The message for a company error; the internal-error message until the company texts exist. */
-export function companyErrorText(reason: unknown, lang: Lang): string {
-  void reason;
-  return notBuilt.internal[lang];
-}
 
 export { mcpStatus, type McpStatus } from '../ai/mcp';
 
@@ -135,56 +90,9 @@ export function AiRunnerHost(props: {
 }
 
 export function companySlots(eu: SessaoInfo | null, lang: Lang): StudioSlots {
-  const roles = eu?.membro.papeis ?? [];
   return {
     start: <NotBuiltPanel text={notBuilt.company[lang]} />,
-    canPublish: roles.includes('admin') || roles.includes('dev'),
+    canPublish: mayPublish(eu?.membro.papeis ?? []),
     publish: <NotBuiltPanel text={notBuilt.company[lang]} />,
   };
-}
-
-const connection = {
-  on: { pt: 'Conectado ao servidor', en: 'Connected to the server' },
-  off: {
-    pt: 'Sem conexão com o servidor da empresa: abre só o que já foi baixado aqui.',
-    en: 'No connection to the company server: only what was downloaded here opens.',
-  },
-} satisfies Record<string, BilingualText>;
-
-/** The bar's company button; its dialog holds the company screens' notice for now. */
-export function CompanyButton({ lang, eu }: { lang: Lang; eu: SessaoInfo | null }) {
-  const [open, setOpen] = useState(false);
-  const button = useRef<HTMLButtonElement>(null);
-  useEffect(() => {
-    const onAsk = () => setOpen(true);
-    window.addEventListener('brindlecote:empresa-abrir', onAsk);
-    return () => window.removeEventListener('brindlecote:empresa-abrir', onAsk);
-  }, []);
-  const dot = eu ? (eu.conectado ? connection.on : connection.off)[lang] : null;
-  return (
-    <>
-      <button ref={button} type="button" className="bc-bar-button" onClick={() => setOpen(true)}>
-        <span aria-hidden="true">🏢</span>
-        <span>{notBuilt.company_button[lang]}</span>
-        {dot ? (
-          <span
-            className={`bc-ai-dot ${eu?.conectado ? 'bc-ai-dot-on' : 'bc-ai-dot-off'}`}
-            role="img"
-            aria-label={dot}
-            title={dot}
-          />
-        ) : null}
-      </button>
-      {open ? (
-        <Modal
-          label={notBuilt.company_button[lang]}
-          closeLabel={shellTexts.close[lang]}
-          opener={button}
-          onClose={() => setOpen(false)}
-        >
-          <NotBuiltPanel text={notBuilt.company[lang]} />
-        </Modal>
-      ) : null}
-    </>
-  );
 }

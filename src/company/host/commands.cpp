@@ -87,8 +87,8 @@ void turn_on(Call &c, EmpresaHost &host, const std::string &nome_empresa,
     auto status = status_servidor(host);
     sessao_do_host(host, c.app->company_member);
     host.changed();
-    const auto login_error = definir_inicio_automatico(host.login_start(), true);
-    answer_status(c, std::move(status), host.login_start(), login_error);
+    const auto login_error = definir_inicio_automatico(c.app->login_start, true);
+    answer_status(c, std::move(status), c.app->login_start, login_error);
 }
 
 void turn_off(Call &c, EmpresaHost &host) {
@@ -111,7 +111,7 @@ void turn_off(Call &c, EmpresaHost &host) {
         }
     }
     host.changed();
-    const auto login_error = definir_inicio_automatico(host.login_start(), false);
+    const auto login_error = definir_inicio_automatico(c.app->login_start, false);
     c.reply.resolve(login_error ? json(*login_error) : json(nullptr));
 }
 
@@ -168,7 +168,7 @@ void empresa_servidor_ligar_command(Call &c) {
 
 void empresa_servidor_status_command(Call &c) {
     host_job(c, [](Call &call, EmpresaHost &host) {
-        answer_status(call, status_servidor(host), host.login_start(), std::nullopt);
+        answer_status(call, status_servidor(host), call.app->login_start, std::nullopt);
     });
 }
 

@@ -197,9 +197,9 @@ std::string json_string(std::string_view s) {
 namespace brindlecote {
 
 EmpresaHost::EmpresaHost(std::filesystem::path company_folder, std::shared_ptr<Cofre> host_tokens,
-                         LoginStart *login_start, company::ProbeAddresses probe)
+                         company::ProbeAddresses probe)
     : m_folder(std::move(company_folder)), m_tokens(std::move(host_tokens)),
-      m_login_start(login_start), m_probe(std::move(probe)) {}
+      m_probe(std::move(probe)) {}
 
 EmpresaHost::~EmpresaHost() {
     std::optional<company::ServidorRodando> running;
@@ -368,10 +368,10 @@ nlohmann::ordered_json status_servidor(EmpresaHost &host) {
 std::optional<std::string> definir_inicio_automatico(LoginStart *login, bool on) {
     if (login == nullptr)
         return std::string("O início automático não está disponível neste computador.");
-    auto changed = on ? login->ligar() : login->desligar();
+    auto changed = on ? login->enable() : login->disable();
     if (!changed)
         return changed.error().detail.empty() ? changed.error().code : changed.error().detail;
-    if (login->ligado() != on)
+    if (login->enabled() != on)
         return std::string("O sistema não confirmou a mudança do início automático.");
     return std::nullopt;
 }
@@ -379,7 +379,7 @@ std::optional<std::string> definir_inicio_automatico(LoginStart *login, bool on)
 std::optional<bool> inicio_automatico_ligado(LoginStart *login) {
     if (login == nullptr)
         return std::nullopt;
-    return login->ligado();
+    return login->enabled();
 }
 
 void sessao_do_host(EmpresaHost &host, const EmpresaMembro *member) {

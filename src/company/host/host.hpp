@@ -58,14 +58,13 @@ namespace brindlecote {
 class EmpresaHost {
   public:
     EmpresaHost(std::filesystem::path company_folder, std::shared_ptr<Cofre> host_tokens,
-                LoginStart *login_start = nullptr, company::ProbeAddresses probe = {});
+                company::ProbeAddresses probe = {});
     ~EmpresaHost(); // stops a running server
     EmpresaHost(const EmpresaHost &) = delete;
     EmpresaHost &operator=(const EmpresaHost &) = delete;
 
     [[nodiscard]] const std::filesystem::path &company_folder() const { return m_folder; }
     [[nodiscard]] Cofre &host_tokens() const { return *m_tokens; }
-    [[nodiscard]] LoginStart *login_start() const { return m_login_start; }
     [[nodiscard]] const company::ProbeAddresses &probe() const { return m_probe; }
 
     // Called after every start and stop that the commands make (the tray's rebuild). Set once,
@@ -107,7 +106,6 @@ class EmpresaHost {
   private:
     const std::filesystem::path m_folder;
     const std::shared_ptr<Cofre> m_tokens;
-    LoginStart *const m_login_start;
     const company::ProbeAddresses m_probe;
     std::function<void()> m_change;
     std::mutex m_lock;

@@ -40,17 +40,17 @@ struct Answer {
 struct MemoryLoginStart final : LoginStart {
     bool on = false;
     bool refuse = false;
-    Result<void> ligar() override {
+    Result<void> enable() override {
         if (refuse)
             return fail("failed", "refused");
         on = true;
         return {};
     }
-    Result<void> desligar() override {
+    Result<void> disable() override {
         on = false;
         return {};
     }
-    [[nodiscard]] bool ligado() const override { return on; }
+    [[nodiscard]] bool enabled() const override { return on; }
 };
 
 // One computer: its data folder, credential store, member and host states.
@@ -63,7 +63,7 @@ struct Computer {
     std::shared_ptr<Cofre> host_vault =
         std::make_shared<CofreSistema>(credentials, "empresa-host", data / "empresa-host.token");
     company::EmpresaMembro member{data / "empresa-cache", member_vault};
-    company::EmpresaHost host{data / "empresa", host_vault, &login};
+    company::EmpresaHost host{data / "empresa", host_vault};
     boost::asio::io_context runtime;
     App app;
 

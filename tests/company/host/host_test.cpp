@@ -1,0 +1,294 @@
+// The host side on one simulated computer (and a second one as a member): servidor.json,
+// turning the server on and off, its status, the host's own sign-in, and the guard of the
+// administration commands.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "company/host/host.hpp"
+#include "company/store/database.hpp"
+#include "company/store/operations.hpp"
+#include "http_client.hpp"
+#include "support.hpp"
+#include "util/fd.hpp"
+#include "util/small_file.hpp"
+
+namespace brindlecote::test {
+namespace {
+
+using namespace company;
+namespace fs = std::filesystem;
+
+std::string read_text(const fs::path &p) {
+    return read_small_file(-1, p.c_str(), 1 << 20).value_or("");
+}
+
+void write_text(const fs::path &p, const std::string &text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p) << text;
+}
+
+Answer turn_on(Computer &pc, const std::string &company, const std::string &admin,
+               nlohmann::json port = 0) {
+    return pc.call("empresa_servidor_ligar",
+                   {{"nomeEmpresa", company}, {"nomeAdmin", admin}, {"porta", port}});
+}
+
+// A listening socket on 0.0.0.0 holding a port, so that a start there fails.
+UniqueFd hold_port(std::uint16_t &port) {
+    UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    EXPECT_EQ(::bind(fd.get(), reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    EXPECT_EQ(::listen(fd.get(), 4), 0);
+    socklen_t n = sizeof a;
+    ::getsockname(fd.get(), reinterpret_cast<sockaddr *>(&a), &n);
+    port = ntohs(a.sin_port);
+    return fd;
+}
+
+TEST(HostConfig, ReadTable) {
+    const std::pair<const char *, std::optional<Config>> cases[] = {
+        {R"({"ligado":true,"porta":4787,"nome_empresa":"Firma","admin_id":"ab"})",
+         Config{true, 4787, "Firma", "ab"}},
+        {R"({"ligado":false,"porta":0,"nome_empresa":"","extra":[1]})",
+         Config{false, 0, "", std::nullopt}},
+        {R"({"ligado":true,"porta":1,"nome_empresa":"x","admin_id":null}  )",
+         Config{true, 1, "x", std::nullopt}},
+        {R"({"ligado":true,"porta":70000,"nome_empresa":"x"})", std::nullopt},
+        {R"({"ligado":true,"porta":"4787","nome_empresa":"x"})", std::nullopt},
+        {R"({"ligado":true,"porta":-1,"nome_empresa":"x"})", std::nullopt},
+        {R"({"ligado":true,"porta":1.5,"nome_empresa":"x"})", std::nullopt},
+        {R"({"porta":4787,"nome_empresa":"x"})", std::nullopt},
+        {R"({"ligado":true,"ligado":false,"porta":4787,"nome_empresa":"x"})", std::nullopt},
+        {R"({"ligado":true,"porta":4787,"nome_empresa":"x"} x)", std::nullopt},
+        {R"({"ligado":true,"porta":4787,"nome_empresa":"x","admin_id":5})", std::nullopt},
+        {"[]", std::nullopt},
+    };
+    for (const auto &[text, expected] : cases) {
+        SCOPED_TRACE(text);
+        TempDir d;
+        write_text(d / "servidor.json", text);
+        EXPECT_EQ(ler_config(d.path), expected);
+    }
+    TempDir empty;
+    EXPECT_EQ(ler_config(empty.path), std::nullopt);
+}
+
+TEST(HostConfig, WrittenFormAndNoTemporaryLeft) {
+    TempDir d;
+    ASSERT_TRUE(gravar_config(d / "empresa", Config{true, 4787, "Fi\"rma", std::nullopt}));
+    EXPECT_EQ(read_text(d / "empresa" / "servidor.json"),
+              "{\n  \"ligado\": true,\n  \"porta\": 4787,\n  \"nome_empresa\": \"Fi\\\"rma\",\n"
+              "  \"admin_id\": null\n}");
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto &e : fs::directory_iterator(d / "empresa"))
+        ++files;
+    EXPECT_EQ(files, 1u);
+    EXPECT_EQ(ler_config(d / "empresa"), (Config{true, 4787, "Fi\"rma", std::nullopt}));
+}
+
+TEST(HostServer, FirstStartStatusSignInAndStop) {
+    Computer host;
+    // The first start needs a name for the administrator; the company name is checked first.
+    EXPECT_EQ(turn_on(host, "   ", "Ana").value, "Informe o nome da empresa (até 100 letras).");
+    EXPECT_EQ(turn_on(host, std::string(101, 'x'), "Ana").value,
+              "Informe o nome da empresa (até 100 letras).");
+    EXPECT_EQ(turn_on(host, "Firma", " ").value, "Informe seu nome.");
+    EXPECT_EQ(host.call("empresa_servidor_status").value["erro"], "Informe seu nome.");
+
+    const auto on = turn_on(host, "  Firma  ", "Ana");
+    ASSERT_TRUE(on.ok) << on.text;
+    const auto port = on.value["porta"].get<int>();
+    EXPECT_GT(port, 0); // port 0 asked: the port bound is reported and saved
+    EXPECT_EQ(on.value["ligado"], true);
+    EXPECT_EQ(on.value["nome_empresa"], "Firma");
+    EXPECT_EQ(on.value["local"], "http://127.0.0.1:" + std::to_string(port));
+    EXPECT_EQ(on.value["pessoas"], 1);
+    EXPECT_EQ(on.value["erro"], nullptr);
+    EXPECT_EQ(on.value["inicio_automatico"], true);
+    EXPECT_EQ(on.value["inicio_automatico_erro"], nullptr);
+    std::vector<std::string> keys;
+    for (const auto &[k, v] : on.value.items())
+        keys.push_back(k);
+    EXPECT_EQ(keys, (std::vector<std::string>{"ligado", "porta", "nome_empresa", "enderecos",
+                                              "enderecos_erro", "local", "pasta", "pessoas", "erro",
+                                              "inicio_automatico", "inicio_automatico_erro"}));
+    const auto config = ler_config(host.host.company_folder());
+    ASSERT_TRUE(config);
+    EXPECT_EQ(config->porta, port);
+    EXPECT_TRUE(config->ligado);
+    EXPECT_EQ(config->nome_empresa, "Firma");
+    ASSERT_TRUE(config->admin_id);
+
+    // The host is a member of its own company through the loopback address.
+    const auto me = host.session();
+    ASSERT_TRUE(me);
+    EXPECT_EQ(me->endereco, "http://127.0.0.1:" + std::to_string(port));
+    EXPECT_EQ(me->membro.id, *config->admin_id);
+    EXPECT_EQ(host.call("empresa_eu").value["empresa"]["nome"], "Firma");
+
+    // Off: the file says so, start at login goes, the status shows the file's port.
+    EXPECT_EQ(host.call("empresa_servidor_desligar").text, "null");
+    EXPECT_FALSE(ler_config(host.host.company_folder())->ligado);
+    EXPECT_FALSE(host.login.on);
+    const auto off = host.call("empresa_servidor_status");
+    EXPECT_EQ(off.value["ligado"], false);
+    EXPECT_EQ(off.value["porta"], port);
+    EXPECT_EQ(off.value["pessoas"], 0);
+    EXPECT_EQ(off.value["enderecos"], ojson::array());
+    EXPECT_EQ(send_request(static_cast<std::uint16_t>(port), "GET", "/v1/eu").status, 0);
+
+    // A later start ignores the administrator's name and reuses the stored session.
+    const auto token = host.host.host_tokens().ler();
+    ASSERT_TRUE(turn_on(host, "Firma", "", port).ok);
+    EXPECT_EQ(host.host.host_tokens().ler(), token);
+}
+
+TEST(HostServer, SamePortRestartsNothingAndATakenPortLeavesBothOff) {
+    Computer host;
+    const auto on = turn_on(host, "Firma", "Ana");
+    ASSERT_TRUE(on.ok);
+    const auto port = on.value["porta"].get<std::uint16_t>();
+    const auto thread_id =
+        *host.host.locked([](EmpresaHost::Slot &s) { return s.servidor->thread.get_id(); });
+    const auto again = turn_on(host, "Outra", "", port);
+    ASSERT_TRUE(again.ok);
+    EXPECT_EQ(again.value["nome_empresa"], "Firma"); // names unused, file unchanged
+    EXPECT_EQ(*host.host.locked([](EmpresaHost::Slot &s) { return s.servidor->thread.get_id(); }),
+              thread_id);
+
+    std::uint16_t taken = 0;
+    const auto holder = hold_port(taken);
+    const auto moved = turn_on(host, "Firma", "", taken);
+    ASSERT_FALSE(moved.ok);
+    const std::string message = moved.value.get<std::string>();
+    EXPECT_EQ(message.rfind("Não foi possível abrir a porta " + std::to_string(taken) +
+                                "; confira se outro programa a está usando. ",
+                            0),
+              0u)
+        << message;
+    const auto status = host.call("empresa_servidor_status");
+    EXPECT_EQ(status.value["ligado"], false);
+    EXPECT_EQ(status.value["erro"], message);
+    EXPECT_EQ(send_request(port, "GET", "/v1/eu").status, 0);    // the old server is gone too
+    EXPECT_TRUE(ler_config(host.host.company_folder())->ligado); // the file is untouched
+}
+
+TEST(HostServer, OffAndOnRightAfterTrafficOnTheSamePort) {
+    Computer host;
+    const auto on = turn_on(host, "Firma", "Ana");
+    ASSERT_TRUE(on.ok);
+    const auto port = on.value["porta"].get<std::uint16_t>();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        // Connections closed by the server wait in TIME_WAIT on its side.
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(send_request(port, "GET", "/v1/eu").status, 401);
+        ASSERT_TRUE(host.call("empresa_servidor_desligar").ok);
+        const auto again = turn_on(host, "Firma", "", port);
+        ASSERT_TRUE(again.ok) << again.text;
+    }
+}
+
+TEST(HostServer, RestartAfterItsAdministratorWasRemovedOrDemoted) {
+    for (const bool removed : {true, false}) {
+        SCOPED_TRACE(removed ? "removed" : "demoted");
+        Computer host;
+        ASSERT_TRUE(turn_on(host, "Firma", "Ana").ok);
+        const auto admin_id = *ler_config(host.host.company_folder())->admin_id;
+        ASSERT_TRUE(host.call("empresa_servidor_desligar").ok);
+        // Another administrator, then Ana loses the role by direct database work.
+        {
+            auto c = abrir_banco(host.host.company_folder()).value();
+            auto t = Transaction::begin(c).value();
+            ASSERT_TRUE(criar_membro_e_sessao(c, "Bruno", {Papel::admin}, 5));
+            ASSERT_TRUE(t.commit());
+            ASSERT_TRUE(removed ? remover_membro(c, admin_id)
+                                : definir_papeis(c, admin_id, {Papel::dev}));
+        }
+        const auto again = turn_on(host, "Firma", "");
+        EXPECT_FALSE(again.ok);
+        EXPECT_NE(again.value.get<std::string>().find("O servidor fica desligado"),
+                  std::string::npos);
+        EXPECT_FALSE(servidor_rodando(host.host));
+    }
+}
+
+TEST(HostAdmin, GuardAndStoreRefusals) {
+    Computer host;
+    const char *commands[] = {"empresa_membros", "empresa_convites"};
+    for (const char *command : commands)
+        EXPECT_EQ(host.call(command).value, "Ligue o servidor da empresa primeiro.");
+    EXPECT_EQ(host.call("empresa_convite_criar", {{"papeis", {"dev"}}}).value,
+              "Ligue o servidor da empresa primeiro.");
+    ASSERT_TRUE(turn_on(host, "Firma", "Ana").ok);
+    const auto port = ler_config(host.host.company_folder())->porta;
+
+    // Invitations: duplicated roles once each; a member joins with one.
+    const auto made = host.call("empresa_convite_criar", {{"papeis", {"dev", "dev", "gerente"}}});
+    ASSERT_TRUE(made.ok);
+    EXPECT_EQ(made.text.rfind("{\"codigo\":", 0), 0u);
+    const auto invites = host.call("empresa_convites");
+    ASSERT_EQ(invites.value.size(), 1u);
+    EXPECT_EQ(invites.value[0]["papeis"], ojson({"dev", "gerente"}));
+    Computer bia;
+    ASSERT_TRUE(bia.call("empresa_entrar", {{"endereco", "127.0.0.1:" + std::to_string(port)},
+                                            {"codigo", made.value["codigo"]},
+                                            {"nome", "Bia"}})
+                    .ok);
+    auto members = host.call("empresa_membros").value;
+    ASSERT_EQ(members.size(), 2u);
+    // Same second: the store orders them by id.
+    const bool ana_first = members[0]["nome"] == "Ana";
+    const std::string ana = members[ana_first ? 0 : 1]["id"];
+    const std::string bia_id = members[ana_first ? 1 : 0]["id"];
+
+    // The store's refusals reach the page unchanged; bad arguments never reach the store.
+    EXPECT_EQ(host.call("empresa_membro_papeis", {{"id", ana}, {"papeis", ojson::array()}}).value,
+              "Escolha pelo menos um papel.");
+    EXPECT_EQ(host.call("empresa_membro_papeis", {{"id", ana}, {"papeis", {"dev"}}}).value,
+              "Mantenha pelo menos um administrador na empresa.");
+    EXPECT_EQ(host.call("empresa_membro_remover", {{"id", ana}}).value,
+              "Mantenha pelo menos um administrador na empresa.");
+    EXPECT_EQ(host.call("empresa_membro_remover", {{"id", "nobody"}}).value,
+              "Membro não encontrado.");
+    EXPECT_FALSE(host.call("empresa_membro_papeis", {{"id", ana}, {"papeis", {"chefe"}}}).ok);
+    EXPECT_EQ(host.call("empresa_convite_revogar", {{"id", "nothing"}}).value,
+              "Convite não encontrado.");
+
+    // Bia becomes an administrator; Ana, the host's administrator, removes herself: the next
+    // command says this computer no longer administers.
+    ASSERT_TRUE(host.call("empresa_membro_papeis", {{"id", bia_id}, {"papeis", {"admin"}}}).ok);
+    ASSERT_TRUE(host.call("empresa_membro_remover", {{"id", ana}}).ok);
+    EXPECT_EQ(host.call("empresa_membros").value, "Este computador não administra mais a empresa.");
+}
+
+TEST(HostServer, TurnOnAgainAtStartUp) {
+    Computer host;
+    // No file, or a file that says off: nothing starts.
+    religar_ao_iniciar(host.host, &host.member);
+    EXPECT_FALSE(servidor_rodando(host.host));
+    ASSERT_TRUE(gravar_config(host.host.company_folder(), Config{true, 0, "Firma", std::nullopt}));
+    // An empty store after a reboot: the start fails and the form shows why.
+    religar_ao_iniciar(host.host, &host.member);
+    EXPECT_FALSE(servidor_rodando(host.host));
+    EXPECT_EQ(host.call("empresa_servidor_status").value["erro"], "Informe seu nome.");
+
+    ASSERT_TRUE(turn_on(host, "Firma", "Ana").ok);
+    parar_ao_sair(host.host); // the tray's quit leaves the file saying on
+    EXPECT_TRUE(ler_config(host.host.company_folder())->ligado);
+    religar_ao_iniciar(host.host, &host.member);
+    EXPECT_TRUE(servidor_rodando(host.host));
+    EXPECT_TRUE(host.session());
+}
+
+} // namespace
+} // namespace brindlecote::test
