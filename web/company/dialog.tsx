@@ -273,8 +273,8 @@ export function CompanyServerForm({
           inputMode="numeric"
           onChange={(e) => setPorta(e.currentTarget.value.replace(/\D/g, ''))}
         />
-        <small>{l.portNote[lang]}</small>
       </label>
+      <small className="bc-company-note">{l.portNote[lang]}</small>
       <ErrorBox text={error} />
       <div className="bc-company-actions">
         <button type="submit" className="bc-button bc-button-primary" disabled={busy || !valid}>
