@@ -7,6 +7,9 @@ import type { BilingualText, ProjectModel } from '../analysis/model';
 import { presentationFlows } from '../analysis/story/intro';
 import { stageFlow } from '../building/staging/stage';
 import { ScenePlayer, type SetupOptions } from '../player/scene-player';
+import { requirementScenes } from '../player/requirement-scenes';
+import { RequirementFlowNote } from '../requirements/flow-note';
+import { requirementFlow } from '../requirements/requirement-flow';
 import type { ExportInfo } from '../player/player-exports';
 import {
   actorKey,
@@ -80,7 +83,7 @@ export function PresentTab(props: PresentTabProps) {
   const T = presentTexts;
   const [editing, setEditing] = useState(false);
 
-  const allScenes = useMemo(() => presentationFlows(model), [model]);
+  const allScenes = useMemo(() => presentationFlows(model, requirementFlow), [model]);
   const edited = useMemo(() => applyEdits(allScenes, edits), [allScenes, edits]);
   const shown = useMemo(
     () => edited.filter((f) => !edits.hidden.includes(f.id)),
@@ -114,6 +117,7 @@ export function PresentTab(props: PresentTabProps) {
 
   const date = longDate(model.generatedAt, lang);
   const exportInfo: ExportInfo = {
+    requirements: requirementScenes(model, lang, edits),
     title: project,
     summary: summary[lang],
     subtitle: (model.automatic ? T.authoredOn(date) : T.readOn(date))[lang],
@@ -149,6 +153,7 @@ export function PresentTab(props: PresentTabProps) {
         listLead={T.lead}
         empty={T.empty}
         tools={tools}
+        sceneExtra={(flow) => <RequirementFlowNote flow={flow} model={model} lang={lang} />}
         note={model.automatic ? T.authoredNote : T.note}
         onScene={props.onScene}
         keysOff={editing}
