@@ -10,7 +10,8 @@ PACKAGES="build-essential cmake ninja-build pkg-config git ca-certificates curl
   googletest libgtest-dev libgmock-dev
   xvfb xauth dbus dbus-x11 gnome-keyring at-spi2-core chromium ripgrep wrk clang clang-format libclang-rt-14-dev clang-16 libclang-rt-16-dev clang-tidy-16
   fonts-noto-color-emoji imagemagick python3-gi-cairo gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav iproute2 nodejs
-  ffmpeg libreoffice-impress poppler-utils unzip gstreamer1.0-plugins-ugly gstreamer1.0-plugins-bad"
+  ffmpeg libreoffice-impress poppler-utils unzip gstreamer1.0-plugins-ugly gstreamer1.0-plugins-bad
+  libsodium-dev minisign"
 
 missing=""
 for p in $PACKAGES; do

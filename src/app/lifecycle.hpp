@@ -1,0 +1,76 @@
+// The rules of the program's life, kept free of the window toolkit so that they can be checked
+// alone: when the main window becomes visible, what a close request does, when `servidor.json` is
+// written again after an automatic start, and the tray's labels.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace brindlecote {
+
+// What the start-up thread found in `servidor.json` and what its automatic start gave.
+enum class CompanyStart {
+    no_record,  // no `servidor.json`, or it could not be read
+    server_off, // read, `ligado` false: no start attempted
+    started,    // `ligado` true and the server started (the port was free)
+    failed,     // `ligado` true and the start failed (for example the port was taken)
+};
+
+[[nodiscard]] bool server_runs_after(CompanyStart start);
+
+// Who shows the main window at start, if anyone.
+enum class WindowAtStart {
+    by_setup,        // an ordinary start: shown before any company work begins
+    by_startup_task, // a start at login with no server to keep in the tray
+    hidden,          // a start at login with the server running: only the tray shows
+};
+
+[[nodiscard]] WindowAtStart window_at_start(bool background, CompanyStart start);
+
+// The tray appears exactly while the server runs.
+[[nodiscard]] inline bool tray_wanted(bool server_running) {
+    return server_running;
+}
+
+enum class CloseAction { hide, close };
+
+// A close request hides the window only while the server runs and a tray really exists to bring
+// it back; on a desktop without an indicator host hiding would leave an invisible process.
+[[nodiscard]] CloseAction on_close_request(bool server_running, bool tray_present);
+
+// After a successful automatic start `servidor.json` is written again only when the stored
+// administrator id is missing or differs from the running server's.
+[[nodiscard]] bool needs_config_rewrite(std::optional<std::int64_t> stored_admin,
+                                        std::int64_t running_admin);
+
+struct TrayLabels {
+    std::string open;
+    std::string status;
+    std::string quit;
+};
+
+[[nodiscard]] TrayLabels tray_labels(bool portuguese, std::int64_t active_members);
+
+// The platform's tray, as the rebuild sees it. Every call comes from the main thread.
+class TrayBackend {
+  public:
+    virtual ~TrayBackend() = default;
+    [[nodiscard]] virtual bool present() const = 0;
+    // False when the tray could not be created (no indicator host, for example); `error` says why.
+    virtual bool create(const TrayLabels &labels, std::string &error) = 0;
+    virtual void replace_menu(const TrayLabels &labels) = 0;
+    virtual void remove() = 0;
+};
+
+// Moves the tray to the state the server asks for: absent -> present creates it, present ->
+// present replaces its menu, present -> absent removes it. Checking and creating happen in this
+// one call, run on the main thread, so two rebuilds can never both find no tray and make two.
+// Returns the error of a failed creation, empty otherwise.
+std::string sync_tray(TrayBackend &tray, bool server_running, const TrayLabels &labels);
+
+inline constexpr std::string_view tray_id = "empresa";
+inline constexpr std::string_view tray_tooltip = "Brindlecote";
+
+} // namespace brindlecote

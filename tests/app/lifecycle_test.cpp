@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/language.hpp"
+#include "app/lifecycle.hpp"
+
+namespace brindlecote {
+namespace {
+
+TEST(Lifecycle, WindowAtStartFollowsBackgroundAndCompanyState) {
+    struct Case {
+        bool background;
+        CompanyStart start;
+        WindowAtStart expected;
+        bool tray;
+    };
+    const std::vector<Case> cases{
+        {false, CompanyStart::no_record, WindowAtStart::by_setup, false},
+        {false, CompanyStart::server_off, WindowAtStart::by_setup, false},
+        {false, CompanyStart::started, WindowAtStart::by_setup, true},
+        {false, CompanyStart::failed, WindowAtStart::by_setup, false},
+        {true, CompanyStart::no_record, WindowAtStart::by_startup_task, false},
+        {true, CompanyStart::server_off, WindowAtStart::by_startup_task, false},
+        {true, CompanyStart::started, WindowAtStart::hidden, true},
+        {true, CompanyStart::failed, WindowAtStart::by_startup_task, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "background " << c.background << " start " << static_cast<int>(c.start));
+        EXPECT_EQ(window_at_start(c.background, c.start), c.expected);
+        EXPECT_EQ(tray_wanted(server_runs_after(c.start)), c.tray);
+    }
+}
+
+TEST(Lifecycle, CloseHidesOnlyWhileServerRunsAndTrayExists) {
+    EXPECT_EQ(on_close_request(true, true), CloseAction::hide);
+    // No indicator host: hiding would leave a process nobody can reach.
+    EXPECT_EQ(on_close_request(true, false), CloseAction::close);
+    EXPECT_EQ(on_close_request(false, true), CloseAction::close);
+    EXPECT_EQ(on_close_request(false, false), CloseAction::close);
+}
+
+TEST(Lifecycle, ConfigRewrittenOnceWhenAdminIdMissingOrChanged) {
+    EXPECT_TRUE(needs_config_rewrite(std::nullopt, 7));
+    EXPECT_TRUE(needs_config_rewrite(3, 7));
+    // The second start finds the id it wrote and leaves the file alone.
+    EXPECT_FALSE(needs_config_rewrite(7, 7));
+}
+
+TEST(Lifecycle, TrayLabelsByLanguageAndCount) {
+    struct Case {
+        bool portuguese;
+        std::int64_t count;
+        TrayLabels expected;
+    };
+    const std::vector<Case> cases{
+        {true, 0, {"Abrir Brindlecote", "Servidor: ligado (0 pessoas)", "Sair"}},
+        {true, 1, {"Abrir Brindlecote", "Servidor: ligado (1 pessoa)", "Sair"}},
+        {true, 2, {"Abrir Brindlecote", "Servidor: ligado (2 pessoas)", "Sair"}},
+        {false, 0, {"Open Brindlecote", "Server: on (0 people)", "Quit"}},
+        {false, 1, {"Open Brindlecote", "Server: on (1 person)", "Quit"}},
+        {false, 2, {"Open Brindlecote", "Server: on (2 people)", "Quit"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "pt " << c.portuguese << " count " << c.count);
+        const TrayLabels got = tray_labels(c.portuguese, c.count);
+        EXPECT_EQ(got.open, c.expected.open);
+        EXPECT_EQ(got.status, c.expected.status);
+        EXPECT_EQ(got.quit, c.expected.quit);
+    }
+}
+
+TEST(Lifecycle, LanguageIsPortugueseOnlyForExactlyPt) {
+    Idioma none;
+    EXPECT_TRUE(none.portuguese());
+    EXPECT_EQ(none.current(), std::nullopt);
+    struct Case {
+        std::string lang;
+        std::string stored;
+    };
+    for (const Case &c :
+         std::vector<Case>{{"pt", "pt"}, {"PT", "en"}, {"pt-BR", "en"}, {"", "en"}, {"en", "en"}}) {
+        SCOPED_TRACE(c.lang);
+        Idioma language;
+        language.set(c.lang);
+        EXPECT_EQ(language.current(), c.stored);
+        EXPECT_EQ(language.portuguese(), c.stored == "pt");
+    }
+}
+
+struct FakeTray : TrayBackend {
+    bool is_present = false;
+    bool refuse = false;
+    int creations = 0;
+    std::string status;
+    bool present() const override { return is_present; }
+    bool create(const TrayLabels &labels, std::string &error) override {
+        if (refuse) {
+            error = "no indicator host";
+            return false;
+        }
+        ++creations;
+        is_present = true;
+        status = labels.status;
+        return true;
+    }
+    void replace_menu(const TrayLabels &labels) override { status = labels.status; }
+    void remove() override { is_present = false; }
+};
+
+TEST(Lifecycle, TrayFollowsServerThroughItsTransitions) {
+    FakeTray tray;
+    EXPECT_EQ(sync_tray(tray, false, tray_labels(true, 0)), "");
+    EXPECT_FALSE(tray.is_present);
+
+    sync_tray(tray, true, tray_labels(true, 1));
+    EXPECT_TRUE(tray.is_present);
+    EXPECT_EQ(tray.status, "Servidor: ligado (1 pessoa)");
+
+    // A rebuild while present replaces the menu and never makes a second tray.
+    sync_tray(tray, true, tray_labels(false, 2));
+    EXPECT_EQ(tray.creations, 1);
+    EXPECT_EQ(tray.status, "Server: on (2 people)");
+
+    sync_tray(tray, false, tray_labels(false, 2));
+    EXPECT_FALSE(tray.is_present);
+
+    FakeTray refusing;
+    refusing.refuse = true;
+    EXPECT_EQ(sync_tray(refusing, true, tray_labels(true, 0)), "no indicator host");
+    EXPECT_FALSE(refusing.is_present);
+    // With no tray the close request ends the program instead of hiding it.
+    EXPECT_EQ(on_close_request(true, refusing.present()), CloseAction::close);
+}
+
+} // namespace
+} // namespace brindlecote
