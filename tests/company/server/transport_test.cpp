@@ -304,3 +304,56 @@ TEST(Transport, SlowClientsDoNotHoldUpOthers) {
     EXPECT_EQ(cut, 100);
     EXPECT_EQ(send_request(s.port, "GET", "/v1/eu", std::nullopt, s.admin.token).status, 200);
 }
+
+TEST(Transport, OnlyTheAppsClientMayCall) {
+    TestServer s;
+    const std::string code = s.invitation({Papel::dev});
+    // A page on the network names its origin: refused before the route, so a join spends
+    // neither the invitation nor the join counter.
+    const std::string join = R"({"codigo":")" + code + R"(","nome":"Eva"})";
+    for (const char *origin : {"Origin: http://192.168.0.9\r\n", "Origin: null\r\n"}) {
+        SCOPED_TRACE(origin);
+        const auto r = send_request(s.port, "POST", "/v1/entrar", join, std::nullopt, origin);
+        EXPECT_EQ(r.status, 403);
+        EXPECT_EQ(r.body, R"({"erro":"origem"})");
+        EXPECT_EQ(send_request(s.port, "GET", "/v1/eu", std::nullopt, s.admin.token, origin).status,
+                  403);
+    }
+    EXPECT_EQ(send_request(s.port, "POST", "/v1/entrar", join).status, 200);
+}
+
+TEST(Transport, BodyIsReadOnlyAfterTheRouteAndTokenAllowIt) {
+    TestServer s;
+    const auto dev = s.member("Dev", {Papel::dev});
+    const auto seller = s.member("Vendas", {Papel::vendedor});
+    struct Case {
+        std::string line, token;
+        int status;
+    };
+    const Case cases[] = {
+        {"POST /v1/projetos/p", "unknown", 401}, {"POST /v1/projetos/p", seller.token, 403},
+        {"POST /v1/convites", dev.token, 403},   {"PATCH /v1/membros/x", "unknown", 401},
+        {"POST /v1/nada", dev.token, 404},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        // The head declares a large body and sends none of it: the answer comes at once, with
+        // no 100 Continue, and the connection ends without the server waiting for the body.
+        const int fd = connect_local(s.port);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(
+            send_all(fd, request_head(c.line, c.token,
+                                      "Content-Length: 7000000\r\nExpect: 100-continue\r\n")));
+        const auto r = read_response(fd, 5'000);
+        EXPECT_EQ(r.status, c.status) << r.body;
+        EXPECT_TRUE(closed_by_peer(fd, 5'000));
+        ::close(fd);
+    }
+    // With a session that may publish, the same head is let through.
+    const int fd = connect_local(s.port);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(send_all(fd, request_head("POST /v1/projetos/p", dev.token,
+                                          "Content-Length: 10\r\nExpect: 100-continue\r\n")));
+    EXPECT_EQ(read_response(fd, 5'000).status, 100);
+    ::close(fd);
+}
