@@ -254,7 +254,7 @@ const s = probe.streams[0];
 say(`webkitgtk: 60-frame export read by ffprobe: ${s.codec_name} ${s.width}x${s.height}, ${s.nb_read_frames} frames, ${Number(probe.format.duration).toFixed(2)} s, ${(Number(s.bit_rate) / 1e6).toFixed(1)} Mbit/s (asked for 3.0: WebKitGTK's encoder does not take the bitrate)`);
 
 server.close();
-writeFileSync(
-  join(here, "results.txt"),
-  `${new Date().toISOString().slice(0, 10)}\n${lines.join("\n")}\n`,
-);
+// The memory part alone does not replace the whole run's results.
+if (!onlyMemory) {
+  writeFileSync(join(here, 'results.txt'), `${new Date().toISOString().slice(0, 10)}\n${lines.join('\n')}\n`);
+}

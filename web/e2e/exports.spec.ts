@@ -3,7 +3,7 @@
 // the carousel is tested by unzip and a JS zip reader, and every picture in it is decoded.
 // Frames and slides are written to e2e/output/exports-* for a look.
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Page } from '@playwright/test';
@@ -65,10 +65,8 @@ function probe(file: string): { stream: Probe; duration: number } {
   return { stream: json.streams[0]!, duration: Number(json.format.duration) };
 }
 
-const videoCases = [
-  { kind: 'presentation', frames: 45, width: 1920, height: 1080, lang: 'en' },
-  { kind: 'short', frames: 36, width: 1080, height: 1920, lang: 'pt' },
-] as const;
+// The presentation video is made through the player below; the short video's drawing here.
+const videoCases = [{ kind: 'short', frames: 36, width: 1080, height: 1920, lang: 'pt' }] as const;
 
 for (const c of videoCases) {
   test(`a ${c.kind} video of ${c.frames} frames is read by ffprobe as made`, async ({
@@ -152,3 +150,132 @@ for (const [name, kit, slides] of [
     }
   });
 }
+
+// Through the scene player itself: the export is asked for as the studio asks, made by the
+// player's loops and saved as a download (outside the desktop, saving downloads).
+async function openPlayer(page: Page, host: Host, query: string): Promise<void> {
+  await page.route(`${host.origin}/exports-lab/**`, (route) => {
+    const path = new URL(route.request().url()).pathname.slice('/exports-lab/'.length);
+    return route.fulfill({ path: join(exportsLabOut, path || 'player.html') });
+  });
+  await page.goto(host.url);
+  await page.goto(`${host.origin}/exports-lab/player.html?${query}`);
+  await expect(page.locator('body')).toHaveAttribute('data-ready', '1');
+  await expect(page.locator('canvas')).toBeVisible({ timeout: 60_000 });
+}
+
+/** Sends "brindlecote:export" and resolves with what the player's onStart said (null: started). */
+function askExport(page: Page, kind: 'video' | 'deck'): Promise<string | null> {
+  return page.evaluate(
+    (kind) =>
+      new Promise<string | null>((resolve) => {
+        window.dispatchEvent(
+          new CustomEvent('brindlecote:export', {
+            detail: {
+              kind,
+              received: () => {},
+              active: () => true,
+              onStart: (e?: string) => resolve(e ?? null),
+            },
+          }),
+        );
+      }),
+    kind,
+  );
+}
+
+test.describe('through the player', () => {
+  test.use({ viewport: { width: 800, height: 450 } });
+
+  test('a cancelled video saves nothing; the next has every frame and refuses a second export', async ({
+    page,
+    host,
+  }) => {
+    test.setTimeout(480_000);
+    await openPlayer(page, host, 'lang=pt&scenes=1');
+    const downloads: string[] = [];
+    page.on('download', (d) => downloads.push(d.suggestedFilename()));
+
+    expect(await askExport(page, 'video')).toBeNull();
+    await expect(page.getByText(/Gravando o vídeo/)).toBeVisible();
+    // The toast lasts a moment: every text shown from here on is kept.
+    await page.evaluate(() => {
+      const seen: string[] = [];
+      (window as unknown as { seen: string[] }).seen = seen;
+      new MutationObserver(() => seen.push(document.body.innerText)).observe(document.body, {
+        subtree: true,
+        childList: true,
+        characterData: true,
+      });
+    });
+    await page.getByRole('button', { name: 'Cancelar (Esc)' }).click();
+    await expect
+      .poll(() => page.evaluate(() => (window as unknown as { seen: string[] }).seen.join('\n')))
+      .toMatch(/^Cancelado$/m);
+    await expect(page.getByText(/Gravando o vídeo/)).toHaveCount(0);
+
+    const download = page.waitForEvent('download', { timeout: 420_000 });
+    expect(await askExport(page, 'video')).toBeNull();
+    expect(await askExport(page, 'deck')).toBe('Já existe uma exportação em andamento.');
+    const file = await download;
+    expect(downloads).toEqual([file.suggestedFilename()]);
+    expect(file.suggestedFilename()).toMatch(/^Acme-Shop-checkout-apresentacao\.(mp4|webm)$/);
+    const frames = await page.evaluate(() => window.playerLab!.frames);
+    const path = (await file.path())!;
+    const { stream, duration } = probe(path);
+    expect(stream.codec_name).toMatch(/^(h264|vp8|vp9)$/);
+    expect([stream.width, stream.height]).toEqual([1920, 1080]);
+    expect(Number(stream.nb_read_frames)).toBe(frames);
+    expect(duration).toBeCloseTo(frames / 30, 1);
+    execFileSync('ffmpeg', [
+      '-v',
+      'error',
+      '-y',
+      '-i',
+      path,
+      '-vf',
+      'select=eq(n\\,200)',
+      '-frames:v',
+      '1',
+      join(outputDir, 'exports-player-video-frame.png'),
+    ]);
+  });
+
+  test('the deck opens in LibreOffice with a picture of every scene', async ({ page, host }) => {
+    test.setTimeout(360_000);
+    await openPlayer(page, host, 'lang=pt&scenes=2');
+    const download = page.waitForEvent('download', { timeout: 240_000 });
+    expect(await askExport(page, 'deck')).toBeNull();
+    const file = await download;
+    expect(file.suggestedFilename()).toBe('Acme-Shop-checkout-apresentacao.pptx');
+    const dir = scratch();
+    const deck = join(dir, 'deck.pptx');
+    await file.saveAs(deck);
+    const parts = unzipSync(new Uint8Array(readFileSync(deck)));
+    for (const n of [2, 3])
+      expect(strFromU8(parts[`ppt/slides/slide${n}.xml`]!)).toContain('<p:pic>');
+    execFileSync(
+      'soffice',
+      [
+        `-env:UserInstallation=file://${dir}/profile`,
+        '--headless',
+        '--convert-to',
+        'pdf',
+        '--outdir',
+        dir,
+        deck,
+      ],
+      { stdio: 'ignore', timeout: 120_000 },
+    );
+    expect(execFileSync('pdfinfo', [join(dir, 'deck.pdf')], { encoding: 'utf8' })).toMatch(
+      /^Pages:\s+4$/m,
+    );
+    execFileSync('pdftoppm', [
+      '-png',
+      '-r',
+      '80',
+      join(dir, 'deck.pdf'),
+      join(outputDir, 'exports-player-deck'),
+    ]);
+  });
+});

@@ -21,5 +21,11 @@ export default defineConfig({
     emptyOutDir: true,
     sourcemap: false,
     chunkSizeWarningLimit: 4000,
+    rollupOptions: {
+      input: {
+        index: fileURLToPath(new URL('index.html', import.meta.url)),
+        player: fileURLToPath(new URL('player.html', import.meta.url)),
+      },
+    },
   },
 });
