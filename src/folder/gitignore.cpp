@@ -1,7 +1,9 @@
 #include "folder/gitignore.hpp"
 
 #include <cctype>
+#include <cstdint>
 #include <cstring>
+#include <unordered_map>
 
 namespace brindlecote {
 
@@ -14,14 +16,28 @@ bool is_glob_special(char c) {
 }
 
 // Git's matcher, walking both texts by index; reading past the end gives NUL, exactly as the
-// NUL-terminated original sees it.
+// NUL-terminated original sees it. Git's own backtracks through every way the stars can split
+// the text, which is exponential in the stars ("*a*a*a*a*a*a*a*a*b" against a long name of
+// "a"s runs for minutes). The answer for a pattern position and a text position never changes
+// within one match, so each one is remembered: the time is then bounded by the number of
+// position pairs times the text's length, and the answers are still Git's.
 class Matcher {
   public:
     Matcher(std::string_view p, std::string_view t, bool pathname)
         : m_p(p), m_t(t), m_pathname(pathname) {}
-    int match(std::size_t p, std::size_t t) const;
+    int match(std::size_t p, std::size_t t);
 
   private:
+    // match() for the recursive steps, through the table of answers already known.
+    int remembered(std::size_t p, std::size_t t) {
+        const std::uint64_t key = static_cast<std::uint64_t>(p) * (m_t.size() + 1) + t;
+        if (const auto it = m_known.find(key); it != m_known.end())
+            return it->second;
+        const int r = match(p, t);
+        m_known.emplace(key, static_cast<std::int8_t>(r));
+        return r;
+    }
+
     [[nodiscard]] unsigned char pc(std::size_t i) const {
         return i < m_p.size() ? static_cast<unsigned char>(m_p[i]) : 0;
     }
@@ -36,6 +52,7 @@ class Matcher {
 
     std::string_view m_p, m_t;
     bool m_pathname;
+    std::unordered_map<std::uint64_t, std::int8_t> m_known; // (pattern, text) position → answer
 };
 
 bool named_class(std::string_view name, unsigned char c, bool &valid) {
@@ -142,7 +159,7 @@ bool Matcher::bracket(std::size_t &p, unsigned char t_ch, int &error) const {
     return matched != negated;
 }
 
-int Matcher::match(std::size_t p, std::size_t t) const {
+int Matcher::match(std::size_t p, std::size_t t) {
     const std::size_t start = p;
     for (; pc(p) != 0; ++t, ++p) {
         unsigned char p_ch = pc(p);
@@ -169,7 +186,7 @@ int Matcher::match(std::size_t p, std::size_t t) const {
                 }
                 if (at_segment_start &&
                     (pc(p) == 0 || pc(p) == '/' || (pc(p) == '\\' && pc(p + 1) == '/'))) {
-                    if (pc(p) == '/' && match(p + 1, t) == WM_MATCH)
+                    if (pc(p) == '/' && remembered(p + 1, t) == WM_MATCH)
                         return WM_MATCH;
                     crosses_slash = true;
                 } else {
@@ -205,7 +222,7 @@ int Matcher::match(std::size_t p, std::size_t t) const {
                     if (t_ch != target)
                         return WM_NOMATCH;
                 }
-                const int r = match(p, t);
+                const int r = remembered(p, t);
                 if (r != WM_NOMATCH) {
                     if (!crosses_slash || r != WM_ABORT_TO_STARSTAR)
                         return r;

@@ -84,6 +84,32 @@ TEST(Wildmatch, GitRules) {
     }
 }
 
+// Stars that can split a long text in very many ways: a backtracking matcher tries each split
+// and would not finish; the answers must come at once and still be Git's.
+TEST(Wildmatch, ManyStarsAgainstLongNames) {
+    const std::string twelve_stars = "*a*a*a*a*a*a*a*a*a*a*a*b";
+    const std::string letters(200, 'a');
+    const struct {
+        std::string pattern, text;
+        bool pathname, matches;
+    } cases[] = {
+        {twelve_stars, letters, false, false},
+        {twelve_stars, letters, true, false},
+        {twelve_stars, letters + "b", false, true},
+        {twelve_stars, letters + "/b", false, true},
+        {twelve_stars, letters + "/b", true, false},
+        {"**/" + twelve_stars, "d/e/" + letters, true, false},
+        {"**/" + twelve_stars, "d/e/" + letters + "b", true, true},
+        {"*?*?*?*?*?*?*?*?*?*?*?*?c", letters, true, false},
+        {"*[a]*[a]*[a]*[a]*[a]*[a]*[a]*[a]*[a]*[a]*[a]*[a]", letters, true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pattern + " ~ " + c.text);
+        EXPECT_EQ(wildmatch(c.pattern, c.text, c.pathname), c.matches);
+    }
+    EXPECT_EQ(IgnoreList::parse(twelve_stars + "\n").verdict("d/" + letters, false), Verdict::none);
+}
+
 struct ListCase {
     const char *file;
     const char *path;
