@@ -3,12 +3,18 @@
 #include "company/server/server.hpp"
 
 #include <pthread.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <charconv>
 #include <chrono>
+#include <cstdint>
+#include <list>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include <boost/asio.hpp>
@@ -47,14 +53,6 @@ constexpr int worker_threads = 2;
 // only queue on the mutex and hand it over through the kernel after every request, which cost
 // half the throughput of small requests. One thread takes the waiting jobs back to back.
 constexpr int blocking_threads = 1;
-
-struct Server {
-    asio::io_context runtime{worker_threads};
-    asio::thread_pool pool{blocking_threads};
-    std::shared_ptr<EstadoServidor> state = std::make_shared<EstadoServidor>();
-    Empresa company;
-    tcp::acceptor listener{runtime};
-};
 
 bool visible_ascii(std::string_view v, bool allow_tab) {
     for (const char c : v) {
@@ -107,10 +105,16 @@ constexpr Clock::time_point no_deadline = Clock::time_point::max();
 // One connection: its socket, the timer that cuts a read at its deadline, and what its
 // requests reuse from one to the next (the request's texts, the answer's header). Everything
 // here runs on the connection's strand.
-struct Client {
+struct Client : std::enable_shared_from_this<Client> {
     explicit Client(Socket s) : socket(std::move(s)), timer(socket.get_executor()) {}
     Socket socket;
     Timer timer;
+    // For the connection caps; `idle` and `idle_since` are kept under the registry's lock.
+    std::uint32_t address = 0;
+    bool idle = true;
+    Clock::time_point idle_since;
+    std::atomic<bool> evicted = false; // its place was given to a newer connection
+    std::list<Client *>::iterator entry;
     // The deadline of the read in progress, or no_deadline. Moving it costs no timer work: a
     // started timer wakes at the time it was set for, then cuts the read when the deadline in
     // force has passed, sleeps again until that deadline, or stops when there is none. So the
@@ -160,6 +164,91 @@ struct Client {
             self->socket.cancel(ignored);
         });
     }
+};
+
+// The connections being served, for the caps: from where each came and whether it waits for a
+// request. Shared by the accept loop and every connection's strand, hence its lock.
+class Registry {
+  public:
+    explicit Registry(ConnectionLimits limits) : m_limits(limits) {}
+
+    // Registers a new connection when the caps leave room for it, taking the place of the
+    // oldest idle connection that the full cap counts; that one is returned, to be closed on
+    // its strand. False when the caps are full of busy connections.
+    bool admit(Client &c, std::shared_ptr<Client> &evict) {
+        std::lock_guard l(m_lock);
+        const bool total_full = m_counted >= m_limits.total;
+        const bool address_full = m_per_address[c.address] >= m_limits.per_address;
+        if (total_full || address_full) {
+            Client *oldest = nullptr;
+            for (Client *o : m_clients) {
+                if (!o->idle || o->evicted || (address_full && o->address != c.address))
+                    continue;
+                if (oldest == nullptr || o->idle_since < oldest->idle_since)
+                    oldest = o;
+            }
+            if (oldest == nullptr) {
+                drop_if_unused(c.address);
+                return false;
+            }
+            oldest->evicted = true;
+            uncount(oldest->address);
+            evict = oldest->shared_from_this();
+        }
+        c.idle = true;
+        c.idle_since = Clock::now();
+        c.entry = m_clients.insert(m_clients.end(), &c);
+        ++m_counted;
+        ++m_per_address[c.address];
+        return true;
+    }
+    // Marks a connection as waiting for its next request, or as busy with one.
+    void set_idle(Client &c, bool idle) {
+        std::lock_guard l(m_lock);
+        if (idle && !c.idle)
+            c.idle_since = Clock::now();
+        c.idle = idle;
+    }
+    [[nodiscard]] bool is_idle(const Client &c) {
+        std::lock_guard l(m_lock);
+        return c.idle;
+    }
+    // At a registered connection's end.
+    void remove(Client &c) {
+        std::lock_guard l(m_lock);
+        m_clients.erase(c.entry);
+        if (!c.evicted)
+            uncount(c.address);
+    }
+
+  private:
+    void uncount(std::uint32_t address) {
+        --m_counted;
+        --m_per_address[address];
+        drop_if_unused(address);
+    }
+    void drop_if_unused(std::uint32_t address) {
+        if (const auto it = m_per_address.find(address);
+            it != m_per_address.end() && it->second == 0)
+            m_per_address.erase(it);
+    }
+
+    ConnectionLimits m_limits;
+    std::mutex m_lock;
+    std::list<Client *> m_clients; // in the order they came
+    std::size_t m_counted = 0;     // those not evicted
+    std::unordered_map<std::uint32_t, std::size_t> m_per_address;
+};
+
+struct Server {
+    explicit Server(ConnectionLimits limits) : connections(limits) {}
+    // First, so that it outlives the connections the runtime destroys with itself.
+    Registry connections;
+    asio::io_context runtime{worker_threads};
+    asio::thread_pool pool{blocking_threads};
+    std::shared_ptr<EstadoServidor> state = std::make_shared<EstadoServidor>();
+    Empresa company;
+    tcp::acceptor listener{runtime};
 };
 
 // Reads one request straight into the connection's `RequisicaoApi`: the method, the path,
@@ -344,7 +433,10 @@ awaitable<void> refuse(Client &c, const char *code) {
 awaitable<void> serve_requests(const std::shared_ptr<Client> &c, Server *srv) {
     beast::flat_buffer buffer;
     for (;;) {
-        // Read the header within its deadline.
+        // Read the header within its deadline, idle until it has come.
+        if (c->evicted)
+            co_return;
+        srv->connections.set_idle(*c, true);
         RequestReader reader(c->request);
         reader.header_limit(max_header_bytes);
         reader.body_limit(max_body_bytes);
@@ -353,6 +445,7 @@ awaitable<void> serve_requests(const std::shared_ptr<Client> &c, Server *srv) {
             c->socket, buffer, reader, asio::as_tuple(use_awaitable));
         (void)n_header;
         c->disarm();
+        srv->connections.set_idle(*c, false);
         if (ec_header) {
             // A declared size over the cap, or a size that cannot be read, is refused as such.
             if (ec_header == http::error::body_limit ||
@@ -440,7 +533,8 @@ awaitable<void> serve_requests(const std::shared_ptr<Client> &c, Server *srv) {
                 std::string().swap(*t);
         if (!sent)
             co_return;
-        if (!keep_open) {
+        // A connection whose place was taken while it was busy ends after its answer.
+        if (!keep_open || c->evicted) {
             beast::error_code ec;
             c->socket.shutdown(tcp::socket::shutdown_send, ec);
             co_return;
@@ -449,8 +543,27 @@ awaitable<void> serve_requests(const std::shared_ptr<Client> &c, Server *srv) {
 }
 
 awaitable<void> serve_client(std::shared_ptr<Client> c, Server *srv) {
+    // Leaves the registry however the connection ends, also when the runtime is torn down.
+    struct Registered {
+        Registry &registry;
+        Client &client;
+        ~Registered() { registry.remove(client); }
+    } registered{srv->connections, *c};
     co_await serve_requests(c, srv);
     c->stop_timer();
+}
+
+// Ends a connection whose place a newer one took, on its own strand, unless it has begun a
+// request meanwhile: then it ends after its answer.
+void close_evicted(std::shared_ptr<Client> c, Server *srv) {
+    auto executor = c->socket.get_executor();
+    asio::post(executor, [c = std::move(c), srv] {
+        if (!srv->connections.is_idle(*c))
+            return;
+        beast::error_code ignored;
+        c->socket.shutdown(tcp::socket::shutdown_both, ignored);
+        c->socket.close(ignored);
+    });
 }
 
 asio::awaitable<void> accept_loop(Server *srv) {
@@ -466,7 +579,17 @@ asio::awaitable<void> accept_loop(Server *srv) {
             co_await backoff.async_wait(asio::as_tuple(asio::use_awaitable));
             continue;
         }
+        beast::error_code peer_error;
+        const auto peer = socket.remote_endpoint(peer_error);
+        if (peer_error)
+            continue; // gone already
         auto client = std::make_shared<Client>(std::move(socket));
+        client->address = peer.address().is_v4() ? peer.address().to_v4().to_uint() : 0;
+        std::shared_ptr<Client> evicted;
+        if (!srv->connections.admit(*client, evicted))
+            continue; // every place is busy: closed at once
+        if (evicted)
+            close_evicted(std::move(evicted), srv);
         auto executor = client->socket.get_executor();
         asio::co_spawn(executor, serve_client(std::move(client), srv), asio::detached);
     }
@@ -491,15 +614,47 @@ void servir(std::unique_ptr<Server> srv, StopChannel::Receiver stop) {
     srv->pool.join();
 }
 
+// The descriptors kept out of the connection caps: the store's files, the runtime's own, and
+// the rest of the program's.
+constexpr rlim_t reserved_descriptors = 256;
+constexpr std::size_t most_connections = 4096;
+
 } // namespace
 
+ConnectionLimits default_connection_limits() {
+    // The default soft limit (often 1,024) is the first thing idle connections exhaust, while
+    // the hard limit is there to be taken.
+    static std::once_flag raised;
+    std::call_once(raised, [] {
+        rlimit r{};
+        if (::getrlimit(RLIMIT_NOFILE, &r) != 0 || r.rlim_cur == r.rlim_max)
+            return;
+        rlimit wanted = r;
+        wanted.rlim_cur = r.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &wanted) != 0 && r.rlim_max == RLIM_INFINITY) {
+            wanted.rlim_cur = rlim_t{1} << 20; // the kernel's usual ceiling
+            (void)::setrlimit(RLIMIT_NOFILE, &wanted);
+        }
+    });
+    rlimit r{};
+    rlim_t soft = 1024;
+    if (::getrlimit(RLIMIT_NOFILE, &r) == 0)
+        soft = r.rlim_cur;
+    const rlim_t room = soft > 2 * reserved_descriptors ? soft - reserved_descriptors : soft / 2;
+    ConnectionLimits l;
+    l.total = std::clamp<std::size_t>(static_cast<std::size_t>(room), 16, most_connections);
+    l.per_address = std::max<std::size_t>(16, l.total / 4);
+    return l;
+}
+
 Result<std::thread> start_server(int listener, Connection conexao, Empresa company,
-                                 StopChannel::Receiver stop) {
+                                 StopChannel::Receiver stop,
+                                 std::optional<ConnectionLimits> limits) {
     // Closed on every way out until the runtime's acceptor has taken it.
     UniqueFd owned(listener);
     std::unique_ptr<Server> srv;
     try {
-        srv = std::make_unique<Server>();
+        srv = std::make_unique<Server>(limits ? *limits : default_connection_limits());
     } catch (const std::exception &e) {
         return fail(e.what());
     }

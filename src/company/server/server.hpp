@@ -4,6 +4,8 @@
 // under the server lock (see api.hpp), never on the two workers.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <thread>
 
 #include "company/server/stop_channel.hpp"
@@ -12,11 +14,26 @@
 
 namespace brindlecote::company {
 
+// How many connections the server holds at once, in all and from one address. A connection
+// over either cap takes the place of the oldest idle one (waiting for a request) that the cap
+// counts; when every one of those is busy, the new connection is closed at once.
+struct ConnectionLimits {
+    std::size_t total = 0;
+    std::size_t per_address = 0;
+};
+
+// Raises this process's soft descriptor limit to its hard limit (once; later calls only read
+// it), then gives the caps that fit in it with room to spare for the store and the rest of
+// the program. Any thread.
+[[nodiscard]] ConnectionLimits default_connection_limits();
+
 // Starts serving on `listener`, a bound and listening IPv4 TCP socket (the server owns it from
 // here on), with the store connection `conexao` and the company record `company`. Returns the
 // running thread, which ends after `stop` fires; the caller joins it. Fails with a text when
 // the socket cannot be registered (it is then closed) or the thread cannot start.
+// `limits` defaults to default_connection_limits().
 [[nodiscard]] Result<std::thread> start_server(int listener, Connection conexao, Empresa company,
-                                               StopChannel::Receiver stop);
+                                               StopChannel::Receiver stop,
+                                               std::optional<ConnectionLimits> limits = {});
 
 } // namespace brindlecote::company

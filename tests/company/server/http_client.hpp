@@ -16,8 +16,9 @@ struct HttpResponse {
     std::string body;
 };
 
-// Connects to 127.0.0.1:port; -1 on failure.
-int connect_local(std::uint16_t port);
+// Connects to 127.0.0.1:port, from the loopback address `source` (host order) when it is not
+// 0; -1 on failure.
+int connect_local(std::uint16_t port, std::uint32_t source = 0);
 // Sends all bytes; false when the peer is gone.
 bool send_all(int fd, std::string_view bytes);
 // Reads one response from `fd` (headers, then Content-Length bytes or up to EOF).

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/temp_dir.hpp"
+#include "company/server/server.hpp"
 #include "company/server/stop_channel.hpp"
 #include "company/store/operations.hpp"
 
@@ -24,7 +25,8 @@ nlohmann::json test_file(const std::string &mark);
 
 class TestServer {
   public:
-    TestServer();
+    // `limits`: the server's connection caps, its defaults when absent.
+    explicit TestServer(std::optional<company::ConnectionLimits> limits = {});
     ~TestServer();
     TestServer(const TestServer &) = delete;
     TestServer &operator=(const TestServer &) = delete;

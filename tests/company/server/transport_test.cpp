@@ -1,6 +1,7 @@
 // The real server on 127.0.0.1: size caps, deadlines, 100-continue, the token header, and
 // what answers look like on the wire.
 #include <poll.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -356,4 +357,82 @@ TEST(Transport, BodyIsReadOnlyAfterTheRouteAndTokenAllowIt) {
                                           "Content-Length: 10\r\nExpect: 100-continue\r\n")));
     EXPECT_EQ(read_response(fd, 5'000).status, 100);
     ::close(fd);
+}
+
+// Idle connections beyond the caps (from one address, or from many) take the places of the
+// oldest idle ones, so a client that holds many never denies the others; busy connections are
+// never cut for a newcomer, which is refused instead when every place is busy.
+TEST(Transport, ConnectionCapsCloseTheOldestIdleFirst) {
+    constexpr std::uint32_t loopback = 0x7F000001;
+    struct Case {
+        const char *name;
+        brindlecote::company::ConnectionLimits limits;
+        bool from_many_addresses;
+    };
+    const Case cases[] = {
+        {"one address over its cap", {64, 8}, false},
+        {"many addresses over the total", {8, 8}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestServer s(c.limits);
+        const std::size_t cap = c.from_many_addresses ? c.limits.total : c.limits.per_address;
+        std::vector<int> idle;
+        for (std::uint32_t i = 0; i < cap + 12; ++i) {
+            idle.push_back(connect_local(s.port, c.from_many_addresses ? loopback + 1 + i : 0));
+            ASSERT_GE(idle.back(), 0);
+        }
+        // Asked after them all, from 127.0.0.1, on a connection of its own.
+        EXPECT_EQ(send_request(s.port, "GET", "/v1/eu", std::nullopt, s.admin.token).status, 200);
+        // Its place was the oldest one left: the newest cap - 1 stay open.
+        for (std::size_t i = 0; i < idle.size(); ++i) {
+            SCOPED_TRACE(i);
+            const bool kept = i + cap - 1 >= idle.size();
+            EXPECT_EQ(closed_by_peer(idle[i], kept ? 50 : 5'000), !kept);
+        }
+        // A kept connection still answers.
+        const int last = idle.back();
+        std::string leftover;
+        ASSERT_TRUE(send_all(last, request_head("GET /v1/eu", s.admin.token, "")));
+        EXPECT_EQ(read_response(last, leftover).status, 200);
+        for (const int fd : idle)
+            ::close(fd);
+    }
+
+    // Four places, all busy with a body (each has had its 100 Continue, so its header was
+    // read): a fifth connection is closed at once, and the busy ones are served to the end.
+    TestServer s({{4, 4}});
+    const std::string body = R"({"papeis":["dev"]})";
+    std::vector<int> busy;
+    for (int i = 0; i < 4; ++i) {
+        busy.push_back(connect_local(s.port));
+        ASSERT_GE(busy.back(), 0);
+        ASSERT_TRUE(send_all(busy.back(), request_head("POST /v1/convites", s.admin.token,
+                                                       "Expect: 100-continue\r\nContent-Length: " +
+                                                           std::to_string(body.size()) + "\r\n")));
+        ASSERT_EQ(read_response(busy.back()).status, 100);
+    }
+    const int newcomer = connect_local(s.port);
+    ASSERT_GE(newcomer, 0);
+    EXPECT_TRUE(closed_by_peer(newcomer, 5'000));
+    ::close(newcomer);
+    for (const int fd : busy) {
+        ASSERT_TRUE(send_all(fd, body));
+        EXPECT_EQ(read_response(fd).status, 200);
+        ::close(fd);
+    }
+}
+
+// The server takes the hard descriptor limit as its soft one, and caps its connections
+// within it.
+TEST(Transport, DescriptorLimitRaisedAndConnectionsCappedWithin) {
+    const auto limits = brindlecote::company::default_connection_limits();
+    rlimit r{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &r), 0);
+    if (r.rlim_max != RLIM_INFINITY) {
+        EXPECT_EQ(r.rlim_cur, r.rlim_max);
+    }
+    EXPECT_LT(limits.total, r.rlim_cur);
+    EXPECT_LE(limits.per_address, limits.total);
+    EXPECT_GE(limits.per_address, 16U);
 }
