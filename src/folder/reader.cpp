@@ -21,9 +21,11 @@ namespace brindlecote {
 namespace {
 
 // Every component a plain name: no root, no leading "." component, no ".." anywhere, no
-// backslash. Later "." components are harmless.
+// backslash, no NUL (the system would read the path as ending there, so "a.txt\0.env" would
+// answer a.txt's text under another name). Later "." components are harmless.
 bool is_plain_relative_path(std::string_view text) {
-    if (text.empty() || text.find('\\') != std::string_view::npos || text.front() == '/')
+    if (text.empty() || text.find_first_of(std::string_view("\\\0", 2)) != std::string_view::npos ||
+        text.front() == '/')
         return false;
     std::size_t i = 0;
     bool first = true;

@@ -77,6 +77,9 @@ TEST(Reader, AllowedAndRefusedFiles) {
         {"latin1.txt", std::nullopt},
         {"fila.txt", std::nullopt},
         {"nao-existe.txt", std::nullopt},
+        {std::string("a.txt\0.env", 10), std::nullopt},
+        {std::string("a.txt\0", 6), std::nullopt},
+        {std::string("sub\0/b.txt", 10), std::nullopt},
     };
     std::vector<std::string> requested;
     for (const auto &[path, text] : cases)
