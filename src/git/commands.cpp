@@ -58,11 +58,12 @@ Result<ojson> commit_detail(const std::filesystem::path &folder, const std::stri
     std::vector<std::string> common = diff_options;
     common.push_back("--diff-merges=first-parent");
     auto names = executar_git(
-        folder, with_options({"show", "--format=", "--name-status", "-M", sha, "--"}, common, 2));
+        folder,
+        with_options({"show", "--format=", "--name-status", "-z", "-M", sha, "--"}, common, 2));
     if (!names)
         return std::unexpected(names.error());
     auto counts = executar_git(
-        folder, with_options({"show", "--format=", "--numstat", "-M", sha, "--"}, common, 2));
+        folder, with_options({"show", "--format=", "--numstat", "-z", "-M", sha, "--"}, common, 2));
     if (!counts)
         return std::unexpected(counts.error());
     auto patches = executar_git(
@@ -151,7 +152,7 @@ void git_churn_command(Call &c) {
         return;
     const std::uint64_t n = std::clamp<std::uint64_t>(limit, 1, max_churn_commits);
     auto output =
-        executar_git(*folder, {"log", "-n", std::to_string(n), "--numstat", "--format=%x1e",
+        executar_git(*folder, {"log", "-n", std::to_string(n), "--numstat", "--format=%x1e", "-z",
                                "--no-merges", "-M", "--no-textconv", "--no-ext-diff", "--"});
     if (!output) {
         respond_error(c.reply, output.error().code);

@@ -1,6 +1,7 @@
 #include "git/commit.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 
 #include "folder/sensitive_file.hpp"
@@ -16,19 +17,57 @@ struct LineCounts {
     std::uint64_t removed = 0;
 };
 
-// Splits a line-count line "added\tremoved\tpath" (the path keeping further tabs).
-bool numstat_fields(std::string_view line, std::string_view &added, std::string_view &removed,
-                    std::string_view &path) {
-    const auto t1 = line.find('\t');
-    if (t1 == std::string_view::npos)
-        return false;
-    const auto t2 = line.find('\t', t1 + 1);
+// The next NUL-terminated field of `text`, which is left after it; the rest when no NUL ends it.
+std::string_view next_field(std::string_view &text) {
+    const auto end = text.find('\0');
+    const std::string_view field = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    return field;
+}
+
+// One entry of `--numstat -z` output taken from the front of `text`: "added\tremoved\tpath\0",
+// or for a rename or copy "added\tremoved\t\0old\0new\0". False when `text` holds none.
+bool next_numstat(std::string_view &text, std::string_view &added, std::string_view &removed,
+                  std::string_view &path) {
+    const auto t1 = text.find('\t');
+    const auto t2 = t1 == std::string_view::npos ? t1 : text.find('\t', t1 + 1);
     if (t2 == std::string_view::npos)
         return false;
-    added = line.substr(0, t1);
-    removed = line.substr(t1 + 1, t2 - t1 - 1);
-    path = line.substr(t2 + 1);
+    added = text.substr(0, t1);
+    removed = text.substr(t1 + 1, t2 - t1 - 1);
+    text.remove_prefix(t2 + 1);
+    if (text.starts_with('\0')) {
+        text.remove_prefix(1);
+        (void)next_field(text); // the old path
+    }
+    path = next_field(text);
     return true;
+}
+
+// A path as git's own output is valid UTF-8 after the runner; one unquoted from escapes may
+// not be.
+std::string as_utf8(std::string bytes) {
+    return utf8_valid(bytes) ? bytes : utf8_lossy(bytes);
+}
+
+// The path of a "--- " or "+++ " patch line's rest, or none for /dev/null or another prefix
+// than `side` ("a/" or "b/"). Git writes a name that needs it in double quotes with C escapes,
+// and ends a name holding a space with a tab.
+std::optional<std::string> patch_line_path(std::string_view rest, std::string_view side) {
+    std::string name;
+    if (rest.starts_with('"')) {
+        auto unquoted = unquote_git_name(rest);
+        if (!unquoted)
+            return std::nullopt;
+        name = std::move(*unquoted);
+    } else {
+        if (rest.ends_with('\t'))
+            rest.remove_suffix(1);
+        name = rest;
+    }
+    if (!name.starts_with(side))
+        return std::nullopt;
+    return as_utf8(name.substr(side.size()));
 }
 
 const char *status_name(std::string_view field) {
@@ -50,6 +89,44 @@ const char *status_name(std::string_view field) {
 
 } // namespace
 
+std::optional<std::string> unquote_git_name(std::string_view text) {
+    if (!text.starts_with('"'))
+        return std::nullopt;
+    std::string name;
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            const std::string_view after = text.substr(i + 1);
+            if (!after.empty() && after != "\t")
+                return std::nullopt;
+            return name;
+        }
+        if (c != '\\') {
+            name += c;
+            continue;
+        }
+        if (++i == text.size())
+            return std::nullopt;
+        const char e = text[i];
+        if (e >= '0' && e <= '3') {
+            // Three octal digits: one byte.
+            if (i + 2 >= text.size() || text[i + 1] < '0' || text[i + 1] > '7' ||
+                text[i + 2] < '0' || text[i + 2] > '7')
+                return std::nullopt;
+            name += static_cast<char>(((e - '0') << 6) | ((text[i + 1] - '0') << 3) |
+                                      (text[i + 2] - '0'));
+            i += 2;
+            continue;
+        }
+        const std::string_view from = "abtnvfr\"\\", to = "\a\b\t\n\v\f\r\"\\";
+        const auto k = from.find(e);
+        if (k == std::string_view::npos)
+            return std::nullopt;
+        name += to[k];
+    }
+    return std::nullopt;
+}
+
 std::map<std::string, std::string, std::less<>> separar_patches(std::string_view output) {
     std::map<std::string, std::string, std::less<>> by_path;
     constexpr std::string_view header = "\ndiff --git ";
@@ -59,24 +136,20 @@ std::map<std::string, std::string, std::less<>> separar_patches(std::string_view
         while (piece.starts_with(header.substr(1)))
             piece.remove_prefix(header.size() - 1);
         // The path line: "+++ b/…", else "--- a/…".
-        std::string_view path_line;
-        bool found = false;
-        for (const std::string_view marker : {"+++ b/", "--- a/"}) {
+        std::optional<std::string> path;
+        for (const auto &[marker, side] : {std::pair{"+++ ", "b/"}, std::pair{"--- ", "a/"}}) {
             for (const auto line : split_lines(piece)) {
                 if (line.starts_with(marker)) {
-                    path_line = line;
-                    found = true;
+                    path = patch_line_path(line.substr(4), side);
                     break;
                 }
             }
-            if (found)
+            if (path)
                 break;
         }
         const auto hunk = piece.find("\n@@");
-        if (found && hunk != std::string_view::npos) {
-            const auto path = trim_spaces(path_line.substr(6));
-            by_path.insert_or_assign(std::string(path), std::string(piece.substr(hunk + 1)));
-        }
+        if (path && hunk != std::string_view::npos)
+            by_path.insert_or_assign(std::move(*path), std::string(piece.substr(hunk + 1)));
         if (cut_at == std::string_view::npos)
             break;
         output.remove_prefix(cut_at + header.size());
@@ -101,29 +174,25 @@ bool cut_patch(std::string &patch) {
 nlohmann::ordered_json build_commit_detail(nlohmann::ordered_json record, std::string_view names,
                                            std::string_view counts, std::string_view patches) {
     std::unordered_map<std::string, LineCounts> counts_by_path;
-    for (const auto line : split_lines(counts)) {
-        std::string_view added, removed, path;
-        if (!numstat_fields(line, added, removed, path))
-            continue;
-        counts_by_path.insert_or_assign(caminho_novo(path),
+    std::string_view added, removed, counted_path;
+    while (next_numstat(counts, added, removed, counted_path))
+        counts_by_path.insert_or_assign(as_utf8(std::string(counted_path)),
                                         LineCounts{read_count(added), read_count(removed)});
-    }
     const auto patches_by_path = separar_patches(patches);
 
     std::uint64_t additions = 0, deletions = 0;
     auto files = nlohmann::ordered_json::array();
-    const auto lines = split_lines(names);
-    for (const auto line : lines) {
-        std::vector<std::string_view> fields;
-        std::size_t i = 0;
-        while (true) {
-            const auto tab = line.find('\t', i);
-            fields.push_back(line.substr(i, tab == std::string_view::npos ? tab : tab - i));
-            if (tab == std::string_view::npos)
-                break;
-            i = tab + 1;
-        }
-        const std::string path(fields.back());
+    std::size_t listed = 0;
+    while (!names.empty()) {
+        // "status\0path\0", with the old path first for a rename or a copy.
+        const std::string_view status = next_field(names);
+        std::optional<std::string_view> previous;
+        if (status.starts_with('R') || status.starts_with('C'))
+            previous = next_field(names);
+        const std::string path(next_field(names));
+        if (status.empty() && path.empty())
+            continue;
+        ++listed;
         const auto it = counts_by_path.find(path);
         const LineCounts count = it == counts_by_path.end() ? LineCounts{} : it->second;
         additions += count.added;
@@ -132,17 +201,16 @@ nlohmann::ordered_json build_commit_detail(nlohmann::ordered_json record, std::s
             continue;
         nlohmann::ordered_json file;
         file["path"] = path;
-        const bool has_previous = fields.size() == 3;
-        if (has_previous)
-            file["previousPath"] = std::string(fields[1]);
+        if (previous)
+            file["previousPath"] = std::string(*previous);
         else
             file["previousPath"] = nullptr;
-        file["status"] = status_name(fields[0]);
+        file["status"] = status_name(status);
         file["additions"] = count.added;
         file["deletions"] = count.removed;
         // A credential file keeps its listing but never its content, under either name.
         const bool sensitive =
-            is_sensitive_file(path) || (has_previous && is_sensitive_file(fields[1]));
+            is_sensitive_file(path) || (previous && is_sensitive_file(*previous));
         const auto patch = patches_by_path.find(path);
         if (patch == patches_by_path.end() || sensitive) {
             file["patch"] = nullptr;
@@ -161,7 +229,7 @@ nlohmann::ordered_json build_commit_detail(nlohmann::ordered_json record, std::s
     stats["total"] = additions + deletions;
     record["stats"] = std::move(stats);
     record["files"] = std::move(files);
-    record["filesTruncated"] = lines.size() > max_commit_files;
+    record["filesTruncated"] = listed > max_commit_files;
     return record;
 }
 
@@ -171,21 +239,25 @@ nlohmann::ordered_json build_churn(std::string_view output) {
     };
     std::unordered_map<std::string, PathChurn> by_path;
     std::uint64_t commits = 0;
-    auto sep = output.find('\x1e');
-    while (sep != std::string_view::npos) {
-        output.remove_prefix(sep + 1);
-        sep = output.find('\x1e');
-        const std::string_view piece = output.substr(0, sep);
-        ++commits;
-        for (const auto line : split_lines(piece)) {
-            std::string_view added, removed, path;
-            if (!numstat_fields(line, added, removed, path))
-                continue;
-            auto &e = by_path[caminho_novo(path)];
-            ++e.commits;
-            e.added += read_count(added);
-            e.removed += read_count(removed);
+    // Each commit is its mark U+001E and a NUL, then a line end and its line-count entries when
+    // it has any. Paths are raw here and may hold any byte but NUL, so the marks are found
+    // between entries, never by searching.
+    std::string_view added, removed, path;
+    while (!output.empty()) {
+        if (output.front() == '\x1e') {
+            ++commits;
+            output.remove_prefix(1);
+            for (const char c : {'\0', '\n'})
+                if (output.starts_with(c))
+                    output.remove_prefix(1);
+            continue;
         }
+        if (commits == 0 || !next_numstat(output, added, removed, path))
+            break;
+        auto &e = by_path[as_utf8(std::string(path))];
+        ++e.commits;
+        e.added += read_count(added);
+        e.removed += read_count(removed);
     }
     std::vector<std::pair<std::string, PathChurn>> list(by_path.begin(), by_path.end());
     // Ties end on the path, so that equal entries keep one order from run to run.

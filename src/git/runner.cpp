@@ -23,11 +23,13 @@ GitCommandLine git_command_line(const std::filesystem::path &folder,
     // (that runs gpg.program, gpg.ssh.program or gpg.x509.program, and its text would break the
     // record formats); no transport may be used, so a partial clone's missing object is an error
     // instead of a fetch through core.sshCommand or a remote that never answers; no file-system
-    // monitor, hook, pager or colour.
+    // monitor, hook, pager or colour. Patches keep git's own "a/" and "b/" prefixes and paths
+    // from the repository's root, which is how their paths are read.
     for (const char *setting :
          {"log.showSignature=false", "protocol.allow=never", "core.fsmonitor=false",
           "core.hooksPath=/dev/null", "core.pager=cat", "color.ui=false",
-          "i18n.logOutputEncoding=UTF-8"}) {
+          "i18n.logOutputEncoding=UTF-8", "diff.noprefix=false", "diff.mnemonicPrefix=false",
+          "diff.srcPrefix=a/", "diff.dstPrefix=b/", "diff.relative=false"}) {
         l.argv.emplace_back("-c");
         l.argv.emplace_back(setting);
     }

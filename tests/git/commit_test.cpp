@@ -6,32 +6,76 @@
 namespace brindlecote {
 namespace {
 
+using namespace std::string_literals;
+
 TEST(Patches, SplitPerFile) {
-    const std::string output = "diff --git a/a.txt b/a.txt\n"
-                               "index 1..2 100644\n"
-                               "--- a/a.txt\n"
-                               "+++ b/a.txt\n"
-                               "@@ -1 +1 @@\n"
-                               "-x\n"
-                               "+y\n"
-                               "diff --git a/gone.txt b/gone.txt\n"
-                               "deleted file mode 100644\n"
-                               "--- a/gone.txt\n"
-                               "+++ /dev/null\n"
-                               "@@ -1 +0,0 @@\n"
-                               "-z\n"
-                               "diff --git a/img.png b/img.png\n"
-                               "Binary files a/img.png and b/img.png differ\n"
-                               "diff --git \"a/q\\\"t\" \"b/q\\\"t\"\n"
-                               "--- \"a/q\\\"t\"\n"
-                               "+++ \"b/q\\\"t\"\n"
-                               "@@ -1 +1 @@\n"
-                               "-1\n"
-                               "+2\n";
+    const std::string output =
+        "diff --git a/a.txt b/a.txt\n"
+        "index 1..2 100644\n"
+        "--- a/a.txt\n"
+        "+++ b/a.txt\n"
+        "@@ -1 +1 @@\n"
+        "-x\n"
+        "+y\n"
+        "diff --git a/gone.txt b/gone.txt\n"
+        "deleted file mode 100644\n"
+        "--- a/gone.txt\n"
+        "+++ /dev/null\n"
+        "@@ -1 +0,0 @@\n"
+        "-z\n"
+        "diff --git a/img.png b/img.png\n"
+        "Binary files a/img.png and b/img.png differ\n"
+        "diff --git \"a/q\\\"t\" \"b/q\\\"t\"\n"
+        "--- \"a/q\\\"t\"\n"
+        "+++ \"b/q\\\"t\"\n"
+        "@@ -1 +1 @@\n"
+        "-1\n"
+        "+2\n"
+        "diff --git a/sp ace b/sp ace\n"
+        "--- a/sp ace\t\n"
+        "+++ b/sp ace\t\n"
+        "@@ -1 +1 @@\n"
+        "-s\n"
+        "diff --git \"a/t\\tn\\n b\\\\\\303\\247\" \"b/t\\tn\\n b\\\\\\303\\247\"\n"
+        "--- \"a/t\\tn\\n b\\\\\\303\\247\"\t\n"
+        "+++ \"b/t\\tn\\n b\\\\\\303\\247\"\t\n"
+        "@@ -1 +1 @@\n"
+        "-t\n"
+        "diff --git a/f b/f\n"
+        "--- f\n"
+        "+++ f\n"
+        "@@ -1 +1 @@\n"
+        "-no prefix\n";
     const auto by_path = separar_patches(output);
-    ASSERT_EQ(by_path.size(), 2u);
+    EXPECT_EQ(by_path.size(), 5u);
     EXPECT_EQ(by_path.at("a.txt"), "@@ -1 +1 @@\n-x\n+y");
     EXPECT_EQ(by_path.at("gone.txt"), "@@ -1 +0,0 @@\n-z");
+    EXPECT_EQ(by_path.at("q\"t"), "@@ -1 +1 @@\n-1\n+2");
+    EXPECT_EQ(by_path.at("sp ace"), "@@ -1 +1 @@\n-s");
+    EXPECT_EQ(by_path.at("t\tn\n b\\\u00e7"), "@@ -1 +1 @@\n-t");
+    EXPECT_FALSE(by_path.contains("f")); // a patch line without git's prefix names no path
+}
+
+TEST(Patches, QuotedNames) {
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {R"("b/q\"t")", "b/q\"t"},
+        {R"("b/a\\b")", "b/a\\b"},
+        {R"("b/\a\b\t\n\v\f\r")", "b/\a\b\t\n\v\f\r"},
+        {R"("b/\303\247\001")", "b/\u00e7\x01"},
+        {"\"b/sp ta\\tb\"\t", "b/sp ta\tb"},
+        {R"("")", ""},
+        {R"("b/open)", std::nullopt},
+        {R"("b/x"y)", std::nullopt},
+        {R"("b/\q")", std::nullopt},
+        {R"("b/\38")", std::nullopt},
+        {R"("b/\30")", std::nullopt},
+        {R"("b/\")", std::nullopt},
+        {"b/plain", std::nullopt},
+    };
+    for (const auto &[text, name] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(unquote_git_name(text), name);
+    }
 }
 
 TEST(Patches, CutAtLineEnd) {
@@ -62,19 +106,20 @@ TEST(Patches, CutAtLineEnd) {
 }
 
 TEST(CommitDetail, FilesCountsAndSensitiveFiles) {
-    const std::string names = "M\tsrc/a.ts\n"
-                              "R087\tsrc/old.ts\tsrc/new.ts\n"
-                              "D\tgone.txt\n"
-                              "A\timg.png\n"
-                              "R100\t.env\tnotas.txt\n"
-                              "M\tconfig/.env\n"
-                              "T\tlink\n";
-    const std::string counts = "3\t1\tsrc/a.ts\n"
-                               "5\t2\tsrc/{old.ts => new.ts}\n"
-                               "0\t4\tgone.txt\n"
-                               "-\t-\timg.png\n"
-                               "0\t0\t.env => notas.txt\n"
-                               "1\t1\tconfig/.env\n";
+    // As git prints them with -z: fields ending in NUL, a rename's old path before its new one.
+    const std::string names = "M\0src/a.ts\0"
+                              "R087\0src/old.ts\0src/new.ts\0"
+                              "D\0gone.txt\0"
+                              "A\0img.png\0"
+                              "R100\0.env\0notas.txt\0"
+                              "M\0config/.env\0"
+                              "T\0link\0"s;
+    const std::string counts = "3\t1\tsrc/a.ts\0"
+                               "5\t2\t\0src/old.ts\0src/new.ts\0"
+                               "0\t4\tgone.txt\0"
+                               "-\t-\timg.png\0"
+                               "0\t0\t\0.env\0notas.txt\0"
+                               "1\t1\tconfig/.env\0"s;
     const std::string patches = "diff --git a/src/a.ts b/src/a.ts\n--- a/src/a.ts\n+++ b/src/a.ts\n"
                                 "@@ -1 +1 @@\n-a\n+b\n"
                                 "diff --git a/gone.txt b/gone.txt\n--- a/gone.txt\n+++ /dev/null\n"
@@ -113,8 +158,8 @@ TEST(CommitDetail, ThreeHundredFilesListed) {
         SCOPED_TRACE(n);
         std::string names, counts;
         for (std::size_t i = 0; i < n; ++i) {
-            names += "A\tf" + std::to_string(i) + "\n";
-            counts += "1\t0\tf" + std::to_string(i) + "\n";
+            names += "A\0f"s + std::to_string(i) + '\0';
+            counts += "1\t0\tf" + std::to_string(i) + '\0';
         }
         const auto d = build_commit_detail(nlohmann::ordered_json::object(), names, counts, "");
         EXPECT_EQ(d["files"].size(), max_commit_files);
@@ -124,9 +169,10 @@ TEST(CommitDetail, ThreeHundredFilesListed) {
 }
 
 TEST(Churn, StableOrder) {
-    const std::string output = "\x1e\n\n2\t0\tb.txt\n2\t0\ta.txt\n1\t1\tc.txt\n-\t-\tbin.png\n"
-                               "\x1e\n\n"
-                               "\x1e\n\n1\t0\td/{x => y}.txt\n0\t0\tbin.png\n";
+    // As git prints it with -z: each commit's mark and a NUL, a line end before its entries.
+    const std::string output = "\x1e\0\n2\t0\tb.txt\0002\t0\ta.txt\0001\t1\tc.txt\0-\t-\tbin.png\0"
+                               "\x1e\0"
+                               "\x1e\0\n1\t0\t\0d/x.txt\0d/y.txt\0000\t0\tbin.png\0"s;
     const auto c = build_churn(output);
     EXPECT_EQ(
         c.dump(),
@@ -135,6 +181,18 @@ TEST(Churn, StableOrder) {
         R"({"path":"b.txt","commits":1,"additions":2,"deletions":0},)"
         R"({"path":"c.txt","commits":1,"additions":1,"deletions":1},)"
         R"({"path":"d/y.txt","commits":1,"additions":1,"deletions":0}],"commits":3,"filters":{}})");
+}
+
+// Raw paths hold any byte but NUL, the commit mark and line ends among them.
+TEST(Churn, PathsAsTheyAre) {
+    const std::string output = "\x1e\0\n1\t0\t\x1e\n\"q\\ \0"
+                               "\x1e\0\n2\t0\t\x1e\n\"q\\ \0003\t1\t{a => b}\0"s;
+    const auto c = build_churn(output);
+    EXPECT_EQ(c["commits"], 2);
+    ASSERT_EQ(c["files"].size(), 2u);
+    EXPECT_EQ(c["files"][0]["path"], "\x1e\n\"q\\ ");
+    EXPECT_EQ(c["files"][0]["additions"], 3);
+    EXPECT_EQ(c["files"][1]["path"], "{a => b}");
 }
 
 } // namespace

@@ -1,3 +1,5 @@
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "folder/support.hpp"
@@ -263,6 +265,64 @@ TEST(Commit, DetailWithRenameMergeAndNonAsciiNames) {
     EXPECT_EQ(c.value["files"][0]["path"], "ação.md");
     EXPECT_EQ(c.value["files"][0]["commits"], 2);
     EXPECT_EQ(t.call("git_churn", {{"id", id}, {"limit", 0}}).value["commits"], 1);
+}
+
+// Names that git quotes in its plain output (quotes, backslashes, tabs, line ends, a trailing
+// space) come out of commit detail and churn exactly as the folder tree lists them, with their
+// patches; so do they when the repository's config drops the patches' "a/" and "b/" prefixes.
+TEST(Commit, OddPathsMatchTheTree) {
+    Repo r;
+    GitTestApp t;
+    const std::vector<std::string> names = {"q\"t.txt",      "back\\slash.txt", "ta\tb.txt",
+                                            "new\nline.txt", "trail ",          "sp ace.txt"};
+    for (const auto &n : names)
+        write_file(r.folder / n, "1\n");
+    write_file(r.folder / "plain.txt", "unchanged\n");
+    r.commit("um");
+    for (const auto &n : names)
+        write_file(r.folder / n, "2\n");
+    r.git({"mv", "plain.txt", "re\"named\t.txt"});
+    r.commit("dois");
+    r.git({"config", "diff.noprefix", "true"});
+    r.git({"config", "diff.mnemonicPrefix", "true"});
+    const auto id = t.pick(r.folder.path);
+    const std::string sha = r.git({"rev-parse", "HEAD"}).substr(0, 40);
+
+    std::set<std::string> expected(names.begin(), names.end());
+    expected.insert("re\"named\t.txt");
+    std::set<std::string> tree;
+    const auto listing = t.call("folder_tree", {{"id", id}});
+    for (const auto &e : listing.value[0])
+        tree.insert(e["path"].get<std::string>());
+    EXPECT_EQ(tree, expected);
+
+    auto d = t.call("git_commit", {{"id", id}, {"sha", sha}});
+    ASSERT_TRUE(d.ok) << d.text;
+    std::set<std::string> listed;
+    for (const auto &f : d.value["files"]) {
+        const std::string path = f["path"];
+        SCOPED_TRACE(path);
+        listed.insert(path);
+        if (path == "re\"named\t.txt") {
+            EXPECT_EQ(f["status"], "renamed");
+            EXPECT_EQ(f["previousPath"], "plain.txt");
+            continue;
+        }
+        EXPECT_EQ(f["additions"], 1);
+        EXPECT_EQ(f["deletions"], 1);
+        ASSERT_TRUE(f["patch"].is_string());
+        EXPECT_TRUE(f["patch"].get<std::string>().starts_with("@@ -1 +1 @@\n-1\n+2"));
+    }
+    EXPECT_EQ(listed, expected);
+
+    auto c = t.call("git_churn", {{"id", id}, {"limit", 10}});
+    ASSERT_TRUE(c.ok) << c.text;
+    std::set<std::string> churned;
+    for (const auto &f : c.value["files"])
+        churned.insert(f["path"].get<std::string>());
+    expected.insert("plain.txt"); // under its first name in the first commit
+    EXPECT_EQ(churned, expected);
+    EXPECT_EQ(c.value["commits"], 2);
 }
 
 TEST(Commit, RepositoryProgramsNeverRun) {
