@@ -222,6 +222,13 @@ for (const lang of ['pt', 'en'] as const) {
         await expect(page.getByRole('menuitem')).toHaveText([w.news, w.tour]);
         await expect(page.getByRole('menuitem').first()).toBeFocused();
         await shot(page, `menu-${lang}`);
+        // Its button closes it again, and opens it once more.
+        await menu.click();
+        await expect(page.getByRole('menu')).toHaveCount(0);
+        await expect(menu).toHaveAttribute('aria-expanded', 'false');
+        await expect(menu).toBeFocused();
+        await menu.click();
+        await expect(page.getByRole('menuitem').first()).toBeFocused();
         await page.getByRole('menuitem', { name: w.news }).click();
         const notes = page.getByRole('dialog', { name: w.news });
         await expect(notes).toBeVisible();

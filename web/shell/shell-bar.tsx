@@ -325,6 +325,11 @@ function BarButtons(props: BarButtonsProps) {
         aria-haspopup="menu"
         aria-expanded={menuOpen}
         aria-controls={menuOpen ? 'bc-shell-menu' : undefined}
+        // While the menu is open, a press on its button keeps the focus in the menu: the menu
+        // would otherwise lose it, close on that, and the click would open it again.
+        onMouseDown={(event) => {
+          if (menuOpen) event.preventDefault();
+        }}
         onClick={() => props.onMenu(menuOpen ? null : 'first')}
         onKeyDown={(event) => {
           if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
@@ -403,7 +408,11 @@ export function ShellBar({ lang, company, inCompany, name, onLeave }: ShellBarPr
             menuButton={menuButton}
             onAi={(from) => openDialog('ai', from)}
             onHelp={(from) => openHelp({ topic: null }, from)}
-            onMenu={(focus) => (focus === null ? setMenuOpen(false) : openMenu(focus))}
+            onMenu={(focus) => {
+              if (focus !== null) return openMenu(focus);
+              setMenuOpen(false);
+              menuButton.current?.focus();
+            }}
           />
           {menuOpen ? (
             <AccountMenu
