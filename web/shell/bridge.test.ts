@@ -25,6 +25,12 @@ describe('invoke', () => {
     [200, '{"a":1}', { ok: true, value: { a: 1 } }],
     [400, '"Command x not found"', { ok: false, value: 'Command x not found' }],
     [400, '{"codigo":"conflito"}', { ok: false, value: { codigo: 'conflito' } }],
+    [500, '"failed"', { ok: false, value: 'failed' }],
+    // Answers that are not the back end's JSON: the scheme's own, an empty or a cut one.
+    [404, 'not found\n', { ok: false, value: 'failed' }],
+    [405, 'method not allowed\n', { ok: false, value: 'failed' }],
+    [500, '', { ok: false, value: 'failed' }],
+    [200, '{"a":', { ok: false, value: 'failed' }],
   ])('status %i body %s', async (status, body, expected) => {
     recordFetch(status, body);
     const outcome = await invoke('x').then(
@@ -32,6 +38,19 @@ describe('invoke', () => {
       (value: unknown) => ({ ok: false, value }),
     );
     expect(outcome).toEqual(expected);
+  });
+
+  it('rejects with the failure text when the request gets no answer', async () => {
+    vi.stubGlobal('fetch', () => Promise.reject(new TypeError('Failed to fetch')));
+    await expect(invoke('x')).rejects.toBe('failed');
+  });
+
+  it('rejects with the failure text when the answer breaks off', async () => {
+    vi.stubGlobal('fetch', async () => ({
+      ok: true,
+      text: () => Promise.reject(new TypeError('network error')),
+    }));
+    await expect(invoke('x')).rejects.toBe('failed');
   });
 });
 

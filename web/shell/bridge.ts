@@ -18,7 +18,25 @@ export function isDesktop(): boolean {
   return typeof window !== 'undefined' && window.__BRINDLECOTE__ !== undefined;
 }
 
-/** Calls a back-end command; resolves with its JSON result, rejects with its error value. */
+/**
+ * The error value of a call whose answer is not the back end's: the request never got an
+ * answer, or the answer is no JSON (the scheme's own "not found" and "method not allowed").
+ */
+export const FAILED: CommandError = 'failed';
+
+/** Parsed JSON, or FAILED in `failed` when the text is none. */
+function parseAnswer(text: string): { value: unknown } | { failed: CommandError } {
+  try {
+    return { value: JSON.parse(text) as unknown };
+  } catch {
+    return { failed: FAILED };
+  }
+}
+
+/**
+ * Calls a back-end command; resolves with its JSON result, rejects with its error value (a
+ * text or an object; FAILED when no usable answer came).
+ */
 export async function invoke<T = unknown>(
   command: string,
   args: Record<string, unknown> | Uint8Array = {},
@@ -28,15 +46,24 @@ export async function invoke<T = unknown>(
   const headers: Record<string, string> = { ...options.headers };
   headers['content-type'] = raw ? 'application/octet-stream' : 'application/json';
   const base = window.__BRINDLECOTE__?.ipc ?? '/ipc/';
-  const response = await fetch(base + encodeURIComponent(command), {
-    method: 'POST',
-    headers,
-    body: raw ? (args as Uint8Array<ArrayBuffer>) : JSON.stringify(args),
-  });
-  const text = await response.text();
-  const value: unknown = text === '' ? null : JSON.parse(text);
-  if (!response.ok) throw value as CommandError;
-  return value as T;
+  let text: string;
+  let ok: boolean;
+  try {
+    const response = await fetch(base + encodeURIComponent(command), {
+      method: 'POST',
+      headers,
+      body: raw ? (args as Uint8Array<ArrayBuffer>) : JSON.stringify(args),
+    });
+    ok = response.ok;
+    text = await response.text();
+  } catch {
+    return Promise.reject(FAILED);
+  }
+  if (text === '') return ok ? (null as T) : Promise.reject(FAILED);
+  const answer = parseAnswer(text);
+  if ('failed' in answer) return Promise.reject(answer.failed);
+  if (!ok) return Promise.reject(answer.value as CommandError);
+  return answer.value as T;
 }
 
 /** The file name as the x-file-name header carries it: percent-encoded as a URI component. */
