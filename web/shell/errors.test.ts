@@ -16,6 +16,8 @@ describe('reduceError', () => {
     ['an error with an empty name', new NamedError('', 'oops'), 'Error: oops'],
     ['something else', 42, 'Unknown'],
     ['null', null, 'Unknown'],
+    ['an object shaped like an error', { name: 'TypeError', message: 'boom' }, 'Unknown'],
+    ['a command error value', { codigo: 'conflito' }, 'Unknown'],
     ['only the first line', new Error('first line\nsecond line\nthird'), 'Error: first line'],
     [
       'an address and a Windows path',

@@ -19,10 +19,7 @@ const replacements: ReadonlyArray<[RegExp, string]> = [
 function nameAndMessage(value: unknown): [string, string] {
   if (value instanceof Error) return [value.name || 'Error', value.message ?? ''];
   if (typeof value === 'string') return ['Error', value];
-  if (typeof value === 'object' && value !== null && 'name' in value && 'message' in value) {
-    const { name, message } = value as { name: unknown; message: unknown };
-    if (typeof name === 'string' && typeof message === 'string') return [name || 'Error', message];
-  }
+  // A plain object that only looks like an error (a name and a message) is not one.
   return ['Unknown', ''];
 }
 
