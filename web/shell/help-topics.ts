@@ -139,13 +139,13 @@ const steps: Record<HelpTopicId, Steps> = {
   atualizador: {
     pt: [
       'O botão Atualizar fica em Novidades, no menu da sua conta no canto de cima.',
-      'Ele baixa o instalador assinado, instala e reinicia o app.',
-      'Quando não dá para atualizar no lugar, ou a atualização falha, a página de download abre no navegador, se houver uma conhecida.',
+      'Esta versão ainda não instala atualizações sozinha: o botão abre no navegador a página de download, quando há uma conhecida, e por ela você baixa e instala a versão nova.',
+      'Sem uma página de download conhecida, o botão não tem para onde levar você: peça a versão nova a quem instalou o app.',
     ],
     en: [
       'The Update button is in What’s new, in your account’s menu at the top.',
-      'It downloads the signed installer, installs it and restarts the app.',
-      'When updating in place is not possible or fails, the download page opens in the browser, when one is known.',
+      'This version does not install updates by itself yet: the button opens the download page in your browser, when one is known, and you download and install the new version from there.',
+      'Without a known download page the button has nowhere to take you: ask whoever installed the app for the new version.',
     ],
   },
   'empresa-servidor': {

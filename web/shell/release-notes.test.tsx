@@ -63,4 +63,21 @@ describe('release notes at start', { timeout: 30_000 }, () => {
     expect(screen.queryByText('Unread updates')).toBeNull();
     expect(localStorage.getItem('novidades-nao-lidas')).toBeNull();
   });
+
+  it('stay read when the bar mounts again in the same page life', async () => {
+    localStorage.setItem('tour-visto', '1');
+    localStorage.setItem('novidades-versao-vista', '0.4.2');
+    localStorage.setItem('novidades-nao-lidas', '0.4.2');
+    const bar = await freshBar();
+    const first = render(bar);
+    await flush();
+    act(() => screen.getByRole('button', { name: 'My account' }).click());
+    await flush();
+    act(() => screen.getByRole('menuitem', { name: /What’s new/ }).click());
+    await flush();
+    first.unmount();
+    render(bar);
+    await flush();
+    expect(screen.queryByText('Unread updates')).toBeNull();
+  });
 });

@@ -86,7 +86,10 @@ export function ReleaseNotes({
     onOpenRef.current = onOpen;
   });
 
+  // Also for the page life's record, so that a bar mounted later (a change of company) does
+  // not bring the mark back.
   const read = () => {
+    releaseStartup().unread = false;
     setUnread(false);
     markNotesRead();
   };
