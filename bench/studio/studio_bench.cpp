@@ -42,7 +42,7 @@ class ChosenFolder : public Platform {
     void set(std::filesystem::path folder) { m_folder = std::move(folder); }
     void mostrar_janela() override { m_window.mostrar_janela(); }
     void quit(int code) override { m_window.quit(code); }
-    std::optional<std::filesystem::path> pick_folder() override { return m_folder; }
+    Result<std::optional<std::filesystem::path>> pick_folder() override { return m_folder; }
     std::optional<std::filesystem::path> pick_save_path(std::string_view name) override {
         return m_window.pick_save_path(name);
     }

@@ -33,11 +33,15 @@ void pick_and_answer(Call &c) {
     }
     const auto chosen = c.app->platform->pick_folder();
     if (!chosen) {
+        c.reply.reject(chosen.error().code);
+        return;
+    }
+    if (!*chosen) {
         c.reply.resolve(nullptr);
         return;
     }
     std::error_code ec;
-    const auto real_path = std::filesystem::canonical(*chosen, ec);
+    const auto real_path = std::filesystem::canonical(**chosen, ec);
     if (ec) {
         c.reply.reject(ec.message());
         return;

@@ -20,8 +20,9 @@ class Platform {
     virtual void mostrar_janela() = 0;
     // Ends the event loop; the process exits with `code`.
     virtual void quit(int code) = 0;
-    // Native folder dialog. None when the user cancels.
-    [[nodiscard]] virtual std::optional<std::filesystem::path> pick_folder() = 0;
+    // Native folder dialog. None when the user cancels; fails with the dialog's error text when
+    // the choice is no local path (a network place the dialog shows but cannot hand over).
+    [[nodiscard]] virtual Result<std::optional<std::filesystem::path>> pick_folder() = 0;
     // Native save dialog proposing `name`. None when the user cancels.
     [[nodiscard]] virtual std::optional<std::filesystem::path>
     pick_save_path(std::string_view name) = 0;

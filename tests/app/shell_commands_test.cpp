@@ -14,7 +14,7 @@ struct FakePlatform : Platform {
     bool fail_with = false;
     void mostrar_janela() override {}
     void quit(int) override {}
-    std::optional<std::filesystem::path> pick_folder() override { return std::nullopt; }
+    Result<std::optional<std::filesystem::path>> pick_folder() override { return std::nullopt; }
     std::optional<std::filesystem::path> pick_save_path(std::string_view) override {
         return std::nullopt;
     }

@@ -96,6 +96,13 @@ TEST(Registry, PickCancelledOrFolderGone) {
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.value, "No such file or directory");
     EXPECT_FALSE(fs::exists(t.app.data_dir / "recent.json"));
+
+    // A choice the dialog cannot give as a local path is its error, not a cancel.
+    t.desktop.dialog_error = "The chosen folder is not on this computer";
+    r = t.call("folder_pick");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.value, "The chosen folder is not on this computer");
+    EXPECT_FALSE(fs::exists(t.app.data_dir / "recent.json"));
 }
 
 } // namespace

@@ -42,11 +42,14 @@ inline std::string read_file(const fs::path &file) {
 class FakeDesktop : public Platform {
   public:
     std::optional<fs::path> choice;
+    std::optional<std::string> dialog_error; // what the dialog fails with, when set
     int dialogs = 0;
     void mostrar_janela() override {}
     void quit(int) override {}
-    std::optional<fs::path> pick_folder() override {
+    Result<std::optional<fs::path>> pick_folder() override {
         ++dialogs;
+        if (dialog_error)
+            return fail(*dialog_error);
         return choice;
     }
     std::optional<fs::path> pick_save_path(std::string_view) override { return std::nullopt; }

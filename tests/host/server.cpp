@@ -58,7 +58,9 @@ class TestPlatform : public Platform {
   public:
     void mostrar_janela() override {}
     void quit(int code) override { _exit(code); }
-    std::optional<std::filesystem::path> pick_folder() override { return test_answer("folder"); }
+    Result<std::optional<std::filesystem::path>> pick_folder() override {
+        return test_answer("folder");
+    }
     std::optional<std::filesystem::path> pick_save_path(std::string_view name) override {
         std::lock_guard l(m_mutex);
         m_proposed.emplace_back(name);

@@ -23,7 +23,7 @@ class FakeDialog : public Platform {
 
     void mostrar_janela() override {}
     void quit(int) override {}
-    std::optional<std::filesystem::path> pick_folder() override { return std::nullopt; }
+    Result<std::optional<std::filesystem::path>> pick_folder() override { return std::nullopt; }
     std::optional<std::filesystem::path> pick_save_path(std::string_view nome) override {
         ++shown;
         proposed = nome;
