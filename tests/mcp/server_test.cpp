@@ -5,7 +5,9 @@
 #include <atomic>
 #include <csignal>
 #include <fcntl.h>
+#include <fstream>
 #include <spawn.h>
+#include <sstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -227,6 +229,23 @@ TEST_F(Server, Catalogue) {
         const auto request = fmt::format(R"({{"id":{},"method":"tools/list"}})", id);
         EXPECT_EQ(answer_line(request, exchange, short_waits),
                   compact(montar_resposta(json::parse(id), {{"tools", listar_ferramentas()}})));
+    }
+}
+
+// The tool names, descriptions and schemas are product text that an assistant reads: the whole
+// tools/list answer is compared with its fixture, so that a slip in any of them shows.
+TEST_F(Server, CatalogueMatchesItsFixture) {
+    std::ifstream in(std::string(BRINDLECOTE_FIXTURES) + "/mcp/tools-list.json");
+    ASSERT_TRUE(in) << "missing fixture";
+    std::stringstream text;
+    text << in.rdbuf();
+    const auto expected = json::parse(text.str());
+    const auto r = answer_of(R"({"id":1,"method":"tools/list"})");
+    const auto &tools = r->at("result").at("tools");
+    ASSERT_EQ(tools.size(), expected.size());
+    for (std::size_t i = 0; i < tools.size(); ++i) {
+        SCOPED_TRACE(expected[i].value("name", "?"));
+        EXPECT_EQ(tools[i], expected[i]) << tools[i].dump(2);
     }
 }
 
