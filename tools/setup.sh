@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 PACKAGES="build-essential cmake ninja-build pkg-config git ca-certificates curl
   libboost1.81-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libbrotli-dev brotli libfmt-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libsecret-1-dev
-  googletest libgtest-dev libgmock-dev
+  librsvg2-common googletest libgtest-dev libgmock-dev
   xvfb xauth dbus dbus-x11 gnome-keyring at-spi2-core chromium ripgrep wrk clang clang-format libclang-rt-14-dev clang-16 libclang-rt-16-dev clang-tidy-16
   fonts-noto-color-emoji imagemagick python3-gi-cairo gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav iproute2 nodejs
   ffmpeg libreoffice-impress poppler-utils unzip gstreamer1.0-plugins-ugly gstreamer1.0-plugins-bad

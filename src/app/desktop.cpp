@@ -1,7 +1,9 @@
-// The desktop role: assembles the application in its fixed order (single-instance guard first,
-// then dialogs and opener, start at login, managed states, the dispatcher, the generated
-// configuration on its own 8 MiB-stack thread, the hidden main window) and runs the GTK loop.
-// Fatal start-up failures write one line to standard error and abort.
+// The desktop role: assembles the application in its fixed order (the generated configuration
+// on its own 8 MiB-stack thread, then the single-instance guard, GTK with dialogs and opener,
+// start at login, managed states and the dispatcher, the hidden main window) and runs the GTK
+// loop. The configuration comes before anything needs a display, so that its failure ends the
+// process with its own exit code anywhere. Fatal start-up failures write one line to standard
+// error and abort.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +16,7 @@
 #include "app/app_config.hpp"
 #include "app/application.hpp"
 #include "app/desktop.hpp"
+#include "app/icon_data.hpp"
 #include "app/mode.hpp"
 #include "config.hpp"
 #include "embedded/bridge.hpp"
@@ -134,14 +137,18 @@ int run_desktop(int argc, char **argv) {
     const std::vector<std::string> arguments(argv, argv + argc);
     const bool background = tem_background(arguments);
 
+    // The generated configuration, built on a short-lived thread of its own.
+    auto configuration = configuration_on_thread();
+    if (!configuration)
+        return 101;
+
     // Single-instance guard: a second launch hands over and ends before anything else starts.
+    // A running copy that takes the hand-over but never answers is a failure of the build.
     std::unique_ptr<InstanceGuard> guard;
     if (auto dir = InstanceGuard::default_dir()) {
         auto taken = InstanceGuard::take(*dir, config::identifier, arguments, current_dir());
-        if (!taken && taken.error().code == "no-answer") {
-            std::fprintf(stderr, "brindlecote: %s\n", taken.error().detail.c_str());
-            return 1;
-        }
+        if (!taken && taken.error().code == "no-answer")
+            fatal("error while running the Brindlecote app: " + taken.error().detail);
         if (taken && !*taken)
             return 0;
         if (taken)
@@ -162,18 +169,14 @@ int run_desktop(int argc, char **argv) {
         std::error_code ec;
         auto executable = std::filesystem::read_symlink("/proc/self/exe", ec);
         if (!ec)
-            autostart.emplace(*entry, executable, std::vector<std::string>{"--background"});
+            autostart.emplace(*entry, executable, std::vector<std::string>{"--background"},
+                              application_icon_pngs(), user_icon_dir().value_or(""));
     }
 
     // Managed states and the dispatcher behind the runtime.
     Application application(platform->get());
     if (autostart)
         application.app().login_start = &*autostart;
-
-    // The generated configuration, built on a short-lived thread of its own.
-    auto configuration = configuration_on_thread();
-    if (!configuration)
-        return 101;
 
     // The main window, created hidden.
     const auto data = app_data_dir();
@@ -189,7 +192,8 @@ int run_desktop(int argc, char **argv) {
                           std::string(jc.address),
                           *data / "webview",
                           *data / "webview-cache",
-                          std::string(bridge_script())};
+                          std::string(bridge_script()),
+                          application_icon_pngs()};
     auto created = (*platform)->create_window(std::move(options),
                                               desktop_handler(*configuration, application));
     if (!created)

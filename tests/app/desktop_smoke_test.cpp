@@ -12,6 +12,7 @@
 #include <fstream>
 #include <spawn.h>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -132,6 +133,7 @@ TEST(DesktopProgram, PageCallsThroughTheBridgeAndASecondInstanceRaisesTheFirst) 
     ASSERT_TRUE(program.wait_for_it("page ok")) << "the page saw the answer\n"
                                                 << program.read_test_log();
     EXPECT_EQ(program.count_of("window shown"), 1u);
+    EXPECT_EQ(program.count_of("window icon 3"), 1u) << "the icon's three pictures";
 
     // A second launch hands over, exits 0 and the first raises its window.
     EXPECT_EQ(program.wait_end(program.start({})), 0);
@@ -150,6 +152,21 @@ TEST(DesktopProgram, PageCallsThroughTheBridgeAndASecondInstanceRaisesTheFirst) 
     EXPECT_EQ(program.count_of("second instance"), 3u);
 
     EXPECT_EQ(program.wait_end(first, 100ms), -1) << "the first copy still runs";
+}
+
+// A copy that holds the single-instance lock but never takes the hand-over: the new launch
+// gives up after its wait and ends abnormally, with its one line, before any window exists.
+TEST(DesktopProgram, ARunningCopyThatNeverAnswersEndsTheLaunchAbnormally) {
+    Program program;
+    const auto lock_path = program.root / "run" / "dev.tarvokine.brindlecote.lock";
+    const int lock = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    const pid_t pid = program.start({});
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(program.wait_end(pid, 30s), 128 + SIGABRT);
+    EXPECT_EQ(program.count_of("window shown"), 0u);
+    ::close(lock);
 }
 
 TEST(DesktopProgram, StartWithBackgroundLeavesTheWindowHidden) {

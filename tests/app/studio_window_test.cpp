@@ -54,7 +54,8 @@ TEST(StudioWindow, OpensTheExampleProject) {
                           "/studio?example=1",
                           folder.path / "data",
                           folder.path / "cache",
-                          std::string(bridge_script())};
+                          std::string(bridge_script()),
+                          {}};
     ASSERT_TRUE(
         (*platform)->create_window(std::move(options), desktop_handler(*config, application)));
     GtkPlatform &window = **platform;

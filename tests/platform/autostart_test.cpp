@@ -39,7 +39,9 @@ TEST(Autostart, ExecArgumentsAreQuotedAsTheFormatAsks) {
 TEST(Autostart, EnableQueryDisable) {
     TempDir dir;
     const auto entry = dir.path / "autostart" / "dev.tarvokine.brindlecote.desktop";
-    XdgAutostart autostart(entry, "/opt/Brindle Cote/brindlecote", {"--background"});
+    const auto icons = dir.path / "icons" / "hicolor";
+    XdgAutostart autostart(entry, "/opt/Brindle Cote/brindlecote", {"--background"},
+                           {{32, "small"}, {256, "large"}}, icons);
     EXPECT_FALSE(autostart.enabled());
     EXPECT_TRUE(autostart.disable()) << "switching off what is off is not an error";
 
@@ -51,6 +53,10 @@ TEST(Autostart, EnableQueryDisable) {
     EXPECT_NE(text.find("\nExec=\"/opt/Brindle Cote/brindlecote\" --background\n"),
               std::string::npos)
         << text;
+    // The entry names the icon, and the icon theme folder has it under that name.
+    EXPECT_NE(text.find("\nIcon=dev.tarvokine.brindlecote\n"), std::string::npos) << text;
+    EXPECT_EQ(read(icons / "32x32" / "apps" / "dev.tarvokine.brindlecote.png"), "small");
+    EXPECT_EQ(read(icons / "256x256" / "apps" / "dev.tarvokine.brindlecote.png"), "large");
 
     ASSERT_TRUE(autostart.enable()) << "switching on twice rewrites the entry";
     EXPECT_EQ(read(entry), text);

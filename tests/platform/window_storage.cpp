@@ -29,7 +29,7 @@ int main(int argc, char **argv) {
         return 3;
     GtkPlatform &window = **platform;
     WindowOptions options{"teste",       400,          300,           100, 100,
-                          "/index.html", dir / "data", dir / "cache", ""};
+                          "/index.html", dir / "data", dir / "cache", "",  {}};
     SchemeHandler handler{
         [](std::string_view) {
             return SchemeResponse{200, "text/html; charset=utf-8", "<!doctype html><p>x</p>", {}};

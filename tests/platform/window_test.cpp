@@ -54,9 +54,11 @@ class Window : public ::testing::Test {
         m_platform = std::move(*p);
     }
 
-    // Creates the window on `address`, runs the loop while `steps` drives the page from
-    // another thread, and ends the loop when `steps` returns.
-    void run(const std::string &address, const std::function<void()> &steps) {
+    // Creates the window on `address`, calls `before_loop`, runs the loop while `steps` drives
+    // the page from another thread, and ends the loop when `steps` returns.
+    void run(
+        const std::string &address, const std::function<void()> &steps,
+        const std::function<void()> &before_loop = [] {}) {
         WindowOptions options{"teste",
                               800,
                               600,
@@ -65,7 +67,8 @@ class Window : public ::testing::Test {
                               address,
                               m_dir.path / "data",
                               m_dir.path / "cache",
-                              "window.__bridge = true;"};
+                              "window.__bridge = true;",
+                              {}};
         SchemeHandler handler{
             [](std::string_view file_path) {
                 const auto found = pages.find(file_path);
@@ -91,6 +94,7 @@ class Window : public ::testing::Test {
                 }).detach();
             }};
         ASSERT_TRUE(m_platform->create_window(std::move(options), std::move(handler)));
+        before_loop();
         std::thread driver([&] {
             steps();
             m_platform->quit(0);
@@ -143,6 +147,31 @@ class Window : public ::testing::Test {
     std::mutex m_mutex;
     std::vector<std::string> m_commands;
 };
+
+// A second launch can be handed over after the window exists but before the loop runs: the
+// request to show the window, made from the guard's thread, is kept until the loop takes it.
+TEST_F(Window, ShowAskedFromAnotherThreadBeforeTheLoopRuns) {
+    const auto shown_count = [] {
+        std::ifstream f(log);
+        std::stringstream s;
+        s << f.rdbuf();
+        const std::string text = s.str();
+        std::size_t n = 0;
+        for (auto p = text.find("window shown"); p != std::string::npos;
+             p = text.find("window shown", p + 1))
+            ++n;
+        return n;
+    };
+    const std::size_t before = shown_count();
+    run(
+        "/index.html",
+        [&] {
+            for (int i = 0; i < 200 && shown_count() == before; ++i)
+                std::this_thread::sleep_for(50ms);
+            EXPECT_EQ(shown_count(), before + 1);
+        },
+        [&] { std::thread([&] { m_platform->mostrar_janela(); }).join(); });
+}
 
 TEST_F(Window, OwnPageCallsACommandThroughTheInjectedBridge) {
     run("/index.html", [&] {

@@ -48,13 +48,25 @@ std::string autostart_text(const std::filesystem::path &executable,
                        "Type=Application\n"
                        "Name=") +
            config::product_name + "\nComment=" + config::description + "\nExec=" + exec +
-           "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
+           "\nIcon=" + config::identifier + "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
 }
 
 XdgAutostart::XdgAutostart(std::filesystem::path entry, std::filesystem::path executable,
-                           std::vector<std::string> arguments)
+                           std::vector<std::string> arguments, std::vector<IconPicture> icons,
+                           std::filesystem::path icon_dir)
     : m_entry(std::move(entry)), m_executable(std::move(executable)),
-      m_arguments(std::move(arguments)) {}
+      m_arguments(std::move(arguments)), m_icons(std::move(icons)),
+      m_icon_dir(std::move(icon_dir)) {}
+
+std::optional<std::filesystem::path> user_icon_dir() {
+    const char *xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg != nullptr && xdg[0] == '/')
+        return std::filesystem::path(xdg) / "icons" / "hicolor";
+    const char *home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/')
+        return std::filesystem::path(home) / ".local" / "share" / "icons" / "hicolor";
+    return std::nullopt;
+}
 
 std::optional<std::filesystem::path> XdgAutostart::default_entry() {
     const std::string file = std::string(config::identifier) + ".desktop";
@@ -72,6 +84,17 @@ Result<void> XdgAutostart::enable() {
     std::filesystem::create_directories(m_entry.parent_path(), ec);
     if (ec)
         return fail("failed", "cannot create " + m_entry.parent_path().string());
+    // The icon first; an entry without it still starts the program, so its failure is no
+    // failure of the entry.
+    for (const auto &icon : m_icons) {
+        if (m_icon_dir.empty())
+            break;
+        const auto side = std::to_string(icon.size);
+        const auto folder = m_icon_dir / (side + "x" + side) / "apps";
+        std::filesystem::create_directories(folder, ec);
+        if (!ec)
+            (void)write_atomic(folder / (std::string(config::identifier) + ".png"), icon.png, 0644);
+    }
     return write_atomic(m_entry, autostart_text(m_executable, m_arguments), 0644);
 }
 

@@ -8,15 +8,19 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/linux/app_icon.hpp"
 #include "platform/login_start.hpp"
 
 namespace brindlecote {
 
 class XdgAutostart final : public LoginStart {
   public:
-    // `entry`: the .desktop file; `executable`: absolute path of the program.
+    // `entry`: the .desktop file; `executable`: absolute path of the program; `icons`: the
+    // application icon's pictures, put under `icon_dir` (a hicolor icon theme folder) when the
+    // entry is written, so that the icon it names is found.
     XdgAutostart(std::filesystem::path entry, std::filesystem::path executable,
-                 std::vector<std::string> arguments);
+                 std::vector<std::string> arguments, std::vector<IconPicture> icons = {},
+                 std::filesystem::path icon_dir = {});
 
     // $XDG_CONFIG_HOME/autostart/<identificador>.desktop (default ~/.config/autostart/...);
     // none when neither XDG_CONFIG_HOME nor HOME is an absolute path.
@@ -32,9 +36,16 @@ class XdgAutostart final : public LoginStart {
     std::filesystem::path m_entry;
     std::filesystem::path m_executable;
     std::vector<std::string> m_arguments;
+    std::vector<IconPicture> m_icons;
+    std::filesystem::path m_icon_dir;
 };
 
-// The text of the entry. Each Exec argument is quoted as the desktop-entry format asks
+// $XDG_DATA_HOME/icons/hicolor (default ~/.local/share/icons/hicolor), the user's own icon
+// theme folder; none when neither XDG_DATA_HOME nor HOME is an absolute path.
+[[nodiscard]] std::optional<std::filesystem::path> user_icon_dir();
+
+// The text of the entry, naming the application icon by the program's identifier. Each Exec
+// argument is quoted as the desktop-entry format asks
 // (double quotes, with ", `, $ and \ escaped, % doubled), so a path with spaces or quotes
 // starts the right file.
 [[nodiscard]] std::string autostart_text(const std::filesystem::path &executable,

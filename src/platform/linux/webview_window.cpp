@@ -161,11 +161,44 @@ Result<void> launch(const std::string &uri) {
     return {};
 }
 
+// Gives `window`, and every window made after it, the icon's pictures; a picture that does not
+// decode is left out.
+void set_icons(GtkWindow *window, const std::vector<IconPicture> &icons) {
+    GList *list = nullptr;
+    for (const auto &icon : icons) {
+        GdkPixbufLoader *loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+        if (loader == nullptr)
+            continue;
+        const auto *bytes = reinterpret_cast<const guchar *>(icon.png.data());
+        if (gdk_pixbuf_loader_write(loader, bytes, icon.png.size(), nullptr) &&
+            gdk_pixbuf_loader_close(loader, nullptr)) {
+            if (GdkPixbuf *p = gdk_pixbuf_loader_get_pixbuf(loader))
+                list = g_list_append(list, g_object_ref(p));
+        } else {
+            gdk_pixbuf_loader_close(loader, nullptr);
+        }
+        g_object_unref(loader);
+    }
+    if (list == nullptr)
+        return;
+    gtk_window_set_icon_list(window, list);
+    gtk_window_set_default_icon_list(list);
+    test_log("window icon " + std::to_string(g_list_length(list)));
+    g_list_free_full(list, g_object_unref);
+}
+
 } // namespace
 
 void on_main_thread(std::function<void()> task) {
-    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_task,
-                               new std::function<void()>(std::move(task)), release_task);
+    auto *queued = new std::function<void()>(std::move(task));
+    if (on_main_now()) {
+        run_task(queued);
+        release_task(queued);
+        return;
+    }
+    // Always queued from other threads, also before the loop runs: invoking the main context
+    // while nobody owns it would run the task right there, off the main thread.
+    g_idle_add_full(G_PRIORITY_DEFAULT, run_task, queued, release_task);
 }
 
 struct GtkPlatform::State {
@@ -374,6 +407,7 @@ Result<void> GtkPlatform::create_window(WindowOptions options, SchemeHandler han
 
     e.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(e.window), options.title.c_str());
+    set_icons(GTK_WINDOW(e.window), options.icons);
     gtk_window_set_default_size(GTK_WINDOW(e.window), options.width, options.height);
     GdkGeometry minimum{};
     minimum.min_width = options.min_width;
@@ -395,18 +429,17 @@ int GtkPlatform::run() {
     return m_state->exit_code;
 }
 
+// Not waited for: asked before the loop runs (a second launch handed over meanwhile), the
+// window is shown as soon as the loop starts.
 void GtkPlatform::mostrar_janela() {
-    on_main_and_wait(
-        [this] {
-            if (GtkWidget *j = m_state->window) {
-                gtk_window_deiconify(GTK_WINDOW(j));
-                gtk_widget_show(j);
-                gtk_window_present(GTK_WINDOW(j));
-                test_log("window shown");
-            }
-            return 0;
-        },
-        0);
+    on_main_thread([this] {
+        if (GtkWidget *j = m_state->window) {
+            gtk_window_deiconify(GTK_WINDOW(j));
+            gtk_widget_show(j);
+            gtk_window_present(GTK_WINDOW(j));
+            test_log("window shown");
+        }
+    });
 }
 
 void GtkPlatform::quit(int code) {
@@ -419,7 +452,14 @@ void GtkPlatform::quit(int code) {
 namespace {
 
 // Runs a native file dialog; the chosen path, or "" when the user cancels.
-std::string run_dialog(GtkWindow *parent, GtkFileChooserAction action, const std::string &name) {
+// What a file dialog answered: whether the user accepted a choice, and its local path (empty
+// when the choice has none).
+struct DialogChoice {
+    bool accepted = false;
+    std::string path;
+};
+
+DialogChoice run_dialog(GtkWindow *parent, GtkFileChooserAction action, const std::string &name) {
     GtkFileChooserNative *dialog =
         gtk_file_chooser_native_new(nullptr, parent, action, nullptr, nullptr);
     auto *selector = GTK_FILE_CHOOSER(dialog);
@@ -427,10 +467,12 @@ std::string run_dialog(GtkWindow *parent, GtkFileChooserAction action, const std
         gtk_file_chooser_set_do_overwrite_confirmation(selector, TRUE);
         gtk_file_chooser_set_current_name(selector, name.c_str());
     }
-    std::string choice;
+    DialogChoice choice;
     if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+        choice.accepted = true;
+        // No file name for a place that has no local path.
         if (char *file = gtk_file_chooser_get_filename(selector)) {
-            choice = file;
+            choice.path = file;
             g_free(file);
         }
     }
@@ -438,21 +480,24 @@ std::string run_dialog(GtkWindow *parent, GtkFileChooserAction action, const std
     return choice;
 }
 
-std::optional<std::filesystem::path> path_or_none(const std::string &choice) {
-    if (choice.empty())
+std::optional<std::filesystem::path> path_or_none(const DialogChoice &choice) {
+    if (choice.path.empty())
         return std::nullopt;
-    return std::filesystem::path(choice);
+    return std::filesystem::path(choice.path);
 }
 
 } // namespace
 
-std::optional<std::filesystem::path> GtkPlatform::pick_folder() {
-    return path_or_none(on_main_and_wait(
+Result<std::optional<std::filesystem::path>> GtkPlatform::pick_folder() {
+    const auto choice = on_main_and_wait(
         [this] {
             return run_dialog(GTK_WINDOW(m_state->window), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER,
                               {});
         },
-        std::string()));
+        DialogChoice());
+    if (choice.accepted && choice.path.empty())
+        return fail("The chosen folder is not on this computer");
+    return path_or_none(choice);
 }
 
 std::optional<std::filesystem::path> GtkPlatform::pick_save_path(std::string_view name) {
@@ -460,7 +505,7 @@ std::optional<std::filesystem::path> GtkPlatform::pick_save_path(std::string_vie
         [this, n = std::string(name)] {
             return run_dialog(GTK_WINDOW(m_state->window), GTK_FILE_CHOOSER_ACTION_SAVE, n);
         },
-        std::string()));
+        DialogChoice()));
 }
 
 Result<void> GtkPlatform::open_address(std::string_view address) {

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/linux/app_icon.hpp"
 #include "platform/platform.hpp"
 
 namespace brindlecote {
@@ -53,7 +54,8 @@ struct WindowOptions {
     std::string address;                // a path on the page's own origin
     std::filesystem::path web_data_dir; // local storage and the rest of the website data
     std::filesystem::path web_cache_dir;
-    std::string start_script; // injected into the top frame at document start
+    std::string start_script;       // injected into the top frame at document start
+    std::vector<IconPicture> icons; // the window's icon, also the default of its dialogs
 };
 
 class GtkPlatform final : public Platform {
@@ -69,7 +71,7 @@ class GtkPlatform final : public Platform {
 
     void mostrar_janela() override;
     void quit(int code) override;
-    std::optional<std::filesystem::path> pick_folder() override;
+    Result<std::optional<std::filesystem::path>> pick_folder() override;
     std::optional<std::filesystem::path> pick_save_path(std::string_view name) override;
     Result<void> open_address(std::string_view address) override;
 
