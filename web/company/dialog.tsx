@@ -655,8 +655,16 @@ export function CompanyDialog({
   return <CompanyStartView lang={lang} onView={onView} />;
 }
 
+// The open dialog's view outlives the button: joining or starting a server changes the
+// company, and the shell then builds the bar (and this button) anew.
+let openView: CompanyView | null = null;
+
 export function CompanyButton({ lang, eu }: { lang: Lang; eu: SessaoInfo | null }) {
-  const [view, setView] = useState<CompanyView | null>(null);
+  const [view, setViewState] = useState<CompanyView | null>(() => openView);
+  const setView = useCallback((next: CompanyView | null) => {
+    openView = next;
+    setViewState(next);
+  }, []);
   const button = useRef<HTMLButtonElement>(null);
   const opener = useRef<HTMLElement | null>(null);
   useEffect(() => {
@@ -669,7 +677,7 @@ export function CompanyButton({ lang, eu }: { lang: Lang; eu: SessaoInfo | null 
     };
     window.addEventListener(COMPANY_OPEN_EVENT, onAsk);
     return () => window.removeEventListener(COMPANY_OPEN_EVENT, onAsk);
-  }, []);
+  }, [setView]);
   const dot = eu ? (eu.conectado ? l.connected : l.offline)[lang] : null;
   const title =
     view === 'entrar'
