@@ -4,6 +4,7 @@
 // loop. The configuration comes before anything needs a display, so that its failure ends the
 // process with its own exit code anywhere. Fatal start-up failures write one line to standard
 // error and abort.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,13 +12,18 @@
 #include <optional>
 #include <pthread.h>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
+#include "app/app_commands.hpp"
 #include "app/app_config.hpp"
 #include "app/application.hpp"
 #include "app/desktop.hpp"
 #include "app/icon_data.hpp"
+#include "app/lifecycle.hpp"
 #include "app/mode.hpp"
+#include "company/host/host.hpp"
 #include "config.hpp"
 #include "embedded/bridge.hpp"
 #include "ipc/http.hpp"
@@ -125,6 +131,35 @@ SchemeHandler desktop_handler(const GeneratedContext &config, Application &appli
 
 namespace {
 
+constexpr auto tray_refresh = std::chrono::seconds(30);
+
+// The start-up thread: turns the company server on again when it was on at the last exit (the
+// host signs in and the tray follows through the host's change hook), then, after a start at
+// login, shows the window when there is no server to keep in the tray. Afterwards it refreshes
+// the tray now and then, so a change of membership shows. Lives as long as the process.
+void start_startup_task(App &app, GtkPlatform &window, bool background) {
+    try {
+        std::thread([&app, &window, background] {
+            pthread_setname_np(pthread_self(), "rotina-inicial");
+            if (app.company_host != nullptr)
+                company::religar_ao_iniciar(*app.company_host, app.company_member);
+            else
+                montar_bandeja(app);
+            const bool running =
+                app.company_host != nullptr && company::servidor_rodando(*app.company_host);
+            // Queued rather than waited for: the main loop may not run yet.
+            if (window_at_start(background, running) == WindowAtStart::by_startup_task)
+                on_main_thread([&window] { window.mostrar_janela(); });
+            for (;;) {
+                std::this_thread::sleep_for(tray_refresh);
+                montar_bandeja(app);
+            }
+        }).detach();
+    } catch (const std::system_error &ex) {
+        fatal(std::string("brindlecote: cannot start the start-up thread: ") + ex.what());
+    }
+}
+
 std::string current_dir() {
     std::error_code ec;
     auto p = std::filesystem::current_path(ec);
@@ -206,9 +241,10 @@ int run_desktop(int argc, char **argv) {
                 window.mostrar_janela();
             test_log("second instance");
         });
-    // Until the setup hook exists: an ordinary start shows the window at once.
-    if (!background)
+    // An ordinary start shows the window before any company work begins.
+    if (window_at_start(background, false) == WindowAtStart::by_setup)
         window.mostrar_janela();
+    start_startup_task(application.app(), window, background);
 
     const int status_code = window.run();
     // Worker threads may still wait on the finished loop: end here, as the loop's exit asks.

@@ -6,10 +6,10 @@ bool server_runs_after(CompanyStart start) {
     return start == CompanyStart::started;
 }
 
-WindowAtStart window_at_start(bool background, CompanyStart start) {
+WindowAtStart window_at_start(bool background, bool server_running) {
     if (!background)
         return WindowAtStart::by_setup;
-    return server_runs_after(start) ? WindowAtStart::hidden : WindowAtStart::by_startup_task;
+    return server_running ? WindowAtStart::hidden : WindowAtStart::by_startup_task;
 }
 
 CloseAction on_close_request(bool server_running, bool tray_present) {

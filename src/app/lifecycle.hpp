@@ -27,7 +27,10 @@ enum class WindowAtStart {
     hidden,          // a start at login with the server running: only the tray shows
 };
 
-[[nodiscard]] WindowAtStart window_at_start(bool background, CompanyStart start);
+[[nodiscard]] WindowAtStart window_at_start(bool background, bool server_running);
+[[nodiscard]] inline WindowAtStart window_at_start(bool background, CompanyStart start) {
+    return window_at_start(background, server_runs_after(start));
+}
 
 // The tray appears exactly while the server runs.
 [[nodiscard]] inline bool tray_wanted(bool server_running) {

@@ -169,14 +169,34 @@ TEST(DesktopProgram, ARunningCopyThatNeverAnswersEndsTheLaunchAbnormally) {
     ::close(lock);
 }
 
-TEST(DesktopProgram, StartWithBackgroundLeavesTheWindowHidden) {
+// A start at login with no company server to keep in the tray shows the window, once, from the
+// start-up thread (which may finish before the main loop runs).
+TEST(DesktopProgram, StartWithBackgroundAndNoServerShowsTheWindow) {
     if (std::getenv("DISPLAY") == nullptr)
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
-    Program program;
-    const pid_t pid = program.start({"--background"});
-    ASSERT_GT(pid, 0);
-    ASSERT_TRUE(program.wait_for_it("command app_idioma 200 null")) << program.read_test_log();
-    EXPECT_EQ(program.count_of("window shown"), 0u) << program.read_test_log();
+    struct Case {
+        const char *name;
+        const char *servidor_json; // none: no company file
+    };
+    const Case cases[] = {
+        {"no company file", nullptr},
+        {"server off",
+         R"({"ligado": false, "porta": 4787, "nome_empresa": "Casa", "admin_id": null})"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Program program;
+        if (c.servidor_json != nullptr) {
+            const auto folder = program.root / "data" / "dev.tarvokine.brindlecote" / "empresa";
+            std::filesystem::create_directories(folder);
+            std::ofstream(folder / "servidor.json") << c.servidor_json;
+        }
+        const pid_t pid = program.start({"--background"});
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(program.wait_for_it("command app_idioma 200 null")) << program.read_test_log();
+        ASSERT_TRUE(program.wait_for_it("window shown")) << program.read_test_log();
+        EXPECT_EQ(program.count_of("window shown"), 1u) << program.read_test_log();
+    }
 }
 
 } // namespace
