@@ -4,7 +4,15 @@
 // exports that need the live 3-D view (the presentation video, a feature's short video and the
 // deck's pictures). What it decides (where next and previous lead, rates, the automatic
 // advance, keys) lives in step-clock.ts; scene times in timeline.ts. Timers die with the player.
-import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import {
+  useCallback,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type ReactNode,
+} from 'react';
 import type { BilingualText } from '../analysis/model';
 import type { Flow } from '../analysis/scene';
 import { stagingModels } from '../building/staging/tables';
@@ -234,6 +242,9 @@ export function ScenePlayer(props: ScenePlayerProps) {
       if (t === null || !clock.current) return;
       clock.current.current = t;
       marks.current = { seenStart: true, reachedEnd: false };
+      // The building reports the new caption only with its next frame; a key pressed before
+      // that must already count from the step jumped to.
+      setCaption((c) => ({ ...c, step: i }));
     },
     [steps],
   );
@@ -319,7 +330,11 @@ export function ScenePlayer(props: ScenePlayerProps) {
 
   // The caption the scene clock reports, and the automatic advance it drives.
   const live = useRef({ presenting, auto, exporting, sceneIndex, flats, enter });
-  useEffect(() => {
+  // The refs the listeners and timers read are brought up to date in the commit itself: a passive
+  // effect runs later, after paint, and a key or caption arriving in between (which a slow frame
+  // of the building makes likely) would act on the scene before, so PageUp right after a scene
+  // change, or Escape just as an export starts, did the wrong thing.
+  useLayoutEffect(() => {
     live.current = { presenting, auto, exporting, sceneIndex, flats, enter };
   });
   const onCaption = useCallback((text: unknown, step: number, total: number) => {
@@ -397,7 +412,7 @@ export function ScenePlayer(props: ScenePlayerProps) {
     closeSetup: () => setSetupOpen(false),
     say,
   };
-  useEffect(() => {
+  useLayoutEffect(() => {
     stageRef.current = stage;
   });
 
@@ -454,7 +469,7 @@ export function ScenePlayer(props: ScenePlayerProps) {
   };
   const runRef = useRef(run);
   const keyState = useRef({ off: false, shortcutsOpen, inside: false, exporting });
-  useEffect(() => {
+  useLayoutEffect(() => {
     runRef.current = run;
     keyState.current = {
       off: Boolean(props.keysOff) || setupOpen,
