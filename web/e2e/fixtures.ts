@@ -145,10 +145,17 @@ export async function otherOrigin(html: string): Promise<{ origin: string; close
   return { origin: `http://127.0.0.1:${port}`, close: () => server.close() };
 }
 
-export const test = base.extend<{ desktopPage: Page; consoleErrors: string[] }, { host: Host }>({
+export const test = base.extend<
+  { desktopPage: Page; consoleErrors: string[] },
+  { host: Host; ownHost: string }
+>({
+  // A spec whose tests leave state behind in the host (company mode: a server, a signed-in
+  // host) names its own host here; tests with another value never share a worker with it, so
+  // each value gets a host of its own.
+  ownHost: ['', { scope: 'worker', option: true }],
   host: [
-    // eslint-disable-next-line no-empty-pattern
-    async ({}, use) => {
+    async ({ ownHost }, use) => {
+      void ownHost;
       const { host, stop } = await startHost();
       await use(host);
       stop();

@@ -1,6 +1,8 @@
 // Company mode in the browser against the real dispatcher and a real company server in the
 // test host: this computer becomes the server, makes an invitation, and its status and
-// administration are photographed in both languages into e2e/output/company-*.png.
+// administration are photographed into e2e/output/company-*.png. One spec file per language:
+// turning the server on leaves a signed-in host behind, so each language needs a host of its
+// own, and a host of its own means a worker of its own, which only a file-level option gives.
 import { join } from 'node:path';
 import type { Page } from '@playwright/test';
 import { expect, outputDir, test } from './fixtures';
@@ -35,10 +37,10 @@ const words = {
   },
 } as const;
 
-for (const lang of ['pt', 'en'] as const) {
+export function companyDialogSpec(lang: 'pt' | 'en') {
   const w = words[lang];
+  test.use({ locale: lang === 'pt' ? 'pt-BR' : 'en-US', ownHost: `company-${lang}` });
   test.describe(`in ${lang}`, () => {
-    test.use({ locale: lang === 'pt' ? 'pt-BR' : 'en-US' });
     test('the company dialog: start, server form, status and administration', async ({
       desktopPage: page,
     }) => {

@@ -1,0 +1,3 @@
+import { companyDialogSpec } from './company-dialog';
+
+companyDialogSpec('en');
