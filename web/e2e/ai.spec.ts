@@ -177,14 +177,18 @@ test('an assistant reads the published project, proposes a script and opens the 
       situacao: string;
     };
     expect(verdict.situacao).toBe('valido');
-    await expect(page.locator('[data-ai-proposal]')).toContainText(words.pt.proposed);
+    // The watcher looks every 2 s, and its timer runs late while the page draws the building in
+    // software: give the banner well over one late round.
+    await expect(page.locator('[data-ai-proposal]')).toContainText(words.pt.proposed, {
+      timeout: 30_000,
+    });
     await shot(page, 'proposal-pt');
 
     // The person applies it: the project is read again with the script, and the assistant can
     // see that it went in.
     await page.locator('[data-ai-proposal]').getByRole('button', { name: 'Aplicar' }).click();
     await expect(page.locator('[data-ai-proposal]')).toHaveCount(0);
-    await expect(view.getByText('Roteiro do autor').first()).toBeVisible();
+    await expect(view.getByText('Roteiro do autor').first()).toBeVisible({ timeout: 30_000 });
     await expect
       .poll(
         async () =>
@@ -196,7 +200,9 @@ test('an assistant reads the published project, proposes a script and opens the 
     // The assistant asks the app to open the project; the page's runner does and answers.
     const opened = await tool(client, 'abrir_projeto', { projeto: 'loja' });
     expect(opened).toEqual({ projeto: 'loja', lido: true });
-    await expect(page.locator('[data-ai-notice]')).toHaveText('🤖 A IA abriu o projeto.');
+    await expect(page.locator('[data-ai-notice]')).toHaveText('🤖 A IA abriu o projeto.', {
+      timeout: 30_000,
+    });
     await shot(page, 'opened-pt');
   } finally {
     await client?.close();
