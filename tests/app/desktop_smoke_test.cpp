@@ -138,12 +138,15 @@ TEST(DesktopProgram, PageCallsThroughTheBridgeAndASecondInstanceRaisesTheFirst) 
     // A second launch hands over, exits 0 and the first raises its window.
     EXPECT_EQ(program.wait_end(program.start({})), 0);
     ASSERT_TRUE(program.wait_for_it("second instance", 1));
+    // The raise is queued on the main loop, so it may be logged just after the hand-over.
+    EXPECT_TRUE(program.wait_for_it("window shown", 2)) << program.read_test_log();
     EXPECT_EQ(program.count_of("window shown"), 2u) << program.read_test_log();
 
     // A start at login while it runs changes nothing visible; the next plain launch raises.
     EXPECT_EQ(program.wait_end(program.start({"--background"})), 0);
     EXPECT_EQ(program.wait_end(program.start({"/some/file", "x"})), 0);
     ASSERT_TRUE(program.wait_for_it("second instance", 3));
+    EXPECT_TRUE(program.wait_for_it("window shown", 3)) << program.read_test_log();
     EXPECT_EQ(program.count_of("window shown"), 3u) << program.read_test_log();
 
     // The MCP role never contacts the running copy.
