@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "common/command_call.hpp"
 #include "common/temp_dir.hpp"
 #include "folder/commands.hpp"
 #include "folder/folders.hpp"
@@ -56,13 +57,6 @@ class FakeDesktop : public Platform {
     Result<void> open_address(std::string_view) override { return {}; }
 };
 
-struct Answer {
-    bool answered = false;
-    bool ok = false;
-    std::string text; // the JSON text as delivered
-    ojson value;
-};
-
 // The application as the commands see it, with its own data folder and registry, and the
 // command-table rows under test (the folder commands, and whatever a suite adds).
 struct TestApp {
@@ -82,25 +76,11 @@ struct TestApp {
     // Sends one command through the dispatcher's rules over the rows under test and waits for
     // its answer (task commands run on the test's runtime, their blocking part inline).
     Answer call(std::string name, nlohmann::json payload = nlohmann::json::object()) {
-        Answer r;
-        Call c{Request{name, std::move(payload), {}},
-               brindlecote::Reply([&r](bool ok, std::string body) {
-                   EXPECT_FALSE(r.answered) << "answered twice";
-                   r.answered = true;
-                   r.ok = ok;
-                   r.text = body;
-                   r.value = ojson::parse(body);
-               }),
-               &app};
-        bool found = false;
         for (const auto table : tables)
-            if (!found && find_in(table, name) != nullptr)
-                found = dispatch_with_table(table, c);
-        EXPECT_TRUE(found) << "no command " << name;
-        runtime.restart();
-        runtime.run();
-        EXPECT_TRUE(r.answered) << "no answer";
-        return r;
+            if (find_in(table, name) != nullptr)
+                return call_command(table, app, runtime, std::move(name), std::move(payload));
+        ADD_FAILURE() << "no command " << name;
+        return {};
     }
 
     // Registers `folder` as the dialog's choice and answers its id.

@@ -20,6 +20,7 @@ extern char **environ;
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "common/command_call.hpp"
 #include "common/memory_store.hpp"
 #include "github/commands.hpp"
 #include "github/settings.hpp"
@@ -28,12 +29,6 @@ extern char **environ;
 namespace brindlecote::test {
 
 using ojson = nlohmann::ordered_json;
-
-struct Answer {
-    bool ok = false;
-    std::string text; // the JSON text as delivered
-    ojson value;
-};
 
 // The application as the GitHub commands see it: a store, settings, a runtime for tasks (and no
 // blocking pool, so blocking work runs inline on the runtime).
@@ -50,22 +45,7 @@ struct GitHubApp {
     }
 
     Answer call(std::string name, nlohmann::json payload = nlohmann::json::object()) {
-        Answer r;
-        bool answered = false;
-        Call c{Request{name, std::move(payload), {}},
-               brindlecote::Reply([&](bool ok, std::string body) {
-                   EXPECT_FALSE(answered) << "answered twice";
-                   answered = true;
-                   r.ok = ok;
-                   r.text = body;
-                   r.value = ojson::parse(body);
-               }),
-               &app};
-        EXPECT_TRUE(dispatch_with_table(github_commands, c)) << "no command " << name;
-        runtime.restart();
-        runtime.run();
-        EXPECT_TRUE(answered) << "no answer to " << name;
-        return r;
+        return call_command(github_commands, app, runtime, std::move(name), std::move(payload));
     }
 };
 

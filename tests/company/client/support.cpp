@@ -62,22 +62,7 @@ bool read_request(int fd, std::string &method, std::string &path) {
 } // namespace
 
 Answer Computer::call(std::string name, nlohmann::json payload) {
-    Answer r;
-    bool answered = false;
-    Call c{Request{name, std::move(payload), {}},
-           brindlecote::Reply([&](bool ok, std::string body) {
-               EXPECT_FALSE(answered) << "answered twice";
-               answered = true;
-               r.ok = ok;
-               r.text = body;
-               r.value = ojson::parse(body);
-           }),
-           &app};
-    EXPECT_TRUE(dispatch_with_table(company_table, c)) << "no command " << name;
-    runtime.restart();
-    runtime.run();
-    EXPECT_TRUE(answered) << "no answer to " << name;
-    return r;
+    return call_command(company_table, app, runtime, std::move(name), std::move(payload));
 }
 
 std::string http_answer(int status, const std::string &body, const std::string &extra) {

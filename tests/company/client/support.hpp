@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "common/command_call.hpp"
 #include "common/memory_store.hpp"
 #include "common/temp_dir.hpp"
 #include "company/client/member.hpp"
@@ -25,16 +26,6 @@
 namespace brindlecote::test {
 
 using ojson = nlohmann::ordered_json;
-
-struct Answer {
-    bool ok = false;
-    std::string text; // the JSON text as delivered
-    ojson value;
-    [[nodiscard]] std::string code() const {
-        return value.is_object() && value.contains("codigo") ? value["codigo"].get<std::string>()
-                                                             : std::string();
-    }
-};
 
 // Start at login in memory, failing on request.
 struct MemoryLoginStart final : LoginStart {
