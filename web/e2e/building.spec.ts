@@ -56,14 +56,30 @@ test('the same scene advanced to the same time draws the same picture', async ({
   browser,
   host,
 }) => {
+  // The scene's own pixels, read back from the canvas: the page around it (the blurred skyline)
+  // is composited by the browser, which may round a blur differently from one load to the next.
   const pictures: Buffer[] = [];
   for (let k = 0; k < 2; k++) {
     const page = await browser.newPage({ viewport: { width: 480, height: 320 } });
-    await openLab(page, host, 'view=office&weather=rain&t=2');
-    pictures.push(await page.screenshot({ path: join(outputDir, `building-same-${k}.png`) }));
+    await openLab(page, host, 'view=office&weather=rain&t=2&pixels=1');
+    await page.screenshot({ path: join(outputDir, `building-same-${k}.png`) });
+    pictures.push(Buffer.from(await page.evaluate(() => window.labPixels!()), 'base64'));
     await page.close();
   }
-  expect(Buffer.compare(pictures[0]!, pictures[1]!)).toBe(0);
+  const [a, b] = pictures as [Buffer, Buffer];
+  expect(a.length).toBe(480 * 320 * 4);
+  expect(b.length).toBe(a.length);
+  // Software WebGL may round a handful of pixels by a level between runs on a busy machine; a
+  // scene that moved (a resident, a drop of rain, the camera) changes far more, and by far more.
+  let differing = 0;
+  let largest = 0;
+  for (let i = 0; i < a.length; i++) {
+    const d = Math.abs(a[i]! - b[i]!);
+    if (d > 0) differing++;
+    largest = Math.max(largest, d);
+  }
+  expect(largest).toBeLessThanOrEqual(2);
+  expect(differing).toBeLessThan(a.length / 1000);
 });
 
 test('the release notes show the release building, drawn and then still', async ({

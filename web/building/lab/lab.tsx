@@ -1,7 +1,9 @@
 // A page that shows one 3-D scene at an exact time, for the browser suite's screenshots:
-//   ?view=outside|strip|office&weather=sun|clouds|rain|night&t=SECONDS&lang=en|pt
+//   ?view=outside|strip|office&weather=sun|clouds|rain|night&t=SECONDS&lang=en|pt&pixels=1
 // It drives the scene by hand to t in steps of 0.1 s, then sets data-ready on the body.
-// window.labDrive(seconds) advances further.
+// window.labDrive(seconds) advances further. With pixels=1 the canvas keeps its drawing, so
+// window.labPixels() can read back what the scene drew (RGBA bytes in base64), without the page
+// around it.
 import '@fontsource-variable/nunito';
 import { createRoot } from 'react-dom/client';
 import { useMemo, useRef } from 'react';
@@ -15,6 +17,7 @@ import { officeFlow, stripFlow } from './flows';
 declare global {
   interface Window {
     labDrive?: (seconds: number) => void;
+    labPixels?: () => string;
   }
 }
 
@@ -26,6 +29,20 @@ const weather = (
 const which = q.get('view') ?? 'outside';
 const until = Number(q.get('t') ?? '3');
 const fixedNow = new Date(2026, 10, 10, 10, 8, 0);
+const keepPixels = q.get('pixels') === '1';
+
+function canvasBytes(canvas: HTMLCanvasElement): string {
+  const copy = document.createElement('canvas');
+  copy.width = canvas.width;
+  copy.height = canvas.height;
+  const context = copy.getContext('2d')!;
+  context.drawImage(canvas, 0, 0);
+  const bytes = context.getImageData(0, 0, copy.width, copy.height).data;
+  let text = '';
+  for (let i = 0; i < bytes.length; i += 0x8000)
+    text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+  return btoa(text);
+}
 
 function Lab() {
   const flats = useMemo<Flat[]>(
@@ -58,6 +75,13 @@ function Lab() {
       drive={drive}
       paused={false}
       wallTime={() => fixedNow}
+      onFrame={
+        keepPixels
+          ? (canvas) => {
+              window.labPixels = () => canvasBytes(canvas);
+            }
+          : undefined
+      }
       onReady={() => {
         // Let the loaded models mount before the first step.
         requestAnimationFrame(() => {
