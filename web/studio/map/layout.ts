@@ -81,25 +81,122 @@ export function orderRows(
   rows: readonly (readonly string[])[],
   neighbours: ReadonlyMap<string, ReadonlySet<string>>,
 ): string[][] {
-  const out = rows.map((r) => [...r]);
-  const sweepRow = (row: string[], compared: readonly string[]): string[] => {
-    const index = new Map<string, number>();
-    compared.forEach((id, i) => index.set(id, i));
-    const keyed = row.map((id, own) => {
+  const keys = new Keys();
+  const indexRows = rows.map((r) => r.map((id) => keys.intern(id)));
+  // Neighbours outside every row never sit in a compared row, so they are left out.
+  const pairs = new PairList();
+  for (const [id, set] of neighbours) {
+    const a = keys.find(id);
+    if (a === undefined) continue;
+    for (const n of set) {
+      const b = keys.find(n);
+      if (b !== undefined) pairs.add(a, b);
+    }
+  }
+  return orderIndexRows(indexRows, pairs.adjacency(keys.size())).map((r) =>
+    r.map((i) => keys.at(i)),
+  );
+}
+
+/** Strings numbered in first-seen order, so the layout's inner loops work on indices. */
+class Keys {
+  private readonly index = new Map<string, number>();
+  private readonly list: string[] = [];
+  intern(key: string): number {
+    let i = this.index.get(key);
+    if (i === undefined) {
+      i = this.list.length;
+      this.index.set(key, i);
+      this.list.push(key);
+    }
+    return i;
+  }
+  find(key: string): number | undefined {
+    return this.index.get(key);
+  }
+  at(i: number): string {
+    return this.list[i]!;
+  }
+  size(): number {
+    return this.list.length;
+  }
+}
+
+/** Undirected neighbour lists in flat arrays: node i's neighbours are list[start[i]..start[i + 1]). */
+interface Adjacency {
+  start: Int32Array;
+  list: Int32Array;
+}
+
+/** Neighbour links gathered one by one, then laid out flat with each neighbour once. */
+class PairList {
+  private from: number[] = [];
+  private to: number[] = [];
+  /** b becomes a neighbour of a (only that way). */
+  add(a: number, b: number): void {
+    this.from.push(a);
+    this.to.push(b);
+  }
+  /** a and b become neighbours of each other. */
+  link(a: number, b: number): void {
+    this.add(a, b);
+    this.add(b, a);
+  }
+  adjacency(n: number): Adjacency {
+    const start = new Int32Array(n + 1);
+    for (const a of this.from) start[a + 1]!++;
+    for (let i = 0; i < n; i++) start[i + 1]! += start[i]!;
+    const fill = start.slice(0, n);
+    const raw = new Int32Array(this.from.length);
+    for (let k = 0; k < this.from.length; k++) raw[fill[this.from[k]!]!++] = this.to[k]!;
+    // A pair named twice, or a self-link named from both ends, is one neighbour.
+    const seen = new Int32Array(n).fill(-1);
+    const list = new Int32Array(raw.length);
+    const out = new Int32Array(n + 1);
+    let w = 0;
+    for (let i = 0; i < n; i++) {
+      out[i] = w;
+      for (let k = start[i]!; k < start[i + 1]!; k++) {
+        const j = raw[k]!;
+        if (seen[j] === i) continue;
+        seen[j] = i;
+        list[w++] = j;
+      }
+    }
+    out[n] = w;
+    return { start: out, list };
+  }
+}
+
+function orderIndexRows(rows: number[][], adjacency: Adjacency): number[][] {
+  const { start, list } = adjacency;
+  const position = new Int32Array(start.length).fill(-1);
+  const sweepRow = (row: number[], compared: readonly number[]): number[] => {
+    // A key named twice in the compared row answers with its last place.
+    for (let i = 0; i < compared.length; i++) position[compared[i]!] = i;
+    const value = new Float64Array(row.length);
+    let sorted = true;
+    for (let own = 0; own < row.length; own++) {
+      const id = row[own]!;
       let sum = 0;
       let count = 0;
-      for (const n of neighbours.get(id) ?? []) {
-        const i = index.get(n);
-        if (i !== undefined) {
+      for (let k = start[id]!; k < start[id + 1]!; k++) {
+        const i = position[list[k]!]!;
+        if (i >= 0) {
           sum += i;
           count++;
         }
       }
-      return { id, value: count > 0 ? sum / count : own };
-    });
-    keyed.sort((a, b) => a.value - b.value);
-    return keyed.map((k) => k.id);
+      value[own] = count > 0 ? sum / count : own;
+      if (own > 0 && value[own]! < value[own - 1]!) sorted = false;
+    }
+    for (let i = 0; i < compared.length; i++) position[compared[i]!] = -1;
+    if (sorted) return row;
+    const order = row.map((_, i) => i);
+    order.sort((p, q) => value[p]! - value[q]!);
+    return order.map((i) => row[i]!);
   };
+  const out = rows.map((r) => [...r]);
   for (let sweep = 0; sweep < 4; sweep++) {
     if (sweep % 2 === 0) {
       for (let r = 1; r < out.length; r++) out[r] = sweepRow(out[r]!, out[r - 1]!);
@@ -163,41 +260,57 @@ export function shownComponents(model: ProjectModel, showTests: boolean): ModelC
 /** The map of the model: bands, boxes and edges in chart units. */
 export function mapLayout(model: ProjectModel, showTests: boolean): MapLayout {
   const shown = shownComponents(model, showTests);
-  const shownIds = new Set(shown.map((c) => c.id));
+  // Box keys are numbered once, so that neighbours, rows and edges compare numbers; a shown
+  // component of a layer without a band has a number but no box.
+  const keys = new Keys();
+  for (const c of shown) keys.intern(c.id);
+  const shownCount = keys.size();
 
-  const bandItems: { key: BandKey; ids: string[] }[] = [];
+  const byLayer = new Map<string, ModelComponent[]>();
+  for (const c of shown) {
+    const list = byLayer.get(c.layer);
+    if (list) list.push(c);
+    else byLayer.set(c.layer, [c]);
+  }
+  const bandItems: { key: BandKey; ids: number[] }[] = [];
   for (const layer of bandOrder) {
-    const inLayer = shown.filter((c) => c.layer === layer).sort(byNameThenId);
-    if (inLayer.length > 0) bandItems.push({ key: layer, ids: inLayer.map((c) => c.id) });
+    const inLayer = byLayer.get(layer);
+    if (inLayer)
+      bandItems.push({ key: layer, ids: inLayer.sort(byNameThenId).map((c) => keys.intern(c.id)) });
   }
   if (model.externals.length > 0) {
     const sorted = [...model.externals].sort(byNameThenId);
-    bandItems.push({ key: 'external', ids: sorted.map((e) => externalKey(e.id)) });
+    bandItems.push({ key: 'external', ids: sorted.map((e) => keys.intern(externalKey(e.id))) });
   }
 
-  const neighbours = new Map<string, Set<string>>();
-  const link = (a: string, b: string) => {
-    let s = neighbours.get(a);
-    if (!s) neighbours.set(a, (s = new Set()));
-    s.add(b);
-    let t = neighbours.get(b);
-    if (!t) neighbours.set(b, (t = new Set()));
-    t.add(a);
-  };
-  for (const d of model.dependencies) {
-    if (d.from !== d.to && shownIds.has(d.from) && shownIds.has(d.to)) link(d.from, d.to);
-  }
-  for (const e of model.externals) {
-    for (const user of e.usedBy) if (shownIds.has(user)) link(user, externalKey(e.id));
-  }
+  // Each dependency's ends are looked up once, for the neighbours and again for the edges.
+  const dependencies = model.dependencies;
+  const depFrom = new Int32Array(dependencies.length);
+  const depTo = new Int32Array(dependencies.length);
+  const pairs = new PairList();
+  dependencies.forEach((d, k) => {
+    const a = keys.find(d.from) ?? -1;
+    const b = keys.find(d.to) ?? -1;
+    depFrom[k] = a;
+    depTo[k] = b;
+    if (a !== b && a >= 0 && a < shownCount && b >= 0 && b < shownCount) pairs.link(a, b);
+  });
+  const externalIndex = model.externals.map((e) => keys.find(externalKey(e.id))!);
+  model.externals.forEach((e, k) => {
+    for (const user of e.usedBy) {
+      const a = keys.find(user);
+      if (a !== undefined && a < shownCount) pairs.link(a, externalIndex[k]!);
+    }
+  });
 
-  const ordered = orderRows(
+  const ordered = orderIndexRows(
     bandItems.map((b) => b.ids),
-    neighbours,
+    pairs.adjacency(keys.size()),
   );
 
   const widest = Math.min(boxesPerRow, Math.max(0, ...ordered.map((r) => r.length)));
   const inner = rowWidth(widest);
+  const boxAt: (Box | undefined)[] = new Array<Box | undefined>(keys.size());
   const boxes = new Map<string, Box>();
   const bands: MapBand[] = [];
   let y = 0;
@@ -208,10 +321,15 @@ export function mapLayout(model: ProjectModel, showTests: boolean): MapLayout {
     const rows = Math.ceil(ids.length / boxesPerRow);
     const height = 44 + rows * h + (rows - 1) * rowGap;
     for (let k = 0; k < rows; k++) {
-      const row = ids.slice(k * boxesPerRow, (k + 1) * boxesPerRow);
+      const from = k * boxesPerRow;
+      const count = Math.min(boxesPerRow, ids.length - from);
       const rowY = y + bandPadding + k * (h + rowGap);
-      const x0 = labelColumn + (inner - rowWidth(row.length)) / 2;
-      row.forEach((id, j) => boxes.set(id, { x: x0 + j * boxStep, y: rowY, w: boxWidth, h }));
+      const x0 = labelColumn + (inner - rowWidth(count)) / 2;
+      for (let j = 0; j < count; j++) {
+        const box = { x: x0 + j * boxStep, y: rowY, w: boxWidth, h };
+        boxAt[ids[from + j]!] = box;
+        boxes.set(keys.at(ids[from + j]!), box);
+      }
     }
     bands.push({ key, top: y, height });
     bottom = y + height;
@@ -220,9 +338,11 @@ export function mapLayout(model: ProjectModel, showTests: boolean): MapLayout {
 
   // The largest weight first, so that each edge is built once, whole.
   let largest = 0;
-  for (const d of model.dependencies) {
-    if (d.from !== d.to && boxes.has(d.from) && boxes.has(d.to)) {
-      largest = Math.max(largest, nonNegative(d.weight));
+  for (let k = 0; k < dependencies.length; k++) {
+    const a = depFrom[k]!;
+    const b = depTo[k]!;
+    if (a !== b && a >= 0 && b >= 0 && boxAt[a] && boxAt[b]) {
+      largest = Math.max(largest, nonNegative(dependencies[k]!.weight));
     }
   }
   if (model.externals.some((e) => e.usedBy.some((u) => boxes.has(u))))
@@ -230,10 +350,13 @@ export function mapLayout(model: ProjectModel, showTests: boolean): MapLayout {
   const widthOf = (w: number) =>
     largest === 0 ? 1 : 1 + 3 * Math.sqrt(Math.min(w, largest) / largest);
   const edges: MapEdge[] = [];
-  for (const d of model.dependencies) {
-    const a = boxes.get(d.from);
-    const b = boxes.get(d.to);
-    if (d.from === d.to || !a || !b) continue;
+  for (let k = 0; k < dependencies.length; k++) {
+    const i = depFrom[k]!;
+    const j = depTo[k]!;
+    const a = i >= 0 ? boxAt[i] : undefined;
+    const b = j >= 0 ? boxAt[j] : undefined;
+    if (i === j || !a || !b) continue;
+    const d = dependencies[k]!;
     const weight = nonNegative(d.weight);
     edges.push({
       from: d.from,
@@ -244,9 +367,10 @@ export function mapLayout(model: ProjectModel, showTests: boolean): MapLayout {
       d: curvePath(a, b),
     });
   }
-  for (const e of model.externals) {
+  const usageWidth = widthOf(1);
+  model.externals.forEach((e, k) => {
     const to = externalKey(e.id);
-    const b = boxes.get(to)!;
+    const b = boxAt[externalIndex[k]!]!;
     for (const user of e.usedBy) {
       const a = boxes.get(user);
       if (a)
@@ -255,11 +379,11 @@ export function mapLayout(model: ProjectModel, showTests: boolean): MapLayout {
           to,
           kind: 'usage',
           weight: 1,
-          width: widthOf(1),
+          width: usageWidth,
           d: curvePath(a, b),
         });
     }
-  }
+  });
 
   return { width: labelColumn + 24 + inner, height: bottom, bands, boxes, edges };
 }
