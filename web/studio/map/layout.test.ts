@@ -85,6 +85,26 @@ describe('mapLayout', () => {
     expect(widths).toEqual([1, 4, 2.5]);
   });
 
+  it('orders rows by distinct neighbours: a dependency named twice or both ways counts once', () => {
+    // x's neighbours above are a and c, so its average is 1 and it ties with y (b, at 1) and
+    // keeps its place after y; counting a → x twice or x → a as well would move it first.
+    const comps = [
+      component('a', 'api'),
+      component('b', 'api'),
+      component('c', 'api'),
+      component('y', 'logic', { name: 'p' }),
+      component('x', 'logic', { name: 'q' }),
+    ];
+    const once = [dep('a', 'x'), dep('c', 'x'), dep('b', 'y')];
+    const twice = [...once, dep('a', 'x'), dep('x', 'a')];
+    const order = (deps: ReturnType<typeof dep>[]) => {
+      const boxes = mapLayout(model(comps, deps), false).boxes;
+      return ['x', 'y'].sort((p, q) => boxes.get(p)!.x - boxes.get(q)!.x);
+    };
+    expect(order(once)).toEqual(['y', 'x']);
+    expect(order(twice)).toEqual(order(once));
+  });
+
   it('gives every edge width 1 when no weight is above 0', () => {
     const m = model([component('a', 'api'), component('b', 'logic')], [dep('a', 'b', 0)]);
     expect(mapLayout(m, false).edges[0]!.width).toBe(1);
