@@ -18,9 +18,12 @@ build: web
 run: build
 	./build/brindlecote
 
+# The measuring tool's tests list folders with the back end's own lister, built first.
 test-web: setup
-	cd web && npm run typecheck && npm run lint && npm run format:check && npx vitest run
-	cd web && npm run build
+	cd web && npm run typecheck && npm run lint && npm run format:check && npm run build
+	cmake --preset ci
+	cmake --build --preset ci -j $(JOBS) --target brindlecote-tree
+	cd web && BRINDLECOTE_TREE=$(CURDIR)/build-ci/brindlecote-tree npx vitest run
 
 # Every C++ file of the repository as .clang-format lays it out (clang-format 14).
 CXX_FILES = $(shell git ls-files '*.cpp' '*.hpp')

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <random>
 #include <set>
@@ -466,5 +467,123 @@ TEST(TreeWalk, SameAsGitCheckIgnore) {
     }
 }
 
+// The measuring tool (web/tools) lists folders for the analyser outside the desktop. Its
+// listing and the folder tree command's must be the same for any folder: same entries, same
+// order, same sizes. Named cases where a matcher of its own used to differ, then generated
+// trees; all of them through one run of the tool, each held against the command's answer.
+struct ToolCase {
+    const char *name;
+    // Fills `top` and answers the folder to register (inside `top`).
+    fs::path (*make)(const fs::path &top);
+};
+
+const ToolCase tool_cases[] = {
+    {"a .gitignore above the repository's top does not count",
+     [](const fs::path &top) {
+         write_file(top / ".gitignore", "*.txt\n");
+         fs::create_directories(top / "repo/.git");
+         write_file(top / "repo/a.txt", "a");
+         return top / "repo";
+     }},
+    {"a .gitignore above a folder in no repository counts",
+     [](const fs::path &top) {
+         write_file(top / ".gitignore", "*.txt\n");
+         write_file(top / "plain/a.txt", "a");
+         write_file(top / "plain/b.md", "b");
+         return top / "plain";
+     }},
+    {".ignore at the root beats a deeper .gitignore's re-include",
+     [](const fs::path &top) {
+         write_file(top / "p/.ignore", "*.log\n");
+         write_file(top / "p/sub/.gitignore", "!a.log\n");
+         write_file(top / "p/sub/a.log", "x");
+         write_file(top / "p/sub/b.txt", "x");
+         return top / "p";
+     }},
+    {"the exclude file of the repository around a picked subfolder",
+     [](const fs::path &top) {
+         write_file(top / "repo/.git/info/exclude", "secret/\n");
+         write_file(top / "repo/sub/secret/x", "x");
+         write_file(top / "repo/sub/open/y", "y");
+         return top / "repo/sub";
+     }},
+    {"git's character classes, escapes and trailing spaces",
+     [](const fs::path &top) {
+         write_file(top / "p/.gitignore", "[[:digit:]]*\nsp\\ \n\\#hash\nx.txt   \n");
+         for (const char *name : {"1.txt", "sp ", "sp", "#hash", "x.txt", "y.txt"})
+             write_file(top / "p" / name, name);
+         return top / "p";
+     }},
+    {"siblings in the order the folder lists them, not sorted",
+     [](const fs::path &top) {
+         for (const char *name : {"m", "b", "z", "a", "Q", "k", "c.d", "c", "_"})
+             write_file(top / "p" / name / "f", name);
+         return top / "p";
+     }},
+    {"a root reached through a link",
+     [](const fs::path &top) {
+         write_file(top / "real/.gitignore", "out/\n");
+         write_file(top / "real/out/x", "x");
+         write_file(top / "real/in/y", "y");
+         fs::create_directory_symlink(top / "real", top / "link");
+         return top / "link";
+     }},
+};
+
+TEST(TreeWalk, MeasuringToolListsAsTheCommand) {
+    IsolatedConfig isolated;
+    write_file(isolated.home / "config/git/ignore", "*.bak\n");
+    TestApp t;
+    TempDir temp;
+    std::vector<std::string> names, roots;
+    std::vector<std::uint64_t> ids;
+    auto add = [&](std::string name, const fs::path &root) {
+        names.push_back(std::move(name));
+        roots.push_back(root.string());
+        ids.push_back(t.pick(root));
+    };
+    for (std::size_t i = 0; i < std::size(tool_cases); ++i) {
+        const auto top = temp / ("case" + std::to_string(i));
+        fs::create_directories(top);
+        add(tool_cases[i].name, tool_cases[i].make(top));
+    }
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        const auto repo = temp / ("generated" + std::to_string(seed)) / "repo";
+        TreeGenerator g(seed);
+        g.fill(repo, 0);
+        write_file(repo.parent_path() / ".gitignore", g.random_ignore_file());
+        if (seed % 2 == 0)
+            fs::create_directories(repo / ".git/info");
+        if (seed % 4 == 0)
+            write_file(repo / ".git/info/exclude", g.random_ignore_file());
+        if (seed % 3 == 0)
+            write_file(repo / ".ignore", g.random_ignore_file());
+        write_file(repo / "old.bak", "global excludes");
+        add("generated tree " + std::to_string(seed), repo);
+    }
+
+    std::vector<std::string> argv = {"node", BRINDLECOTE_WEB_DIR "/tools/run.mjs",
+                                     BRINDLECOTE_WEB_DIR "/tools/listTree.ts", "--"};
+    argv.insert(argv.end(), roots.begin(), roots.end());
+    ProcessOptions options;
+    options.set_env = {{"BRINDLECOTE_TREE", BRINDLECOTE_TREE_LISTER}};
+    options.time_limit = std::chrono::minutes(2);
+    const auto tool = run_process(argv, options);
+    ASSERT_TRUE(tool.has_value()) << tool.error().code;
+    ASSERT_EQ(tool->status, 0) << tool->error;
+
+    std::string_view lines = tool->out;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        const auto end = lines.find('\n');
+        ASSERT_NE(end, std::string_view::npos) << "the tool listed fewer folders";
+        const auto listed = ojson::parse(lines.substr(0, end));
+        lines.remove_prefix(end + 1);
+        const auto answer = t.call("folder_tree", {{"id", ids[i]}});
+        ASSERT_TRUE(answer.ok) << answer.text;
+        EXPECT_EQ(listed, ojson::parse(answer.text));
+    }
+    EXPECT_EQ(lines, "");
+}
 } // namespace
 } // namespace brindlecote::test

@@ -87,7 +87,13 @@ export async function main(argv: string[]): Promise<number> {
     process.stderr.write(`analyse: ${folder}: ${problem}\n`);
     return 1;
   }
-  const measured = await analyseFolder(folder);
+  let measured: Measured;
+  try {
+    measured = await analyseFolder(folder);
+  } catch (e) {
+    process.stderr.write(`analyse: ${(e as Error).message}\n`);
+    return 1;
+  }
   if (!quiet) process.stdout.write(JSON.stringify(measured.model, null, 2) + '\n');
   process.stderr.write(summaryLine(measured) + '\n');
   return 0;

@@ -1,4 +1,4 @@
-import { mkdirSync, mkdtempSync, rmSync, symlinkSync, writeFileSync, type Stats } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -55,7 +55,9 @@ beforeAll(() => {
 afterAll(() => rmSync(base, { recursive: true, force: true }));
 
 describe('walkFolder', () => {
-  it('honours ignore files at, below and above the root and leaves out .git entries', () => {
+  // The root holds a .git folder, so the .gitignore above it is not the repository's and
+  // from-parent.txt is listed, as the folder tree command lists it.
+  it('honours ignore files at and below the root and leaves out .git entries', () => {
     const { entries, truncated } = walkFolder(root);
     const paths = entries.map((e) => e.path).sort();
     expect(truncated).toBe(false);
@@ -70,6 +72,7 @@ describe('walkFolder', () => {
         'big.txt',
         'bom.txt',
         'env-link.txt',
+        'from-parent.txt',
         'keep.log',
         'limit.txt',
         'nul.txt',
@@ -165,13 +168,12 @@ describe('readFolderFiles', () => {
   });
 
   it('checks a file again when it is read after being listed', () => {
-    const seen = new Map<string, Stats>();
     put(join(root, 'grows.txt'), 'small');
-    const listed = walkFolder(root, seen).entries.find((e) => e.path === 'grows.txt');
+    const listed = walkFolder(root).entries.find((e) => e.path === 'grows.txt');
     expect(listed?.size).toBe(5);
-    expect(readFolderFiles(root, ['grows.txt'], seen)).toEqual({ 'grows.txt': 'small' });
+    expect(readFolderFiles(root, ['grows.txt'])).toEqual({ 'grows.txt': 'small' });
     put(join(root, 'grows.txt'), 'x'.repeat(204_801));
-    expect(readFolderFiles(root, ['grows.txt'], seen)).toEqual({});
+    expect(readFolderFiles(root, ['grows.txt'])).toEqual({});
     rmSync(join(root, 'grows.txt'));
   });
 
@@ -182,12 +184,15 @@ describe('readFolderFiles', () => {
       put(join(inner, 'deep/er/d.ts'), 'd');
       execFileSync('mkfifo', [join(inner, 'pipe.txt')]);
       symlinkSync(inner, join(top, 'repo-link'));
-      const seen = new Map<string, Stats>();
-      walkFolder(inner, seen).entries.forEach((e) => e.size);
+      expect(walkFolder(inner).entries).toContainEqual({
+        path: 'was-file.txt',
+        type: 'blob',
+        size: 1,
+      });
       rmSync(join(inner, 'was-file.txt'));
       execFileSync('mkfifo', [join(inner, 'was-file.txt')]);
       expect(
-        readFolderFiles(inner, ['empty.txt', 'pipe.txt', 'was-file.txt', 'deep/er/d.ts'], seen),
+        readFolderFiles(inner, ['empty.txt', 'pipe.txt', 'was-file.txt', 'deep/er/d.ts']),
       ).toEqual({ 'empty.txt': '', 'deep/er/d.ts': 'd' });
       expect(readFolderFiles(join(top, 'repo-link'), ['deep/er/d.ts', 'empty.txt'])).toEqual({
         'deep/er/d.ts': 'd',

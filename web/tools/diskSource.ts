@@ -1,8 +1,8 @@
-// A folder on disk as a source for the reading plan, for the measuring tool: lists it the way
-// the desktop back end's folder tree does (ignore files honoured, ".git" left out, links not
-// followed, at most 60,000 entries) and reads files under the back end's folder-reader rules
-// (confined to the folder, no sensitive files, at most 204,800 bytes, strict UTF-8, no NUL,
-// at most 1,000 paths per read).
+// A folder on disk as a source for the reading plan, for the measuring tool: lists it with the
+// desktop back end's own folder lister (the walk, ignore rules, order and cap of its folder tree
+// command, run as a program), and reads files under the back end's folder-reader rules
+// (confined to the folder, no sensitive files, at most 204,800 bytes, strict UTF-8, no NUL, at
+// most 1,000 paths per read).
 import {
   closeSync,
   constants,
@@ -10,19 +10,15 @@ import {
   fstatSync,
   lstatSync,
   openSync,
-  readFileSync,
   readSync,
-  readdirSync,
   realpathSync,
-  type Dirent,
-  type Stats,
+  statSync,
 } from 'node:fs';
-import { homedir } from 'node:os';
-import { basename, dirname, join, relative, sep } from 'node:path';
-import ignore, { type Ignore } from 'ignore';
+import { execFileSync } from 'node:child_process';
+import { basename, dirname, join, sep } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import type { RepoSource } from '../analysis/pipeline/readingPlan';
 
-export const treeLimit = 60_000;
 export const readLimit = 1_000;
 export const fileLimit = 204_800;
 
@@ -30,46 +26,6 @@ export interface TreeEntry {
   path: string;
   type: 'tree' | 'blob';
   size: number;
-}
-
-/**
- * An entry of the listing. A file's size is looked up on first use: the file choice needs the
- * sizes of the few files it may read only, and on large trees one metadata call per file costs
- * more than the whole analysis. Folders and files share one shape, so that the readers going
- * through tens of thousands of entries see only one.
- */
-class ListedEntry implements TreeEntry {
-  readonly #folder: string;
-  readonly #name: string;
-  readonly #seen: Map<string, Stats> | null;
-  #size: number;
-  constructor(
-    readonly path: string,
-    readonly type: 'tree' | 'blob',
-    folder: string,
-    name: string,
-    seen: Map<string, Stats> | null,
-  ) {
-    this.#folder = folder;
-    this.#name = name;
-    this.#seen = seen;
-    this.#size = type === 'tree' ? 0 : -1;
-  }
-  get size(): number {
-    if (this.#size < 0) {
-      try {
-        const st = lstatSync(`${this.#folder}/${this.#name}`);
-        this.#seen?.set(this.path, st);
-        this.#size = st.size;
-      } catch {
-        this.#size = 0;
-      }
-    }
-    return this.#size;
-  }
-  toJSON(): TreeEntry {
-    return { path: this.path, type: this.type, size: this.size };
-  }
 }
 
 /** Names that typically hold credentials; never read. */
@@ -84,149 +40,55 @@ export function isSensitiveFile(path: string): boolean {
   );
 }
 
-function readText(path: string): string | null {
-  // Most of the files asked for (ignore files of every folder above the root, the user's
-  // excludes) are not there, and a failed read costs a thrown error: several times a look.
-  if (!existsSync(path)) return null;
-  try {
-    return readFileSync(path, 'utf8');
-  } catch {
-    return null;
-  }
-}
+const listerName = 'brindlecote-tree';
 
-/** The user's global excludes file: core.excludesfile of ~/.gitconfig, else git/ignore. */
-function globalExcludes(): string | null {
-  const home = homedir();
-  const config = readText(join(home, '.gitconfig'));
-  if (config) {
-    let section = '';
-    for (const raw of config.split('\n')) {
-      const line = raw.trim();
-      const head = /^\[([^\]]+)\]$/.exec(line);
-      if (head) section = head[1]!.trim().toLowerCase();
-      const kv = /^excludesfile\s*=\s*(.+)$/i.exec(line);
-      if (section === 'core' && kv) {
-        const value = kv[1]!.trim().replace(/^"|"$/g, '');
-        return value.startsWith('~/') ? join(home, value.slice(2)) : value;
-      }
+/**
+ * The back end's folder lister: the program named by BRINDLECOTE_TREE, else the newer of the
+ * ones beside a built executable (build/, then build-ci/, of the checkout this file lies in;
+ * the newer, so that a stale build's older rules are not used). Throws when none is built.
+ */
+export function folderLister(): string {
+  const named = process.env.BRINDLECOTE_TREE;
+  if (named) return named;
+  // The checkout's top is looked for upwards: this module also runs bundled from elsewhere
+  // inside it (the tool runner's cache folder).
+  let top = dirname(fileURLToPath(import.meta.url));
+  while (!existsSync(join(top, 'CMakePresets.json')) && dirname(top) !== top) top = dirname(top);
+  let best: { path: string; mtime: number } | null = null;
+  for (const build of ['build', 'build-ci']) {
+    const path = join(top, build, listerName);
+    try {
+      const mtime = statSync(path).mtimeMs;
+      if (!best || mtime > best.mtime) best = { path, mtime };
+    } catch {
+      continue;
     }
   }
-  const base = process.env.XDG_CONFIG_HOME || join(home, '.config');
-  return join(base, 'git', 'ignore');
-}
-
-interface Level {
-  /** Folder the rules are relative to, as a path relative to the walked root ('' = root); null above it. */
-  prefix: string | null;
-  /** Absolute folder of the rules, for levels above the root. */
-  abs: string;
-  rules: Ignore[];
-}
-
-function rulesOf(folder: string, names?: ReadonlySet<string>): Ignore[] {
-  const out: Ignore[] = [];
-  for (const name of ['.gitignore', '.ignore']) {
-    if (names && !names.has(name)) continue;
-    const text = readText(join(folder, name));
-    if (text !== null) out.push(ignore({ allowRelativePaths: true }).add(text));
-  }
-  return out;
-}
-
-/** Whether `rel` (relative to the root, "/" separated) is left out by the levels in force. */
-function ignored(levels: Level[], root: string, rel: string, isDir: boolean): boolean {
-  let state = false;
-  for (const level of levels) {
-    let sub: string;
-    if (level.prefix === null) sub = relative(level.abs, join(root, rel)).split(sep).join('/');
-    else if (level.prefix === '') sub = rel;
-    else if (rel.startsWith(level.prefix + '/')) sub = rel.slice(level.prefix.length + 1);
-    else continue;
-    if (sub === '' || sub.startsWith('..')) continue;
-    const probe = isDir ? sub + '/' : sub;
-    for (const r of level.rules) {
-      const t = r.test(probe);
-      if (t.ignored) state = true;
-      else if (t.unignored) state = false;
-    }
-  }
-  return state;
-}
-
-/** The ignore levels in force at the root: global excludes, the exclude file, folders above. */
-function rootLevels(root: string): Level[] {
-  const levels: Level[] = [];
-  // Lowest precedence first: global excludes, the repository's exclude file, then the ignore
-  // files of the folders above the root (outermost first); the root and below come later.
-  const global = globalExcludes();
-  const globalText = global ? readText(global) : null;
-  if (globalText)
-    levels.push({
-      prefix: '',
-      abs: root,
-      rules: [ignore({ allowRelativePaths: true }).add(globalText)],
-    });
-  const exclude = readText(join(root, '.git', 'info', 'exclude'));
-  if (exclude)
-    levels.push({
-      prefix: '',
-      abs: root,
-      rules: [ignore({ allowRelativePaths: true }).add(exclude)],
-    });
-  const above: Level[] = [];
-  for (let dir = dirname(root); ; dir = dirname(dir)) {
-    const rules = rulesOf(dir);
-    if (rules.length > 0) above.unshift({ prefix: null, abs: dir, rules });
-    if (dirname(dir) === dir) break;
-  }
-  levels.push(...above);
-  return levels;
+  if (!best)
+    throw new Error(
+      `the back end's folder lister is not built: run make build, or name it in BRINDLECOTE_TREE`,
+    );
+  return best.path;
 }
 
 /**
- * Lists a folder like the back end's folder tree, in its walk order: [entries, truncated]. The
- * metadata of the files whose size is asked for goes to `seen`, keyed by path.
+ * Lists a folder exactly as the back end's folder tree command does, in its walk order:
+ * [entries, truncated]. Throws, with the lister's own line, when the folder cannot be listed.
  */
-export function walkFolder(
-  root: string,
-  seen: Map<string, Stats> | null = null,
-): { entries: TreeEntry[]; truncated: boolean } {
-  const entries: TreeEntry[] = [];
-  let truncated = false;
-  // Folders below the root by plain joining: the parts are names read from the disk.
-  const top = join(root);
-  const base = top.endsWith('/') ? top : `${top}/`;
-  // Depth-first, each folder right before its contents; stops at the first entry past the cap.
-  const walk = (rel: string, active: Level[]): boolean => {
-    const abs = rel === '' ? root : base + rel;
-    let list: Dirent[];
-    try {
-      list = readdirSync(abs, { withFileTypes: true });
-    } catch {
-      return true;
-    }
-    const own = rulesOf(abs, new Set(list.map((d) => d.name)));
-    const here = own.length > 0 ? [...active, { prefix: rel, abs, rules: own }] : active;
-    for (const d of list) {
-      if (d.name === '.git') continue;
-      const path = rel === '' ? d.name : `${rel}/${d.name}`;
-      const isDir = d.isDirectory();
-      if (here.length > 0 && ignored(here, root, path, isDir)) continue;
-      if (entries.length >= treeLimit) {
-        truncated = true;
-        return false;
-      }
-      if (isDir) {
-        entries.push(new ListedEntry(path, 'tree', abs, d.name, seen));
-        if (!walk(path, here)) return false;
-        continue;
-      }
-      entries.push(new ListedEntry(path, 'blob', abs, d.name, seen));
-    }
-    return true;
-  };
-  walk('', rootLevels(root));
+export function walkFolder(root: string): { entries: TreeEntry[]; truncated: boolean } {
+  let answer: string;
+  try {
+    answer = execFileSync(folderLister(), [root], {
+      encoding: 'utf8',
+      stdio: ['ignore', 'pipe', 'pipe'],
+      // 60,000 entries with long paths stay far below this.
+      maxBuffer: 256 << 20,
+    });
+  } catch (e) {
+    const said = String((e as { stderr?: unknown }).stderr ?? '').trim();
+    throw new Error(said || (e as Error).message, { cause: e });
+  }
+  const [entries, truncated] = JSON.parse(answer) as [TreeEntry[], boolean];
   return { entries, truncated };
 }
 
@@ -283,14 +145,13 @@ function openInside(
   realRoot: string,
   abs: string,
   folderOf: (folder: string) => string | null,
-  known: Stats | undefined,
 ): number | null {
   const folder = folderOf(dirname(abs));
   if (folder === null) return null;
   const inside = realRoot.endsWith(sep) ? realRoot : realRoot + sep;
   try {
     let real = folder + sep + basename(abs);
-    let st = known ?? lstatSync(real);
+    let st = lstatSync(real);
     if (st.isSymbolicLink()) {
       real = realpathSync.native(abs);
       st = lstatSync(real);
@@ -319,16 +180,8 @@ function readSmallFile(fd: number, buf: Buffer): Buffer | null {
   return got > fileLimit ? null : buf.subarray(0, got);
 }
 
-/**
- * Reads files like the back end's folder reader: {path: text} for the paths that pass.
- * `seen` holds metadata the listing already read, by path; the size is checked again by
- * what the read gives.
- */
-export function readFolderFiles(
-  root: string,
-  paths: string[],
-  seen: ReadonlyMap<string, Stats> | null = null,
-): Record<string, string> {
+/** Reads files like the back end's folder reader: {path: text} for the paths that pass. */
+export function readFolderFiles(root: string, paths: string[]): Record<string, string> {
   let realRoot: string;
   try {
     realRoot = realpathSync.native(root);
@@ -349,7 +202,7 @@ export function readFolderFiles(
     if (p.endsWith('/') || Object.hasOwn(out, p)) continue;
     // Only empty and "." parts are left to normalise (".." and leading "/" are refused above).
     const abs = sep === '/' && !oddPart.test(p) ? inside + p : join(realRoot, p);
-    const fd = openInside(realRoot, abs, folderOf, seen?.get(p));
+    const fd = openInside(realRoot, abs, folderOf);
     if (fd === null) continue;
     try {
       const bytes = readSmallFile(fd, buf);
@@ -367,11 +220,10 @@ export function readFolderFiles(
 
 /** The folder as a source for the reading plan. */
 export function diskSource(root: string): RepoSource {
-  const seen = new Map<string, Stats>();
   return {
-    tree: async () => walkFolder(root, seen),
+    tree: async () => walkFolder(root),
     read: async (paths, progress) => {
-      const answer = readFolderFiles(root, paths, seen);
+      const answer = readFolderFiles(root, paths);
       progress?.(paths.length);
       return answer;
     },
