@@ -1,7 +1,8 @@
 // Reading a repository of 300 files through the page's GitHub path (client → vault channel →
 // token vault with its allow-list and GraphQL parse → fetch) against the same requests made by
-// bare fetch calls, 4 in flight, in the same run against the fake service. Prints the median
-// wall time of each side and the ratio (client / bare); the goal is at most 1.3.
+// bare fetch calls, 4 in flight, in the same run against the fake service, and against the
+// same channel over a vault that checks nothing (the path's floor). Prints the median wall
+// time of each side and the ratios to bare fetch; the goal for the client is at most 1.3.
 // Run with bench/github_reads.sh.
 import {
   fetchFileTexts,
@@ -12,27 +13,31 @@ import { TokenVault } from "../web/github/vault";
 import { VaultChannel, type VaultPort } from "../web/github/vault-channel";
 
 const token = "gho_fakeDeviceToken000000000000000001";
-const runs = 15;
+const runs = 31;
 
-/** Median times of `a` and `b`, run alternately so that load on the machine hits both alike. */
-const medians = async (
-  a: () => Promise<unknown>,
-  b: () => Promise<unknown>,
-) => {
-  const ta: number[] = [];
-  const tb: number[] = [];
+/**
+ * Median wall time and median processor time of each side, the sides run one after the other
+ * in every round and the round's first side moving on by one each round, so that load on the
+ * machine and the order of runs hit every side alike. Everything (the fake service included)
+ * runs on this process's one thread, so on a machine busy with other work the processor time
+ * says what a side costs even when the wall time mostly says how long the process waited.
+ */
+const medians = async (sides: (() => Promise<unknown>)[]) => {
+  const wall = sides.map(() => [] as number[]);
+  const cpu = sides.map(() => [] as number[]);
   for (let i = 0; i < runs; i++) {
-    for (const [f, times] of [
-      [a, ta],
-      [b, tb],
-    ] as const) {
+    for (let k = 0; k < sides.length; k++) {
+      const j = (i + k) % sides.length;
+      const c0 = process.cpuUsage();
       const t0 = performance.now();
-      await f();
-      times.push(performance.now() - t0);
+      await sides[j]!();
+      wall[j]!.push(performance.now() - t0);
+      const c = process.cpuUsage(c0);
+      cpu[j]!.push((c.user + c.system) / 1000);
     }
   }
   const mid = (t: number[]) => t.sort((x, y) => x - y)[Math.floor(runs / 2)]!;
-  return [mid(ta), mid(tb)] as const;
+  return { wall: wall.map(mid), cpu: cpu.map(mid) };
 };
 
 // The fake is loaded from where it lies (it reads its fixtures beside itself), not bundled.
@@ -62,6 +67,50 @@ const channel = new VaultChannel(port);
 await vault.handle({ type: "token", token }, () => {});
 const client = githubClient(null, (url, init) => channel.fetch(url, init), api);
 
+// The floor of that path: the same channel and replies, but a vault that checks nothing and
+// sends every request on at once (its token, the body as given), so what the client and the
+// channel cost shows apart from what the vault's checks cost.
+const floorPort: VaultPort = {
+  postMessage: (m) => {
+    if (m.type !== "fetch") return;
+    void (async () => {
+      const response = await fetch(m.url, {
+        method: m.method,
+        headers: {
+          Authorization: `Bearer ${token}`,
+          Accept: "application/vnd.github+json",
+          ...(m.body !== null ? { "Content-Type": "application/json" } : {}),
+        },
+        ...(m.body !== null ? { body: m.body } : {}),
+      });
+      const body = await response.text();
+      const headers: Record<string, string> = {};
+      for (const name of ["link", "x-ratelimit-remaining", "content-type"]) {
+        const value = response.headers.get(name);
+        if (value !== null) headers[name] = value;
+      }
+      queueMicrotask(() =>
+        floorPort.onmessage?.({
+          data: {
+            type: "response",
+            id: m.id,
+            status: response.status,
+            headers,
+            body,
+          },
+        }),
+      );
+    })();
+  },
+  onmessage: null,
+};
+const floorChannel = new VaultChannel(floorPort);
+const floorClient = githubClient(
+  null,
+  (url, init) => floorChannel.fetch(url, init),
+  api,
+);
+
 const head = (
   (await client.get("/repos/o/big")).data as { default_branch: string }
 ).default_branch;
@@ -70,12 +119,12 @@ const sha = (
 ).sha;
 const treePath = `/repos/o/big/git/trees/${sha}`;
 
-const viaClient = async () => {
-  const tree = (await client.get(treePath, { recursive: "1" })).data as {
+const readThrough = (c: typeof client) => async () => {
+  const tree = (await c.get(treePath, { recursive: "1" })).data as {
     tree: { path: string }[];
   };
   const texts = await fetchFileTexts(
-    client,
+    c,
     "o",
     "big",
     sha,
@@ -84,6 +133,8 @@ const viaClient = async () => {
   if (Object.keys(texts).length !== 300)
     throw new Error("client read the wrong files");
 };
+const viaClient = readThrough(client);
+const viaFloor = readThrough(floorClient);
 
 const headers = {
   Accept: "application/vnd.github+json",
@@ -124,29 +175,21 @@ const bare = async () => {
 };
 
 await viaClient();
+await viaFloor();
 await bare();
-const [bareMs, clientMs] = await medians(bare, viaClient);
+const m = await medians([bare, viaFloor, viaClient]);
 if (process.env.GITHUB_BENCH_DIRECT) {
-  const direct = githubClient(token, fetch, api);
-  const viaDirect = async () => {
-    const tree = (await direct.get(treePath, { recursive: "1" })).data as {
-      tree: { path: string }[];
-    };
-    await fetchFileTexts(
-      direct,
-      "o",
-      "big",
-      sha,
-      tree.tree.map((e) => e.path),
-    );
-  };
-  const [b2, d2] = await medians(bare, viaDirect);
+  const d = await medians([bare, readThrough(githubClient(token, fetch, api))]);
   console.log(
-    `without the vault: bare ${b2.toFixed(1)} ms, client ${d2.toFixed(1)} ms`,
+    `without the vault: bare ${d.wall[0]!.toFixed(1)} ms, client ${d.wall[1]!.toFixed(1)} ms`,
   );
 }
-console.log(
-  `300 files: bare fetch ${bareMs.toFixed(1)} ms, client ${clientMs.toFixed(1)} ms, ratio ${(clientMs / bareMs).toFixed(2)} (goal ≤ 1.3)`,
-);
+const line = (what: string, [bareMs, floorMs, clientMs]: number[]) =>
+  `${what}: bare fetch ${bareMs!.toFixed(1)} ms, ` +
+  `do-nothing vault ${floorMs!.toFixed(1)} ms (${(floorMs! / bareMs!).toFixed(2)}), ` +
+  `client ${clientMs!.toFixed(1)} ms, ratio ${(clientMs! / bareMs!).toFixed(2)}`;
+console.log(`300 files, median of ${runs} rounds (goal: client ratio ≤ 1.3)`);
+console.log(line("  wall time     ", m.wall));
+console.log(line("  processor time", m.cpu));
 await fake.close();
 process.exit(0);

@@ -16,7 +16,19 @@ export class GitHubError extends Error {
   }
 }
 
-export type FetchLike = (url: string, init?: RequestInit) => Promise<Response>;
+/**
+ * What the client reads of an answer. A fetch Response has it; so has the vault channel's
+ * answer, which holds the vault's reply text as it came instead of wrapping it in a Response
+ * whose body stream costs more than the read itself.
+ */
+export interface FetchAnswer {
+  readonly ok: boolean;
+  readonly status: number;
+  readonly headers: { get(name: string): string | null };
+  json(): Promise<unknown>;
+}
+
+export type FetchLike = (url: string, init?: RequestInit) => Promise<FetchAnswer>;
 
 export interface GitHubClient {
   get(
@@ -37,7 +49,7 @@ export const isAbortError = (e: unknown): boolean =>
 export const abortError = () => new DOMException('The operation was aborted.', 'AbortError');
 
 /** The error for a non-2xx answer, from its status and rate-limit header. */
-export function errorForStatus(response: Pick<Response, 'status' | 'headers'>): GitHubError {
+export function errorForStatus(response: Pick<FetchAnswer, 'status' | 'headers'>): GitHubError {
   const status = response.status;
   if (status === 401) return new GitHubError('signed-out', 'GitHub no longer accepts this token');
   if (status === 429 || (status === 403 && response.headers.get('x-ratelimit-remaining') === '0'))
@@ -66,8 +78,8 @@ export function githubClient(
   const headers: Record<string, string> = { Accept: 'application/vnd.github+json' };
   if (token) headers.Authorization = `Bearer ${token}`;
 
-  const send = async (url: string, init: RequestInit): Promise<Response> => {
-    let response: Response;
+  const send = async (url: string, init: RequestInit): Promise<FetchAnswer> => {
+    let response: FetchAnswer;
     try {
       response = await fetchFn(url, init);
     } catch (e) {
@@ -77,7 +89,7 @@ export function githubClient(
     if (!response.ok) throw errorForStatus(response);
     return response;
   };
-  const json = async (response: Response): Promise<unknown> => {
+  const json = async (response: FetchAnswer): Promise<unknown> => {
     try {
       return await response.json();
     } catch (e) {

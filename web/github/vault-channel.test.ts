@@ -32,11 +32,16 @@ describe('VaultChannel', () => {
     answer({ type: 'response', id: 4, status: 204, headers: { link: 'l' }, body: 'ignored' });
     answer({ type: 'response', id: 99, status: 200, headers: {}, body: '' });
     const [signedOut, blocked, network, empty] = replies;
-    expect((await signedOut!).status).toBe(401);
+    expect([(await signedOut!).status, (await signedOut!).ok]).toEqual([401, false]);
     expect(await (await blocked!).json()).toEqual({ message: 'blocked' });
     await expect(network!).rejects.toBeInstanceOf(TypeError);
     const none = await empty!;
-    expect([none.status, await none.text(), none.headers.get('link')]).toEqual([204, '', 'l']);
+    expect([none.status, none.ok, await none.text(), none.headers.get('Link')]).toEqual([
+      204,
+      true,
+      '',
+      'l',
+    ]);
   });
 
   it('rejects with an AbortError when aborted, before or after sending, and ignores the late reply', async () => {

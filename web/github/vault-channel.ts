@@ -2,6 +2,7 @@
 // listeners, the sign-in commands, and `vaultFetch`, a fetch whose requests the vault sends
 // with the token. In the desktop shell the vault lives in this page (its token kept in the
 // credential store); in a browser it lives in a shared worker, so one sign-in serves every tab.
+import type { FetchAnswer } from './client';
 import type { PageMessage, VaultMessage, VaultState } from './vault';
 
 export interface VaultPort {
@@ -9,8 +10,32 @@ export interface VaultPort {
   onmessage: ((event: { data: VaultMessage }) => void) | null;
 }
 
+/**
+ * The response object a vault reply becomes: its status, its headers (names in lower case, as
+ * the vault passes them) and its body text, read as text or JSON.
+ */
+export class VaultAnswer implements FetchAnswer {
+  readonly ok: boolean;
+  readonly headers: { get(name: string): string | null };
+  constructor(
+    readonly status: number,
+    headers: Record<string, string>,
+    private readonly body: string,
+  ) {
+    this.ok = status >= 200 && status < 300;
+    const names = new Map(Object.entries(headers).map(([k, v]) => [k.toLowerCase(), v]));
+    this.headers = { get: (name) => names.get(name.toLowerCase()) ?? null };
+  }
+  async text(): Promise<string> {
+    return this.body;
+  }
+  async json(): Promise<unknown> {
+    return JSON.parse(this.body) as unknown;
+  }
+}
+
 interface Pending {
-  resolve: (r: Response) => void;
+  resolve: (r: VaultAnswer) => void;
   reject: (e: unknown) => void;
 }
 
@@ -51,20 +76,16 @@ export class VaultChannel {
       }
       const status = message.reason === 'signed-out' ? 401 : 403;
       request.resolve(
-        new Response(JSON.stringify({ message: message.reason }), {
+        new VaultAnswer(
           status,
-          headers: { 'content-type': 'application/json' },
-        }),
+          { 'content-type': 'application/json' },
+          JSON.stringify({ message: message.reason }),
+        ),
       );
       return;
     }
     const empty = message.status === 204 || message.status === 205 || message.status === 304;
-    request.resolve(
-      new Response(empty ? null : message.body, {
-        status: message.status,
-        headers: message.headers,
-      }),
-    );
+    request.resolve(new VaultAnswer(message.status, message.headers, empty ? '' : message.body));
   }
 
   onState(listener: (state: VaultState) => void): () => void {
@@ -84,11 +105,11 @@ export class VaultChannel {
     });
   }
 
-  fetch(url: string, init: RequestInit = {}): Promise<Response> {
+  fetch(url: string, init: RequestInit = {}): Promise<VaultAnswer> {
     const signal = init.signal ?? null;
     if (signal?.aborted) return Promise.reject(abortError());
     const id = this.nextId++;
-    return new Promise<Response>((resolve, reject) => {
+    return new Promise<VaultAnswer>((resolve, reject) => {
       this.pending.set(id, { resolve, reject });
       signal?.addEventListener(
         'abort',
@@ -192,6 +213,6 @@ export const vaultCommands = {
 };
 
 /** A fetch whose request the vault sends with the token; the page's headers are not sent. */
-export function vaultFetch(url: string, init?: RequestInit): Promise<Response> {
+export function vaultFetch(url: string, init?: RequestInit): Promise<VaultAnswer> {
   return vaultChannel().fetch(url, init);
 }
