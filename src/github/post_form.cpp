@@ -5,6 +5,7 @@
 
 #include <curl/curl.h>
 
+#include "util/curl_easy.hpp"
 #include "util/json_read.hpp"
 
 namespace brindlecote {
@@ -19,32 +20,6 @@ constexpr long total_timeout_ms = 30'000;
 nlohmann::json unavailable() {
     return {{"error", "unavailable"}};
 }
-
-struct Body {
-    std::string text;
-    bool too_large = false;
-};
-
-std::size_t collect(char *data, std::size_t size, std::size_t count, void *user) {
-    auto &body = *static_cast<Body *>(user);
-    const std::size_t n = size * count;
-    if (body.text.size() + n > answer_limit) {
-        body.too_large = true;
-        return 0; // ends the transfer
-    }
-    body.text.append(data, n);
-    return n;
-}
-
-struct Easy {
-    CURL *handle = curl_easy_init();
-    curl_slist *headers = nullptr;
-    ~Easy() {
-        curl_slist_free_all(headers);
-        if (handle != nullptr)
-            curl_easy_cleanup(handle);
-    }
-};
 
 } // namespace
 
@@ -78,11 +53,11 @@ std::string form_body(const FormFields &fields) {
 nlohmann::json post_form(const std::string &url, const FormFields &fields) {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    Easy easy;
+    CurlEasy easy;
     if (easy.handle == nullptr)
         return unavailable();
     const std::string body = form_body(fields);
-    Body answer;
+    CappedBody answer{answer_limit, {}, false};
     for (const char *h : {"Accept: application/json", "User-Agent: brindlecote-desktop",
                           "Content-Type: application/x-www-form-urlencoded", "Expect:"})
         easy.headers = curl_slist_append(easy.headers, h);
@@ -98,7 +73,7 @@ nlohmann::json post_form(const std::string &url, const FormFields &fields) {
         curl_easy_setopt(c, CURLOPT_HTTPHEADER, easy.headers) == CURLE_OK &&
         curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.c_str()) == CURLE_OK &&
         curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size())) == CURLE_OK &&
-        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &collect) == CURLE_OK &&
+        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &CappedBody::collect) == CURLE_OK &&
         curl_easy_setopt(c, CURLOPT_WRITEDATA, &answer) == CURLE_OK;
     if (!set)
         return unavailable();
