@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <pthread.h>
 #include <string>
@@ -29,6 +30,7 @@
 #include "ipc/http.hpp"
 #include "platform/data_dir.hpp"
 #include "platform/linux/autostart.hpp"
+#include "platform/linux/indicator_tray.hpp"
 #include "platform/linux/single_instance.hpp"
 #include "platform/linux/test_log.hpp"
 #include "platform/linux/webview_window.hpp"
@@ -147,9 +149,14 @@ void start_startup_task(App &app, GtkPlatform &window, bool background) {
                 montar_bandeja(app);
             const bool running =
                 app.company_host != nullptr && company::servidor_rodando(*app.company_host);
-            // Queued rather than waited for: the main loop may not run yet.
-            if (window_at_start(background, running) == WindowAtStart::by_startup_task)
-                on_main_thread([&window] { window.mostrar_janela(); });
+            // Queued behind the tray work the rebuild queued, so the tray's state is known; not
+            // waited for, as the main loop may not run yet. A server whose tray no desktop shows
+            // would leave nothing on screen, so the window then shows as if no server ran.
+            on_main_thread([&window, background, running] {
+                if (window_at_start(background, running && window.tray_present()) ==
+                    WindowAtStart::by_startup_task)
+                    window.mostrar_janela();
+            });
             for (;;) {
                 std::this_thread::sleep_for(tray_refresh);
                 montar_bandeja(app);
@@ -158,6 +165,26 @@ void start_startup_task(App &app, GtkPlatform &window, bool background) {
     } catch (const std::system_error &ex) {
         fatal(std::string("brindlecote: cannot start the start-up thread: ") + ex.what());
     }
+}
+
+// The tray's items: "abrir" shows the window; "sair" stops a running server off the main thread
+// (the stop waits for the server's thread) and then ends the program with code 0, leaving
+// `servidor.json` as it is so that the next start turns the server on again.
+std::unique_ptr<TrayBackend> make_tray(App &app, GtkPlatform &window) {
+    return std::make_unique<IndicatorTray>(
+        std::string(tray_id), std::string(tray_tooltip), config::identifier,
+        [&window] { window.mostrar_janela(); },
+        [&app, &window] {
+            try {
+                std::thread([&app, &window] {
+                    if (app.company_host != nullptr)
+                        company::parar_ao_sair(*app.company_host);
+                    window.quit(0);
+                }).detach();
+            } catch (const std::system_error &) {
+                window.quit(0);
+            }
+        });
 }
 
 std::string current_dir() {
@@ -235,6 +262,14 @@ int run_desktop(int argc, char **argv) {
         fatal("brindlecote: creating the main window failed: " + created.error().detail);
 
     GtkPlatform &window = **platform;
+    App &app = application.app();
+    window.set_tray(make_tray(app, window));
+    // A close request hides the window only while the server runs and its tray is really shown.
+    window.set_close_rule([&app](bool tray_present) {
+        const bool running =
+            app.company_host != nullptr && company::servidor_rodando(*app.company_host);
+        return on_close_request(running, tray_present) == CloseAction::hide;
+    });
     if (guard)
         guard->listen_for([&window](SecondInstance s) {
             if (!tem_background(s.arguments))
@@ -244,7 +279,7 @@ int run_desktop(int argc, char **argv) {
     // An ordinary start shows the window before any company work begins.
     if (window_at_start(background, false) == WindowAtStart::by_setup)
         window.mostrar_janela();
-    start_startup_task(application.app(), window, background);
+    start_startup_task(app, window, background);
 
     const int status_code = window.run();
     // Worker threads may still wait on the finished loop: end here, as the loop's exit asks.

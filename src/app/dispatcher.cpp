@@ -22,6 +22,7 @@ namespace {
 constexpr Command own_commands[] = {
     {"app_idioma", Mode::now, &command_app_idioma},
     {"update_available", Mode::now, &command_update_available},
+    {"update_install", Mode::task, &command_update_install},
 };
 
 // `parts` one after another, as one table.

@@ -32,20 +32,4 @@ TrayLabels tray_labels(bool portuguese, std::int64_t active_members) {
             "Quit"};
 }
 
-std::string sync_tray(TrayBackend &tray, bool server_running, const TrayLabels &labels) {
-    if (!tray_wanted(server_running)) {
-        if (tray.present())
-            tray.remove();
-        return {};
-    }
-    if (tray.present()) {
-        tray.replace_menu(labels);
-        return {};
-    }
-    std::string error;
-    if (!tray.create(labels, error))
-        return error.empty() ? std::string("the tray could not be created") : error;
-    return {};
-}
-
 } // namespace brindlecote

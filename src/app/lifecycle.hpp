@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/tray.hpp"
+
 namespace brindlecote {
 
 // What the start-up thread found in `servidor.json` and what its automatic start gave.
@@ -48,30 +50,7 @@ enum class CloseAction { hide, close };
 [[nodiscard]] bool needs_config_rewrite(std::optional<std::int64_t> stored_admin,
                                         std::int64_t running_admin);
 
-struct TrayLabels {
-    std::string open;
-    std::string status;
-    std::string quit;
-};
-
 [[nodiscard]] TrayLabels tray_labels(bool portuguese, std::int64_t active_members);
-
-// The platform's tray, as the rebuild sees it. Every call comes from the main thread.
-class TrayBackend {
-  public:
-    virtual ~TrayBackend() = default;
-    [[nodiscard]] virtual bool present() const = 0;
-    // False when the tray could not be created (no indicator host, for example); `error` says why.
-    virtual bool create(const TrayLabels &labels, std::string &error) = 0;
-    virtual void replace_menu(const TrayLabels &labels) = 0;
-    virtual void remove() = 0;
-};
-
-// Moves the tray to the state the server asks for: absent -> present creates it, present ->
-// present replaces its menu, present -> absent removes it. Checking and creating happen in this
-// one call, run on the main thread, so two rebuilds can never both find no tray and make two.
-// Returns the error of a failed creation, empty otherwise.
-std::string sync_tray(TrayBackend &tray, bool server_running, const TrayLabels &labels);
 
 inline constexpr std::string_view tray_id = "empresa";
 inline constexpr std::string_view tray_tooltip = "Brindlecote";

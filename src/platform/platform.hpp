@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/tray.hpp"
 #include "util/result.hpp"
 
 namespace brindlecote {
@@ -28,6 +29,13 @@ class Platform {
     pick_save_path(std::string_view name) = 0;
     // Opens an https or mailto address in the system's handler; other schemes are refused.
     [[nodiscard]] virtual Result<void> open_address(std::string_view address) = 0;
+    // Puts the tray in step (`sync_tray`) on the main thread. Queued, never waited for, so a
+    // caller holding a lock the main thread may wait on cannot deadlock; calls run in the order
+    // they were made. A failed creation is written to standard error. Without a tray, nothing.
+    virtual void update_tray(bool wanted, TrayLabels labels) {
+        (void)wanted;
+        (void)labels;
+    }
 };
 
 // True for the addresses the page may hand to the opener: "https://..." and "mailto:...".

@@ -18,6 +18,14 @@
 #include <thread>
 #include <unistd.h>
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include "common/memory_store.hpp"
+#include "company/host/host.hpp"
+#include "secrets/secret_vault.hpp"
+#include "tray_host.hpp"
+
 extern char **environ;
 
 namespace brindlecote {
@@ -118,10 +126,84 @@ struct Program {
         return false;
     }
 
+    // A company of one administrator whose server was on at the last exit, on a port the
+    // system picks. The store is made by starting a server once, as the page's first start does.
+    void company_was_on() const {
+        const auto folder = root / "data" / "dev.tarvokine.brindlecote" / "empresa";
+        test::MemoryStore credentials;
+        EmpresaHost host(folder, std::make_shared<CofreSistema>(credentials, "empresa-host"));
+        const auto made = host.locked([&host](EmpresaHost::Slot &) {
+            auto s = company::ligar_servidor(host, "Casa", "Ana", 0, std::nullopt);
+            ASSERT_TRUE(s) << s.error().code;
+            company::parar_servidor(*s);
+        });
+        ASSERT_TRUE(made);
+        std::ofstream(folder / "servidor.json")
+            << R"({"ligado": true, "porta": 0, "nome_empresa": "Casa", "admin_id": null})";
+    }
+
     std::filesystem::path root;
     std::filesystem::path log;
     std::vector<pid_t> alive;
 };
+
+// Asks the mapped top-level window of process `pid` to close, as a window manager's close button
+// does (WM_DELETE_WINDOW). False when no such window is found.
+bool request_close(pid_t pid) {
+    Display *display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return false;
+    const Atom pid_atom = XInternAtom(display, "_NET_WM_PID", False);
+    const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+    const Atom delete_window = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    Window root = 0, parent = 0;
+    Window *children = nullptr;
+    unsigned count = 0;
+    bool sent = false;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count && !sent; ++i) {
+            XWindowAttributes attributes;
+            if (!XGetWindowAttributes(display, children[i], &attributes) ||
+                attributes.map_state != IsViewable)
+                continue;
+            Atom type = 0;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char *value = nullptr;
+            if (XGetWindowProperty(display, children[i], pid_atom, 0, 1, False, XA_CARDINAL, &type,
+                                   &format, &items, &after, &value) != Success ||
+                value == nullptr)
+                continue;
+            const auto owner = static_cast<pid_t>(*reinterpret_cast<unsigned long *>(value));
+            XFree(value);
+            if (owner != pid)
+                continue;
+            XEvent event{};
+            event.xclient.type = ClientMessage;
+            event.xclient.window = children[i];
+            event.xclient.message_type = protocols;
+            event.xclient.format = 32;
+            event.xclient.data.l[0] = static_cast<long>(delete_window);
+            event.xclient.data.l[1] = CurrentTime;
+            sent = XSendEvent(display, children[i], False, NoEventMask, &event) != 0;
+        }
+        XFree(children);
+    }
+    XFlush(display);
+    XCloseDisplay(display);
+    return sent;
+}
+
+// Retries until the window exists on the display: it is mapped just after "window shown".
+bool close_window_of(pid_t pid) {
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < end) {
+        if (request_close(pid))
+            return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
 
 TEST(DesktopProgram, PageCallsThroughTheBridgeAndASecondInstanceRaisesTheFirst) {
     if (std::getenv("DISPLAY") == nullptr)
@@ -200,6 +282,62 @@ TEST(DesktopProgram, StartWithBackgroundAndNoServerShowsTheWindow) {
         ASSERT_TRUE(program.wait_for_it("window shown")) << program.read_test_log();
         EXPECT_EQ(program.count_of("window shown"), 1u) << program.read_test_log();
     }
+}
+
+// With a desktop that shows indicators, a start at login with the server on keeps only the tray:
+// no window until a second launch, and closing it then only hides it.
+TEST(DesktopProgram, ServerRunningWithATrayHostStartsHiddenAndCloseHides) {
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    test::SessionBus bus(true);
+    ASSERT_TRUE(bus.up());
+    Program program;
+    program.company_was_on();
+    const pid_t pid = program.start({"--background"});
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(program.wait_for_it("tray created")) << program.read_test_log();
+    // The page reports its language (the browser's here), which rebuilds the menu; the one
+    // member is the administrator the start made.
+    ASSERT_TRUE(program.wait_for_it("command app_idioma 200 null")) << program.read_test_log();
+    const std::string log = program.read_test_log();
+    EXPECT_TRUE(log.find("tray menu Abrir Brindlecote | Servidor: ligado (1 pessoa) | Sair\n") !=
+                    std::string::npos ||
+                log.find("tray menu Open Brindlecote | Server: on (1 person) | Quit\n") !=
+                    std::string::npos)
+        << log;
+    EXPECT_EQ(program.count_of("window shown"), 0u) << log;
+    EXPECT_EQ(program.count_of("tray created"), 1u) << log;
+    // The indicator registers with the watcher on its own time, after it was made.
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (bus.registered_items() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_GE(bus.registered_items(), 1) << "the indicator registered with the watcher";
+
+    EXPECT_EQ(program.wait_end(program.start({})), 0);
+    ASSERT_TRUE(program.wait_for_it("window shown")) << program.read_test_log();
+    ASSERT_TRUE(close_window_of(pid));
+    ASSERT_TRUE(program.wait_for_it("window hidden")) << program.read_test_log();
+    EXPECT_EQ(program.wait_end(pid, 500ms), -1) << "still running in the tray";
+    EXPECT_EQ(program.count_of("window closed"), 0u);
+}
+
+// On a desktop with no indicator host the tray cannot show: a start at login with the server on
+// shows the window after all, and closing it ends the program as any window would.
+TEST(DesktopProgram, ServerRunningWithoutATrayHostShowsTheWindowAndCloseQuits) {
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    test::SessionBus bus(false);
+    ASSERT_TRUE(bus.up());
+    Program program;
+    program.company_was_on();
+    const pid_t pid = program.start({"--background"});
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(program.wait_for_it("tray absent")) << program.read_test_log();
+    ASSERT_TRUE(program.wait_for_it("window shown")) << program.read_test_log();
+    ASSERT_TRUE(close_window_of(pid));
+    EXPECT_EQ(program.wait_end(pid, 30s), 0) << program.read_test_log();
+    EXPECT_EQ(program.count_of("window closed"), 1u) << program.read_test_log();
+    EXPECT_EQ(program.count_of("window hidden"), 0u);
 }
 
 } // namespace

@@ -3,8 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "app/app_commands.hpp"
+#include "app/dispatcher.hpp"
 #include "app/language.hpp"
 #include "app/lifecycle.hpp"
+#include "common/memory_store.hpp"
+#include "common/temp_dir.hpp"
+#include "company/host/host.hpp"
+#include "platform/platform.hpp"
+#include "secrets/secret_vault.hpp"
 
 namespace brindlecote {
 namespace {
@@ -133,6 +140,66 @@ TEST(Lifecycle, TrayFollowsServerThroughItsTransitions) {
     EXPECT_FALSE(refusing.is_present);
     // With no tray the close request ends the program instead of hiding it.
     EXPECT_EQ(on_close_request(true, refusing.present()), CloseAction::close);
+}
+
+// Records what the rebuild asks of the tray; the tray work itself is the fake's above.
+struct TrayPlatform : Platform {
+    std::vector<std::pair<bool, TrayLabels>> updates;
+    void mostrar_janela() override {}
+    void quit(int) override {}
+    Result<std::optional<std::filesystem::path>> pick_folder() override { return std::nullopt; }
+    std::optional<std::filesystem::path> pick_save_path(std::string_view) override {
+        return std::nullopt;
+    }
+    Result<void> open_address(std::string_view) override { return {}; }
+    void update_tray(bool wanted, TrayLabels labels) override {
+        updates.emplace_back(wanted, std::move(labels));
+    }
+};
+
+// The rebuild against a real company host: the member count comes from the running server's
+// store, the language from the page's last report, and a stopped server takes the tray away.
+TEST(Lifecycle, RebuildFollowsServerCountAndLanguage) {
+    test::TempDir dir;
+    test::MemoryStore credentials;
+    EmpresaHost host(dir.path / "empresa",
+                     std::make_shared<CofreSistema>(credentials, "empresa-host"));
+    Idioma language;
+    TrayPlatform platform;
+    App app;
+    app.company_host = &host;
+    app.language = &language;
+    app.platform = &platform;
+
+    montar_bandeja(app);
+    ASSERT_EQ(platform.updates.size(), 1u);
+    EXPECT_FALSE(platform.updates[0].first) << "no server, no tray";
+
+    ASSERT_TRUE(host.locked([&host](EmpresaHost::Slot &slot) {
+        auto started = company::ligar_servidor(host, "Casa", "Ana", 0, std::nullopt);
+        ASSERT_TRUE(started) << started.error().code;
+        slot.servidor = std::move(*started);
+    }));
+    montar_bandeja(app);
+    ASSERT_EQ(platform.updates.size(), 2u);
+    EXPECT_TRUE(platform.updates[1].first);
+    EXPECT_EQ(platform.updates[1].second.status, "Servidor: ligado (1 pessoa)");
+
+    // app_idioma stores the language and rebuilds at once.
+    std::string answer;
+    serve_request(Call{
+        Request{"app_idioma", json{{"lang", "pt-BR"}}, {}},
+        Reply([&answer](bool ok, std::string body) { answer = ok ? std::move(body) : "refused"; }),
+        &app});
+    EXPECT_EQ(answer, "null");
+    ASSERT_EQ(platform.updates.size(), 3u);
+    EXPECT_EQ(platform.updates[2].second.open, "Open Brindlecote");
+    EXPECT_EQ(platform.updates[2].second.status, "Server: on (1 person)");
+
+    company::parar_ao_sair(host);
+    montar_bandeja(app);
+    ASSERT_EQ(platform.updates.size(), 4u);
+    EXPECT_FALSE(platform.updates[3].first);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstdio>
 #include <future>
 #include <thread>
 
@@ -210,11 +211,14 @@ struct GtkPlatform::State {
     std::string page_mark; // the page's boot mark last recorded for the tests
     GCancellable *observation = g_cancellable_new(); // cancelled when the window goes
     guint next_observation = 0;
+    std::unique_ptr<TrayBackend> tray;
+    std::function<bool(bool)> close_hides;
 
     static void on_scheme_request(WebKitURISchemeRequest *request, gpointer data);
     static gboolean on_decide(WebKitWebView *view, WebKitPolicyDecision *decision,
                               WebKitPolicyDecisionType kind, gpointer data);
     static void on_destroy(GtkWidget *, gpointer data);
+    static gboolean on_delete(GtkWidget *, GdkEvent *, gpointer data);
     static void on_load(WebKitWebView *view, WebKitLoadEvent event, gpointer data);
     void watch_page();
     void open_outside(const std::string &uri);
@@ -306,6 +310,20 @@ void GtkPlatform::State::on_destroy(GtkWidget *, gpointer data) {
     gtk_main_quit();
 }
 
+// A close request: hidden while the rule says so (the tray brings the window back), else the
+// default, which destroys the window and so ends the loop.
+gboolean GtkPlatform::State::on_delete(GtkWidget *window, GdkEvent *, gpointer data) {
+    auto &e = *static_cast<State *>(data);
+    const bool tray = e.tray != nullptr && e.tray->present();
+    if (!e.close_hides || !e.close_hides(tray)) {
+        test_log("window closed");
+        return FALSE;
+    }
+    gtk_widget_hide(window);
+    test_log("window hidden");
+    return TRUE;
+}
+
 // For the tests only: once a page has loaded, watch the boot mark the page sets on its root
 // element (data-bridge) and record each new value.
 void GtkPlatform::State::on_load(WebKitWebView *, WebKitLoadEvent event, gpointer data) {
@@ -344,6 +362,7 @@ void GtkPlatform::State::watch_page() {
 GtkPlatform::GtkPlatform() : m_state(std::make_unique<State>()) {}
 
 GtkPlatform::~GtkPlatform() {
+    m_state->tray.reset();
     g_cancellable_cancel(m_state->observation);
     g_object_unref(m_state->observation);
     if (m_state->next_observation != 0)
@@ -416,6 +435,7 @@ Result<void> GtkPlatform::create_window(WindowOptions options, SchemeHandler han
     gtk_container_add(GTK_CONTAINER(e.window), GTK_WIDGET(e.view));
     gtk_widget_show(GTK_WIDGET(e.view)); // the window itself stays hidden
     g_signal_connect(e.window, "destroy", G_CALLBACK(&State::on_destroy), &e);
+    g_signal_connect(e.window, "delete-event", G_CALLBACK(&State::on_delete), &e);
 
     const std::string start_at = std::string(own_origin) + options.address;
     webkit_web_view_load_uri(e.view, start_at.c_str());
@@ -440,6 +460,30 @@ void GtkPlatform::mostrar_janela() {
             test_log("window shown");
         }
     });
+}
+
+void GtkPlatform::update_tray(bool wanted, TrayLabels labels) {
+    on_main_thread([this, wanted, labels = std::move(labels)] {
+        if (m_state->tray == nullptr)
+            return;
+        const std::string error = sync_tray(*m_state->tray, wanted, labels);
+        if (!error.empty()) {
+            std::fprintf(stderr, "bandeja: %s\n", error.c_str());
+            std::fflush(stderr);
+        }
+    });
+}
+
+void GtkPlatform::set_tray(std::unique_ptr<TrayBackend> tray) {
+    m_state->tray = std::move(tray);
+}
+
+bool GtkPlatform::tray_present() const {
+    return m_state->tray != nullptr && m_state->tray->present();
+}
+
+void GtkPlatform::set_close_rule(std::function<bool(bool tray_present)> hide) {
+    m_state->close_hides = std::move(hide);
 }
 
 void GtkPlatform::quit(int code) {

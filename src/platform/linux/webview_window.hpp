@@ -74,6 +74,16 @@ class GtkPlatform final : public Platform {
     Result<std::optional<std::filesystem::path>> pick_folder() override;
     std::optional<std::filesystem::path> pick_save_path(std::string_view name) override;
     Result<void> open_address(std::string_view address) override;
+    void update_tray(bool wanted, TrayLabels labels) override;
+
+    // The tray the program keeps; set once, on the main thread, before the loop runs.
+    void set_tray(std::unique_ptr<TrayBackend> tray);
+    // True while the tray exists and something shows it. Main thread only.
+    [[nodiscard]] bool tray_present() const;
+    // What a close request of the main window does: when `hide(tray_present)` answers true the
+    // window is hidden and the program keeps running, otherwise it closes and the loop ends with
+    // code 0. Runs on the main thread; without a rule the window closes. Set before the loop.
+    void set_close_rule(std::function<bool(bool tray_present)> hide);
 
     // Runs `script` in the page's top frame and passes its result as text ("" on failure) to
     // `end` on the main thread. For the program's tests and benchmarks, which observe the page.
