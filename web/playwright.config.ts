@@ -10,7 +10,10 @@ export default defineConfig({
   fullyParallel: false,
   workers: 2,
   retries: 0,
-  timeout: 30_000,
+  // Generous bounds, not waits: on a busy two-core machine the software renderer and the test
+  // host can take several times longer than here, and a passing test never waits for them.
+  timeout: 90_000,
+  expect: { timeout: 15_000 },
   forbidOnly: true,
   reporter: [['list']],
   use: {

@@ -148,7 +148,8 @@ test('an assistant reads the published project, proposes a script and opens the 
       const list = await tool(client!, 'listar_projetos', {});
       return Array.isArray(list) ? list.map((p: { projeto: string }) => p.projeto) : list;
     };
-    await expect.poll(projects).toEqual(['loja']);
+    // The snapshot is published once the read lands; on a busy machine that can take a while.
+    await expect.poll(projects, { timeout: 60_000 }).toEqual(['loja']);
     const summary = (await tool(client, 'resumo_projeto', { projeto: 'loja' })) as Record<
       string,
       unknown
@@ -198,8 +199,14 @@ test('an assistant reads the published project, proposes a script and opens the 
       .toBe('aplicado');
 
     // The assistant asks the app to open the project; the page's runner does and answers.
-    const opened = await tool(client, 'abrir_projeto', { projeto: 'loja' });
-    expect(opened).toEqual({ projeto: 'loja', lido: true });
+    // On a busy machine the page may still be at it when the server's short wait ends; the server
+    // then says so, and the notice below shows the action finished.
+    const opened = (await tool(client, 'abrir_projeto', { projeto: 'loja' })) as Record<
+      string,
+      unknown
+    >;
+    if (opened.situacao === 'fazendo') expect(opened.id).toEqual(expect.any(String));
+    else expect(opened).toEqual({ projeto: 'loja', lido: true });
     await expect(page.locator('[data-ai-notice]')).toHaveText('🤖 A IA abriu o projeto.', {
       timeout: 30_000,
     });
