@@ -28,6 +28,7 @@
 #include "app/app_config.hpp"
 #include "app/application.hpp"
 #include "app/desktop.hpp"
+#include "common/spawn_args.hpp"
 #include "embedded/bridge.hpp"
 #include "embedded/embedded_files.hpp"
 #include "platform/linux/webview_window.hpp"
@@ -121,32 +122,18 @@ struct Environment {
 double time_to_first_command(const std::vector<std::string> &arguments, bool program,
                              const char *mark) {
     Environment env;
-    for (const char *p : {"home", "run", "data", "config", "cache"})
-        std::filesystem::create_directories(env.root / p);
-    chmod((env.root / "run").c_str(), 0700);
     const auto fifo = env.root / "registro";
     mkfifo(fifo.c_str(), 0600);
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0)
         return -1;
-    std::vector<std::string> environment = {"HOME=" + (env.root / "home").string(),
-                                            "XDG_RUNTIME_DIR=" + (env.root / "run").string(),
-                                            "XDG_DATA_HOME=" + (env.root / "data").string(),
-                                            "XDG_CONFIG_HOME=" + (env.root / "config").string(),
-                                            "XDG_CACHE_HOME=" + (env.root / "cache").string()};
+    auto environment =
+        brindlecote::test::fresh_environment(env.root, {"DISPLAY", "XAUTHORITY", "PATH"});
     if (program)
         environment.push_back("BRINDLECOTE_TEST_LOG=" + fifo.string());
-    for (const char *h : {"DISPLAY", "XAUTHORITY", "PATH"})
-        if (const char *v = std::getenv(h))
-            environment.push_back(std::string(h) + "=" + v);
-    std::vector<char *> argv, envp;
     auto copy = arguments;
-    for (auto &a : copy)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto &e : environment)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
+    auto argv = brindlecote::test::c_strings(copy);
+    auto envp = brindlecote::test::c_strings(environment);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);

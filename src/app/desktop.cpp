@@ -156,6 +156,7 @@ void start_startup_task(App &app, GtkPlatform &window, bool background) {
                 if (window_at_start(background, running && window.tray_present()) ==
                     WindowAtStart::by_startup_task)
                     window.mostrar_janela();
+                test_log("startup done");
             });
             for (;;) {
                 std::this_thread::sleep_for(tray_refresh);

@@ -22,6 +22,7 @@
 #include <X11/Xlib.h>
 
 #include "common/memory_store.hpp"
+#include "common/spawn_args.hpp"
 #include "company/host/host.hpp"
 #include "secrets/secret_vault.hpp"
 #include "tray_host.hpp"
@@ -37,10 +38,10 @@ struct Program {
     Program() {
         std::string model = (std::filesystem::temp_directory_path() / "desktop-XXXXXX").string();
         root = mkdtemp(model.data());
-        for (const char *p : {"home", "run", "data", "config", "cache"})
-            std::filesystem::create_directories(root / p);
-        chmod((root / "run").c_str(), 0700);
+        environment = test::fresh_environment(
+            root, {"DISPLAY", "XAUTHORITY", "PATH", "DBUS_SESSION_BUS_ADDRESS"});
         log = root / "registro";
+        environment.push_back("BRINDLECOTE_TEST_LOG=" + log.string());
     }
     ~Program() {
         for (pid_t p : alive) {
@@ -52,24 +53,9 @@ struct Program {
 
     pid_t start(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), BRINDLECOTE_EXECUTABLE);
-        std::vector<std::string> environment = {
-            "HOME=" + (root / "home").string(),
-            "XDG_RUNTIME_DIR=" + (root / "run").string(),
-            "XDG_DATA_HOME=" + (root / "data").string(),
-            "XDG_CONFIG_HOME=" + (root / "config").string(),
-            "XDG_CACHE_HOME=" + (root / "cache").string(),
-            "BRINDLECOTE_TEST_LOG=" + log.string(),
-        };
-        for (const char *inherited : {"DISPLAY", "XAUTHORITY", "PATH", "DBUS_SESSION_BUS_ADDRESS"})
-            if (const char *v = std::getenv(inherited))
-                environment.push_back(std::string(inherited) + "=" + v);
-        std::vector<char *> argv, envp;
-        for (auto &a : arguments)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (auto &e : environment)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
+        auto copy = environment;
+        auto argv = test::c_strings(arguments);
+        auto envp = test::c_strings(copy);
         // Standard input from /dev/null, so the MCP role sees its input end at once.
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -144,6 +130,7 @@ struct Program {
 
     std::filesystem::path root;
     std::filesystem::path log;
+    std::vector<std::string> environment;
     std::vector<pid_t> alive;
 };
 

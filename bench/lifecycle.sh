@@ -1,0 +1,10 @@
+#!/bin/sh
+# Start at login benchmark: builds the program and the benchmark, then runs it under Xvfb. Prints
+# the time from process start to the start-up thread's end with the server running in the tray,
+# and the idle resident memory, against a bare GTK program with the same indicator, as medians of
+# alternating runs and ratios.
+set -eu
+cd "$(dirname "$0")/.."
+cmake --preset default -DBRINDLECOTE_BENCH=ON >/dev/null
+cmake --build --preset default -j 3 --target brindlecote brindlecote_desktop lifecycle_bench
+exec xvfb-run -a -s "-screen 0 1400x900x24" build/bench/lifecycle/lifecycle_bench "$PWD/build/brindlecote"
