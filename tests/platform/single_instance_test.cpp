@@ -2,8 +2,10 @@
 
 #include <condition_variable>
 #include <cstring>
+#include <fcntl.h>
 #include <future>
 #include <mutex>
+#include <set>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -102,6 +104,41 @@ TEST(SingleInstance, ASecondCopyHandsOverArgumentsAndFolder) {
     EXPECT_FALSE(*third);
     ASSERT_TRUE(received.wait(2));
     EXPECT_EQ(received.list.size(), 2u);
+}
+
+// The descriptors this process has open, but the one that lists them.
+std::set<int> open_descriptors() {
+    std::set<int> out;
+    for (const auto &e : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::stoi(e.path().filename().string());
+        std::error_code ec;
+        const auto target = std::filesystem::read_symlink(e.path(), ec);
+        if (!ec && target.string().find("/fd") == std::string::npos)
+            out.insert(fd);
+    }
+    return out;
+}
+
+// After an update the program executes its new image in place: the guard's lock, socket and
+// pipe must not survive the exec, or the new image would find its own old guard taken, hand
+// over to nobody and exit.
+TEST(SingleInstance, EveryDescriptorOfTheGuardClosesOnExec) {
+    TempDir dir;
+    const auto before = open_descriptors();
+    auto first = InstanceGuard::take(dir.path, "app", std::vector<std::string>{"/bin/prog"}, "/");
+    ASSERT_TRUE(first && *first);
+    (*first)->listen_for([](SecondInstance) {});
+    int checked = 0;
+    for (const int fd : open_descriptors()) {
+        if (before.contains(fd))
+            continue;
+        SCOPED_TRACE(fd);
+        const int flags = fcntl(fd, F_GETFD);
+        ASSERT_GE(flags, 0);
+        EXPECT_NE(flags & FD_CLOEXEC, 0);
+        ++checked;
+    }
+    EXPECT_GE(checked, 2) << "the lock and the listening socket at least";
 }
 
 TEST(SingleInstance, AReleasedGuardOrAnAbandonedSocketAllowANewFirst) {
