@@ -6,7 +6,9 @@
 set -eu
 cd "$(dirname "$0")/../.."
 cmake --preset ci -DBRINDLECOTE_BENCH=ON >/dev/null
-cmake --build --preset ci -j 3 --target studio_bench
+# The command-line tool lists folders with the back end's lister, so it is built too.
+cmake --build --preset ci -j 3 --target studio_bench brindlecote-tree
+export BRINDLECOTE_TREE="$PWD/build-ci/brindlecote-tree"
 large=$(mktemp -d)
 trap 'rm -rf "$large"' EXIT
 node bench/analysis/large-repo.mjs "$large/large-repo"
