@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -28,7 +29,11 @@ namespace {
 using namespace brindlecote;
 using namespace std::chrono_literals;
 
-constexpr int rounds = 3;
+// Rounds per folder after the warm-up; BENCH_ROUNDS overrides.
+int rounds() {
+    const char *v = std::getenv("BENCH_ROUNDS");
+    return v && std::atoi(v) > 0 ? std::atoi(v) : 3;
+}
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -38,7 +43,7 @@ double median(std::vector<double> v) {
 // The window's own platform, except that the folder dialog answers the folder being measured.
 class ChosenFolder : public Platform {
   public:
-    explicit ChosenFolder(PlataformaGtk &window) : m_window(window) {}
+    explicit ChosenFolder(GtkPlatform &window) : m_window(window) {}
     void set(std::filesystem::path folder) { m_folder = std::move(folder); }
     void mostrar_janela() override { m_window.mostrar_janela(); }
     void quit(int code) override { m_window.quit(code); }
@@ -51,7 +56,7 @@ class ChosenFolder : public Platform {
     }
 
   private:
-    PlataformaGtk &m_window;
+    GtkPlatform &m_window;
     std::filesystem::path m_folder;
 };
 
@@ -64,14 +69,15 @@ double command_line_ms(const std::filesystem::path &folder) {
         return -1;
     std::smatch m;
     const std::regex figure(R"( (\d+) ms \(analysis)");
-    if (!std::regex_search(run->erro, m, figure))
+    if (!std::regex_search(run->error, m, figure))
         return -1;
     return std::stod(m[1].str());
 }
 
 // Starts one round on the studio's start screen: clears the session cache (or the model read
 // last time would show at once), then clicks the pick button, presses "Read the folder" as soon
-// as it shows, and leaves the time in window.__bench.
+// as it shows, and leaves "<total ms> <where the time went>" in window.__bench. The command
+// calls are timed by wrapping the page's fetch: sent, answer's head, answer's body read.
 constexpr const char *round_script = R"JS(
 (() => {
   window.__bench = '';
@@ -79,16 +85,39 @@ constexpr const char *round_script = R"JS(
   const pick = find('Open a folder on this computer') || find('Abrir uma pasta deste computador');
   if (!pick) return 'no pick button';
   let started = 0, pressed = false;
+  const at = () => Math.round(performance.now() - started);
+  const steps = [];
+  if (!window.__benchFetch) {
+    window.__benchFetch = window.fetch;
+    window.fetch = async (input, init) => {
+      const command = /\/ipc\/([a-z_]+)/.exec(String(input))?.[1];
+      if (!command) return window.__benchFetch(input, init);
+      const sent = at();
+      const answer = await window.__benchFetch(input, init);
+      const head = at();
+      const text = answer.text.bind(answer);
+      answer.text = async () => {
+        const body = await text();
+        window.__benchSteps?.push(`${command} ${sent}-${head}-${at()} (${body.length} B)`);
+        return body;
+      };
+      return answer;
+    };
+  }
+  window.__benchSteps = steps;
   const watch = new MutationObserver(() => {
     if (!pressed) {
       const read = find('Read the folder') || find('Ler a pasta');
-      if (read) { pressed = true; read.click(); }
+      if (read) { pressed = true; steps.push(`read pressed ${at()}`); read.click(); }
     }
     if (document.querySelector('[data-project-view="local"] [role="tablist"]') &&
         !document.querySelector('[data-project-view="local"] [data-reading]') &&
         !document.querySelector('[data-project-view="local"] .bc-read-prompt')) {
       watch.disconnect();
-      requestAnimationFrame(() => { window.__bench = String(performance.now() - started); });
+      steps.push(`view in the page ${at()}`);
+      requestAnimationFrame(() => {
+        window.__bench = `${performance.now() - started} ${steps.join(', ')}`;
+      });
     }
   });
   watch.observe(document.body, { childList: true, subtree: true });
@@ -115,20 +144,27 @@ int main(int argc, char **argv) {
         return 2;
     }
     std::vector<std::filesystem::path> folders(argv + 1, argv + argc);
-    auto platform = PlataformaGtk::iniciar(argc, argv);
+    auto platform = GtkPlatform::start(argc, argv);
     auto config = contexto_gerado();
     if (!platform || !config)
         return 1;
-    PlataformaGtk &window = **platform;
+    GtkPlatform &window = **platform;
     ChosenFolder chosen(window);
     Application application(&chosen);
     const auto root = std::filesystem::temp_directory_path() / "brindlecote-studio-bench";
     std::filesystem::remove_all(root);
-    const WindowConfig &w = config->janela;
-    OpcoesJanela options{std::string(w.titulo), w.largura,       w.altura,
-                         w.largura_minima,      w.altura_minima, "/studio",
-                         root / "data",         root / "cache",  std::string(bridge_script())};
-    if (!window.criar_janela(std::move(options), desktop_handler(*config, application)))
+    const WindowConfig &w = config->window;
+    WindowOptions options{std::string(w.title),
+                          w.width,
+                          w.height,
+                          w.min_width,
+                          w.min_height,
+                          "/studio",
+                          root / "data",
+                          root / "cache",
+                          std::string(bridge_script()),
+                          {}};
+    if (!window.create_window(std::move(options), desktop_handler(*config, application)))
         return 1;
     window.mostrar_janela();
 
@@ -138,7 +174,7 @@ int main(int argc, char **argv) {
         auto evaluate = [&](const std::string &script) {
             auto promise = std::make_shared<std::promise<std::string>>();
             auto answer = promise->get_future();
-            window.avaliar_script(script, [promise](std::string r) { promise->set_value(r); });
+            window.evaluate_script(script, [promise](std::string r) { promise->set_value(r); });
             return answer.get();
         };
         auto wait_for = [&](const char *script) {
@@ -156,15 +192,18 @@ int main(int argc, char **argv) {
             std::this_thread::sleep_for(200ms);
             if (wait_for(start_screen_ready).empty() || evaluate(round_script) != "started")
                 return -1.0;
-            const std::string ms = wait_for("window.__bench || ''");
-            return ms.empty() ? -1.0 : std::stod(ms);
+            const std::string answer = wait_for("window.__bench || ''");
+            if (answer.empty())
+                return -1.0;
+            std::fprintf(stderr, "  %s: %s\n", folder.filename().c_str(), answer.c_str());
+            return std::stod(answer);
         };
         for (const auto &folder : folders) {
             // Warm-up of both, not counted: the disk cache and the page's first load.
             command_line_ms(folder);
             studio_round(folder);
             std::vector<double> studio, cli;
-            for (int i = 0; i < rounds; ++i) {
+            for (int i = 0; i < rounds(); ++i) {
                 cli.push_back(command_line_ms(folder));
                 studio.push_back(studio_round(folder));
             }
@@ -183,7 +222,7 @@ int main(int argc, char **argv) {
         }
         window.quit(0);
     });
-    window.executar();
+    window.run();
     driver.join();
     std::filesystem::remove_all(root);
     return failures == 0 && worst <= 1.25 ? 0 : 1;
