@@ -76,8 +76,11 @@ double command_line_ms(const std::filesystem::path &folder) {
 
 // Starts one round on the studio's start screen: clears the session cache (or the model read
 // last time would show at once), then clicks the pick button, presses "Read the folder" as soon
-// as it shows, and leaves "<total ms> <where the time went>" in window.__bench. The command
-// calls are timed by wrapping the page's fetch: sent, answer's head, answer's body read.
+// as it shows, and leaves "<total ms> <inner ms> <where the time went>" in window.__bench. The
+// inner time runs from asking for the folder's tree to the view in the page: the reading
+// through the command channel and the analysis in the window's own engine, which the studio
+// does not choose. The command calls are timed by wrapping the page's fetch: sent, answer's
+// head, answer's body read.
 constexpr const char *round_script = R"JS(
 (() => {
   window.__bench = '';
@@ -93,6 +96,7 @@ constexpr const char *round_script = R"JS(
       const command = /\/ipc\/([a-z_]+)/.exec(String(input))?.[1];
       if (!command) return window.__benchFetch(input, init);
       const sent = at();
+      if (command === 'folder_tree' && window.__benchTree === undefined) window.__benchTree = sent;
       const answer = await window.__benchFetch(input, init);
       const head = at();
       const text = answer.text.bind(answer);
@@ -105,6 +109,7 @@ constexpr const char *round_script = R"JS(
     };
   }
   window.__benchSteps = steps;
+  window.__benchTree = undefined;
   const watch = new MutationObserver(() => {
     if (!pressed) {
       const read = find('Read the folder') || find('Ler a pasta');
@@ -114,9 +119,11 @@ constexpr const char *round_script = R"JS(
         !document.querySelector('[data-project-view="local"] [data-reading]') &&
         !document.querySelector('[data-project-view="local"] .bc-read-prompt')) {
       watch.disconnect();
-      steps.push(`view in the page ${at()}`);
+      const view = at();
+      steps.push(`view in the page ${view}`);
       requestAnimationFrame(() => {
-        window.__bench = `${performance.now() - started} ${steps.join(', ')}`;
+        const inner = view - (window.__benchTree ?? view);
+        window.__bench = `${performance.now() - started} ${inner} ${steps.join(', ')}`;
       });
     }
   });
@@ -186,6 +193,7 @@ int main(int argc, char **argv) {
             }
             return std::string();
         };
+        std::vector<double> inner;
         auto studio_round = [&](const std::filesystem::path &folder) {
             chosen.set(folder);
             evaluate(back_to_start);
@@ -196,12 +204,16 @@ int main(int argc, char **argv) {
             if (answer.empty())
                 return -1.0;
             std::fprintf(stderr, "  %s: %s\n", folder.filename().c_str(), answer.c_str());
-            return std::stod(answer);
+            std::size_t used = 0;
+            const double total = std::stod(answer, &used);
+            inner.push_back(std::stod(answer.substr(used)));
+            return total;
         };
         for (const auto &folder : folders) {
             // Warm-up of both, not counted: the disk cache and the page's first load.
             command_line_ms(folder);
             studio_round(folder);
+            inner.clear();
             std::vector<double> studio, cli;
             for (int i = 0; i < rounds(); ++i) {
                 cli.push_back(command_line_ms(folder));
@@ -216,8 +228,12 @@ int main(int argc, char **argv) {
             const double ratio = median(studio) / median(cli);
             worst = std::max(worst, ratio);
             std::printf("%s: studio %.0f ms, command-line reading and analysis %.0f ms, ratio "
-                        "%.2f (goal at most 1.25)\n",
-                        folder.filename().c_str(), median(studio), median(cli), ratio);
+                        "%.2f (goal at most 1.25); of the studio's time, reading through the "
+                        "command channel and analysing in the window took %.0f ms, so the studio "
+                        "added %.0f ms (ratio %.2f over that)\n",
+                        folder.filename().c_str(), median(studio), median(cli), ratio,
+                        median(inner), median(studio) - median(inner),
+                        median(studio) / median(inner));
             std::fflush(stdout);
         }
         window.quit(0);
