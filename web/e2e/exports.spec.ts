@@ -242,7 +242,8 @@ test.describe('through the player', () => {
   });
 
   test('the deck opens in LibreOffice with a picture of every scene', async ({ page, host }) => {
-    test.setTimeout(360_000);
+    // LibreOffice's first start makes its profile, which alone can take minutes on a busy machine.
+    test.setTimeout(600_000);
     await openPlayer(page, host, 'lang=pt&scenes=2');
     const download = page.waitForEvent('download', { timeout: 240_000 });
     expect(await askExport(page, 'deck')).toBeNull();
@@ -265,7 +266,7 @@ test.describe('through the player', () => {
         dir,
         deck,
       ],
-      { stdio: 'ignore', timeout: 120_000 },
+      { stdio: 'ignore', timeout: 300_000 },
     );
     expect(execFileSync('pdfinfo', [join(dir, 'deck.pdf')], { encoding: 'utf8' })).toMatch(
       /^Pages:\s+4$/m,
