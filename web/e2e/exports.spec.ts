@@ -101,6 +101,20 @@ for (const c of videoCases) {
   });
 }
 
+test('the video frame shows the title and caption it is given, after changes and returns', async ({
+  page,
+  host,
+}) => {
+  await openLab(page, host, 'en');
+  expect(await page.evaluate(() => window.exportsLab!.cardsFollow())).toEqual([
+    true,
+    true,
+    true,
+    true,
+    true,
+  ]);
+});
+
 const fullKit: ShareKit = {
   lang: 'pt',
   project: 'acme/loja-virtual',

@@ -35,6 +35,9 @@ function roundedSubpath(ctx: Ctx, x: number, y: number, w: number, h: number, r:
   ctx.closePath();
 }
 
+/** How far a card's shadow reaches beyond its edges (its blur and its drop, with room). */
+export const cardReach = 160;
+
 /**
  * A rounded card of white at 93 % with a soft shadow below it. The shadow is drawn outside the
  * card only: under a see-through card it would show through as grey patches.
@@ -42,7 +45,9 @@ function roundedSubpath(ctx: Ctx, x: number, y: number, w: number, h: number, r:
 export function card(ctx: Ctx, x: number, y: number, w: number, h: number, r: number): void {
   ctx.save();
   ctx.beginPath();
-  ctx.rect(0, 0, ctx.canvas.width, ctx.canvas.height);
+  // Around the card rather than the whole canvas, so a card drawn on a small canvas of its own
+  // (moved there by a translation) keeps all of its shadow.
+  ctx.rect(x - cardReach, y - cardReach, w + 2 * cardReach, h + 2 * cardReach);
   roundedSubpath(ctx, x, y, w, h, r);
   ctx.clip('evenodd');
   ctx.shadowColor = 'rgba(40, 52, 110, 0.28)';

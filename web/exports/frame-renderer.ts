@@ -2,7 +2,17 @@
 // sky gradient, a title card with the scene's kicker and title, the current caption on a card near
 // the bottom, and a short white flash whenever the scene changes, so cuts read as cuts.
 
-import { background, card, whiteVeil, widest, wrapLines, ink, softInk } from './draw';
+import {
+  background,
+  card,
+  cardReach,
+  makeCanvas,
+  whiteVeil,
+  widest,
+  wrapLines,
+  ink,
+  softInk,
+} from './draw';
 import type { Ctx } from './draw';
 import { font } from './frames';
 
@@ -62,37 +72,89 @@ export function frameRenderer(width = 1920, height = 1080): FrameRenderer {
     drawContained(ctx, source, width, height);
   };
 
-  const titleCard = (overlay: FrameOverlay) => {
+  /**
+   * A card with its text, drawn once on a canvas of its own (with room for the shadow) and then
+   * copied onto every frame that shows it: the shadows' blur cost more than the rest of a frame's
+   * 2-D drawing, and the cards only change when the scene or the caption does.
+   */
+  interface Sprite {
+    key: string;
+    layer: HTMLCanvasElement | OffscreenCanvas | null;
+    x: number;
+    y: number;
+  }
+  const sprite = (
+    key: string,
+    box: { x: number; y: number; w: number; h: number },
+    paint: (c: Ctx) => void,
+  ): Sprite => {
+    // Whole-pixel placement keeps the copy exact; the fraction stays inside the layer.
+    const x = Math.floor(box.x) - cardReach;
+    const y = Math.floor(box.y) - cardReach;
+    const w = Math.ceil(box.w + box.x - Math.floor(box.x)) + 2 * cardReach;
+    const h = Math.ceil(box.h + box.y - Math.floor(box.y)) + 2 * cardReach;
+    const layer = makeCanvas(w, h);
+    const c = layer.getContext('2d') as Ctx | null;
+    if (!c) return { key, layer: null, x, y };
+    c.translate(-x, -y);
+    paint(c);
+    return { key, layer, x, y };
+  };
+
+  const titleSprite = (overlay: FrameOverlay): Sprite => {
     ctx.font = font(800, 22);
     const kicker = overlay.kicker.toUpperCase();
     const kickerWidth = ctx.measureText(kicker).width;
     ctx.font = font(800, 46);
     const title = oneLine(ctx, overlay.title, width / 2);
     const titleWidth = ctx.measureText(title).width;
-    card(ctx, 44, 44, Math.max(kickerWidth, titleWidth) + 64, 128, 26);
-    ctx.textAlign = 'left';
-    ctx.textBaseline = 'alphabetic';
-    ctx.font = font(800, 22);
-    ctx.fillStyle = softInk;
-    ctx.fillText(kicker, 76, 92);
+    const box = { x: 44, y: 44, w: Math.max(kickerWidth, titleWidth) + 64, h: 128 };
+    return sprite(`${overlay.kicker}\u0000${overlay.title}`, box, (c) => {
+      card(c, box.x, box.y, box.w, box.h, 26);
+      c.textAlign = 'left';
+      c.textBaseline = 'alphabetic';
+      c.font = font(800, 22);
+      c.fillStyle = softInk;
+      c.fillText(kicker, 76, 92);
+      c.font = font(800, 46);
+      c.fillStyle = ink;
+      c.fillText(title, 76, 146);
+    });
+  };
+
+  const captionSprite = (text: string): Sprite => {
     ctx.font = font(800, 46);
-    ctx.fillStyle = ink;
-    ctx.fillText(title, 76, 146);
+    const lines = wrapLines(ctx, text, width * 0.78, 3);
+    const w = widest(ctx, lines) + 96;
+    const h = lines.length * 60 + 52;
+    const box = { x: (width - w) / 2, y: height - 44 - h, w, h };
+    return sprite(text, box, (c) => {
+      card(c, box.x, box.y, w, h, 30);
+      c.font = font(800, 46);
+      c.fillStyle = ink;
+      c.textAlign = 'center';
+      c.textBaseline = 'alphabetic';
+      lines.forEach((line, i) => c.fillText(line, width / 2, box.y + 26 + 60 * (i + 1) - 14));
+    });
+  };
+
+  let titleShown: Sprite | null = null;
+  let captionShown: Sprite | null = null;
+  const put = (s: Sprite) => {
+    if (s.layer) ctx.drawImage(s.layer, s.x, s.y);
+  };
+
+  const titleCard = (overlay: FrameOverlay) => {
+    const key = `${overlay.kicker}\u0000${overlay.title}`;
+    if (!titleShown || titleShown.key !== key) titleShown = titleSprite(overlay);
+    put(titleShown);
   };
 
   const captionCard = (overlay: FrameOverlay) => {
     if (overlay.caption === null || overlay.caption === '') return;
     const text = overlay.icon ? `${overlay.icon}  ${overlay.caption}` : overlay.caption;
-    ctx.font = font(800, 46);
-    const lines = wrapLines(ctx, text, width * 0.78, 3);
-    const w = widest(ctx, lines) + 96;
-    const h = lines.length * 60 + 52;
-    const top = height - 44 - h;
-    card(ctx, (width - w) / 2, top, w, h, 30);
-    ctx.fillStyle = ink;
-    ctx.textAlign = 'center';
-    lines.forEach((line, i) => ctx.fillText(line, width / 2, top + 26 + 60 * (i + 1) - 14));
-    ctx.textAlign = 'left';
+    if (!captionShown || captionShown.key !== text) captionShown = captionSprite(text);
+    put(captionShown);
   };
 
   return {
