@@ -10,7 +10,10 @@
 //     1 GB), the file read back by ffprobe (the window really encodes, not only answers the query).
 //   node bench/exports/run.mjs        (needs web/dist: cd web && npm run build)
 // BENCH_QUICK=1: 150 frames instead of 600, 10 seconds instead of 3 minutes (or
-// BENCH_MEMORY_SECONDS); BENCH_ONLY_MEMORY=1 runs the memory part alone.
+// BENCH_MEMORY_SECONDS); BENCH_ONLY_MEMORY=1 runs the memory part alone, BENCH_ONLY_CAROUSEL=1
+// the carousel alone (both browsers, five rounds in alternating order; nothing written),
+// BENCH_ONLY_SPLIT=1 where a presentation frame's time goes (BENCH_SPLIT_FRAMES, default 60) and
+// what the frame's cards add to its 2-D drawing (against the same frames without cards).
 // Prints one line per measurement; writes bench/exports/results.txt.
 import { execFileSync, spawn } from "node:child_process";
 import {
@@ -114,6 +117,65 @@ const report = (name, m) => {
     `${name}: carousel archive ${x(m.carousel.full, m.carousel.draw)} of drawing its slides alone (goal at most 1.50x)`,
   );
 };
+
+/** Headless Chromium on the lab page, its models loaded. */
+async function chromiumLab() {
+  const browser = await chromium.launch({
+    executablePath: process.env.BRINDLECOTE_CHROMIUM ?? "/usr/bin/chromium",
+    args: ["--headless", "--no-sandbox"],
+  });
+  const page = await browser.newPage({ viewport: { width: 1920, height: 1080 } });
+  await page.goto(lab);
+  await page.waitForFunction(() => document.title === "ready", null, { timeout: 300_000 });
+  return { browser, page };
+}
+
+// The carousel alone: drawing and the whole archive alternate, five rounds of each, and the
+// median of each is compared, so a busy machine's slow moments fall on both sides.
+const carouselRounds = `(async () => {
+  const L = window.exportsLab;
+  const kit = ${JSON.stringify(kit)};
+  const draw = [], full = [];
+  for (let r = 0; r < 5; r++) {
+    const a = await L.carouselTiming(kit, 1);
+    const b = await L.carouselTiming(kit, 1);
+    draw.push(a.draw, b.draw);
+    full.push(a.full, b.full);
+  }
+  const median = (v) => [...v].sort((x, y) => x - y)[Math.floor(v.length / 2)];
+  return { draw: median(draw), full: median(full) };
+})()`;
+if (process.env.BENCH_ONLY_CAROUSEL === "1") {
+  const { browser, page } = await chromiumLab();
+  const c = await page.evaluate(carouselRounds);
+  say(`chromium: carousel archive ${x(c.full, c.draw)} of drawing its slides alone (medians ${c.full.toFixed(0)} / ${c.draw.toFixed(0)} ms)`);
+  await browser.close();
+  const w = (await webkit(carouselRounds, 1920, 1080)).value;
+  say(`webkitgtk: carousel archive ${x(w.full, w.draw)} of drawing its slides alone (medians ${w.full.toFixed(0)} / ${w.draw.toFixed(0)} ms)`);
+  server.close();
+  process.exit(0);
+}
+
+// Where an encoded presentation frame's time goes, in both browsers.
+if (process.env.BENCH_ONLY_SPLIT === "1") {
+  const n = Number(process.env.BENCH_SPLIT_FRAMES ?? 60);
+  const script = `(async () => { const r = await window.exportsLab.record({ kind: 'presentation', frames: ${n}, encode: true, keep: false }); return { ms: r.ms, split: r.split }; })()`;
+  const line = (name, r) => {
+    const share = (v) => `${((100 * v) / r.ms).toFixed(0)} %`;
+    say(`${name}: ${n} encoded 1080p frames in ${(r.ms / 1000).toFixed(1)} s (${((1000 * n) / r.ms).toFixed(2)} fps): 3-D step and yield ${share(r.split.scene)}, frame drawing with the 3-D picture's copy ${share(r.split.draw)}, encoder hand-over ${share(r.split.encode)}, finishing the file ${share(r.ms - r.split.scene - r.split.draw - r.split.encode)}`);
+  };
+  const { browser, page } = await chromiumLab();
+  const cards = (name, t) =>
+    say(`${name}: the title and caption cards add ${x(t.cards - t.plain, t.plain)} of a video frame's 2-D drawing without them (medians of 30 frames: ${t.cards.toFixed(0)} / ${t.plain.toFixed(0)} ms)`);
+  const timing = "window.exportsLab.drawTiming(9)";
+  line("chromium", await page.evaluate(script));
+  cards("chromium", await page.evaluate(timing));
+  await browser.close();
+  line("webkitgtk", (await webkit(script, 1920, 1080)).value);
+  cards("webkitgtk", (await webkit(timing, 1920, 1080)).value);
+  server.close();
+  process.exit(0);
+}
 
 // Headless Chromium.
 const onlyMemory = process.env.BENCH_ONLY_MEMORY === '1';
