@@ -80,6 +80,6 @@ const lines = configs.map((c, i) => {
 const version = execFileSync("dpkg-query", ["-W", "-f", "${Version}", "libwebkit2gtk-4.1-0"], {
   encoding: "utf8",
 });
-const text = `${new Date().toISOString().slice(0, 10)}, WebKitGTK ${version}, Chromium ${execFileSync("/usr/bin/chromium", ["--version"], { encoding: "utf8" }).trim()}\n${lines.join("\n")}\n`;
+const text = `${new Date().toISOString().slice(0, 10)}, WebKitGTK ${version}, ${execFileSync("/usr/bin/chromium", ["--version"], { encoding: "utf8" }).trim()}\n${lines.join("\n")}\n`;
 console.log(text);
 writeFileSync(join(here, "bitrate.txt"), text);
