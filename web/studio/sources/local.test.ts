@@ -50,7 +50,7 @@ function backEnd(
 const folder: FolderInfo = { id: 3, name: 'loja', branch: 'main' };
 
 describe('analyzeFolder', () => {
-  it('reads documents, files and script candidates in one request, then the commit', async () => {
+  it('reads documents, files and script candidates in one request, asking for the commit just after it', async () => {
     const files = {
       'src/index.ts': 'export {}\n',
       'docs/req.md': 'RF01 - Entrar\n',
@@ -66,13 +66,13 @@ describe('analyzeFolder', () => {
     expect(sent.map((s) => s.command)).toEqual([
       'folder_tree',
       'folder_read',
-      'folder_read',
       'git_branches',
+      'folder_read',
     ]);
     const first = sent[1]!.args!.paths as string[];
     expect(first[0]).toBe('docs/req.md');
     expect(first[first.length - 1]).toBe('.brindlecote/brindlecote.json');
-    expect(sent[2]!.args).toEqual({ id: 3, paths: ['specs/a.md'] });
+    expect(sent[3]!.args).toEqual({ id: 3, paths: ['specs/a.md'] });
     expect(stages.map((s) => s.stage)).toEqual(['tree', 'files', 'files', 'graph', 'flows']);
     expect(stages[1]).toEqual({ stage: 'files', done: 0, total: first.length });
     expect(model.repo).toEqual({

@@ -112,8 +112,23 @@ export async function analyzeFolder(
   authored?: string,
   call: Call = invoke,
 ): Promise<ProjectModel> {
-  const reading = await readRepository(folderSource(folder, call), onProgress, authored);
-  const sha = await folderCommit(folder, call);
+  // The branch's commit is asked for right after the files: the back end looks it up while the
+  // files' long answer travels to the page, instead of after the page has it.
+  const source = folderSource(folder, call);
+  let commit: Promise<string> | null = null;
+  const reading = await readRepository(
+    {
+      tree: () => source.tree(),
+      read: (paths, progress) => {
+        const answer = source.read(paths, progress);
+        commit ??= folderCommit(folder, call);
+        return answer;
+      },
+    },
+    onProgress,
+    authored,
+  );
+  const sha = await (commit ?? folderCommit(folder, call));
   return analyzeProject(
     {
       repo: {
