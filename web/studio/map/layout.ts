@@ -283,7 +283,7 @@ export function mapLayout(model: ProjectModel, showTests: boolean): MapLayout {
     bandItems.push({ key: 'external', ids: sorted.map((e) => keys.intern(externalKey(e.id))) });
   }
 
-  // Each dependency's ends are looked up once, for the neighbours and again for the edges.
+  // Each dependency's ends are looked up once and serve both the neighbours and the edges.
   const dependencies = model.dependencies;
   const depFrom = new Int32Array(dependencies.length);
   const depTo = new Int32Array(dependencies.length);
