@@ -224,3 +224,55 @@ export const companyLabels = {
   },
   roleGroup: { pt: 'Papéis', en: 'Roles' },
 } satisfies Record<string, BilingualText>;
+
+/** The studio's company card and publish dialog. */
+export const presentationLabels = {
+  company: { pt: 'Empresa', en: 'Company' },
+  offerLead: {
+    pt: 'Publique a apresentação para a equipe, ou abra a que a equipe publicou, sem GitHub.',
+    en: 'Publish the presentation for the team, or open the one the team published, without GitHub.',
+  },
+  offerServer: { pt: 'Fazer deste computador o servidor', en: 'Make this computer the server' },
+  offerJoin: { pt: 'Entrar numa empresa', en: 'Join a company' },
+  refresh: { pt: 'Atualizar', en: 'Refresh' },
+  offline: {
+    pt: 'Sem conexão com o servidor da empresa. Abrem as que já foram baixadas neste computador, na versão baixada.',
+    en: 'No connection to the company server. The ones already downloaded on this computer open, in the downloaded version.',
+  },
+  empty: {
+    pt: 'Nada publicado ainda. Quem é dev publica pelo botão Salvar do estúdio.',
+    en: 'Nothing published yet. A dev publishes from the studio’s Save button.',
+  },
+  open: { pt: 'Abrir', en: 'Open' },
+  opening: { pt: 'Abrindo…', en: 'Opening…' },
+  publishToCompany: { pt: 'Publicar na empresa', en: 'Publish to the company' },
+  close: { pt: 'Fechar', en: 'Close' },
+  publishLead: {
+    pt: 'A equipe passa a abrir esta versão. Vão o mapa, o roteiro e os commits na tela (só os nomes dos arquivos, nunca o código).',
+    en: 'The team will open this version. The map, the script and the commits on screen go (only file names, never code).',
+  },
+  teamName: { pt: 'Nome para a equipe', en: 'Name for the team' },
+  project: { pt: 'Projeto', en: 'Project' },
+  projectNote: {
+    pt: 'O mesmo projeto em todos os computadores. Troque só se for outro projeto com o mesmo nome.',
+    en: 'The same project on every computer. Change it only for another project with the same name.',
+  },
+  publish: { pt: 'Publicar', en: 'Publish' },
+  publishAnyway: { pt: 'Publicar mesmo assim', en: 'Publish anyway' },
+  publishing: { pt: 'Publicando…', en: 'Publishing…' },
+} satisfies Record<string, BilingualText>;
+
+export const presentationTexts = {
+  listTitle: {
+    pt: (company: string) => `Apresentações da ${company}`,
+    en: (company: string) => `${company}'s presentations`,
+  },
+  versionLine: {
+    pt: (n: number, who: string, when: string) => `Versão ${n} · ${who} · ${when}`,
+    en: (n: number, who: string, when: string) => `Version ${n} · ${who} · ${when}`,
+  },
+  published: {
+    pt: (n: number) => `Publicada como versão ${n}.`,
+    en: (n: number) => `Published as version ${n}.`,
+  },
+} satisfies Record<string, Record<Lang, (...args: never[]) => string>>;

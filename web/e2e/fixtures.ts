@@ -48,7 +48,11 @@ export interface Host {
 
 const polledCommands = new Set(['mcp_requests', 'mcp_proposals']);
 
-async function startHost(): Promise<{ host: Host; stop: () => void }> {
+/**
+ * Starts a host of its own, with a fresh data folder: another computer, for tests that need two.
+ * The test stops it.
+ */
+export async function startHost(): Promise<{ host: Host; stop: () => void }> {
   const dataHome = mkdtempSync(join(tmpdir(), 'brindlecote-e2e-'));
   const child = spawn(hostProgram(), [], {
     stdio: ['pipe', 'pipe', 'inherit'],

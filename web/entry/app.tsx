@@ -348,7 +348,7 @@ function StudioLayer({
             onPrepare={() => undefined}
           />
         }
-        slots={{ start: null, canPublish: false, publish: null }}
+        slots={{ start: () => null, canPublish: false, publish: () => null }}
       />
     </Suspense>
   );

@@ -1,8 +1,8 @@
-// The pieces of the AI integration and of company mode that the shell mounts; the studio's company
-// card and publish entry are still a plain notice that they are not built yet.
+// The pieces of the AI integration and of company mode that the shell mounts, the studio's
+// company card and publish entry among them.
 import { lazy, Suspense, useState, type ReactNode } from 'react';
-import { mayPublish, type SessaoInfo } from '../company/api';
-import type { BilingualText, Lang } from '../analysis/model';
+import type { StudioSlots } from '../company/presentations';
+import type { Lang } from '../analysis/model';
 
 export {
   companyErrorText,
@@ -11,13 +11,12 @@ export {
   type SessaoInfo,
 } from '../company/api';
 export { CompanyButton } from '../company/dialog';
-
-const notBuilt = {
-  company: {
-    pt: 'As telas da empresa ainda não foram construídas nesta versão do app.',
-    en: 'The company screens are not built yet in this version of the app.',
-  },
-} satisfies Record<string, BilingualText>;
+export {
+  companySlots,
+  type PublishedOrigin,
+  type PublishFields,
+  type StudioSlots,
+} from '../company/presentations';
 
 export { mcpStatus, type McpStatus } from '../ai/mcp';
 
@@ -39,12 +38,6 @@ export interface StudioProps {
   desktop: boolean;
   headerActions: ReactNode;
   slots: StudioSlots;
-}
-
-export interface StudioSlots {
-  start: ReactNode;
-  canPublish: boolean;
-  publish: ReactNode;
 }
 
 /** How long the AI integration stays on after the person turns it on: one working day. */
@@ -87,12 +80,4 @@ export function AiRunnerHost(props: {
       <LazyAiRunnerHost {...props} />
     </Suspense>
   );
-}
-
-export function companySlots(eu: SessaoInfo | null, lang: Lang): StudioSlots {
-  return {
-    start: <NotBuiltPanel text={notBuilt.company[lang]} />,
-    canPublish: mayPublish(eu?.membro.papeis ?? []),
-    publish: <NotBuiltPanel text={notBuilt.company[lang]} />,
-  };
 }

@@ -7,7 +7,7 @@ import { parsePresentation } from './presentation';
 import { companyProjectId, ProjectView, readingProgress } from './project-view';
 import { tabScreens } from './tab-registry';
 
-const slots = { start: null, canPublish: false, publish: null };
+const slots = { start: () => null, canPublish: false, publish: () => null };
 
 const example = exampleModel(new Date('2026-12-01T12:00:00Z'));
 

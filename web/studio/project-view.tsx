@@ -11,7 +11,12 @@ import { localOwner, projectName, type FolderInfo } from './sources/local';
 import { ProposalBanner } from '../ai/proposal-watcher';
 import { isDesktop } from '../shell/bridge';
 import { HelpButton } from '../shell/help-button';
-import { NotBuiltPanel, type StudioSlots } from '../shell/neighbours';
+import {
+  NotBuiltPanel,
+  type PublishedOrigin,
+  type PublishFields,
+  type StudioSlots,
+} from '../shell/neighbours';
 import {
   registerStudioController,
   studioController,
@@ -47,12 +52,7 @@ export type StudioSource =
   | { kind: 'local'; folder: FolderInfo }
   | { kind: 'file'; file: PresentationFile; origin?: PublishedOrigin };
 
-/** Where a company version came from; it carries at least the project and the number. */
-export interface PublishedOrigin {
-  projeto: string;
-  numero: number;
-  [other: string]: unknown;
-}
+export type { PublishedOrigin };
 
 export function sourceNames(source: StudioSource): { owner: string; name: string } {
   if (source.kind === 'repo') return { owner: source.owner, name: source.repo };
@@ -462,6 +462,14 @@ export function ProjectView({
               playerBuilt={tabScreens.present !== null}
               save={savePresentation}
               slots={slots}
+              publish={{
+                file: () => buildPresentation(model, edits, heldCommits),
+                projectId:
+                  source.kind === 'file' && source.origin
+                    ? source.origin.projeto
+                    : companyProjectId(model.repo),
+                origin: source.kind === 'file' ? (source.origin ?? null) : null,
+              }}
             />
           ) : null}
         </div>
@@ -754,6 +762,7 @@ function SaveMenu({
   playerBuilt,
   save,
   slots,
+  publish,
 }: {
   lang: Lang;
   tab: StudioTab;
@@ -762,6 +771,7 @@ function SaveMenu({
   playerBuilt: boolean;
   save: (anonymize: boolean) => Promise<unknown>;
   slots: StudioSlots;
+  publish: PublishFields;
 }) {
   const { details, summary, close, onToggle } = useMenu();
   const t = studioTexts;
@@ -827,7 +837,7 @@ function SaveMenu({
           </button>
         )}
         <p className="bc-note">{t.saveJsonNote[lang]}</p>
-        {slots.canPublish ? slots.publish : null}
+        {slots.canPublish ? slots.publish(publish) : null}
       </div>
     </details>
   );

@@ -18,7 +18,7 @@ const props = {
   onTown: () => {},
   desktop: true,
   headerActions: null,
-  slots: { start: null, canPublish: false, publish: null },
+  slots: { start: () => null, canPublish: false, publish: () => null },
 };
 const settle = () => act(() => new Promise((r) => setTimeout(r, 0)));
 

@@ -156,6 +156,11 @@ export function Studio({
     setOpen({ file: exampleModel(), origin: null });
   };
 
+  const openPublished = (file: PresentationFile, origin: PublishedOrigin) => {
+    setBadFile(false);
+    setOpen({ file, origin });
+  };
+
   const closeFile = () => {
     setOpen(null);
     onGo('/studio');
@@ -169,6 +174,9 @@ export function Studio({
       onExample={openExample}
     />
   );
+
+  const card = slots.start(openPublished);
+  const companyCard = card ? <section className="bc-start-slot">{card}</section> : null;
 
   let body;
   let source: StudioSource | null = null;
@@ -209,7 +217,7 @@ export function Studio({
   } else if (session.status === 'signed-in') {
     body = (
       <div className="bc-start" data-repositories-screen="">
-        {slots.start ? <section className="bc-start-slot">{slots.start}</section> : null}
+        {companyCard}
         {desktop ? (
           <section className="bc-card bc-start-card">
             <FolderPicker lang={lang} onOpen={openFolder} />
@@ -229,7 +237,7 @@ export function Studio({
   } else {
     body = (
       <div className="bc-start" data-start-screen="">
-        {slots.start ? <section className="bc-start-slot">{slots.start}</section> : null}
+        {companyCard}
         <section className="bc-card bc-start-card">
           <div className="bc-big-icon" aria-hidden="true">
             🔑

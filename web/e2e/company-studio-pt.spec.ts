@@ -1,0 +1,3 @@
+import { companyStudioSpec } from './company-studio';
+
+companyStudioSpec('pt');
