@@ -154,7 +154,9 @@ Resposta HttpClient::requisicao_texto(std::string_view base, std::string_view me
     const CURLcode rc = curl_easy_perform(c);
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-    if (status <= 0 || status > 65535) {
+    // Below 200 only an interim status ("100 Continue" to a publication's body) came before the
+    // connection ended: the server's answer never arrived.
+    if (status < 200 || status > 65535) {
         (void)rc;
         return out;
     }

@@ -345,6 +345,48 @@ TEST(CompanyProjects, PublishOpenConflictsAndRetries) {
     EXPECT_FALSE(has_tmp_files(bia.member.cache_root()));
 }
 
+TEST(CompanyProjects, ARetryAfterALostAnswerGetsTheStoredVersionBack) {
+    TestServer server;
+    std::atomic<bool> lose_next{false};
+    LossyRelay relay(server.port, [&](const std::string &method, const std::string &path) {
+        return method == "POST" && path.starts_with("/v1/projetos/") && lose_next.exchange(false);
+    });
+    Computer ana, bia;
+    ASSERT_TRUE(ana.call("empresa_entrar", {{"endereco", relay.base()},
+                                            {"codigo", server.invitation({Papel::dev})},
+                                            {"nome", "Ana"}})
+                    .ok);
+    ASSERT_TRUE(join(bia, server, {Papel::dev}, "Bia").ok);
+    const auto latest = [&] {
+        return listar_projetos_publicados(server.host).value().front().ultima;
+    };
+    const auto v1 = test_file("one"), v2 = test_file("two"), v3 = test_file("three");
+
+    // The server stores version 1, its answer never reaches Ana: the retry answers 1.
+    lose_next = true;
+    EXPECT_EQ(publish(ana, "p", v1).code(), "sem-conexao");
+    EXPECT_EQ(relay.lost, 1);
+    EXPECT_EQ(latest().numero, 1u);
+    EXPECT_EQ(publish(ana, "p", v1).text, "1");
+    EXPECT_EQ(latest().numero, 1u);
+
+    // The same over a colleague's version: Bia's 2 is the base, Ana's 3 is lost and retried.
+    EXPECT_EQ(publish(bia, "p", v2, 1).text, "2");
+    lose_next = true;
+    EXPECT_EQ(publish(ana, "p", v3, 2).code(), "sem-conexao");
+    EXPECT_EQ(publish(ana, "p", v3, 2).text, "3");
+    EXPECT_EQ(latest().numero, 3u);
+    EXPECT_EQ(latest().publicada_por, "Ana");
+
+    // What is not the very same publication still conflicts: another file from that base, and
+    // the same file sent by someone else.
+    EXPECT_EQ(publish(ana, "p", v2, 2).value,
+              ojson({{"codigo", "conflito"}, {"numero", 3}, {"publicada_por", "Ana"}}));
+    EXPECT_EQ(publish(bia, "p", v3, 2).code(), "conflito");
+    EXPECT_EQ(latest().numero, 3u);
+    EXPECT_EQ(relay.lost, 2);
+}
+
 TEST(CompanyProjects, OpeningTakesTheVersionTheFileAnswerNames) {
     // The list said version 1, but a publication landed before the file was read: the file
     // answer names version 2, and that is the label.

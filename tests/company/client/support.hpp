@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -92,6 +93,34 @@ class ScriptedServer {
     int m_fd = -1;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
+};
+
+// A relay on 127.0.0.1 in front of the server on `target_port`: requests go through and their
+// answers come back, except the answers that `lose` picks, which the relay reads to the end from
+// the server (so the server has done the work) and then drops, closing the member's connection:
+// a publication stored on the server whose answer never reached the member.
+class LossyRelay {
+  public:
+    using Pick = std::function<bool(const std::string &method, const std::string &path)>;
+    LossyRelay(std::uint16_t target_port, Pick lose);
+    ~LossyRelay();
+    LossyRelay(const LossyRelay &) = delete;
+    LossyRelay &operator=(const LossyRelay &) = delete;
+
+    [[nodiscard]] std::string base() const { return "http://127.0.0.1:" + std::to_string(port); }
+    std::uint16_t port = 0;
+    std::atomic<int> lost{0};
+
+  private:
+    void relay(int client);
+    std::uint16_t m_target;
+    Pick m_lose;
+    int m_fd = -1;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+    std::mutex m_lock;
+    std::vector<int> m_clients;
+    std::vector<std::thread> m_relays;
 };
 
 // A JSON answer with `status`.
