@@ -224,6 +224,13 @@ ApiOutcome route(EstadoServidor &e, const Empresa &company, const RequisicaoApi 
             return fail("invalido");
         auto n = publicar_versao(e.conexao, *id, *nome, caller.id, text, now_seconds(e));
         leftovers = Leftovers{std::move(*body), std::move(*file), std::move(text)};
+        // The host changes roles and removes members on its own connection, so the caller
+        // checked above may have lost the right to publish by the time the publication's
+        // transaction runs: a refusal like the check's own, not a failure of the server.
+        if (!n && n.error().code == publish_role_missing)
+            return fail("papel");
+        if (!n && n.error().code == publish_member_gone)
+            return fail("sessao");
         if (!n)
             return fail("interno");
         return ApiAnswer{200, json{{"numero", *n}}};

@@ -69,8 +69,13 @@ usar_convite(Connection &c, std::string_view codigo, std::string_view nome, std:
 
 // --- projects and versions ---
 
+// The refusals of `publicar_versao` when the member is gone or may not publish at this moment.
+inline constexpr std::string_view publish_member_gone = "Membro não encontrado.";
+inline constexpr std::string_view publish_role_missing = "Só quem é dev publica.";
+
 // Adds the project's next version (1, 2, 3 ...) and renames the project; the member must be
-// active and hold admin or dev at this moment.
+// active and hold admin or dev at this moment (else `publish_member_gone` or
+// `publish_role_missing`).
 [[nodiscard]] Result<std::uint32_t> publicar_versao(Connection &c, std::string_view project_id,
                                                     std::string_view nome,
                                                     std::string_view member_id,

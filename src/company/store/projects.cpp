@@ -21,9 +21,9 @@ Result<std::uint32_t> publicar_versao(Connection &c, std::string_view project_id
     if (!member)
         return std::unexpected(member.error());
     if (!*member)
-        return fail("Membro não encontrado.");
+        return fail(std::string(publish_member_gone));
     if (!has_role((*member)->papeis, Papel::admin) && !has_role((*member)->papeis, Papel::dev))
-        return fail("Só quem é dev publica.");
+        return fail(std::string(publish_role_missing));
 
     auto highest =
         Statement::prepare(c, "SELECT coalesce(max(numero), 0) FROM versoes WHERE projeto_id = ?1");
