@@ -247,7 +247,7 @@ for (const lang of ['pt', 'en'] as const) {
         await expect(page.getByRole('dialog', { name: w.ai })).toBeVisible();
         await shot(page, `ai-${lang}`);
         await page.keyboard.press('Escape');
-        await page.getByRole('button', { name: w.company }).click();
+        await page.getByRole('button', { name: w.company, exact: true }).click();
         await expect(page.getByRole('dialog', { name: w.company })).toBeVisible();
         await shot(page, `company-${lang}`);
       });
