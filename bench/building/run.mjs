@@ -5,6 +5,9 @@
 // the heap after the first time. Also saves a WebKitGTK screenshot of the street.
 //   node bench/building/run.mjs            (needs web/dist: cd web && npm run build)
 // Prints one line per measurement and the ratios; writes bench/building/results.txt.
+// BENCH_ROUNDS (default 3) alternated rounds per figure, BENCH_FRAMES (default 60) frames each.
+// BENCH_PROFILE=1 also prints where each scene's frame goes (renderer counts, overdraw, and the
+// frame rate with shadows, lighting, skinned residents, the sky or pixels taken away).
 import { spawnSync } from 'node:child_process';
 import { createReadStream, existsSync, statSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
@@ -61,13 +64,35 @@ const browser = await chromium.launch({
   executablePath: process.env.BRINDLECOTE_CHROMIUM ?? '/usr/bin/chromium',
   args: ['--headless', '--no-sandbox', '--enable-precise-memory-info'],
 });
+// Each figure is the median of `rounds` runs, the reference and our scenes taking turns in
+// alternating order, so a busy machine slows both alike.
+const rounds = Number(process.env.BENCH_ROUNDS ?? 3);
+const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
+const scenes = ['reference', 'street', 'inside', 'street30'];
+const medians = (runs) => Object.fromEntries(Object.entries(runs).map(([k, v]) => [k, median(v)]));
 for (const [w, h] of sizes) {
   const page = await browser.newPage({ viewport: { width: w, height: h } });
   await page.goto(`${origin}/lab/bench.html`);
   await page.waitForFunction(() => document.title === 'ready', null, { timeout: 300_000 });
-  const fps = {};
-  for (const which of ['reference', 'street', 'inside', 'street30']) fps[which] = await page.evaluate(([which, n]) => window.benchFps(which, n), [which, frames]);
+  const runs = {};
+  for (let round = 0; round < rounds; round++)
+    for (const which of round % 2 ? [...scenes].reverse() : scenes)
+      (runs[which] ??= []).push(await page.evaluate(([which, n]) => window.benchFps(which, n), [which, frames]));
+  const fps = medians(runs);
   say(`chromium ${w}x${h}: reference ${fps.reference.toFixed(1)} fps, street ${fps.street.toFixed(1)} (${(fps.street / fps.reference).toFixed(2)}x), inside ${fps.inside.toFixed(1)} (${(fps.inside / fps.reference).toFixed(2)}x), web entry's 30-flat street ${fps.street30.toFixed(1)} (${(fps.street30 / fps.reference).toFixed(2)}x, goal at least 1x)`);
+  await page.close();
+}
+
+if (process.env.BENCH_PROFILE === '1') {
+  const page = await browser.newPage({ viewport: { width: 1280, height: 820 } });
+  await page.goto(`${origin}/lab/bench.html`);
+  await page.waitForFunction(() => document.title === 'ready', null, { timeout: 300_000 });
+  for (const which of ['street', 'inside', 'street30']) {
+    const p = await page.evaluate(([w, n]) => window.benchProfile(w, n), [which, Math.min(frames, 8)]);
+    const { fps, ...counts } = p;
+    console.log(`profile ${which} 1280x820: ${JSON.stringify(counts)}`);
+    for (const [k, v] of Object.entries(fps)) console.log(`  ${k}: ${v.toFixed(2)} fps`);
+  }
   await page.close();
 }
 
@@ -81,11 +106,30 @@ for (const [w, h] of sizes) {
     for (let k = 0; k < 3; k++) await cdp.send('HeapProfiler.collectGarbage');
     return (await cdp.send('Runtime.getHeapUsage')).usedSize;
   };
+  // The used heap also counts the code the engine compiles as the same functions keep running,
+  // which grows with every round whatever the scene keeps; a heap snapshot tells the two apart.
+  const dataHeap = async () => {
+    const chunks = [];
+    const take = (c) => chunks.push(c.chunk);
+    cdp.on('HeapProfiler.addHeapSnapshotChunk', take);
+    await cdp.send('HeapProfiler.takeHeapSnapshot', { reportProgress: false });
+    cdp.off('HeapProfiler.addHeapSnapshotChunk', take);
+    const snap = JSON.parse(chunks.join(''));
+    const fields = snap.snapshot.meta.node_fields;
+    const kinds = snap.snapshot.meta.node_types[0];
+    const [type, size] = [fields.indexOf('type'), fields.indexOf('self_size')];
+    let bytes = 0;
+    for (let i = 0; i < snap.nodes.length; i += fields.length)
+      if (kinds[snap.nodes[i + type]] !== 'code') bytes += snap.nodes[i + size];
+    return bytes;
+  };
   await page.evaluate(() => window.benchOpenClose(1));
   const first = await heap();
+  const firstData = await dataHeap();
   await page.evaluate(() => window.benchOpenClose(19));
   const last = await heap();
-  say(`chromium heap: after 1 open/close ${(first / 1e6).toFixed(1)} MB, after 20 ${(last / 1e6).toFixed(1)} MB (${(last / first).toFixed(3)}x, goal at most 1.10x)`);
+  const lastData = await dataHeap();
+  say(`chromium heap: after 1 open/close ${(first / 1e6).toFixed(1)} MB, after 20 ${(last / 1e6).toFixed(1)} MB (${(last / first).toFixed(3)}x, goal at most 1.10x); without compiled code ${(firstData / 1e6).toFixed(1)} MB and ${(lastData / 1e6).toFixed(1)} MB (${(lastData / firstData).toFixed(3)}x)`);
   await page.close();
 }
 await browser.close();
@@ -104,7 +148,13 @@ const webkit = (url, w, h, script, png) => {
   return JSON.parse(run.stdout.trim().split('\n').pop());
 };
 for (const [w, h] of sizes) {
-  const fps = webkit(`${origin}/lab/bench.html`, w, h, `(async () => ({ reference: await window.benchFps('reference', ${frames}), street: await window.benchFps('street', ${frames}), inside: await window.benchFps('inside', ${frames}) }))()`);
+  const runs = {};
+  for (let round = 0; round < rounds; round++) {
+    const order = round % 2 ? ['inside', 'street', 'reference'] : ['reference', 'street', 'inside'];
+    const got = webkit(`${origin}/lab/bench.html`, w, h, `(async () => { const out = {}; for (const w of ${JSON.stringify(order)}) out[w] = await window.benchFps(w, ${frames}); return out; })()`);
+    for (const [k, v] of Object.entries(got)) (runs[k] ??= []).push(v);
+  }
+  const fps = medians(runs);
   say(`webkitgtk ${w}x${h}: reference ${fps.reference.toFixed(1)} fps, street ${fps.street.toFixed(1)} (${(fps.street / fps.reference).toFixed(2)}x), inside ${fps.inside.toFixed(1)} (${(fps.inside / fps.reference).toFixed(2)}x)`);
 }
 const shot = join(web, 'e2e/output/building-webkitgtk.png');
@@ -112,4 +162,4 @@ webkit(`${origin}/lab/index.html?view=outside&weather=sun&t=2`, 1280, 820, 'true
 say(`webkitgtk screenshot: ${shot}`);
 
 server.close();
-writeFileSync(join(here, 'results.txt'), `${new Date().toISOString().slice(0, 10)} (${frames} frames per measurement)\n${lines.join('\n')}\n`);
+writeFileSync(join(here, 'results.txt'), `${new Date().toISOString().slice(0, 10)} (${frames} frames per measurement, medians of ${rounds} alternated rounds)\n${lines.join('\n')}\n`);

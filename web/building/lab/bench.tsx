@@ -20,6 +20,7 @@ declare global {
   interface Window {
     benchFps?: (which: string, frames: number) => Promise<number>;
     benchOpenClose?: (times: number) => Promise<void>;
+    benchProfile?: (which: string, frames: number) => Promise<Profile>;
   }
 }
 
@@ -185,19 +186,242 @@ function unmount() {
   root = null;
 }
 
-window.benchFps = async (which, frames) => {
-  if (which === 'reference') return referenceFps(frames);
+/** One of the bench's scenes: the street in the rain, an office floor inside, the 30-flat street. */
+function mountBenchScene(which: string): Promise<(step: number) => void> {
   const view: View =
     which === 'inside' ? { mode: 'inside', id: 'checkout' } : { mode: 'building', entering: null };
-  const drive =
-    which === 'street30'
-      ? await mountScene(view, 'sun', thirty, 'bench')
-      : await mountScene(view, which === 'inside' ? 'sun' : 'rain');
+  return which === 'street30'
+    ? mountScene(view, 'sun', thirty, 'bench')
+    : mountScene(view, which === 'inside' ? 'sun' : 'rain');
+}
+
+window.benchFps = async (which, frames) => {
+  if (which === 'reference') return referenceFps(frames);
+  const drive = await mountBenchScene(which);
   const canvas = host.querySelector('canvas')!;
   const gl = (canvas.getContext('webgl2') ?? canvas.getContext('webgl'))!;
   const fps = timeFrames(() => drive(1 / 30), gl, frames);
   unmount();
   return fps;
+};
+
+interface Profile {
+  calls: number;
+  triangles: number;
+  programs: number;
+  meshes: number;
+  skinned: number;
+  casters: number;
+  transparent: number;
+  /** Covered share of the canvas; fragments per covered pixel rasterised, and shaded. */
+  overdraw?: { coverage: number; rasterised: number; shaded: number };
+  each?: string[];
+  /** Frames per second: everything, then with one part taken away each. */
+  fps: Record<string, number>;
+}
+
+/**
+ * Where a scene's frame time goes: renderer counts for one frame, the overdraw, then the frame
+ * rate of the whole scene and of variants with one cost taken away each (medians of three
+ * alternated rounds), and with nothing drawn (the floor: clearing and reading back the canvas).
+ * With ?each in the address, also the fragments of each mesh alone, largest first.
+ */
+window.benchProfile = async (which, frames) => {
+  const drive = await mountBenchScene(which);
+  const canvas = host.querySelector('canvas')!;
+  const state = _roots.get(canvas)!.store.getState();
+  const { gl: renderer, scene } = state;
+  const gl = renderer.getContext();
+  renderer.info.autoReset = false;
+  renderer.info.reset();
+  drive(1 / 30);
+  const out: Profile = {
+    calls: renderer.info.render.calls,
+    triangles: renderer.info.render.triangles,
+    programs: renderer.info.programs?.length ?? 0,
+    meshes: 0,
+    skinned: 0,
+    casters: 0,
+    transparent: 0,
+    fps: {},
+  };
+  renderer.info.autoReset = true;
+  scene.traverseVisible((o) => {
+    const mesh = o as THREE.Mesh;
+    if (!mesh.isMesh) return;
+    out.meshes++;
+    if ((mesh as THREE.SkinnedMesh).isSkinnedMesh) out.skinned++;
+    if (mesh.castShadow) out.casters++;
+    if ((mesh.material as THREE.Material).transparent) out.transparent++;
+  });
+  // Overdraw: fragments rasterised per covered pixel, and fragments passing the depth test in
+  // the renderer's own order (the ones a lit material shades), counted by additive blending.
+  const counted = (depthTest: boolean) => {
+    scene.overrideMaterial = new THREE.MeshBasicMaterial({
+      color: new THREE.Color(1 / 255, 1 / 255, 1 / 255),
+      blending: THREE.AdditiveBlending,
+      depthTest,
+      depthWrite: depthTest,
+      transparent: false,
+    });
+    // Linear output, so each fragment adds exactly one level.
+    const space = renderer.outputColorSpace;
+    renderer.outputColorSpace = THREE.LinearSRGBColorSpace;
+    renderer.render(scene, state.camera);
+    renderer.outputColorSpace = space;
+    const w = gl.drawingBufferWidth;
+    const h = gl.drawingBufferHeight;
+    const px = new Uint8Array(w * h * 4);
+    gl.readPixels(0, 0, w, h, gl.RGBA, gl.UNSIGNED_BYTE, px);
+    let sum = 0;
+    let covered = 0;
+    for (let i = 0; i < px.length; i += 4) {
+      sum += px[i]!;
+      if (px[i]! > 0) covered++;
+    }
+    scene.overrideMaterial.dispose();
+    scene.overrideMaterial = null;
+    return { sum, covered, pixels: w * h };
+  };
+  const all = counted(false);
+  const passing = counted(true);
+  out.overdraw = {
+    coverage: +(all.covered / all.pixels).toFixed(3),
+    rasterised: +(all.sum / all.covered).toFixed(2),
+    shaded: +(passing.sum / passing.covered).toFixed(2),
+  };
+  if (new URLSearchParams(location.search).has('each')) {
+    const meshes: THREE.Mesh[] = [];
+    scene.traverseVisible((o) => {
+      if ((o as THREE.Mesh).isMesh || (o as THREE.Sprite).isSprite) meshes.push(o as THREE.Mesh);
+    });
+    const hidden = meshes.map((m) => m.visible);
+    const each: [number, string][] = [];
+    for (const m of meshes) {
+      meshes.forEach((o) => (o.visible = o === m));
+      const c = counted(false);
+      const chain: string[] = [];
+      for (let o: THREE.Object3D | null = m; o; o = o.parent) chain.push(o.name || o.type);
+      const mat = m.material as THREE.Material;
+      each.push([
+        c.sum / c.pixels,
+        `${chain.slice(0, 4).join('<')} ${mat.type} ${m.geometry?.type} tr=${mat.transparent} ${(mat as THREE.MeshBasicMaterial).color?.getHexString?.() ?? ''}`,
+      ]);
+    }
+    meshes.forEach((o, k) => (o.visible = hidden[k]!));
+    each.sort((a, b) => b[0] - a[0]);
+    out.each = each.slice(0, 25).map(([v, n]) => `${v.toFixed(3)} ${n}`);
+  }
+  const time = () => timeFrames(() => drive(1 / 30), gl, frames);
+  const recompile = () =>
+    scene.traverse((o) => {
+      const m = (o as THREE.Mesh).material as THREE.Material | undefined;
+      if (m) m.needsUpdate = true;
+    });
+  const basic = new THREE.MeshBasicMaterial({ color: '#888888' });
+  const skinnedMeshes: THREE.Object3D[] = [];
+  scene.traverse((o) => {
+    if ((o as THREE.SkinnedMesh).isSkinnedMesh) skinnedMeshes.push(o);
+  });
+  const size = renderer.getSize(new THREE.Vector2());
+  // Each variant sets itself up and returns its undo; they run in turns, three rounds.
+  const variants: Record<string, () => () => void> = {
+    all: () => () => {},
+    'no shadows': () => {
+      renderer.shadowMap.enabled = false;
+      recompile();
+      return () => {
+        renderer.shadowMap.enabled = true;
+        recompile();
+      };
+    },
+    'shadow map kept': () => {
+      renderer.shadowMap.autoUpdate = false;
+      return () => {
+        renderer.shadowMap.autoUpdate = true;
+      };
+    },
+    'unlit override': () => {
+      scene.overrideMaterial = basic;
+      return () => {
+        scene.overrideMaterial = null;
+      };
+    },
+    'no skinned': () => {
+      skinnedMeshes.forEach((o) => (o.visible = false));
+      return () => skinnedMeshes.forEach((o) => (o.visible = true));
+    },
+    lambert: () => {
+      const swapped: [THREE.Mesh, THREE.Material][] = [];
+      scene.traverse((o) => {
+        const mesh = o as THREE.Mesh;
+        const m = mesh.material as THREE.MeshStandardMaterial | undefined;
+        if (!mesh.isMesh || !m || !(m as THREE.MeshStandardMaterial).isMeshStandardMaterial) return;
+        const l = new THREE.MeshLambertMaterial({
+          color: m.color,
+          map: m.map,
+          vertexColors: m.vertexColors,
+          transparent: m.transparent,
+          opacity: m.opacity,
+          emissive: m.emissive,
+          emissiveIntensity: m.emissiveIntensity,
+          side: m.side,
+        });
+        swapped.push([mesh, m]);
+        mesh.material = l;
+      });
+      return () =>
+        swapped.forEach(
+          ([mesh, m]) => ((mesh.material as THREE.Material).dispose(), (mesh.material = m)),
+        );
+    },
+    'no fill light': () => {
+      const lights: THREE.Light[] = [];
+      scene.traverse((o) => {
+        if ((o as THREE.DirectionalLight).isDirectionalLight && !o.castShadow)
+          lights.push(o as THREE.Light);
+      });
+      lights.forEach((l) => (l.visible = false));
+      recompile();
+      return () => {
+        lights.forEach((l) => (l.visible = true));
+        recompile();
+      };
+    },
+    'no sky behind': () => {
+      const sky = host.querySelector('svg')!;
+      sky.style.display = 'none';
+      return () => {
+        sky.style.display = '';
+      };
+    },
+    'quarter pixels': () => {
+      renderer.setSize(size.x / 2, size.y / 2, false);
+      return () => renderer.setSize(size.x, size.y, false);
+    },
+  };
+  const runs: Record<string, number[]> = {};
+  for (let round = 0; round < 3; round++)
+    for (const [name, setUp] of Object.entries(variants)) {
+      const undo = setUp();
+      (runs[name] ??= []).push(time());
+      undo();
+    }
+  let js = 0;
+  for (let k = 0; k < frames; k++) {
+    const t0 = performance.now();
+    drive(1 / 30);
+    js += performance.now() - t0;
+    gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4));
+  }
+  out.fps['1000 / js ms'] = (1000 * frames) / js;
+  for (const [name, list] of Object.entries(runs)) out.fps[name] = list.sort((a, b) => a - b)[1]!;
+  const shown = scene.children.map((c) => c.visible);
+  scene.children.forEach((c) => (c.visible = false));
+  out.fps.nothing = time();
+  scene.children.forEach((c, k) => (c.visible = shown[k]!));
+  unmount();
+  return out;
 };
 
 window.benchOpenClose = async (times) => {
