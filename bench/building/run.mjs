@@ -26,9 +26,10 @@ if (!existsSync(join(web, 'dist/models'))) {
   console.error('bench: build the page first (cd web && npm run build)');
   process.exit(2);
 }
-// The lab pages, built beside the page.
-await build({ configFile: join(web, 'building/lab/vite.config.ts'), logLevel: 'warn' });
-const labOut = join(web, 'e2e/output/lab');
+// The lab pages, built beside the page (into a folder of the bench's own, so a browser suite
+// building the lab at the same time does not empty it under a loading page).
+const labOut = join(web, 'e2e/output/lab-bench');
+await build({ configFile: join(web, 'building/lab/vite.config.ts'), logLevel: 'warn', build: { outDir: labOut } });
 
 // A static server: /lab/ from the lab build, everything else (the models) from web/dist.
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.glb': 'model/gltf-binary', '.woff2': 'font/woff2' };
