@@ -165,6 +165,29 @@ const ProjetoInfo *find_project(const std::vector<ProjetoInfo> &list, std::strin
     return nullptr;
 }
 
+enum class Listed { yes, no_answer, rejected };
+
+// Asks the server for the company's project list. A refused status or an unreadable list rejects
+// the call here; a server that did not answer is left to the caller, as each falls back in its
+// own way (the cached list, the local copy, "sem-conexao").
+Listed fetch_list(Call &c, const EmpresaMembro &m, const Sessao &s, HttpClient &client,
+                  std::vector<ProjetoInfo> &out) {
+    const auto r = client.requisicao(s.endereco, "GET", "/v1/projetos", token_of(s), nullptr);
+    if (!r.answered())
+        return Listed::no_answer;
+    if (!r.ok()) {
+        reject_status(c, m, s, r.status);
+        return Listed::rejected;
+    }
+    auto list = list_of(r);
+    if (!list) {
+        reject_code(c, "resposta");
+        return Listed::rejected;
+    }
+    out = std::move(*list);
+    return Listed::yes;
+}
+
 void list_projects(Call &c, const EmpresaMembro &m) {
     const auto s = carregar_sessao(m);
     if (!s) {
@@ -173,35 +196,28 @@ void list_projects(Call &c, const EmpresaMembro &m) {
     }
     const auto file = pasta_da_empresa(m.cache_root(), s->empresa.id) / "lista.json";
     HttpClient client;
-    const auto r = client.requisicao(s->endereco, "GET", "/v1/projetos", token_of(*s), nullptr);
     auto answer = [&](const std::vector<ProjetoInfo> &list, bool conectado) {
         std::string out = "{\"projetos\":" + lista_texto(list);
         out += conectado ? ",\"conectado\":true}" : ",\"conectado\":false}";
         c.reply.resolve_text(std::move(out));
     };
-    if (!r.answered()) {
-        std::vector<ProjetoInfo> cached;
+    std::vector<ProjetoInfo> list;
+    const Listed listed = fetch_list(c, m, *s, client, list);
+    if (listed == Listed::rejected)
+        return;
+    if (listed == Listed::no_answer) {
         if (auto text = read_small_file(-1, file.c_str(), cache_file_limit))
             if (auto v = parse_json(*text))
                 if (auto l = lista_de_projetos(*v))
-                    cached = std::move(*l);
-        answer(cached, false);
+                    list = std::move(*l);
+        answer(list, false);
         return;
     }
-    if (!r.ok()) {
-        reject_status(c, m, *s, r.status);
-        return;
-    }
-    const auto list = list_of(r);
-    if (!list) {
-        reject_code(c, "resposta");
-        return;
-    }
-    if (!escrever_arquivo(file, lista_texto(*list))) {
+    if (!escrever_arquivo(file, lista_texto(list))) {
         reject_code(c, "interno");
         return;
     }
-    answer(*list, true);
+    answer(list, true);
 }
 
 void answer_opened(Call &c, const json &arquivo, const VersaoInfo &versao, bool conectado) {
@@ -234,21 +250,15 @@ void open_project(Call &c, const EmpresaMembro &m, const std::string &projeto) {
         return;
     }
     HttpClient client;
-    const auto r = client.requisicao(s->endereco, "GET", "/v1/projetos", token_of(*s), nullptr);
-    if (!r.answered()) {
+    std::vector<ProjetoInfo> list;
+    const Listed listed = fetch_list(c, m, *s, client, list);
+    if (listed == Listed::rejected)
+        return;
+    if (listed == Listed::no_answer) {
         open_local_copy(c, m, *s, projeto);
         return;
     }
-    if (!r.ok()) {
-        reject_status(c, m, *s, r.status);
-        return;
-    }
-    const auto list = list_of(r);
-    if (!list) {
-        reject_code(c, "resposta");
-        return;
-    }
-    const ProjetoInfo *entry = find_project(*list, projeto);
+    const ProjetoInfo *entry = find_project(list, projeto);
     if (entry == nullptr) {
         reject_code(c, "nao-encontrado");
         return;
@@ -322,22 +332,16 @@ void publish(Call &c, const EmpresaMembro &m, const std::string &projeto, const 
         return;
     }
     HttpClient client;
-    const auto r = client.requisicao(s->endereco, "GET", "/v1/projetos", token_of(*s), nullptr);
-    if (!r.answered()) {
+    std::vector<ProjetoInfo> list;
+    const Listed listed = fetch_list(c, m, *s, client, list);
+    if (listed == Listed::rejected)
+        return;
+    if (listed == Listed::no_answer) {
         reject_code(c, "sem-conexao");
         return;
     }
-    if (!r.ok()) {
-        reject_status(c, m, *s, r.status);
-        return;
-    }
-    const auto list = list_of(r);
-    if (!list) {
-        reject_code(c, "resposta");
-        return;
-    }
     const std::uint32_t from = base.value_or(0);
-    if (const ProjetoInfo *entry = find_project(*list, projeto);
+    if (const ProjetoInfo *entry = find_project(list, projeto);
         entry != nullptr && entry->ultima.numero > from && !forcar) {
         if (own_earlier_publication(client, *s, projeto, *entry, from, *file)) {
             c.reply.resolve(entry->ultima.numero);
