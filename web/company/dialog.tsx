@@ -140,6 +140,25 @@ export function CompanyStartView({
   );
 }
 
+/** One request at a time from a form: busy while it runs, its failure as the form's error. */
+function useFormRequest(lang: Lang, firstError: string | null = null) {
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState<string | null>(firstError);
+  const run = async <T,>(request: () => Promise<T>, done: (value: T) => void) => {
+    setError(null);
+    setBusy(true);
+    try {
+      const value = await request();
+      setBusy(false);
+      done(value);
+    } catch (reason) {
+      setBusy(false);
+      setError(companyErrorText(reason, lang));
+    }
+  };
+  return { busy, error, run };
+}
+
 export function CompanyJoinForm({
   lang,
   onJoined,
@@ -154,22 +173,12 @@ export function CompanyJoinForm({
   const [endereco, setEndereco] = useState('');
   const [codigo, setCodigo] = useState('');
   const [nome, setNome] = useState('');
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState<string | null>(null);
+  const { busy, error, run } = useFormRequest(lang);
   const complete = [endereco, codigo, nome].every((v) => v.trim() !== '');
   const submit = async (event: FormEvent) => {
     event.preventDefault();
     if (!complete || busy) return;
-    setError(null);
-    setBusy(true);
-    try {
-      await empresaEntrar(endereco, codigo, nome);
-      setBusy(false);
-      onJoined();
-    } catch (reason) {
-      setBusy(false);
-      setError(companyErrorText(reason, lang));
-    }
+    await run(() => empresaEntrar(endereco, codigo, nome), onJoined);
   };
   return (
     <form className="bc-company-view" onSubmit={(e) => void submit(e)}>
@@ -227,8 +236,7 @@ export function CompanyServerForm({
   const [empresa, setEmpresa] = useState(status?.nome_empresa ?? '');
   const [nome, setNome] = useState('');
   const [porta, setPorta] = useState(String(status?.porta ?? 4787));
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState<string | null>(status?.erro ?? null);
+  const { busy, error, run } = useFormRequest(lang, status?.erro ?? null);
   const port = /^\d+$/.test(porta) ? Number(porta) : NaN;
   const valid =
     empresa.trim() !== '' &&
@@ -239,17 +247,13 @@ export function CompanyServerForm({
   const submit = async (event: FormEvent) => {
     event.preventDefault();
     if (!valid || busy) return;
-    setError(null);
-    setBusy(true);
-    try {
-      const started = await empresaServidorLigar(empresa, firstStart ? nome : '', port);
-      setBusy(false);
-      onStatus(started);
-      notifyCompanyChanged();
-    } catch (reason) {
-      setBusy(false);
-      setError(companyErrorText(reason, lang));
-    }
+    await run(
+      () => empresaServidorLigar(empresa, firstStart ? nome : '', port),
+      (started) => {
+        onStatus(started);
+        notifyCompanyChanged();
+      },
+    );
   };
   return (
     <form className="bc-company-view" onSubmit={(e) => void submit(e)}>
