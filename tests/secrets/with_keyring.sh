@@ -13,14 +13,26 @@ export HOME="$tmp" XDG_RUNTIME_DIR="$tmp/run" XDG_DATA_HOME="$tmp/data"
 export BRINDLECOTE_KEYRING="$mode"
 case "$mode" in
 present)
-  exec dbus-run-session -- sh -c '
+  # Exit status 77 is a skip where the runner is told so; the reason goes to the log.
+  for tool in dbus-run-session gnome-keyring-daemon; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+      echo "with_keyring.sh: skipped: no $tool on this machine, so no Secret Service to start" >&2
+      exit 77
+    fi
+  done
+  # Not exec: the trap must still remove the temporary folder afterwards.
+  status=0
+  dbus-run-session -- sh -c '
     printf "test-password" | gnome-keyring-daemon --unlock --components=secrets >/dev/null
-    exec "$@"' sh "$@"
+    exec "$@"' sh "$@" || status=$?
+  exit $status
   ;;
 absent)
   unset DISPLAY WAYLAND_DISPLAY
   export DBUS_SESSION_BUS_ADDRESS="unix:path=$tmp/run/no-bus"
-  exec "$@"
+  status=0
+  "$@" || status=$?
+  exit $status
   ;;
 esac
 echo "with_keyring.sh: unknown mode $mode" >&2

@@ -1,6 +1,7 @@
 // One simulated computer in a process of its own, for the tests with several computers: its data
 // folder is $XDG_DATA_HOME/dev.tarvokine.brindlecote as the program's is, its credential store
-// lives in memory (and dies with the process), and it runs the company rows of the command table
+// lives in memory (and dies with the process) or, with BRINDLECOTE_CREDENTIALS=system, is the
+// system's own as the program's is, and it runs the company rows of the command table
 // as the program does. It reads one command a line from standard input, "<name> <JSON args>",
 // and writes one line per command, "<1 or 0> <the answer's JSON text>"; the line "religar" runs
 // the start-up thread's turn-on-again instead. It ends at the end of its input.
@@ -10,6 +11,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <boost/asio/io_context.hpp>
@@ -21,6 +23,7 @@
 #include "company/host/commands.hpp"
 #include "company/host/host.hpp"
 #include "ipc/dispatch.hpp"
+#include "secrets/credential_store.hpp"
 
 using namespace brindlecote;
 
@@ -31,11 +34,15 @@ int main() {
     const std::filesystem::path data = std::filesystem::path(xdg) / "dev.tarvokine.brindlecote";
     std::filesystem::create_directories(data);
 
-    test::MemoryStore credentials;
+    const char *which = std::getenv("BRINDLECOTE_CREDENTIALS");
+    const std::unique_ptr<CredentialStore> credentials =
+        which != nullptr && std::string_view(which) == "system"
+            ? make_system_credential_store()
+            : std::make_unique<test::MemoryStore>();
     auto member_vault =
-        std::make_shared<CofreSistema>(credentials, "empresa", data / "empresa-membro.json");
+        std::make_shared<CofreSistema>(*credentials, "empresa", data / "empresa-membro.json");
     auto host_vault =
-        std::make_shared<CofreSistema>(credentials, "empresa-host", data / "empresa-host.token");
+        std::make_shared<CofreSistema>(*credentials, "empresa-host", data / "empresa-host.token");
     EmpresaMembro member{data / "empresa-cache", member_vault};
     EmpresaHost host{data / "empresa", host_vault};
     boost::asio::io_context runtime;

@@ -1,15 +1,14 @@
 // Several computers, each a process of its own (tests/company/client/computer_process.cpp) with
 // its own XDG data folder and credential store: a host that turns its server on and members
-// that reach it at the loopback addresses 127.0.0.2 and 127.0.0.3. A storm of publications
-// while the host invites and changes roles, and a host killed by SIGKILL again and again,
-// started again from its state file.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
+// that reach it at the loopback addresses 127.0.0.2 and 127.0.0.3, or over a network interface
+// of their own where the machine lets the test make network namespaces. A storm of
+// publications while the host invites and changes roles, a host killed by SIGKILL again and
+// again, started again from its state file, and a member removed while it publishes.
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <random>
@@ -18,160 +17,15 @@
 
 #include <gtest/gtest.h>
 
-#include "common/temp_dir.hpp"
 #include "company/store/database.hpp"
+#include "computers.hpp"
 #include "presentation/presentation.hpp"
 #include "test_server.hpp"
-
-extern char **environ;
 
 namespace brindlecote::test {
 namespace {
 
 using json = nlohmann::json;
-
-struct Outcome {
-    bool ok = false;
-    json value;
-    [[nodiscard]] std::string code() const {
-        return value.is_object() && value.contains("codigo") ? value["codigo"].get<std::string>()
-                                                             : std::string();
-    }
-};
-
-// One computer process over a data folder that outlives it, so it can be killed and started
-// again on the same data.
-class ComputerProcess {
-  public:
-    explicit ComputerProcess(std::filesystem::path home) : m_home(std::move(home)) { start(); }
-    ~ComputerProcess() { stop(); }
-    ComputerProcess(const ComputerProcess &) = delete;
-    ComputerProcess &operator=(const ComputerProcess &) = delete;
-
-    void start() {
-        // A command sent to a computer that was just killed must fail, not end the test.
-        ::signal(SIGPIPE, SIG_IGN);
-        close_pipes();
-        int in[2], out[2];
-        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
-            FAIL() << "pipe";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        std::vector<std::string> env_text{"XDG_DATA_HOME=" + m_home.string()};
-        for (char **e = environ; *e != nullptr; ++e)
-            if (std::string_view(*e).rfind("XDG_DATA_HOME=", 0) != 0)
-                env_text.emplace_back(*e);
-        std::vector<char *> env;
-        for (auto &e : env_text)
-            env.push_back(e.data());
-        env.push_back(nullptr);
-        std::string program = BRINDLECOTE_COMPUTER_PROCESS;
-        char *argv[] = {program.data(), nullptr};
-        const int spawned =
-            posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, env.data());
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(in[0]);
-        ::close(out[1]);
-        m_in = in[1];
-        m_out = ::fdopen(out[0], "r");
-        if (spawned != 0)
-            FAIL() << "cannot start " << program;
-    }
-
-    // Kills the process at once, as a power cut would. Other threads may still be talking to
-    // it: they get no answer, and the pipes stay open until the next start.
-    void kill() {
-        ::kill(m_pid, SIGKILL);
-        reap();
-    }
-
-    // Sends one command and waits for its answer; a process that died answers nothing.
-    Outcome call(const std::string &name, const json &args = json::object()) {
-        return line(name + " " + args.dump());
-    }
-    Outcome line(const std::string &text) {
-        const std::string sent = text + "\n";
-        if (::write(m_in, sent.data(), sent.size()) != static_cast<ssize_t>(sent.size()))
-            return {false, "died"};
-        char *buffer = nullptr;
-        std::size_t size = 0;
-        const auto n = ::getline(&buffer, &size, m_out);
-        std::string answer = n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : "";
-        std::free(buffer);
-        if (answer.size() < 2)
-            return {false, "died"};
-        return {answer[0] == '1', json::parse(answer.substr(2), nullptr, false)};
-    }
-
-  private:
-    // The end of its input ends the process.
-    void stop() {
-        if (m_in >= 0)
-            ::close(m_in);
-        m_in = -1;
-        reap();
-        close_pipes();
-    }
-    void reap() {
-        if (m_pid <= 0)
-            return;
-        int state = 0;
-        ::waitpid(m_pid, &state, 0);
-        m_pid = -1;
-    }
-    void close_pipes() {
-        if (m_in >= 0)
-            ::close(m_in);
-        m_in = -1;
-        if (m_out != nullptr)
-            ::fclose(m_out);
-        m_out = nullptr;
-    }
-
-    std::filesystem::path m_home;
-    pid_t m_pid = -1;
-    int m_in = -1;
-    FILE *m_out = nullptr;
-};
-
-// A computer with a home of its own.
-struct Machine {
-    TempDir home;
-    ComputerProcess process{home.path};
-    [[nodiscard]] std::filesystem::path company_folder() const {
-        return home.path / "dev.tarvokine.brindlecote" / "empresa";
-    }
-};
-
-std::uint16_t turn_on(Machine &host) {
-    const auto on = host.process.call(
-        "empresa_servidor_ligar", {{"nomeEmpresa", "Firma"}, {"nomeAdmin", "Host"}, {"porta", 0}});
-    EXPECT_TRUE(on.ok) << on.value.dump();
-    return on.ok ? on.value["porta"].get<std::uint16_t>() : 0;
-}
-
-// Joins `member` to the host at 127.0.0.2 or 127.0.0.3, by the member's number.
-Outcome join(Machine &host, Machine &member, std::uint16_t port, int number,
-             const json &roles = {"dev"}) {
-    const auto invite = host.process.call("empresa_convite_criar", {{"papeis", roles}});
-    if (!invite.ok)
-        return invite;
-    const std::string address =
-        "127.0.0." + std::to_string(2 + number % 2) + ":" + std::to_string(port);
-    return member.process.call("empresa_entrar", {{"endereco", address},
-                                                  {"codigo", invite.value["codigo"]},
-                                                  {"nome", "M" + std::to_string(number)}});
-}
-
-Outcome publish(Machine &member, const std::string &project, const json &file) {
-    return member.process.call("empresa_publicar", {{"projeto", project},
-                                                    {"nome", project},
-                                                    {"arquivo", file.dump()},
-                                                    {"base", nullptr},
-                                                    {"forcar", true}});
-}
 
 struct Stored {
     std::string member_id;
@@ -354,6 +208,149 @@ TEST(SeveralComputers, HostKilledAgainAndAgainComesBackWhole) {
     EXPECT_EQ(used, all_members - 1);
     EXPECT_GT(acknowledged.size(), 20u);
     EXPECT_GT(joins, 0);
+}
+
+TEST(SeveralComputers, MemberRemovedWhilePublishingKeepsNothing) {
+    Machine host, member;
+    const auto port = turn_on(host);
+    ASSERT_NE(port, 0);
+    ASSERT_TRUE(join(host, member, port, 0).ok);
+    std::string id;
+    for (const auto &m : host.process.call("empresa_membros").value)
+        if (m["nome"] == "M0")
+            id = m["id"];
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(publish(member, "p", test_file("before")).ok);
+    ASSERT_TRUE(member.process.call("empresa_projetos").ok);
+    ASSERT_TRUE(member.process.call("empresa_abrir", {{"projeto", "p"}}).ok);
+    const auto cache = member.data_folder() / "empresa-cache";
+    ASSERT_FALSE(std::filesystem::is_empty(cache));
+
+    // Publications queue up one after another while the host removes the member: each is either
+    // answered with a version that is then stored, or refused and stores nothing.
+    std::vector<unsigned> answered{1};
+    std::vector<std::string> refusals;
+    std::atomic<int> answers_so_far = 0;
+    std::thread publisher([&] {
+        for (int k = 0; k < 1000 && refusals.size() < 3; ++k) {
+            const auto r = publish(member, "p", test_file("queued/" + std::to_string(k)));
+            if (r.ok) {
+                answered.push_back(r.value.get<unsigned>());
+                ++answers_so_far;
+            } else {
+                refusals.push_back(r.code());
+            }
+        }
+    });
+    // Removed once the queue is flowing, with publications before and after.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (answers_so_far < 3 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const bool removed = host.process.call("empresa_membro_remover", {{"id", id}}).ok;
+    publisher.join();
+    ASSERT_TRUE(removed);
+
+    ASSERT_FALSE(refusals.empty());
+    // The first refusal forgets the session: the ones after it find no company at all.
+    EXPECT_EQ(refusals.front(), "removido");
+    for (std::size_t i = 1; i < refusals.size(); ++i)
+        EXPECT_EQ(refusals[i], "sem-empresa") << i;
+    const auto stored = stored_versions(host.company_folder());
+    EXPECT_EQ(stored.size(), answered.size());
+    for (const auto n : answered)
+        EXPECT_TRUE(stored.contains({"p", n})) << n;
+
+    // Their side is in no company, with session and caches gone.
+    EXPECT_EQ(member.process.call("empresa_eu").value, nullptr);
+    EXPECT_TRUE(!std::filesystem::exists(cache) || std::filesystem::is_empty(cache));
+    EXPECT_EQ(member.process.call("empresa_projetos").code(), "sem-empresa");
+}
+
+// What a shell script printed and how it ended.
+struct Ran {
+    int status = -1;
+    std::string output;
+};
+
+Ran run_shell(const std::string &script) {
+    Ran out;
+    FILE *p = ::popen(("(" + script + ") 2>&1").c_str(), "r");
+    if (p == nullptr)
+        return out;
+    std::array<char, 512> chunk{};
+    while (std::fgets(chunk.data(), chunk.size(), p) != nullptr)
+        out.output += chunk.data();
+    out.status = ::pclose(p);
+    return out;
+}
+
+// Why this machine cannot give each computer a network namespace of its own, or none.
+std::optional<std::string> why_no_network_namespaces() {
+    if (::geteuid() != 0)
+        return "not root, and network namespaces with a virtual Ethernet pair need root";
+    if (run_shell("command -v unshare && command -v nsenter && command -v ip").status != 0)
+        return "unshare, nsenter (util-linux) or ip (iproute2) is not installed";
+    if (const auto probe = run_shell("unshare --net true"); probe.status != 0)
+        return "unshare --net was refused: " + probe.output;
+    return std::nullopt;
+}
+
+TEST(SeveralComputers, MemberInAnotherNetworkNamespaceReachesTheHostOverAnInterface) {
+    if (const auto why = why_no_network_namespaces())
+        GTEST_SKIP() << "no network namespaces here: " << *why;
+    const Launch isolated{{}, {"unshare", "--net", "--"}};
+    Machine host{isolated}, member{isolated};
+    // An answer means each runs in its own namespace: unshare made it before starting them.
+    ASSERT_TRUE(host.process.call("empresa_eu").ok);
+    ASSERT_TRUE(member.process.call("empresa_eu").ok);
+
+    // A cable between the two: a virtual Ethernet pair made inside the host's namespace with its
+    // other end in the member's, so nothing of it ever exists in the machine's own namespace,
+    // and both ends go when the processes end. The host's default route makes that interface
+    // the one it shows as its address.
+    const std::string h = std::to_string(host.process.pid()),
+                      m = std::to_string(member.process.pid());
+    const auto linked = run_shell(
+        "set -e; in_host() { nsenter -t " + h + " -n \"$@\"; }; in_member() { nsenter -t " + m +
+        " -n \"$@\"; };"
+        "in_host ip link add bc-host type veth peer name bc-member netns " +
+        m +
+        ";"
+        "in_host ip addr add 10.77.0.1/24 dev bc-host; in_host ip link set bc-host up;"
+        "in_host ip route add default dev bc-host;"
+        "in_host ip link set lo up; in_member ip link set lo up;"
+        "in_member ip addr add 10.77.0.2/24 dev bc-member; in_member ip link set bc-member up;"
+        "for i in $(seq 200); do in_member ip link show bc-member | grep -q LOWER_UP && break;"
+        " sleep 0.05; done");
+    if (linked.status != 0)
+        GTEST_SKIP() << "no virtual Ethernet pair between the namespaces: " << linked.output;
+
+    const auto port = turn_on(host);
+    ASSERT_NE(port, 0);
+    const auto status = host.process.call("empresa_servidor_status");
+    const std::string shown = "http://10.77.0.1:" + std::to_string(port);
+    ASSERT_EQ(status.value["enderecos"], json::array({shown})) << status.value.dump();
+
+    // The member's own loopback has no server behind it; the address shown leads to the host.
+    EXPECT_EQ(join_at(host, member, "127.0.0.1:" + std::to_string(port), "Ana").code(),
+              "sem-conexao");
+    const auto joined = join_at(host, member, shown, "Ana");
+    ASSERT_TRUE(joined.ok) << joined.value.dump();
+    EXPECT_EQ(joined.value["endereco"], shown);
+
+    const json file = test_file("across");
+    const auto published = publish(member, "p", file);
+    ASSERT_TRUE(published.ok) << published.value.dump();
+    EXPECT_EQ(published.value, 1);
+    const auto listed = member.process.call("empresa_projetos");
+    ASSERT_TRUE(listed.ok) << listed.value.dump();
+    EXPECT_EQ(listed.value["conectado"], true);
+    ASSERT_EQ(listed.value["projetos"].size(), 1u);
+    EXPECT_EQ(listed.value["projetos"][0]["id"], "p");
+
+    const auto stored = stored_versions(host.company_folder());
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored.begin()->second.file, verificar_arquivo(file)->dump());
 }
 
 } // namespace
