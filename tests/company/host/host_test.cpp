@@ -271,6 +271,108 @@ TEST(HostAdmin, GuardAndStoreRefusals) {
     EXPECT_EQ(host.call("empresa_membros").value, "Este computador não administra mais a empresa.");
 }
 
+// Every administration command stops at each guard, and one that stopped changed nothing: the
+// member it names keeps its roles and the invitation it names stays unrevoked.
+TEST(HostAdmin, EveryCommandStopsAtEachGuard) {
+    struct Targets {
+        std::string member = "nobody", invitation = "none";
+    };
+    // Another administrator, a member and an invitation for the commands to aim at.
+    auto populated = [](Computer &host) {
+        Targets t;
+        EXPECT_TRUE(turn_on(host, "Firma", "Ana").ok);
+        auto k = abrir_banco(host.host.company_folder());
+        EXPECT_TRUE(criar_membro_e_sessao(*k, "Bia", {Papel::admin}, 1));
+        t.member = criar_membro_e_sessao(*k, "Caio", {Papel::dev}, 1)->member.id;
+        EXPECT_TRUE(criar_convite(*k, {Papel::dev}, 1));
+        t.invitation = listar_convites(*k)->back().id;
+        return t;
+    };
+    auto own_admin = [](Computer &host) {
+        return *ler_config(host.host.company_folder())->admin_id;
+    };
+    // Populated, then changed behind the host's back on a store connection of the test's own.
+    auto changed_behind = [&](std::function<void(Connection &, const std::string &)> change) {
+        return [&, change](Computer &host) {
+            auto t = populated(host);
+            auto k = abrir_banco(host.host.company_folder());
+            change(*k, own_admin(host));
+            return t;
+        };
+    };
+    const std::string off = "Ligue o servidor da empresa primeiro.",
+                      not_admin = "Este computador não administra mais a empresa.";
+    struct Situation {
+        const char *name;
+        std::function<Targets(Computer &)> make;
+        std::string text;
+    };
+    const Situation situations[] = {
+        {"never turned on", [](Computer &) { return Targets{}; }, off},
+        {"turned off",
+         [&](Computer &host) {
+             auto t = populated(host);
+             EXPECT_TRUE(host.call("empresa_servidor_desligar").ok);
+             return t;
+         },
+         off},
+        {"its administrator demoted by another",
+         changed_behind([](Connection &k, const std::string &admin) {
+             EXPECT_TRUE(definir_papeis(k, admin, {Papel::dev}));
+         }),
+         not_admin},
+        {"its administrator removed by another",
+         changed_behind([](Connection &k, const std::string &admin) {
+             EXPECT_TRUE(remover_membro(k, admin));
+         }),
+         not_admin},
+        {"its administrator's sessions gone",
+         changed_behind([](Connection &k, const std::string &admin) {
+             auto q = Statement::prepare(k, "DELETE FROM sessoes WHERE membro_id = ?1");
+             EXPECT_TRUE(q->text(1, admin).execute());
+         }),
+         not_admin},
+        {"lock broken",
+         [&](Computer &host) {
+             auto t = populated(host);
+             try {
+                 (void)host.host.locked(
+                     [](EmpresaHost::Slot &) -> int { throw std::runtime_error("broken"); });
+             } catch (const std::runtime_error &) {
+             }
+             return t;
+         },
+         "interno"},
+    };
+    for (const auto &situation : situations) {
+        SCOPED_TRACE(situation.name);
+        Computer host;
+        const Targets t = situation.make(host);
+        const std::pair<const char *, nlohmann::json> commands[] = {
+            {"empresa_membros", nlohmann::json::object()},
+            {"empresa_membro_papeis", {{"id", t.member}, {"papeis", {"vendedor"}}}},
+            {"empresa_membro_remover", {{"id", t.member}}},
+            {"empresa_convites", nlohmann::json::object()},
+            {"empresa_convite_criar", {{"papeis", {"dev"}}}},
+            {"empresa_convite_revogar", {{"id", t.invitation}}},
+        };
+        for (const auto &[command, args] : commands) {
+            const auto answer = host.call(command, args);
+            EXPECT_FALSE(answer.ok) << command;
+            EXPECT_EQ(answer.value, situation.text) << command;
+        }
+        if (t.member == "nobody")
+            continue;
+        auto k = abrir_banco(host.host.company_folder());
+        const auto member = membro_ativo_por_id(*k, t.member);
+        ASSERT_TRUE(member && *member);
+        EXPECT_EQ((*member)->papeis, std::vector<Papel>{Papel::dev});
+        const auto invitations = listar_convites(*k);
+        ASSERT_EQ(invitations->size(), 1u);
+        EXPECT_FALSE(invitations->front().revogado_em);
+    }
+}
+
 TEST(HostServer, TurnOnAgainAtStartUp) {
     Computer host;
     // No file, or a file that says off: nothing starts.
