@@ -308,20 +308,24 @@ TEST(SeveralComputers, MemberInAnotherNetworkNamespaceReachesTheHostOverAnInterf
     // other end in the member's, so nothing of it ever exists in the machine's own namespace,
     // and both ends go when the processes end. The host's default route makes that interface
     // the one it shows as its address.
-    const std::string h = std::to_string(host.process.pid()),
-                      m = std::to_string(member.process.pid());
-    const auto linked = run_shell(
-        "set -e; in_host() { nsenter -t " + h + " -n \"$@\"; }; in_member() { nsenter -t " + m +
-        " -n \"$@\"; };"
-        "in_host ip link add bc-host type veth peer name bc-member netns " +
-        m +
-        ";"
-        "in_host ip addr add 10.77.0.1/24 dev bc-host; in_host ip link set bc-host up;"
-        "in_host ip route add default dev bc-host;"
-        "in_host ip link set lo up; in_member ip link set lo up;"
-        "in_member ip addr add 10.77.0.2/24 dev bc-member; in_member ip link set bc-member up;"
-        "for i in $(seq 200); do in_member ip link show bc-member | grep -q LOWER_UP && break;"
-        " sleep 0.05; done");
+    const auto linked = run_shell("set -- " + std::to_string(host.process.pid()) + " " +
+                                  std::to_string(member.process.pid()) + R"(
+        set -e; host=$1; member=$2
+        in_host() { nsenter -t "$host" -n "$@"; }
+        in_member() { nsenter -t "$member" -n "$@"; }
+        in_host ip link add bc-host type veth peer name bc-member netns "$member"
+        in_host ip addr add 10.77.0.1/24 dev bc-host
+        in_host ip link set bc-host up
+        in_host ip link set lo up
+        in_host ip route add default dev bc-host
+        in_member ip addr add 10.77.0.2/24 dev bc-member
+        in_member ip link set bc-member up
+        in_member ip link set lo up
+        for i in $(seq 200); do
+            in_member ip link show bc-member | grep -q LOWER_UP && break
+            sleep 0.05
+        done
+        in_member ip link show bc-member | grep -q LOWER_UP)");
     if (linked.status != 0)
         GTEST_SKIP() << "no virtual Ethernet pair between the namespaces: " << linked.output;
 
