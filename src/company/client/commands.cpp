@@ -10,6 +10,7 @@
 #include "util/clock.hpp"
 #include "util/json_compact.hpp"
 #include "util/json_read.hpp"
+#include "util/json_string.hpp"
 #include "util/small_file.hpp"
 #include "util/utf8.hpp"
 
@@ -196,8 +197,11 @@ void list_projects(Call &c, const EmpresaMembro &m) {
     }
     const auto file = pasta_da_empresa(m.cache_root(), s->empresa.id) / "lista.json";
     HttpClient client;
-    auto answer = [&](const std::vector<ProjetoInfo> &list, bool conectado) {
-        std::string out = "{\"projetos\":" + lista_texto(list);
+    auto answer = [&](std::string_view list_text, bool conectado) {
+        std::string out;
+        out.reserve(list_text.size() + 40);
+        out += "{\"projetos\":";
+        out += list_text;
         out += conectado ? ",\"conectado\":true}" : ",\"conectado\":false}";
         c.reply.resolve_text(std::move(out));
     };
@@ -210,19 +214,24 @@ void list_projects(Call &c, const EmpresaMembro &m) {
             if (auto v = parse_json(*text))
                 if (auto l = lista_de_projetos(*v))
                     list = std::move(*l);
-        answer(list, false);
+        answer(lista_texto(list), false);
         return;
     }
-    if (!escrever_arquivo(file, lista_texto(list))) {
+    const std::string text = lista_texto(list);
+    UniqueFd replaced; // the old list's blocks go once the answer is out
+    if (!escrever_arquivo(file, text, &replaced)) {
         reject_code(c, "interno");
         return;
     }
-    answer(list, true);
+    answer(text, true);
 }
 
-void answer_opened(Call &c, const json &arquivo, const VersaoInfo &versao, bool conectado) {
-    std::string out = "{\"arquivo\":";
-    out += json(compact_json(arquivo)).dump();
+// `arquivo`: the file as compact JSON text.
+void answer_opened(Call &c, std::string_view arquivo, const VersaoInfo &versao, bool conectado) {
+    std::string out;
+    out.reserve(arquivo.size() + arquivo.size() / 8 + 160);
+    out += "{\"arquivo\":";
+    append_json_string(out, arquivo);
     out += ",\"versao\":";
     out += as_text(versao);
     out += conectado ? ",\"conectado\":true}" : ",\"conectado\":false}";
@@ -240,7 +249,7 @@ void open_local_copy(Call &c, const EmpresaMembro &m, const Sessao &s, std::stri
         return;
     }
     const json *arquivo = json_member(*value, "arquivo");
-    answer_opened(c, arquivo != nullptr ? *arquivo : json(nullptr), *v, false);
+    answer_opened(c, arquivo != nullptr ? compact_json(*arquivo) : "null", *v, false);
 }
 
 void open_project(Call &c, const EmpresaMembro &m, const std::string &projeto) {
@@ -285,11 +294,15 @@ void open_project(Call &c, const EmpresaMembro &m, const std::string &projeto) {
         if (auto named = parse_json(f.versao))
             if (auto v = version_from_json(*named))
                 versao = std::move(*v);
-    if (!guardar_copia_local(m.cache_root(), s->empresa.id, projeto, versao, f.body)) {
+    // One compact text serves the local copy and the answer; the old copy's blocks go once the
+    // answer is out.
+    const std::string text = compact_json(f.body);
+    UniqueFd replaced;
+    if (!guardar_copia_local(m.cache_root(), s->empresa.id, projeto, versao, text, &replaced)) {
         reject_code(c, "interno");
         return;
     }
-    answer_opened(c, f.body, versao, true);
+    answer_opened(c, text, versao, true);
 }
 
 // The rebuilt form the server stores of a file, for recognising an earlier publication of it.
@@ -352,9 +365,14 @@ void publish(Call &c, const EmpresaMembro &m, const std::string &projeto, const 
                             {"publicada_por", entry->ultima.publicada_por}});
         return;
     }
-    // Keys in ascending byte order: arquivo, nome.
-    std::string body = "{\"arquivo\":";
+    // Keys in ascending byte order: arquivo, nome. The file's compact text inside the body is
+    // also the local copy's.
+    std::string body;
+    body.reserve(arquivo.size() + nome.size() + 64);
+    body += "{\"arquivo\":";
+    const std::size_t file_at = body.size();
     append_compact_json(body, *file);
+    const std::size_t file_size = body.size() - file_at;
     body += ",\"nome\":";
     body += json(nome).dump();
     body += '}';
@@ -377,11 +395,12 @@ void publish(Call &c, const EmpresaMembro &m, const std::string &projeto, const 
         return;
     }
     const auto n = static_cast<std::uint32_t>(numero->get<std::uint64_t>());
-    // The publication has happened; a copy that cannot be kept is no failure.
-    (void)guardar_copia_local(
-        m.cache_root(), s->empresa.id, projeto,
-        VersaoInfo{n, static_cast<std::int64_t>(wall_clock_seconds()), s->membro.nome}, *file);
+    const VersaoInfo versao{n, static_cast<std::int64_t>(wall_clock_seconds()), s->membro.nome};
+    // The publication has happened and a copy that cannot be kept is no failure, so the member
+    // has the number before the copy is written.
     c.reply.resolve(n);
+    (void)guardar_copia_local(m.cache_root(), s->empresa.id, projeto, versao,
+                              std::string_view(body).substr(file_at, file_size));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "company/client/member.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <system_error>
@@ -162,26 +163,35 @@ std::filesystem::path caminho_copia_local(const std::filesystem::path &cache_roo
     return pasta_da_empresa(cache_root, company_id) / (to_hex(sha256(project_id)) + ".json");
 }
 
-Result<void> escrever_arquivo(const std::filesystem::path &target, std::string_view bytes) {
+Result<void> escrever_arquivo(const std::filesystem::path &target, std::string_view bytes,
+                              UniqueFd *replaced) {
     if (!make_private_folders(target.parent_path()))
         return fail("interno", "cannot create " + target.parent_path().string());
-    if (auto written = write_atomic(target, bytes, 0600); !written)
+    // A path descriptor keeps the old file's inode, never reads it, and never waits on a FIFO
+    // or follows a link planted in its place.
+    if (replaced != nullptr)
+        replaced->reset(::open(target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (auto written = write_atomic(target, bytes, 0600, false); !written)
         return fail("interno", written.error().detail);
     return {};
 }
 
 Result<void> guardar_copia_local(const std::filesystem::path &cache_root,
                                  std::string_view company_id, std::string_view project_id,
-                                 const VersaoInfo &versao, const json &arquivo) {
+                                 const VersaoInfo &versao, std::string_view arquivo,
+                                 UniqueFd *replaced) {
     // Keys in ascending byte order: arquivo, projeto, versao.
-    std::string text = "{\"arquivo\":";
-    append_compact_json(text, arquivo);
+    std::string text;
+    text.reserve(arquivo.size() + project_id.size() + 128);
+    text += "{\"arquivo\":";
+    text += arquivo;
     text += ",\"projeto\":";
     text += json(project_id).dump();
     text += ",\"versao\":";
     text += as_text(versao);
     text += '}';
-    return escrever_arquivo(caminho_copia_local(cache_root, company_id, project_id), text);
+    return escrever_arquivo(caminho_copia_local(cache_root, company_id, project_id), text,
+                            replaced);
 }
 
 Result<std::string> normalizar_endereco(std::string_view typed) {

@@ -16,6 +16,7 @@
 
 #include "company/store/records.hpp"
 #include "secrets/secret_vault.hpp"
+#include "util/fd.hpp"
 #include "util/result.hpp"
 
 namespace brindlecote {
@@ -87,14 +88,21 @@ void esquecer_se_atual(const EmpresaMembro &m, const Sessao &usada);
                                                         std::string_view company_id,
                                                         std::string_view project_id);
 // Writes `bytes` whole through a uniquely named temporary file and a rename, creating the
-// folders (0700; the file 0600). Fails with "interno".
+// folders (0700; the file 0600). Fails with "interno". Readers see the old or the new file
+// whole, never part of one. Not flushed to the disk: these files are caches, and one that a
+// power cut leaves old or unreadable reads as missing, which costs a fetch, not data.
+// With `replaced`, the file being replaced is held open there, so that its blocks are released
+// when the caller drops it (once the command has answered) and not inside the rename, where
+// releasing them waits on the file system's journal: milliseconds on a busy disk.
 [[nodiscard]] Result<void> escrever_arquivo(const std::filesystem::path &target,
-                                            std::string_view bytes);
+                                            std::string_view bytes, UniqueFd *replaced = nullptr);
+// The local copy of `arquivo`, the presentation file as compact JSON text; `replaced` as for
+// `escrever_arquivo`.
 [[nodiscard]] Result<void> guardar_copia_local(const std::filesystem::path &cache_root,
                                                std::string_view company_id,
                                                std::string_view project_id,
-                                               const VersaoInfo &versao,
-                                               const nlohmann::json &arquivo);
+                                               const VersaoInfo &versao, std::string_view arquivo,
+                                               UniqueFd *replaced = nullptr);
 
 // --- texts ---
 
