@@ -76,8 +76,11 @@ TEST(Crash, SigkillDuringPublishAndJoin) {
         const std::uint16_t port = wait_for_port(folder.path);
         ASSERT_NE(port, 0);
         std::atomic<bool> stop = false;
+        // Each client's finished requests this round: the kill waits for some traffic, since a
+        // loaded machine may not have answered anything a fixed few milliseconds after start.
+        std::atomic<int> done[2] = {0, 0};
         auto client = [&](int caller) {
-            for (int k = 0; !stop; ++k) {
+            for (int k = 0; !stop; ++k, ++done[caller]) {
                 if (k % 3 == 2) {
                     auto c =
                         send_request(port, "POST", "/v1/convites", R"({"papeis":["dev"]})", token);
@@ -103,7 +106,11 @@ TEST(Crash, SigkillDuringPublishAndJoin) {
             }
         };
         std::thread a(client, 0), b(client, 1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50 + rng() % 250));
+        // Three requests each (so each has tried a join), then a random moment mid-traffic.
+        const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while ((done[0] < 3 || done[1] < 3) && std::chrono::steady_clock::now() < patience)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(rng() % 250));
         ::kill(pid, SIGKILL);
         int state = 0;
         ::waitpid(pid, &state, 0);

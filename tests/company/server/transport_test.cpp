@@ -256,16 +256,24 @@ TEST(Transport, SlowClientsDoNotHoldUpOthers) {
     // A kept connection that asks again every half second, for longer than the deadline of its
     // first request: it is never cut while it keeps asking.
     std::atomic<int> kept_ok = 0, kept_failures = 0;
+    // How long after connecting the kept connection last got an answer: past the deadlines, not
+    // a count of answers, since a loaded machine answers fewer in the same time.
+    std::atomic<long long> kept_last_ms = 0;
     std::thread kept_client([&] {
         const int fd = connect_local(s.port);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(11'500);
+        const auto opened = std::chrono::steady_clock::now();
+        const auto until = opened + std::chrono::milliseconds(11'500);
         std::string leftover;
         while (!stop || std::chrono::steady_clock::now() < until) {
             if (send_all(fd, request_head("GET /v1/eu", s.admin.token, "")) &&
-                read_response(fd, leftover, 5'000).status == 200)
+                read_response(fd, leftover, 5'000).status == 200) {
                 ++kept_ok;
-            else
+                kept_last_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now() - opened)
+                                   .count();
+            } else {
                 ++kept_failures;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
         }
         ::close(fd);
@@ -299,7 +307,8 @@ TEST(Transport, SlowClientsDoNotHoldUpOthers) {
     dribbler.join();
     kept_client.join();
     EXPECT_EQ(kept_failures, 0);
-    EXPECT_GE(kept_ok, 20);
+    EXPECT_GT(kept_ok, 0);
+    EXPECT_GT(kept_last_ms, 11'000) << "the kept connection was not asking past the deadlines";
     for (const int fd : dribbling)
         ::close(fd);
     EXPECT_EQ(cut, 100);
