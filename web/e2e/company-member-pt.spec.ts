@@ -1,0 +1,3 @@
+import { companyMemberSpec } from './company-member';
+
+companyMemberSpec('pt');
