@@ -6,14 +6,17 @@
 // each idle process (the program's web-view helper processes listed apart). Prints medians and
 // the ratios with their goals (1.5x for both).
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <libayatana-appindicator/app-indicator.h>
+#include <map>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -39,10 +42,34 @@ namespace {
 constexpr int rounds = 7;
 constexpr auto settle = 3s; // idle memory is read this long after the mark
 
-// ---- the bare program ----
+// ---- the bare programs ----
 
-int run_bare() {
+// How much of the program's path a bare program takes on: GTK and the indicator only; also the
+// web engine's library, loaded as the program loads it (at start, every symbol bound) but no
+// view made; also a hidden window with a web view on an empty document.
+enum class Bare { indicator, engine, view };
+
+int run_bare(Bare level) {
+    void *engine = nullptr;
+    if (level != Bare::indicator) {
+        engine = dlopen("libwebkit2gtk-4.1.so.0", RTLD_NOW | RTLD_GLOBAL);
+        if (engine == nullptr) {
+            std::fprintf(stderr, "%s\n", dlerror());
+            return 1;
+        }
+    }
     gtk_init(nullptr, nullptr);
+    if (level == Bare::view) {
+        using NewView = GtkWidget *(*)();
+        using Load = void (*)(GtkWidget *, const char *);
+        const auto new_view = reinterpret_cast<NewView>(dlsym(engine, "webkit_web_view_new"));
+        const auto load = reinterpret_cast<Load>(dlsym(engine, "webkit_web_view_load_uri"));
+        GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        GtkWidget *view = new_view();
+        gtk_container_add(GTK_CONTAINER(window), view);
+        gtk_widget_show(view);
+        load(view, "about:blank");
+    }
     AppIndicator *indicator = app_indicator_new("empresa", "dev.tarvokine.brindlecote",
                                                 APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
     GtkWidget *menu = gtk_menu_new();
@@ -105,6 +132,35 @@ long children_rss_kb(pid_t pid) {
     return sum;
 }
 
+// Resident kilobytes of `pid` by mapping (a file's name, or the kind of anonymous memory), the
+// largest first: where the idle memory goes.
+std::vector<std::pair<long, std::string>> resident_by_mapping(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/smaps");
+    std::map<std::string, long> sum;
+    std::string line, name;
+    while (std::getline(in, line)) {
+        if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) &&
+            line.find('-') < line.find(' ')) {
+            // "start-end perms offset dev inode [path]"
+            std::istringstream fields(line);
+            std::string range, perms, offset, dev, inode;
+            fields >> range >> perms >> offset >> dev >> inode;
+            std::getline(fields >> std::ws, name);
+            if (name.empty())
+                name = "[anonymous]";
+            else if (name[0] == '/')
+                name = std::filesystem::path(name).filename().string();
+        } else if (line.starts_with("Rss:")) {
+            sum[name] += std::atol(line.c_str() + 4);
+        }
+    }
+    std::vector<std::pair<long, std::string>> out;
+    for (const auto &[n, kb] : sum)
+        out.emplace_back(kb, n);
+    std::sort(out.rbegin(), out.rend());
+    return out;
+}
+
 struct Run {
     double ms = -1;
     long rss = 0, children = 0;
@@ -124,7 +180,8 @@ void company_was_on(const std::filesystem::path &data) {
         << R"({"ligado": true, "porta": 0, "nome_empresa": "Casa", "admin_id": null})";
 }
 
-Run start(const std::vector<std::string> &arguments, bool program) {
+Run start(const std::vector<std::string> &arguments, bool program,
+          std::vector<std::pair<long, std::string>> *where = nullptr) {
     std::string model = (std::filesystem::temp_directory_path() / "bench-XXXXXX").string();
     const std::filesystem::path root = mkdtemp(model.data());
     auto environment = brindlecote::test::fresh_environment(
@@ -158,6 +215,8 @@ Run start(const std::vector<std::string> &arguments, bool program) {
         std::this_thread::sleep_for(settle);
         run.rss = rss_kb(pid);
         run.children = children_rss_kb(pid);
+        if (where != nullptr)
+            *where = resident_by_mapping(pid);
         if (program && read_file(log).find("window shown") != std::string::npos)
             run.ms = -1; // not the hidden start this measures
         kill(pid, SIGKILL);
@@ -171,9 +230,14 @@ Run start(const std::vector<std::string> &arguments, bool program) {
 
 int main(int argc, char **argv) {
     if (argc > 1 && std::string(argv[1]) == "--bare")
-        return run_bare();
+        return run_bare(Bare::indicator);
+    if (argc > 1 && std::string(argv[1]) == "--bare-engine")
+        return run_bare(Bare::engine);
+    if (argc > 1 && std::string(argv[1]) == "--bare-view")
+        return run_bare(Bare::view);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: lifecycle_bench <path of brindlecote>\n");
+        std::fprintf(stderr, "usage: lifecycle_bench <path of brindlecote> [<another build of it>] "
+                             "[--where]\n");
         return 2;
     }
     brindlecote::test::SessionBus bus(true);
@@ -182,34 +246,64 @@ int main(int argc, char **argv) {
         return 1;
     }
     const std::string self = std::filesystem::read_symlink("/proc/self/exe");
-    std::vector<double> real_ms, bare_ms, real_rss, bare_rss, real_children;
+    struct Subject {
+        std::string label;
+        std::vector<std::string> arguments;
+        bool program;
+        std::vector<double> ms, rss, children;
+    };
+    std::vector<Subject> subjects = {
+        {"program", {argv[1], "--background"}, true, {}, {}, {}},
+        {"bare GTK + indicator", {self, "--bare"}, false, {}, {}, {}},
+        {"bare + web engine library", {self, "--bare-engine"}, false, {}, {}, {}},
+        {"bare + engine + hidden view", {self, "--bare-view"}, false, {}, {}, {}},
+    };
+    bool where = false;
+    for (int a = 2; a < argc; ++a) {
+        if (std::string(argv[a]) == "--where")
+            where = true;
+        else
+            subjects.push_back({std::string("other build ") + argv[a],
+                                {argv[a], "--background"},
+                                true,
+                                {},
+                                {},
+                                {}});
+    }
+    if (where) {
+        // One start of each, the idle memory by mapping.
+        for (auto &s : subjects) {
+            std::vector<std::pair<long, std::string>> mappings;
+            const Run r = start(s.arguments, s.program, &mappings);
+            std::printf("%s: %ld KiB resident, %.0f ms to idle; the largest mappings:\n",
+                        s.label.c_str(), r.rss, r.ms);
+            for (std::size_t i = 0; i < mappings.size() && i < 25; ++i)
+                std::printf("  %8ld KiB  %s\n", mappings[i].first, mappings[i].second.c_str());
+        }
+        return 0;
+    }
     for (int i = 0; i < rounds; ++i) {
-        // Alternating order, so neither side always runs on a warmer machine.
-        for (int k = 0; k < 2; ++k) {
-            const bool program = (i + k) % 2 == 0;
-            const Run r =
-                program ? start({argv[1], "--background"}, true) : start({self, "--bare"}, false);
+        // A rotating order, so no subject always runs first or on a warmer machine.
+        for (std::size_t k = 0; k < subjects.size(); ++k) {
+            Subject &s = subjects[(i + k) % subjects.size()];
+            const Run r = start(s.arguments, s.program);
             if (r.ms < 0) {
-                std::fprintf(stderr, "a %s start did not reach idle\n",
-                             program ? "program" : "bare");
+                std::fprintf(stderr, "a start of %s did not reach idle\n", s.label.c_str());
                 return 1;
             }
-            (program ? real_ms : bare_ms).push_back(r.ms);
-            (program ? real_rss : bare_rss).push_back(static_cast<double>(r.rss));
-            if (program)
-                real_children.push_back(static_cast<double>(r.children));
+            s.ms.push_back(r.ms);
+            s.rss.push_back(static_cast<double>(r.rss));
+            s.children.push_back(static_cast<double>(r.children));
         }
     }
-    const double tr = median(real_ms), tb = median(bare_ms);
-    const double mr = median(real_rss), mb = median(bare_rss);
-    std::printf("start with --background to idle (start-up thread done), median of %d each:\n",
-                rounds);
-    std::printf("  program %.0f ms, bare GTK + indicator %.0f ms, ratio %.2f (goal <= 1.5)\n", tr,
-                tb, tr / tb);
-    std::printf("idle resident memory, %lld s after the mark:\n",
-                static_cast<long long>(settle.count()));
-    std::printf("  program %.0f KiB, bare %.0f KiB, ratio %.2f (goal <= 1.5)\n", mr, mb, mr / mb);
-    std::printf("  the program's web-view helper processes besides: %.0f KiB\n",
-                median(real_children));
+    const double tb = median(subjects[1].ms), mb = median(subjects[1].rss);
+    std::printf("start with --background to idle (start-up thread done) and the idle resident "
+                "memory %lld s later, medians of %d, ratios to the bare GTK + indicator:\n",
+                static_cast<long long>(settle.count()), rounds);
+    for (const auto &s : subjects)
+        std::printf("  %-30s %6.0f ms %5.2fx   %7.0f KiB %5.2fx   helper processes %.0f KiB\n",
+                    s.label.c_str(), median(s.ms), median(s.ms) / tb, median(s.rss),
+                    median(s.rss) / mb, median(s.children));
+    std::printf("goal: the program within 1.5x of the bare GTK + indicator in time and memory\n");
     return 0;
 }
