@@ -28,6 +28,7 @@
 #include "config.hpp"
 #include "embedded/bridge.hpp"
 #include "ipc/http.hpp"
+#include "mcp/exchange.hpp"
 #include "platform/data_dir.hpp"
 #include "platform/linux/autostart.hpp"
 #include "platform/linux/indicator_tray.hpp"
@@ -256,7 +257,8 @@ int run_desktop(int argc, char **argv) {
                           *data / "webview",
                           *data / "webview-cache",
                           std::string(bridge_script()),
-                          application_icon_pngs()};
+                          application_icon_pngs(),
+                          true};
     auto created = (*platform)->create_window(std::move(options),
                                               desktop_handler(*configuration, application));
     if (!created)
@@ -280,6 +282,11 @@ int run_desktop(int argc, char **argv) {
     // An ordinary start shows the window before any company work begins.
     if (window_at_start(background, false) == WindowAtStart::by_setup)
         window.mostrar_janela();
+    // The page waits for the window's first showing, except while the AI integration is on:
+    // then the assistant's requests and script proposals need the page's runner and watcher
+    // even with the window hidden in the tray.
+    if (const auto exchange = mcp::pasta_mcp(*data); exchange && mcp::integracao_ligada(*exchange))
+        window.start_page();
     start_startup_task(app, window, background);
 
     const int status_code = window.run();

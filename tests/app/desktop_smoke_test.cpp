@@ -272,40 +272,56 @@ TEST(DesktopProgram, StartWithBackgroundAndNoServerShowsTheWindow) {
 }
 
 // With a desktop that shows indicators, a start at login with the server on keeps only the tray:
-// no window until a second launch, and closing it then only hides it.
+// no window until a second launch, and closing it then only hides it. The page waits for the
+// window, unless the AI integration is on: the assistant's requests need it even while hidden.
 TEST(DesktopProgram, ServerRunningWithATrayHostStartsHiddenAndCloseHides) {
     if (std::getenv("DISPLAY") == nullptr)
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
-    test::SessionBus bus(true);
-    ASSERT_TRUE(bus.up());
-    Program program;
-    program.company_was_on();
-    const pid_t pid = program.start({"--background"});
-    ASSERT_GT(pid, 0);
-    ASSERT_TRUE(program.wait_for_it("tray created")) << program.read_test_log();
-    // The page reports its language (the browser's here), which rebuilds the menu; the one
-    // member is the administrator the start made.
-    ASSERT_TRUE(program.wait_for_it("command app_idioma 200 null")) << program.read_test_log();
-    const std::string log = program.read_test_log();
-    EXPECT_TRUE(log.find("tray menu Abrir Brindlecote | Servidor: ligado (1 pessoa) | Sair\n") !=
-                    std::string::npos ||
-                log.find("tray menu Open Brindlecote | Server: on (1 person) | Quit\n") !=
-                    std::string::npos)
-        << log;
-    EXPECT_EQ(program.count_of("window shown"), 0u) << log;
-    EXPECT_EQ(program.count_of("tray created"), 1u) << log;
-    // The indicator registers with the watcher on its own time, after it was made.
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (bus.registered_items() == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(50ms);
-    EXPECT_GE(bus.registered_items(), 1) << "the indicator registered with the watcher";
+    for (const bool integration_on : {false, true}) {
+        SCOPED_TRACE(integration_on ? "AI integration on" : "AI integration off");
+        test::SessionBus bus(true);
+        ASSERT_TRUE(bus.up());
+        Program program;
+        program.company_was_on();
+        if (integration_on) {
+            const auto exchange = program.root / "data" / "dev.tarvokine.brindlecote" / "mcp";
+            std::filesystem::create_directories(exchange);
+            std::ofstream(exchange / "ligado.json") << R"({"ate": "2999-01-01T00:00:00.000Z"})";
+        }
+        const pid_t pid = program.start({"--background"});
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(program.wait_for_it("startup done")) << program.read_test_log();
+        // The one member is the administrator the start made; the tray's language is the
+        // page's once the page has told it, Portuguese until then.
+        ASSERT_TRUE(program.wait_for_it("tray created")) << program.read_test_log();
+        std::string log = program.read_test_log();
+        EXPECT_NE(log.find("tray menu Abrir Brindlecote | Servidor: ligado (1 pessoa) | Sair\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(program.count_of("tray created"), 1u) << log;
+        EXPECT_EQ(program.count_of("page started"), integration_on ? 1u : 0u) << log;
+        if (integration_on) {
+            ASSERT_TRUE(program.wait_for_it("page ok")) << program.read_test_log();
+            EXPECT_TRUE(program.wait_for_it("command app_idioma 200 null"));
+        }
+        EXPECT_EQ(program.count_of("window shown"), 0u) << program.read_test_log();
+        // The indicator registers with the watcher on its own time, after it was made.
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (bus.registered_items() == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(50ms);
+        EXPECT_GE(bus.registered_items(), 1) << "the indicator registered with the watcher";
 
-    EXPECT_EQ(program.wait_end(program.start({})), 0);
-    ASSERT_TRUE(program.wait_for_it("window shown")) << program.read_test_log();
-    ASSERT_TRUE(close_window_of(pid));
-    ASSERT_TRUE(program.wait_for_it("window hidden")) << program.read_test_log();
-    EXPECT_EQ(program.wait_end(pid, 500ms), -1) << "still running in the tray";
-    EXPECT_EQ(program.count_of("window closed"), 0u);
+        // A second launch shows the window with its page working, which reports its language.
+        EXPECT_EQ(program.wait_end(program.start({})), 0);
+        ASSERT_TRUE(program.wait_for_it("window shown")) << program.read_test_log();
+        ASSERT_TRUE(program.wait_for_it("page ok")) << program.read_test_log();
+        ASSERT_TRUE(program.wait_for_it("command app_idioma 200 null")) << program.read_test_log();
+        EXPECT_EQ(program.count_of("page started"), 1u) << "one page for the process's life";
+        ASSERT_TRUE(close_window_of(pid));
+        ASSERT_TRUE(program.wait_for_it("window hidden")) << program.read_test_log();
+        EXPECT_EQ(program.wait_end(pid, 500ms), -1) << "still running in the tray";
+        EXPECT_EQ(program.count_of("window closed"), 0u);
+    }
 }
 
 // On a desktop with no indicator host the tray cannot show: a start at login with the server on

@@ -213,6 +213,10 @@ struct GtkPlatform::State {
     guint next_observation = 0;
     std::unique_ptr<TrayBackend> tray;
     std::function<bool(bool)> close_hides;
+    WindowOptions options;     // kept for a view made later
+    bool page_started = false; // the view was made (or failed to be): never twice
+
+    Result<void> make_view();
 
     static void on_scheme_request(WebKitURISchemeRequest *request, gpointer data);
     static gboolean on_decide(WebKitWebView *view, WebKitPolicyDecision *decision,
@@ -382,19 +386,17 @@ Result<std::unique_ptr<GtkPlatform>> GtkPlatform::start(int &argc, char **&argv)
     return std::unique_ptr<GtkPlatform>(new GtkPlatform());
 }
 
-Result<void> GtkPlatform::create_window(WindowOptions options, SchemeHandler handler) {
-    auto &e = *m_state;
-    e.handler = std::move(handler);
-
+Result<void> GtkPlatform::State::make_view() {
+    page_started = true;
     // Website data (local storage, caches) in the program's own folders, kept across runs.
     WebKitWebsiteDataManager *data_manager = webkit_website_data_manager_new(
         "base-data-directory", options.web_data_dir.c_str(), "base-cache-directory",
         options.web_cache_dir.c_str(), nullptr);
-    e.context = webkit_web_context_new_with_website_data_manager(data_manager);
+    context = webkit_web_context_new_with_website_data_manager(data_manager);
     g_object_unref(data_manager);
-    webkit_web_context_register_uri_scheme(e.context, own_scheme.data(), &State::on_scheme_request,
-                                           &e, nullptr);
-    WebKitSecurityManager *security = webkit_web_context_get_security_manager(e.context);
+    webkit_web_context_register_uri_scheme(context, own_scheme.data(), &State::on_scheme_request,
+                                           this, nullptr);
+    WebKitSecurityManager *security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, own_scheme.data());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, own_scheme.data());
 
@@ -411,35 +413,57 @@ Result<void> GtkPlatform::create_window(WindowOptions options, SchemeHandler han
         "enable-developer-extras", FALSE, "javascript-can-open-windows-automatically", FALSE,
         "enable-back-forward-navigation-gestures", FALSE, nullptr);
 
-    e.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", e.context,
-                                          "user-content-manager", content, "settings", settings,
-                                          nullptr));
+    view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                        "user-content-manager", content, "settings", settings,
+                                        nullptr));
     if (test_log_active()) // the page's console on standard output, for failing tests
         webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
     g_object_unref(content);
     g_object_unref(settings);
-    if (e.view == nullptr)
+    if (view == nullptr)
         return fail("failed", "cannot create the web view");
-    g_signal_connect(e.view, "decide-policy", G_CALLBACK(&State::on_decide), &e);
-    if (test_log_active())
-        g_signal_connect(e.view, "load-changed", G_CALLBACK(&State::on_load), &e);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(&State::on_decide), this);
+    if (test_log_active()) {
+        g_signal_connect(view, "load-changed", G_CALLBACK(&State::on_load), this);
+        test_log("page started");
+    }
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    gtk_widget_show(GTK_WIDGET(view));
+    const std::string start_at = std::string(own_origin) + options.address;
+    webkit_web_view_load_uri(view, start_at.c_str());
+    return {};
+}
 
+Result<void> GtkPlatform::create_window(WindowOptions options, SchemeHandler handler) {
+    auto &e = *m_state;
+    e.handler = std::move(handler);
     e.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(e.window), options.title.c_str());
     set_icons(GTK_WINDOW(e.window), options.icons);
+    options.icons.clear(); // the window and its dialogs have them now
     gtk_window_set_default_size(GTK_WINDOW(e.window), options.width, options.height);
     GdkGeometry minimum{};
     minimum.min_width = options.min_width;
     minimum.min_height = options.min_height;
     gtk_window_set_geometry_hints(GTK_WINDOW(e.window), nullptr, &minimum, GDK_HINT_MIN_SIZE);
-    gtk_container_add(GTK_CONTAINER(e.window), GTK_WIDGET(e.view));
-    gtk_widget_show(GTK_WIDGET(e.view)); // the window itself stays hidden
     g_signal_connect(e.window, "destroy", G_CALLBACK(&State::on_destroy), &e);
     g_signal_connect(e.window, "delete-event", G_CALLBACK(&State::on_delete), &e);
+    e.options = std::move(options);
+    if (e.options.page_when_shown)
+        return {};
+    return e.make_view();
+}
 
-    const std::string start_at = std::string(own_origin) + options.address;
-    webkit_web_view_load_uri(e.view, start_at.c_str());
-    return {};
+void GtkPlatform::start_page() {
+    on_main_thread([this] {
+        auto &e = *m_state;
+        if (e.page_started || e.window == nullptr)
+            return;
+        if (auto made = e.make_view(); !made) {
+            std::fprintf(stderr, "brindlecote: %s\n", made.error().detail.c_str());
+            std::fflush(stderr);
+        }
+    });
 }
 
 int GtkPlatform::run() {
@@ -452,6 +476,7 @@ int GtkPlatform::run() {
 // Not waited for: asked before the loop runs (a second launch handed over meanwhile), the
 // window is shown as soon as the loop starts.
 void GtkPlatform::mostrar_janela() {
+    start_page(); // queued first, so the page is on its way when the window maps
     on_main_thread([this] {
         if (GtkWidget *j = m_state->window) {
             gtk_window_deiconify(GTK_WINDOW(j));

@@ -56,6 +56,10 @@ struct WindowOptions {
     std::filesystem::path web_cache_dir;
     std::string start_script;       // injected into the top frame at document start
     std::vector<IconPicture> icons; // the window's icon, also the default of its dialogs
+    // The web view and its page wait until the window is first shown (or `start_page`): a start
+    // at login that stays in the tray then never pays for the web engine's processes and the
+    // page. False: the page loads at once, hidden.
+    bool page_when_shown = false;
 };
 
 class GtkPlatform final : public Platform {
@@ -64,8 +68,13 @@ class GtkPlatform final : public Platform {
     [[nodiscard]] static Result<std::unique_ptr<GtkPlatform>> start(int &argc, char **&argv);
     ~GtkPlatform() override;
 
-    // Creates the main window, hidden, with its web view loading `options.address`.
+    // Creates the main window, hidden, with its web view loading `options.address` (at once, or
+    // when first shown: `options.page_when_shown`).
     [[nodiscard]] Result<void> create_window(WindowOptions options, SchemeHandler handler);
+    // Makes the web view and loads the page now if that has not happened yet; the window stays
+    // as it is. Any thread; queued on the main thread. A failure to make the view is written to
+    // standard error and leaves the window without a page.
+    void start_page();
     // Runs the event loop until `quit` or until the window is closed (code 0); returns the code.
     int run();
 
