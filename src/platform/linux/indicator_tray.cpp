@@ -16,18 +16,24 @@ namespace {
 constexpr const char *watcher_name = "org.kde.StatusNotifierWatcher";
 constexpr int bus_timeout_ms = 2000;
 
-// The session bus, or none. Never starts a bus of its own: without an address or the runtime
-// folder's socket there is no session for a host to run in.
+// The session bus, or none, held for the life of the process. Never starts a bus of its own:
+// without an address or the runtime folder's socket there is no session for a host to run in.
+// Held because the shared connection is finalised when its last reference goes, and a thread
+// fetching it at that moment (the secret store's lookups on the start-up thread, beside the
+// indicator's own fetch here) can be handed the dying one: the indicator then never registered.
 GDBusConnection *session_bus() {
-    const char *address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (address == nullptr || *address == '\0') {
-        const char *runtime = std::getenv("XDG_RUNTIME_DIR");
-        std::error_code ec;
-        if (runtime == nullptr ||
-            !std::filesystem::exists(std::filesystem::path(runtime) / "bus", ec))
-            return nullptr;
-    }
-    return g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    static GDBusConnection *const bus = []() -> GDBusConnection * {
+        const char *address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        if (address == nullptr || *address == '\0') {
+            const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+            std::error_code ec;
+            if (runtime == nullptr ||
+                !std::filesystem::exists(std::filesystem::path(runtime) / "bus", ec))
+                return nullptr;
+        }
+        return g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    }();
+    return bus;
 }
 
 } // namespace
@@ -40,7 +46,6 @@ bool tray_host_running() {
         bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
         "NameHasOwner", g_variant_new("(s)", watcher_name), G_VARIANT_TYPE("(b)"),
         G_DBUS_CALL_FLAGS_NONE, bus_timeout_ms, nullptr, nullptr);
-    g_object_unref(bus);
     if (reply == nullptr)
         return false;
     gboolean owned = FALSE;
@@ -107,6 +112,7 @@ struct IndicatorTray::State {
 IndicatorTray::IndicatorTray(std::string id, std::string title, std::string icon,
                              std::function<void()> open, std::function<void()> quit)
     : m_state(std::make_unique<State>()) {
+    (void)session_bus(); // taken here, on the main thread, before any other thread needs it
     m_state->id = std::move(id);
     m_state->title = std::move(title);
     m_state->icon = std::move(icon);
