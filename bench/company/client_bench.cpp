@@ -40,6 +40,7 @@
 #include "util/atomic_write.hpp"
 #include "util/json_compact.hpp"
 #include "util/json_read.hpp"
+#include "util/small_file.hpp"
 
 using namespace brindlecote;
 using namespace brindlecote::company;
@@ -437,6 +438,12 @@ int main(int argc, char **argv) {
                 [&] {
                     list_text = lista_texto(projects);
                     return !list_text.empty();
+                }},
+               {"lista.json read back and compared (list unchanged)",
+                [&] {
+                    const auto back = read_small_file(-1, (folder / "lista.json").c_str(),
+                                                      list_text.size(), false);
+                    return back.has_value();
                 }},
                {"lista.json written atomically, fsync",
                 [&] {

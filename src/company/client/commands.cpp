@@ -218,8 +218,13 @@ void list_projects(Call &c, const EmpresaMembro &m) {
         return;
     }
     const std::string text = lista_texto(list);
+    // A list unchanged since the last listing (most refreshes) is already in the file byte for
+    // byte: reading it back costs far less than replacing it, which takes two journal
+    // operations of the file system.
+    const bool unchanged =
+        read_small_file(-1, file.c_str(), text.size(), false).value_or(std::string()) == text;
     UniqueFd replaced; // the old list's blocks go once the answer is out
-    if (!escrever_arquivo(file, text, &replaced)) {
+    if (!unchanged && !escrever_arquivo(file, text, &replaced)) {
         reject_code(c, "interno");
         return;
     }

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "util/json_strict.hpp"
+#include "util/json_string.hpp"
 
 namespace brindlecote::company {
 
@@ -213,14 +214,6 @@ json as_json(const ProjetoInfo &p) {
 
 namespace {
 using ordered = nlohmann::ordered_json;
-
-ordered in_order(const VersaoInfo &v) {
-    ordered o;
-    o["numero"] = v.numero;
-    o["publicada_em"] = v.publicada_em;
-    o["publicada_por"] = v.publicada_por;
-    return o;
-}
 } // namespace
 
 std::string as_text(const Membro &m) {
@@ -242,16 +235,37 @@ std::string as_text(const Empresa &e) {
     return o.dump();
 }
 
+namespace {
+// A list of hundreds of projects is written on every listing: straight into the text, without
+// building a JSON tree per element first. The same text as the tree's dump.
+void append_version(std::string &out, const VersaoInfo &v) {
+    out += "{\"numero\":";
+    out += std::to_string(v.numero);
+    out += ",\"publicada_em\":";
+    out += std::to_string(v.publicada_em);
+    out += ",\"publicada_por\":";
+    append_json_string(out, v.publicada_por);
+    out += '}';
+}
+} // namespace
+
 std::string as_text(const VersaoInfo &v) {
-    return in_order(v).dump();
+    std::string out;
+    append_version(out, v);
+    return out;
 }
 
 std::string as_text(const ProjetoInfo &p) {
-    ordered o;
-    o["id"] = p.id;
-    o["nome"] = p.nome;
-    o["ultima"] = in_order(p.ultima);
-    return o.dump();
+    std::string out;
+    out.reserve(p.id.size() + p.nome.size() + p.ultima.publicada_por.size() + 96);
+    out += "{\"id\":";
+    append_json_string(out, p.id);
+    out += ",\"nome\":";
+    append_json_string(out, p.nome);
+    out += ",\"ultima\":";
+    append_version(out, p.ultima);
+    out += '}';
+    return out;
 }
 
 Result<Membro> member_from_json(const json &v) {

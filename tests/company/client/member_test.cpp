@@ -2,6 +2,7 @@
 // real server never gives): joining, refreshing, leaving, listing, opening and publishing,
 // with the stored session and the cache as they end up on disk and in the credential store.
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -343,6 +344,32 @@ TEST(CompanyProjects, PublishOpenConflictsAndRetries) {
     EXPECT_EQ(publish(bia, project, v1, 3).code(), "sem-conexao");
     EXPECT_EQ(carla.call("empresa_projetos").value["projetos"], ojson::array()); // no list yet
     EXPECT_FALSE(has_tmp_files(bia.member.cache_root()));
+}
+
+// The cached list is the last one the server gave, after every change: a new project, a new
+// version of the same length of text (only a digit differs), and no change at all.
+TEST(CompanyProjects, TheCachedListFollowsEveryListing) {
+    TestServer server;
+    Computer bia;
+    ASSERT_TRUE(join(bia, server, {Papel::dev}, "Bia").ok);
+    const auto file =
+        pasta_da_empresa(bia.member.cache_root(), bia.session()->empresa.id) / "lista.json";
+    const std::pair<const char *, std::function<void()>> changes[] = {
+        {"no project yet", [] {}},
+        {"a first project", [&] { ASSERT_EQ(publish(bia, "p", test_file("1")).text, "1"); }},
+        {"its next version", [&] { ASSERT_EQ(publish(bia, "p", test_file("2"), 1).text, "2"); }},
+        {"nothing changed", [] {}},
+    };
+    for (const auto &[what, change] : changes) {
+        SCOPED_TRACE(what);
+        change();
+        const auto listed = bia.call("empresa_projetos");
+        ASSERT_TRUE(listed.ok) << listed.text;
+        const auto cached = read_small_file(-1, file.c_str(), 1 << 20);
+        ASSERT_TRUE(cached);
+        EXPECT_EQ(ojson::parse(*cached), listed.value["projetos"]);
+    }
+    EXPECT_EQ(bia.call("empresa_projetos").value["projetos"][0]["ultima"]["numero"], 2);
 }
 
 TEST(CompanyProjects, ARetryAfterALostAnswerGetsTheStoredVersionBack) {
