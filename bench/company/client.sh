@@ -14,7 +14,7 @@ ROUNDS=${2:-15}
 BIN="$BUILD/bench/company/company_client_bench"
 [ -x "$BIN" ] || { echo "build first: cmake --build $BUILD --target company_client_bench"; exit 1; }
 {
-  echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg), $(basename "$BUILD")"
+  echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc --all) cores ($(nproc) usable here), load $(cut -d' ' -f1-3 /proc/loadavg), $(basename "$BUILD")"
   "$BIN" "$ROUNDS"
   "$BIN" steps "$ROUNDS"
   echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -37,6 +37,7 @@
 #include "company/store/operations.hpp"
 #include "ipc/dispatch.hpp"
 #include "presentation/presentation.hpp"
+#include "secrets/credential_store.hpp"
 #include "util/atomic_write.hpp"
 #include "util/json_compact.hpp"
 #include "util/json_read.hpp"
@@ -407,6 +408,21 @@ int main(int argc, char **argv) {
                 [&] { return write_atomic(copy, compact, 0600, true).has_value(); }},
                {"local copy bytes written atomically, no fsync",
                 [&] { return write_atomic(copy, compact, 0600, false).has_value(); }}});
+        // What the bench's in-memory store leaves out: every member command reads the session
+        // from the system's credential store. Only under tests/secrets/with_keyring.sh present,
+        // whose keyring is a throw-away one; never the user's own.
+        if (const char *k = std::getenv("BRINDLECOTE_KEYRING");
+            k != nullptr && std::string_view(k) == "present") {
+            auto system = make_system_credential_store();
+            CofreSistema vault(*system, "empresa-bench");
+            if (vault.gravar(sessao_texto(session)))
+                steps("the session in the system credential store", rounds * 4,
+                      {{"session load (one Secret Service lookup)",
+                        [&] { return vault.ler().has_value(); }}});
+            else
+                std::printf("the system credential store refused the session; not timed\n");
+            (void)vault.gravar("");
+        }
         steps("empresa_projetos 200 projects, each step apart", rounds * 4,
               {{"whole command", list_through(company_member_commands)},
                {"floor (table, session, GET, list read, answer)", list_through(floor_commands)},
