@@ -7,8 +7,11 @@
 // sides rotate (which goes first changes every round), each figure is the median of the rounds,
 // and the ratios are against the bare request. Goal: at most 1.5 for both.
 // With "steps" it instead times each step of both commands apart (medians), to see where the
-// difference goes.
-// Usage: client_bench [rounds] | client_bench steps [rounds]   (default 15). Not make test.
+// difference goes (under tests/secrets/with_keyring.sh present also the session's lookup in a
+// throw-away system keyring); with "repeat" it runs one side of the publication alone in a
+// loop, for a profiler to sample.
+// Usage: client_bench [rounds] | client_bench steps [rounds] |
+//        client_bench repeat member|floor|bare [rounds]   (rounds default 15). Not make test.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
