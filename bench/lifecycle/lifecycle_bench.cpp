@@ -39,20 +39,20 @@ using steady = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int rounds = 7;
+constexpr int rounds = 11;
 constexpr auto settle = 3s; // idle memory is read this long after the mark
 
 // ---- the bare programs ----
 
 // How much of the program's path a bare program takes on: GTK and the indicator only; also the
-// web engine's library, loaded as the program loads it (at start, every symbol bound) but no
-// view made; also a hidden window with a web view on an empty document.
+// web engine's library, loaded as the program loads it (at start, every symbol bound, local
+// symbols) but no view made; also a hidden window with a web view on an empty document.
 enum class Bare { indicator, engine, view };
 
 int run_bare(Bare level) {
     void *engine = nullptr;
     if (level != Bare::indicator) {
-        engine = dlopen("libwebkit2gtk-4.1.so.0", RTLD_NOW | RTLD_GLOBAL);
+        engine = dlopen("libwebkit2gtk-4.1.so.0", RTLD_NOW | RTLD_LOCAL);
         if (engine == nullptr) {
             std::fprintf(stderr, "%s\n", dlerror());
             return 1;
@@ -161,8 +161,24 @@ std::vector<std::pair<long, std::string>> resident_by_mapping(pid_t pid) {
     return out;
 }
 
+// User and system time of `pid` so far, in milliseconds.
+double cpu_ms_of(pid_t pid) {
+    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    std::istringstream rest(stat.substr(close + 2));
+    std::string field;
+    for (int i = 3; i < 14 && rest >> field; ++i) {
+    }
+    unsigned long long user = 0, system = 0;
+    rest >> user >> system;
+    return 1000.0 * static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 struct Run {
     double ms = -1;
+    double cpu_ms = 0; // the process's own processor time at the mark, less swayed by load
     long rss = 0, children = 0;
 };
 
@@ -208,6 +224,7 @@ Run start(const std::vector<std::string> &arguments, bool program,
             if (read_file(log).find("startup done\n") != std::string::npos) {
                 run.ms =
                     std::chrono::duration<double, std::milli>(steady::now() - start_at).count();
+                run.cpu_ms = cpu_ms_of(pid);
                 break;
             }
             std::this_thread::sleep_for(1ms);
@@ -250,22 +267,24 @@ int main(int argc, char **argv) {
         std::string label;
         std::vector<std::string> arguments;
         bool program;
-        std::vector<double> ms, rss, children;
+        std::vector<double> ms, cpu_ms, rss, children;
     };
     std::vector<Subject> subjects = {
-        {"program", {argv[1], "--background"}, true, {}, {}, {}},
-        {"bare GTK + indicator", {self, "--bare"}, false, {}, {}, {}},
-        {"bare + web engine library", {self, "--bare-engine"}, false, {}, {}, {}},
-        {"bare + engine + hidden view", {self, "--bare-view"}, false, {}, {}, {}},
+        {"program", {argv[1], "--background"}, true, {}, {}, {}, {}},
+        {"bare GTK + indicator", {self, "--bare"}, false, {}, {}, {}, {}},
+        {"bare + web engine library", {self, "--bare-engine"}, false, {}, {}, {}, {}},
+        {"bare + engine + hidden view", {self, "--bare-view"}, false, {}, {}, {}, {}},
     };
     bool where = false;
     for (int a = 2; a < argc; ++a) {
         if (std::string(argv[a]) == "--where")
             where = true;
         else
-            subjects.push_back({std::string("other build ") + argv[a],
+            subjects.push_back({std::string("other build ") +
+                                    std::filesystem::path(argv[a]).parent_path().string(),
                                 {argv[a], "--background"},
                                 true,
+                                {},
                                 {},
                                 {},
                                 {}});
@@ -292,18 +311,22 @@ int main(int argc, char **argv) {
                 return 1;
             }
             s.ms.push_back(r.ms);
+            s.cpu_ms.push_back(r.cpu_ms);
             s.rss.push_back(static_cast<double>(r.rss));
             s.children.push_back(static_cast<double>(r.children));
         }
     }
-    const double tb = median(subjects[1].ms), mb = median(subjects[1].rss);
-    std::printf("start with --background to idle (start-up thread done) and the idle resident "
-                "memory %lld s later, medians of %d, ratios to the bare GTK + indicator:\n",
+    const double tb = median(subjects[1].ms), cb = median(subjects[1].cpu_ms),
+                 mb = median(subjects[1].rss);
+    std::printf("start with --background to idle (start-up thread done): wall time and the "
+                "process's own processor time; the idle resident memory %lld s later; medians "
+                "of %d, ratios to the bare GTK + indicator:\n",
                 static_cast<long long>(settle.count()), rounds);
     for (const auto &s : subjects)
-        std::printf("  %-30s %6.0f ms %5.2fx   %7.0f KiB %5.2fx   helper processes %.0f KiB\n",
-                    s.label.c_str(), median(s.ms), median(s.ms) / tb, median(s.rss),
-                    median(s.rss) / mb, median(s.children));
+        std::printf("  %-36s %6.0f ms %5.2fx  cpu %5.0f ms %5.2fx  %7.0f KiB %5.2fx  helper "
+                    "processes %.0f KiB\n",
+                    s.label.c_str(), median(s.ms), median(s.ms) / tb, median(s.cpu_ms),
+                    median(s.cpu_ms) / cb, median(s.rss), median(s.rss) / mb, median(s.children));
     std::printf("goal: the program within 1.5x of the bare GTK + indicator in time and memory\n");
     return 0;
 }
