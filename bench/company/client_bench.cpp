@@ -7,9 +7,10 @@
 // sides rotate (which goes first changes every round), each figure is the median of the rounds,
 // and the ratios are against the bare request. Goal: at most 1.5 for both.
 // With "steps" it instead times each step of both commands apart (medians), to see where the
-// difference goes (under tests/secrets/with_keyring.sh present also the session's lookup in a
-// throw-away system keyring); with "repeat" it runs one side of the publication alone in a
-// loop, for a profiler to sample.
+// difference goes (under tests/secrets/with_keyring.sh present the member's session is in a
+// throw-away system keyring, and one lookup there is timed too); with "repeat" it runs one side
+// of the publication alone in a loop, for a profiler to sample.
+//
 // Usage: client_bench [rounds] | client_bench steps [rounds] |
 //        client_bench repeat member|floor|bare [rounds]   (rounds default 15). Not make test.
 #include <algorithm>
@@ -194,9 +195,20 @@ constexpr Command plumbing_commands[] = {
 // publication's local copy) is not waited for by the page, so it is not counted.
 std::optional<Clock::time_point> answered_at;
 
+bool keyring_present() {
+    const char *k = std::getenv("BRINDLECOTE_KEYRING");
+    return k != nullptr && std::string_view(k) == "present";
+}
+
+// The member's session is kept as the program keeps it: a remembering vault over the credential
+// store, which is the system's only under tests/secrets/with_keyring.sh present (a throw-away
+// keyring, never the user's own) and otherwise one in memory.
 struct Member {
-    test::MemoryStore credentials;
-    std::shared_ptr<Cofre> vault = std::make_shared<CofreSistema>(credentials, "empresa");
+    std::unique_ptr<CredentialStore> credentials =
+        keyring_present() ? make_system_credential_store()
+                          : std::unique_ptr<CredentialStore>(std::make_unique<test::MemoryStore>());
+    std::shared_ptr<Cofre> vault = std::make_shared<RememberingVault>(
+        std::make_shared<CofreSistema>(*credentials, "empresa-bench-member"));
     EmpresaMembro state;
     boost::asio::io_context runtime;
     App app;
@@ -204,6 +216,7 @@ struct Member {
         app.company_member = &state;
         app.runtime = &runtime;
     }
+    ~Member() { (void)vault->gravar(""); }
     bool call(std::span<const Command> table, const std::string &name, json args) {
         bool ok = false;
         Call c{Request{name, std::move(args), {}}, Reply([&](bool answered_ok, std::string) {
@@ -411,17 +424,17 @@ int main(int argc, char **argv) {
                 [&] { return write_atomic(copy, compact, 0600, true).has_value(); }},
                {"local copy bytes written atomically, no fsync",
                 [&] { return write_atomic(copy, compact, 0600, false).has_value(); }}});
-        // What the bench's in-memory store leaves out: every member command reads the session
-        // from the system's credential store. Only under tests/secrets/with_keyring.sh present,
-        // whose keyring is a throw-away one; never the user's own.
-        if (const char *k = std::getenv("BRINDLECOTE_KEYRING");
-            k != nullptr && std::string_view(k) == "present") {
+        // What one Secret Service lookup costs, against the remembering vault the program (and
+        // the member above) reads the session through.
+        if (keyring_present()) {
             auto system = make_system_credential_store();
             CofreSistema vault(*system, "empresa-bench");
             if (vault.gravar(sessao_texto(session)))
                 steps("the session in the system credential store", rounds * 4,
                       {{"session load (one Secret Service lookup)",
-                        [&] { return vault.ler().has_value(); }}});
+                        [&] { return vault.ler().has_value(); }},
+                       {"session load (remembering vault)",
+                        [&] { return member.vault->ler().has_value(); }}});
             else
                 std::printf("the system credential store refused the session; not timed\n");
             (void)vault.gravar("");

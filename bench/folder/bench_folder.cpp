@@ -73,7 +73,7 @@ int run_mode(App &app, std::uint64_t id, int argc, char **argv) {
                 exit_code = 1;
                 continue;
             }
-            std::fwrite(r->saida.data(), 1, r->saida.size(), stdout);
+            std::fwrite(r->out.data(), 1, r->out.size(), stdout);
         }
         return exit_code;
     }

@@ -82,12 +82,15 @@ Application::Application(Platform *platform_ptr) : m_state(std::make_unique<Stat
     e.app.blocking = &e.blocking_pool;
     if (!e.app.data_dir.empty()) {
         const auto &dir = e.app.data_dir;
+        // Every company command reads its session first: the vaults remember it.
         e.company_member = std::make_unique<EmpresaMembro>(
-            dir / "empresa-cache", std::make_shared<CofreSistema>(e.current_credentials, "empresa",
-                                                                  dir / "empresa-membro.json"));
+            dir / "empresa-cache",
+            std::make_shared<RememberingVault>(std::make_shared<CofreSistema>(
+                e.current_credentials, "empresa", dir / "empresa-membro.json")));
         e.company_host = std::make_unique<EmpresaHost>(
-            dir / "empresa", std::make_shared<CofreSistema>(e.current_credentials, "empresa-host",
-                                                            dir / "empresa-host.token"));
+            dir / "empresa",
+            std::make_shared<RememberingVault>(std::make_shared<CofreSistema>(
+                e.current_credentials, "empresa-host", dir / "empresa-host.token")));
         e.company_host->set_change_hook([&e] { montar_bandeja(e.app); });
         e.app.company_member = e.company_member.get();
         e.app.company_host = e.company_host.get();

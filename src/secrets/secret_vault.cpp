@@ -72,4 +72,29 @@ Result<void> CofreSistema::gravar(std::string_view secret) {
     return erased;
 }
 
+RememberingVault::RememberingVault(std::shared_ptr<Cofre> inner) : m_inner(std::move(inner)) {}
+
+std::optional<std::string> RememberingVault::ler() {
+    const std::lock_guard lock(m_mutex);
+    if (m_known)
+        return m_secret;
+    auto secret = m_inner->ler();
+    if (secret) {
+        m_secret = secret;
+        m_known = true;
+    }
+    return secret;
+}
+
+Result<void> RememberingVault::gravar(std::string_view secret) {
+    const std::lock_guard lock(m_mutex);
+    auto stored = m_inner->gravar(secret);
+    m_known = stored.has_value();
+    if (m_known)
+        m_secret = blank(secret) ? std::nullopt : std::optional<std::string>(secret);
+    else
+        m_secret.reset();
+    return stored;
+}
+
 } // namespace brindlecote

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,6 +47,27 @@ class CofreSistema final : public Cofre {
     CredentialStore &m_store;
     const std::string m_user;
     const std::optional<std::filesystem::path> m_fallback;
+};
+
+// Keeps the last secret it read or stored, so that a command run again and again does not ask
+// the credential store each time (a Secret Service lookup costs milliseconds, more than a whole
+// request to the company server on the same network). Sound because this program is the only
+// writer of its entries and runs once per user; a secret removed behind its back is noticed at
+// the next start. A read that finds nothing is not kept: a locked or absent store reads as none,
+// and may answer later. A failed store leaves nothing kept, since what the store holds is then
+// unknown.
+class RememberingVault final : public Cofre {
+  public:
+    explicit RememberingVault(std::shared_ptr<Cofre> inner);
+
+    [[nodiscard]] std::optional<std::string> ler() override;
+    [[nodiscard]] Result<void> gravar(std::string_view secret) override;
+
+  private:
+    const std::shared_ptr<Cofre> m_inner;
+    std::mutex m_mutex;
+    bool m_known = false;
+    std::optional<std::string> m_secret;
 };
 
 } // namespace brindlecote

@@ -124,5 +124,41 @@ TEST(Cofre, WriteAndForget) {
     EXPECT_EQ(plain.ler(), std::nullopt);
 }
 
+// The store is changed behind the remembering vault's back to see whether a read reached it.
+TEST(RememberingVault, AsksTheStoreOnlyWhenItDoesNotKnow) {
+    MemoryStore store;
+    RememberingVault vault(std::make_shared<CofreSistema>(store, "empresa"));
+
+    // Nothing found is not kept: a store that was down, or empty, is asked again.
+    store.fail_read = "locked";
+    EXPECT_EQ(vault.ler(), std::nullopt);
+    store.fail_read.reset();
+    EXPECT_EQ(vault.ler(), std::nullopt);
+    store.entries["empresa"] = "first";
+    EXPECT_EQ(vault.ler(), "first");
+
+    // A secret read is kept.
+    store.entries["empresa"] = "changed behind";
+    EXPECT_EQ(vault.ler(), "first");
+
+    // A stored secret is what reads back, and so is a forget (or a blank secret).
+    ASSERT_TRUE(vault.gravar("second"));
+    EXPECT_EQ(store.entries.at("empresa"), "second");
+    store.entries["empresa"] = "changed behind";
+    EXPECT_EQ(vault.ler(), "second");
+    ASSERT_TRUE(vault.gravar(""));
+    EXPECT_FALSE(store.entries.contains("empresa"));
+    store.entries["empresa"] = "changed behind";
+    EXPECT_EQ(vault.ler(), std::nullopt);
+    ASSERT_TRUE(vault.gravar("  "));
+    EXPECT_EQ(vault.ler(), std::nullopt);
+
+    // A refused store leaves nothing kept: the next read asks the store.
+    store.fail_write = "refused";
+    EXPECT_FALSE(vault.gravar("third"));
+    store.entries["empresa"] = "what the store has";
+    EXPECT_EQ(vault.ler(), "what the store has");
+}
+
 } // namespace
 } // namespace brindlecote::test
