@@ -8,8 +8,11 @@
 // BENCH_ROUNDS (default 3) alternated rounds per figure, BENCH_FRAMES (default 60) frames each.
 // BENCH_PROFILE=1 also prints where each scene's frame goes (renderer counts, overdraw, and the
 // frame rate with shadows, lighting, skinned residents, the sky or pixels taken away).
-import { spawnSync } from 'node:child_process';
-import { createReadStream, existsSync, statSync, writeFileSync } from 'node:fs';
+// BENCH_BEFORE=<git ref> also builds the lab pages of that commit and measures its scenes in the
+// same rounds, in turns with ours, so a change's before and after come from one run (Chromium).
+import { execFileSync, spawnSync } from 'node:child_process';
+import { createReadStream, existsSync, mkdtempSync, rmSync, statSync, symlinkSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { createServer } from 'node:http';
 import { createRequire } from 'node:module';
 import { dirname, extname, join, resolve } from 'node:path';
@@ -30,12 +33,22 @@ if (!existsSync(join(web, 'dist/models'))) {
 // building the lab at the same time does not empty it under a loading page).
 const labOut = join(web, 'e2e/output/lab-bench');
 await build({ configFile: join(web, 'building/lab/vite.config.ts'), logLevel: 'warn', build: { outDir: labOut } });
+// The same pages as a former commit had them, from its files (the models are today's).
+const before = process.env.BENCH_BEFORE;
+const beforeOut = join(web, 'e2e/output/lab-bench-before');
+if (before) {
+  const tree = mkdtempSync(join(tmpdir(), 'bench-building-'));
+  execFileSync('sh', ['-c', `git -C "${resolve(web, '..')}" archive "${before}" web | tar -x -C "${tree}"`]);
+  symlinkSync(join(web, 'node_modules'), join(tree, 'web/node_modules'));
+  await build({ configFile: join(tree, 'web/building/lab/vite.config.ts'), logLevel: 'warn', base: '/before/', build: { outDir: beforeOut, emptyOutDir: true } });
+  rmSync(tree, { recursive: true, force: true });
+}
 
 // A static server: /lab/ from the lab build, everything else (the models) from web/dist.
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.glb': 'model/gltf-binary', '.woff2': 'font/woff2' };
 const server = createServer((req, res) => {
   const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
-  const file = path.startsWith('/lab/') ? join(labOut, path.slice(5)) : join(web, 'dist', path);
+  const file = path.startsWith('/lab/') ? join(labOut, path.slice(5)) : path.startsWith('/before/') ? join(beforeOut, path.slice(8)) : join(web, 'dist', path);
   if (!file.startsWith(web) || !existsSync(file) || !statSync(file).isFile()) {
     res.writeHead(404).end();
     return;
@@ -69,19 +82,27 @@ const browser = await chromium.launch({
 // alternating order, so a busy machine slows both alike.
 const rounds = Number(process.env.BENCH_ROUNDS ?? 3);
 const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
-const scenes = ['reference', 'street', 'inside', 'street30'];
+const ours = ['street', 'inside', 'street30'];
+const scenes = ['reference', ...ours, ...(before ? ours.map((w) => `${w}@before`) : [])];
 const medians = (runs) => Object.fromEntries(Object.entries(runs).map(([k, v]) => [k, median(v)]));
 for (const [w, h] of sizes) {
-  const page = await browser.newPage({ viewport: { width: w, height: h } });
-  await page.goto(`${origin}/lab/bench.html`);
-  await page.waitForFunction(() => document.title === 'ready', null, { timeout: 300_000 });
+  const pages = {};
+  for (const [key, dir] of before ? [['lab', 'lab'], ['before', 'before']] : [['lab', 'lab']]) {
+    pages[key] = await browser.newPage({ viewport: { width: w, height: h } });
+    await pages[key].goto(`${origin}/${dir}/bench.html`);
+    await pages[key].waitForFunction(() => document.title === 'ready', null, { timeout: 300_000 });
+  }
   const runs = {};
   for (let round = 0; round < rounds; round++)
-    for (const which of round % 2 ? [...scenes].reverse() : scenes)
-      (runs[which] ??= []).push(await page.evaluate(([which, n]) => window.benchFps(which, n), [which, frames]));
+    for (const which of round % 2 ? [...scenes].reverse() : scenes) {
+      const [scene, from] = which.split('@');
+      (runs[which] ??= []).push(await pages[from ?? 'lab'].evaluate(([which, n]) => window.benchFps(which, n), [scene, frames]));
+    }
   const fps = medians(runs);
-  say(`chromium ${w}x${h}: reference ${fps.reference.toFixed(1)} fps, street ${fps.street.toFixed(1)} (${(fps.street / fps.reference).toFixed(2)}x), inside ${fps.inside.toFixed(1)} (${(fps.inside / fps.reference).toFixed(2)}x), web entry's 30-flat street ${fps.street30.toFixed(1)} (${(fps.street30 / fps.reference).toFixed(2)}x, goal at least 1x)`);
-  await page.close();
+  const ratio = (k) => `${fps[k].toFixed(1)} (${(fps[k] / fps.reference).toFixed(2)}x)`;
+  say(`chromium ${w}x${h}: reference ${fps.reference.toFixed(1)} fps, street ${ratio('street')}, inside ${ratio('inside')}, web entry's 30-flat street ${ratio('street30')}, goal at least 1x`);
+  if (before) say(`chromium ${w}x${h} at ${before}: street ${ratio('street@before')}, inside ${ratio('inside@before')}, web entry's 30-flat street ${ratio('street30@before')}`);
+  for (const page of Object.values(pages)) await page.close();
 }
 
 if (process.env.BENCH_PROFILE === '1') {
@@ -130,7 +151,23 @@ if (process.env.BENCH_PROFILE === '1') {
   await page.evaluate(() => window.benchOpenClose(19));
   const last = await heap();
   const lastData = await dataHeap();
+  // What a closed scene may still hold: the objects left of each kind, counted in the heap.
+  const alive = async (kind) => {
+    const probe = await cdp.send('Runtime.evaluate', { expression: `benchProbe.${kind}` });
+    const found = await cdp.send('Runtime.queryObjects', { prototypeObjectId: probe.result.objectId });
+    const n = await cdp.send('Runtime.callFunctionOn', {
+      objectId: found.objects.objectId,
+      functionDeclaration: 'function () { return this.length; }',
+      returnByValue: true,
+    });
+    return n.result.value;
+  };
   say(`chromium heap: after 1 open/close ${(first / 1e6).toFixed(1)} MB, after 20 ${(last / 1e6).toFixed(1)} MB (${(last / first).toFixed(3)}x, goal at most 1.10x); without compiled code ${(firstData / 1e6).toFixed(1)} MB and ${(lastData / 1e6).toFixed(1)} MB (${(lastData / firstData).toFixed(3)}x)`);
+  // The release building draws on demand, through a loop of its own; once closed it must
+  // leave no renderer behind either.
+  await page.evaluate(() => window.benchReleaseOpenClose(3));
+  for (let k = 0; k < 3; k++) await cdp.send('HeapProfiler.collectGarbage');
+  say(`chromium release building: renderers left after opening and closing it 3 times ${await alive('WebGLRenderer')}, animation mixers ${await alive('AnimationMixer')}`);
   await page.close();
 }
 await browser.close();

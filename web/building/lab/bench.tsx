@@ -12,6 +12,7 @@ import { _roots } from '@react-three/fiber';
 import { stageFlow } from '../staging/stage';
 import type { Flat } from '../staging/types';
 import { BuildingScene, type View } from '../view/scene';
+import ReleaseBuilding from '../view/release-building';
 import { officeFlow, stripFlow } from './flows';
 import { apartmentsToFlats } from '../../entry/building';
 import { thirtyFlatPage } from '../../entry/__fixtures__/thirty';
@@ -21,6 +22,7 @@ declare global {
     benchFps?: (which: string, frames: number) => Promise<number>;
     benchOpenClose?: (times: number) => Promise<void>;
     benchProfile?: (which: string, frames: number) => Promise<Profile>;
+    benchReleaseOpenClose?: (times: number) => Promise<void>;
   }
 }
 
@@ -432,6 +434,26 @@ window.benchOpenClose = async (times) => {
     await new Promise((ok) => setTimeout(ok, 50));
   }
   // The renderer lets go of a closed canvas half a second later.
+  await new Promise((ok) => setTimeout(ok, 1500));
+};
+
+/** Opens the release building as the notes show it, lets it play a second, closes it. */
+window.benchReleaseOpenClose = async (times) => {
+  for (let k = 0; k < times; k++) {
+    root = createRoot(host);
+    root.render(
+      <div style={{ width: 420, height: 320 }}>
+        <ReleaseBuilding
+          versions={['0.1.5', '0.2.0', '0.3.0', '0.4.2']}
+          selected="0.4.2"
+          onSelect={() => {}}
+          lang="en"
+        />
+      </div>,
+    );
+    await new Promise((ok) => setTimeout(ok, 1000));
+    unmount();
+  }
   await new Promise((ok) => setTimeout(ok, 1500));
 };
 

@@ -27,6 +27,7 @@ import { Building } from './building';
 import { Character, residentLayer } from './character';
 import { ClockContext, LangContext, type SceneClock } from './context';
 import { WithLabelFonts } from './fonts';
+import { DemandLoop } from './frame';
 import { MovingBox } from './models';
 import { ResourcesContext, SceneResources, useResources } from './resources';
 
@@ -69,7 +70,7 @@ export default function ReleaseBuilding({
   return (
     <Canvas
       orthographic
-      frameloop="demand"
+      frameloop="never"
       dpr={[1, 1.5]}
       gl={{ antialias: true, preserveDrawingBuffer: true }}
       camera={{ position: [12, 10, 25], zoom: 25, near: 0.1, far: 100 }}
@@ -79,6 +80,7 @@ export default function ReleaseBuilding({
       }}
       resize={{ debounce: 0 }}
     >
+      <DemandLoop />
       <color attach="background" args={['#f1ecfb']} />
       <FitTall height={H} />
       <ambientLight intensity={1} />

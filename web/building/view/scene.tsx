@@ -6,7 +6,7 @@
 // everything the scene made for itself.
 
 import { ContactShadows } from '@react-three/drei';
-import { Canvas, useFrame, useStore, useThree, type RootState } from '@react-three/fiber';
+import { Canvas, useFrame, useStore, useThree } from '@react-three/fiber';
 import {
   Suspense,
   useEffect,
@@ -64,6 +64,7 @@ import {
   type Weather,
 } from './context';
 import { FlatView } from './flat-view';
+import { renderFrame } from './frame';
 import { ResourcesContext, SceneResources, useResources } from './resources';
 import { WithLabelFonts } from './fonts';
 import { Sky } from './sky';
@@ -335,21 +336,6 @@ function Loop({
     return () => cancelAnimationFrame(id);
   }, [asleep, drive, step]);
   return null;
-}
-
-/**
- * One frame of a canvas whose loop is "never": the clock jumps to `timestamp`, every frame
- * callback runs with the step since the last frame, then the scene is drawn. The library's own
- * `advance` does the same but keeps the last callback it ran in a module variable, so a closed
- * scene (its renderer, its residents) stayed reachable until another canvas drew a frame.
- */
-function renderFrame(state: RootState, timestamp: number) {
-  const delta = timestamp - state.clock.elapsedTime;
-  state.clock.oldTime = state.clock.elapsedTime;
-  state.clock.elapsedTime = timestamp;
-  for (const s of state.internal.subscribers) s.ref.current(s.store.getState(), delta);
-  if (!state.internal.priority) state.gl.render(state.scene, state.camera);
-  state.internal.frames = Math.max(0, state.internal.frames - 1);
 }
 
 /** The lights ease towards the weather's values (outdoor, or indoor while inside a floor). */
