@@ -13,6 +13,8 @@ import { stageFlow } from '../staging/stage';
 import type { Flat } from '../staging/types';
 import { BuildingScene, type View } from '../view/scene';
 import ReleaseBuilding from '../view/release-building';
+import { backdropOrder } from '../view/boxes';
+import { nearestFirst } from '../view/frame';
 import { officeFlow, stripFlow } from './flows';
 import { apartmentsToFlats } from '../../entry/building';
 import { thirtyFlatPage } from '../../entry/__fixtures__/thirty';
@@ -376,6 +378,32 @@ window.benchProfile = async (which, frames) => {
         swapped.forEach(
           ([mesh, m]) => ((mesh.material as THREE.Material).dispose(), (mesh.material = m)),
         );
+    },
+    // The renderer's own opaque order (by material, then depth), and backdrops in depth order.
+    'material sort': () => {
+      renderer.setOpaqueSort(null);
+      return () => renderer.setOpaqueSort(nearestFirst);
+    },
+    'no backdrop order': () => {
+      const groups: THREE.Object3D[] = [];
+      scene.traverse((o) => {
+        if (o.renderOrder === backdropOrder && (o as THREE.Group).isGroup) groups.push(o);
+      });
+      groups.forEach((g) => (g.renderOrder = 0));
+      return () => groups.forEach((g) => (g.renderOrder = backdropOrder));
+    },
+    'no point lights': () => {
+      // Taken out of the scene, as the lamps set their lights' visibility every frame.
+      const lights: [THREE.Object3D, THREE.Object3D][] = [];
+      scene.traverse((o) => {
+        if ((o as THREE.PointLight).isPointLight && o.parent) lights.push([o, o.parent]);
+      });
+      lights.forEach(([l, p]) => p.remove(l));
+      recompile();
+      return () => {
+        lights.forEach(([l, p]) => p.add(l));
+        recompile();
+      };
     },
     'no fill light': () => {
       const lights: THREE.Light[] = [];

@@ -50,14 +50,20 @@ export function mergeBoxes(
   return out;
 }
 
+/** The draw order of a backdrop: after everything else that is opaque (see `nearestFirst`). */
+export const backdropOrder = 1;
+
 export function BoxBatch({
   boxes,
   cast = true,
   unlit = false,
+  backdrop = false,
 }: {
   boxes: readonly Box[];
   cast?: boolean;
   unlit?: boolean;
+  /** Large surfaces mostly covered by what stands on or before them: drawn last. */
+  backdrop?: boolean;
 }) {
   const resources = useResources();
   const merged = useMemo(() => {
@@ -67,7 +73,7 @@ export function BoxBatch({
   }, [boxes, unlit, resources]);
   useEffect(() => () => merged.forEach((m) => resources.release(m.geometry)), [merged, resources]);
   return (
-    <group>
+    <group renderOrder={backdrop ? backdropOrder : 0}>
       {merged.map((m) => (
         <mesh
           key={`${m.unlit ? 'u' : 'l'}${m.color}`}

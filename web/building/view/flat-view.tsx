@@ -128,7 +128,7 @@ export function FlatView({
   const lang = useLang();
   return (
     <group>
-      <BoxBatch boxes={shells} />
+      <BoxBatch boxes={shells} backdrop />
       {layout.rooms.map((room) => (
         <RoomContents key={room.id} layout={layout} room={room} />
       ))}

@@ -52,3 +52,21 @@ export function DemandLoop() {
   }, [store]);
   return null;
 }
+
+/** What the renderer sorts its opaque list by. */
+interface Drawn {
+  groupOrder: number;
+  renderOrder: number;
+  z: number;
+  id: number;
+}
+
+/**
+ * The opaque draw order: a backdrop's order first, then nearest first. The renderer's own order
+ * groups things by material before depth, so in a software renderer far walls and floors were
+ * lit pixel by pixel and then covered; drawn nearest first, the depth test rejects covered
+ * pixels before they are lit.
+ */
+export function nearestFirst(a: Drawn, b: Drawn): number {
+  return a.groupOrder - b.groupOrder || a.renderOrder - b.renderOrder || a.z - b.z || a.id - b.id;
+}

@@ -12,14 +12,16 @@ export class SceneResources {
   private owned = new Set<{ dispose(): void }>();
   private shared = new Set<{ dispose(): void }>();
 
-  /** The lit material of a colour (roughness 0.92), or the unlit one. */
+  /**
+   * The lit material of a colour, or the unlit one. Lit surfaces are matte (diffuse light only):
+   * they are most of the canvas, and the cheaper light model draws them markedly faster in a
+   * software renderer.
+   */
   material(color: string, unlit = false): THREE.Material {
     const key = `${unlit ? 'u' : 'l'}${color}`;
     let m = this.materials.get(key);
     if (!m) {
-      m = unlit
-        ? new THREE.MeshBasicMaterial({ color })
-        : new THREE.MeshStandardMaterial({ color, roughness: 0.92, metalness: 0 });
+      m = unlit ? new THREE.MeshBasicMaterial({ color }) : new THREE.MeshLambertMaterial({ color });
       this.materials.set(key, m);
     }
     return m;

@@ -64,7 +64,7 @@ import {
   type Weather,
 } from './context';
 import { FlatView } from './flat-view';
-import { renderFrame } from './frame';
+import { nearestFirst, renderFrame } from './frame';
 import { ResourcesContext, SceneResources, useResources } from './resources';
 import { WithLabelFonts } from './fonts';
 import { Sky } from './sky';
@@ -140,12 +140,13 @@ export function BuildingScene(props: BuildingSceneProps) {
       <Canvas
         orthographic
         frameloop="never"
-        shadows
+        shadows="percentage"
         flat
         dpr={Math.min(typeof devicePixelRatio === 'number' ? devicePixelRatio : 1, 1.5)}
         gl={{ antialias: true, alpha: true, preserveDrawingBuffer: Boolean(props.onFrame) }}
         camera={{ position: [10, 8, 30], near: 0.1, far: 200, zoom: 60 }}
         style={{ position: 'absolute', inset: 0 }}
+        onCreated={({ gl }) => gl.setOpaqueSort(nearestFirst)}
         onPointerMissed={() => {
           if (inside) props.onBack?.();
         }}
@@ -637,7 +638,7 @@ function InsideStage({ flat }: { flat: Flat }) {
   }, [width, depth, office]);
   return (
     <group>
-      <BoxBatch boxes={boxes} />
+      <BoxBatch boxes={boxes} backdrop />
       <group position={[-width / 2, 0, 0]}>
         <FlatView flat={flat} />
         <LaneMarker flat={flat} />

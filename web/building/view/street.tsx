@@ -104,7 +104,7 @@ export function Street({ variant }: { variant: number }) {
   return (
     <group>
       {/* Flat street pieces only receive shadows: they would cast onto nothing but themselves. */}
-      <BoxBatch boxes={boxes} cast={false} />
+      <BoxBatch boxes={boxes} cast={false} backdrop />
       {trees.map((t, k) => (
         <TreeShape key={k} tree={t} />
       ))}
