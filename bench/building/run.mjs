@@ -12,7 +12,7 @@
 // same rounds, in turns with ours, so a change's before and after come from one run (Chromium).
 import { execFileSync, spawnSync } from 'node:child_process';
 import { createReadStream, existsSync, mkdtempSync, rmSync, statSync, symlinkSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { availableParallelism, loadavg, tmpdir } from 'node:os';
 import { createServer } from 'node:http';
 import { createRequire } from 'node:module';
 import { dirname, extname, join, resolve } from 'node:path';
@@ -24,6 +24,8 @@ const require = createRequire(join(web, 'package.json'));
 const { chromium } = require('playwright-core');
 const { build } = await import(require.resolve('vite'));
 const frames = Number(process.env.BENCH_FRAMES ?? 60);
+// The machine's load while the bench ran (other work slows every figure alike, not the ratios).
+const loadAtStart = loadavg()[0];
 
 if (!existsSync(join(web, 'dist/models'))) {
   console.error('bench: build the page first (cd web && npm run build)');
@@ -109,17 +111,19 @@ if (process.env.BENCH_PROFILE === '1') {
   const page = await browser.newPage({ viewport: { width: 1280, height: 820 } });
   await page.goto(`${origin}/lab/bench.html`);
   await page.waitForFunction(() => document.title === 'ready', null, { timeout: 300_000 });
-  for (const which of ['street', 'inside', 'street30']) {
+  for (const which of (process.env.BENCH_PROFILE_SCENES ?? 'street,inside,street30').split(',')) {
     const p = await page.evaluate(([w, n]) => window.benchProfile(w, n), [which, Math.min(frames, 8)]);
     const { fps, ...counts } = p;
     console.log(`profile ${which} 1280x820: ${JSON.stringify(counts)}`);
-    for (const [k, v] of Object.entries(fps)) console.log(`  ${k}: ${v.toFixed(2)} fps`);
+    for (const [k, v] of Object.entries(fps)) console.log(`  ${k}: ${v.toFixed(2)} fps (${(v / fps.reference).toFixed(2)}x the reference)`);
   }
   await page.close();
 }
 
-// Heap after opening and closing the scene 20 times, against the heap after the first time.
-{
+// Heap after opening and closing the scene 20 times, against the heap after the first time; the
+// reference scene through the same rounds on a page of its own is the floor (what the engine
+// keeps whatever a scene does).
+const heapRounds = async (which) => {
   const page = await browser.newPage({ viewport: { width: 1280, height: 820 } });
   const cdp = await page.context().newCDPSession(page);
   await page.goto(`${origin}/lab/bench.html`);
@@ -145,12 +149,22 @@ if (process.env.BENCH_PROFILE === '1') {
       if (kinds[snap.nodes[i + type]] !== 'code') bytes += snap.nodes[i + size];
     return bytes;
   };
-  await page.evaluate(() => window.benchOpenClose(1));
+  await page.evaluate((w) => window.benchOpenClose(1, w), which);
   const first = await heap();
   const firstData = await dataHeap();
-  await page.evaluate(() => window.benchOpenClose(19));
+  await page.evaluate((w) => window.benchOpenClose(19, w), which);
   const last = await heap();
   const lastData = await dataHeap();
+  const mb = (n) => (n / 1e6).toFixed(1);
+  const line = `after 1 open/close ${mb(first)} MB, after 20 ${mb(last)} MB (${(last / first).toFixed(3)}x); without compiled code ${mb(firstData)} MB and ${mb(lastData)} MB (${(lastData / firstData).toFixed(3)}x)`;
+  return { page, cdp, line };
+};
+{
+  const floor = await heapRounds('reference');
+  await floor.page.close();
+  const { page, cdp, line } = await heapRounds('street');
+  say(`chromium heap, street: ${line}, goal at most 1.10x`);
+  say(`chromium heap, reference scene (the floor): ${floor.line}`);
   // What a closed scene may still hold: the objects left of each kind, counted in the heap.
   const alive = async (kind) => {
     const probe = await cdp.send('Runtime.evaluate', { expression: `benchProbe.${kind}` });
@@ -162,7 +176,6 @@ if (process.env.BENCH_PROFILE === '1') {
     });
     return n.result.value;
   };
-  say(`chromium heap: after 1 open/close ${(first / 1e6).toFixed(1)} MB, after 20 ${(last / 1e6).toFixed(1)} MB (${(last / first).toFixed(3)}x, goal at most 1.10x); without compiled code ${(firstData / 1e6).toFixed(1)} MB and ${(lastData / 1e6).toFixed(1)} MB (${(lastData / firstData).toFixed(3)}x)`);
   // The release building draws on demand, through a loop of its own; once closed it must
   // leave no renderer behind either.
   await page.evaluate(() => window.benchReleaseOpenClose(3));
@@ -187,17 +200,25 @@ const webkit = (url, w, h, script, png) => {
 };
 for (const [w, h] of sizes) {
   const runs = {};
+  const measure = (dir, order, suffix) => {
+    const got = webkit(`${origin}/${dir}/bench.html`, w, h, `(async () => { const out = {}; for (const w of ${JSON.stringify(order)}) out[w] = await window.benchFps(w, ${frames}); return out; })()`);
+    for (const [k, v] of Object.entries(got)) (runs[`${k}${suffix}`] ??= []).push(v);
+  };
   for (let round = 0; round < rounds; round++) {
     const order = round % 2 ? ['inside', 'street', 'reference'] : ['reference', 'street', 'inside'];
-    const got = webkit(`${origin}/lab/bench.html`, w, h, `(async () => { const out = {}; for (const w of ${JSON.stringify(order)}) out[w] = await window.benchFps(w, ${frames}); return out; })()`);
-    for (const [k, v] of Object.entries(got)) (runs[k] ??= []).push(v);
+    // A former commit's page in a window of its own, before or after ours in turns.
+    if (before && round % 2) measure('before', ['inside', 'street'], '@before');
+    measure('lab', order, '');
+    if (before && !(round % 2)) measure('before', ['street', 'inside'], '@before');
   }
   const fps = medians(runs);
-  say(`webkitgtk ${w}x${h}: reference ${fps.reference.toFixed(1)} fps, street ${fps.street.toFixed(1)} (${(fps.street / fps.reference).toFixed(2)}x), inside ${fps.inside.toFixed(1)} (${(fps.inside / fps.reference).toFixed(2)}x)`);
+  const ratio = (k) => `${fps[k].toFixed(1)} (${(fps[k] / fps.reference).toFixed(2)}x)`;
+  say(`webkitgtk ${w}x${h}: reference ${fps.reference.toFixed(1)} fps, street ${ratio('street')}, inside ${ratio('inside')}`);
+  if (before) say(`webkitgtk ${w}x${h} at ${before}: street ${ratio('street@before')}, inside ${ratio('inside@before')}`);
 }
 const shot = join(web, 'e2e/output/building-webkitgtk.png');
 webkit(`${origin}/lab/index.html?view=outside&weather=sun&t=2`, 1280, 820, 'true', shot);
 say(`webkitgtk screenshot: ${shot}`);
 
 server.close();
-writeFileSync(join(here, 'results.txt'), `${new Date().toISOString().slice(0, 10)} (${frames} frames per measurement, medians of ${rounds} alternated rounds)\n${lines.join('\n')}\n`);
+writeFileSync(join(here, 'results.txt'), `${new Date().toISOString().slice(0, 10)} (${frames} frames per measurement, medians of ${rounds} alternated rounds; load average ${loadAtStart.toFixed(0)} at the start and ${loadavg()[0].toFixed(0)} at the end, on ${availableParallelism()} cores)\n${lines.join('\n')}\n`);

@@ -2,7 +2,7 @@
 //   window.benchFps(which, frames) renders `frames` frames back to back (each followed by a
 //     one-pixel read, so the GPU work is waited for) of the plain three.js reference scene or of
 //     our building, on a canvas filling the window, and returns frames per second;
-//   window.benchOpenClose(times) opens and closes the street scene `times` times.
+//   window.benchOpenClose(times, which) opens and closes the street scene (or the reference) `times` times.
 // The page title reports "ready" once the models are loaded.
 import '@fontsource-variable/nunito';
 import { useRef } from 'react';
@@ -22,7 +22,8 @@ import { thirtyFlatPage } from '../../entry/__fixtures__/thirty';
 declare global {
   interface Window {
     benchFps?: (which: string, frames: number) => Promise<number>;
-    benchOpenClose?: (times: number) => Promise<void>;
+    /** Opens and closes the street scene (or the reference scene) `times` times. */
+    benchOpenClose?: (times: number, which?: string) => Promise<void>;
     benchProfile?: (which: string, frames: number) => Promise<Profile>;
     benchReleaseOpenClose?: (times: number) => Promise<void>;
   }
@@ -55,7 +56,11 @@ function timeFrames(
  * and a sphere head) per floor, a hemisphere and a directional light with a 1024² shadow map,
  * antialiasing, MeshStandardMaterial everywhere, the figures turning every frame. No optimisation.
  */
-function referenceFps(frames: number): number {
+function openReference(): {
+  draw: () => void;
+  gl: WebGLRenderingContext | WebGL2RenderingContext;
+  close: () => void;
+} {
   const canvas = document.createElement('canvas');
   canvas.style.cssText = 'position:fixed;inset:0;width:100%;height:100%';
   document.body.append(canvas);
@@ -127,18 +132,25 @@ function referenceFps(frames: number): number {
   camera.zoom = Math.min(width / 14, height / 11);
   camera.updateProjectionMatrix();
   let angle = 0;
-  const fps = timeFrames(
-    () => {
+  return {
+    draw: () => {
       angle += 0.05;
       for (const g of figures) g.rotation.y = angle;
       renderer.render(scene, camera);
     },
-    renderer.getContext(),
-    frames,
-  );
-  renderer.dispose();
-  renderer.forceContextLoss();
-  canvas.remove();
+    gl: renderer.getContext(),
+    close: () => {
+      renderer.dispose();
+      renderer.forceContextLoss();
+      canvas.remove();
+    },
+  };
+}
+
+function referenceFps(frames: number): number {
+  const reference = openReference();
+  const fps = timeFrames(reference.draw, reference.gl, frames);
+  reference.close();
   return fps;
 }
 
@@ -392,6 +404,25 @@ window.benchProfile = async (which, frames) => {
       groups.forEach((g) => (g.renderOrder = 0));
       return () => groups.forEach((g) => (g.renderOrder = backdropOrder));
     },
+    // The skeletons' and the instances' data are sent to the renderer every frame.
+    'no bone upload': () => {
+      const skeletons = new Set<THREE.Skeleton>();
+      skinnedMeshes.forEach((o) => skeletons.add((o as THREE.SkinnedMesh).skeleton));
+      const own = THREE.Skeleton.prototype.update;
+      skeletons.forEach((s) => (s.update = () => {}));
+      return () => skeletons.forEach((s) => (s.update = own));
+    },
+    'no instance upload': () => {
+      const attributes: THREE.BufferAttribute[] = [];
+      scene.traverse((o) => {
+        const im = o as THREE.InstancedMesh;
+        if (im.isInstancedMesh) attributes.push(im.instanceMatrix);
+      });
+      attributes.forEach((a) =>
+        Object.defineProperty(a, 'needsUpdate', { set() {}, configurable: true }),
+      );
+      return () => attributes.forEach((a) => delete (a as { needsUpdate?: boolean }).needsUpdate);
+    },
     'no point lights': () => {
       // Taken out of the scene, as the lamps set their lights' visibility every frame.
       const lights: [THREE.Object3D, THREE.Object3D][] = [];
@@ -431,12 +462,14 @@ window.benchProfile = async (which, frames) => {
     },
   };
   const runs: Record<string, number[]> = {};
-  for (let round = 0; round < 3; round++)
+  for (let round = 0; round < 3; round++) {
     for (const [name, setUp] of Object.entries(variants)) {
       const undo = setUp();
       (runs[name] ??= []).push(time());
       undo();
     }
+    (runs.reference ??= []).push(referenceFps(frames));
+  }
   let js = 0;
   for (let k = 0; k < frames; k++) {
     const t0 = performance.now();
@@ -454,8 +487,15 @@ window.benchProfile = async (which, frames) => {
   return out;
 };
 
-window.benchOpenClose = async (times) => {
+window.benchOpenClose = async (times, which = 'street') => {
   for (let k = 0; k < times; k++) {
+    if (which === 'reference') {
+      const reference = openReference();
+      for (let f = 0; f < 5; f++) reference.draw();
+      reference.close();
+      await new Promise((ok) => setTimeout(ok, 50));
+      continue;
+    }
     const drive = await mountScene({ mode: 'building', entering: null }, 'rain');
     for (let f = 0; f < 5; f++) drive(1 / 30);
     unmount();
