@@ -17,6 +17,7 @@ export { residentLayer };
 import { bubble as bubblePicture, nameTag } from './labels';
 import { characterUrl, useModel } from './models';
 import { useResources } from './resources';
+import { hangOnBones } from './rigid';
 
 export const characterScale = 0.8;
 export const tagHeight = 0.15;
@@ -64,6 +65,7 @@ export function Character({
 
   const body = useMemo(() => {
     const c = cloneSkinned(gltf.scene);
+    hangOnBones(c);
     c.scale.setScalar(characterScale);
     c.traverse((o) => {
       const mesh = o as THREE.SkinnedMesh;
