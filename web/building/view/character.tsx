@@ -17,7 +17,6 @@ export { residentLayer };
 import { bubble as bubblePicture, nameTag } from './labels';
 import { characterUrl, useModel } from './models';
 import { useResources } from './resources';
-import { hangOnBones } from './rigid';
 
 export const characterScale = 0.8;
 export const tagHeight = 0.15;
@@ -65,7 +64,6 @@ export function Character({
 
   const body = useMemo(() => {
     const c = cloneSkinned(gltf.scene);
-    hangOnBones(c);
     c.scale.setScalar(characterScale);
     c.traverse((o) => {
       const mesh = o as THREE.SkinnedMesh;
