@@ -33,11 +33,13 @@ if (!existsSync(join(web, 'dist/models'))) {
 }
 // The lab pages, built beside the page (into a folder of the bench's own, so a browser suite
 // building the lab at the same time does not empty it under a loading page).
-const labOut = join(web, 'e2e/output/lab-bench');
+// BENCH_TAG names the folders of a run of its own, beside another one running.
+const tag = process.env.BENCH_TAG ?? '';
+const labOut = join(web, `e2e/output/lab-bench${tag}`);
 await build({ configFile: join(web, 'building/lab/vite.config.ts'), logLevel: 'warn', build: { outDir: labOut } });
 // The same pages as a former commit had them, from its files (the models are today's).
 const before = process.env.BENCH_BEFORE;
-const beforeOut = join(web, 'e2e/output/lab-bench-before');
+const beforeOut = join(web, `e2e/output/lab-bench-before${tag}`);
 if (before) {
   const tree = mkdtempSync(join(tmpdir(), 'bench-building-'));
   execFileSync('sh', ['-c', `git -C "${resolve(web, '..')}" archive "${before}" web | tar -x -C "${tree}"`]);
@@ -63,7 +65,10 @@ const origin = `http://127.0.0.1:${server.address().port}`;
 
 // BENCH_QUICK=1: Chromium at the smaller size and the heap only.
 const quick = process.env.BENCH_QUICK === '1';
-const sizes = quick
+// BENCH_SIZES=1280x820,... sets the sizes measured.
+const sizes = process.env.BENCH_SIZES
+  ? process.env.BENCH_SIZES.split(',').map((s) => s.split('x').map(Number))
+  : quick
   ? [[1280, 820]]
   : [
       [1280, 820],
@@ -75,6 +80,8 @@ const say = (line) => {
   lines.push(line);
 };
 
+// BENCH_BROWSERS=chromium,webkitgtk (the default) chooses the browsers measured.
+const browsers = (process.env.BENCH_BROWSERS ?? 'chromium,webkitgtk').split(',');
 // Headless Chromium.
 const browser = await chromium.launch({
   executablePath: process.env.BRINDLECOTE_CHROMIUM ?? '/usr/bin/chromium',
@@ -84,10 +91,11 @@ const browser = await chromium.launch({
 // alternating order, so a busy machine slows both alike.
 const rounds = Number(process.env.BENCH_ROUNDS ?? 3);
 const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
-const ours = ['street', 'inside', 'street30'];
+// BENCH_SCENES=street,inside,street30 (the default) chooses our scenes measured.
+const ours = (process.env.BENCH_SCENES ?? 'street,inside,street30').split(',');
 const scenes = ['reference', ...ours, ...(before ? ours.map((w) => `${w}@before`) : [])];
 const medians = (runs) => Object.fromEntries(Object.entries(runs).map(([k, v]) => [k, median(v)]));
-for (const [w, h] of sizes) {
+for (const [w, h] of browsers.includes('chromium') ? sizes : []) {
   const pages = {};
   for (const [key, dir] of before ? [['lab', 'lab'], ['before', 'before']] : [['lab', 'lab']]) {
     pages[key] = await browser.newPage({ viewport: { width: w, height: h } });
@@ -102,12 +110,14 @@ for (const [w, h] of sizes) {
     }
   const fps = medians(runs);
   const ratio = (k) => `${fps[k].toFixed(1)} (${(fps[k] / fps.reference).toFixed(2)}x)`;
-  say(`chromium ${w}x${h}: reference ${fps.reference.toFixed(1)} fps, street ${ratio('street')}, inside ${ratio('inside')}, web entry's 30-flat street ${ratio('street30')}, goal at least 1x`);
-  if (before) say(`chromium ${w}x${h} at ${before}: street ${ratio('street@before')}, inside ${ratio('inside@before')}, web entry's 30-flat street ${ratio('street30@before')}`);
+  const names = { street: 'street', inside: 'inside', street30: "web entry's 30-flat street" };
+  const list = (suffix) => ours.map((k) => `${names[k] ?? k} ${ratio(k + suffix)}`).join(', ');
+  say(`chromium ${w}x${h}: reference ${fps.reference.toFixed(1)} fps, ${list('')}, goal at least 1x`);
+  if (before) say(`chromium ${w}x${h} at ${before}: ${list('@before')}`);
   for (const page of Object.values(pages)) await page.close();
 }
 
-if (process.env.BENCH_PROFILE === '1') {
+if (process.env.BENCH_PROFILE === '1' && browsers.includes('chromium')) {
   const page = await browser.newPage({ viewport: { width: 1280, height: 820 } });
   await page.goto(`${origin}/lab/bench.html`);
   await page.waitForFunction(() => document.title === 'ready', null, { timeout: 300_000 });
@@ -159,7 +169,8 @@ const heapRounds = async (which) => {
   const line = `after 1 open/close ${mb(first)} MB, after 20 ${mb(last)} MB (${(last / first).toFixed(3)}x); without compiled code ${mb(firstData)} MB and ${mb(lastData)} MB (${(lastData / firstData).toFixed(3)}x)`;
   return { page, cdp, line };
 };
-{
+// BENCH_HEAP=0 leaves the heap out.
+if (process.env.BENCH_HEAP !== '0' && browsers.includes('chromium')) {
   const floor = await heapRounds('reference');
   await floor.page.close();
   const { page, cdp, line } = await heapRounds('street');
@@ -198,11 +209,16 @@ const webkit = (url, w, h, script, png) => {
   if (run.status !== 0) throw new Error(`webkit: ${run.stderr || run.stdout}`);
   return JSON.parse(run.stdout.trim().split('\n').pop());
 };
-for (const [w, h] of sizes) {
+for (const [w, h] of browsers.includes('webkitgtk') ? sizes : []) {
   const runs = {};
+  // A window that gives no answer in time is reported and its round left out.
   const measure = (dir, order, suffix) => {
-    const got = webkit(`${origin}/${dir}/bench.html`, w, h, `(async () => { const out = {}; for (const w of ${JSON.stringify(order)}) out[w] = await window.benchFps(w, ${frames}); return out; })()`);
-    for (const [k, v] of Object.entries(got)) (runs[`${k}${suffix}`] ??= []).push(v);
+    try {
+      const got = webkit(`${origin}/${dir}/bench.html`, w, h, `(async () => { const out = {}; for (const w of ${JSON.stringify(order)}) out[w] = await window.benchFps(w, ${frames}); return out; })()`);
+      for (const [k, v] of Object.entries(got)) (runs[`${k}${suffix}`] ??= []).push(v);
+    } catch (error) {
+      say(`webkitgtk ${w}x${h}: the ${dir} page's window failed (${String(error.message).trim().slice(0, 200) || 'no answer'})`);
+    }
   };
   for (let round = 0; round < rounds; round++) {
     const order = round % 2 ? ['inside', 'street', 'reference'] : ['reference', 'street', 'inside'];
@@ -212,13 +228,15 @@ for (const [w, h] of sizes) {
     if (before && !(round % 2)) measure('before', ['street', 'inside'], '@before');
   }
   const fps = medians(runs);
-  const ratio = (k) => `${fps[k].toFixed(1)} (${(fps[k] / fps.reference).toFixed(2)}x)`;
+  const ratio = (k) => (fps[k] && fps.reference ? `${fps[k].toFixed(1)} (${(fps[k] / fps.reference).toFixed(2)}x)` : 'not measured');
   say(`webkitgtk ${w}x${h}: reference ${fps.reference.toFixed(1)} fps, street ${ratio('street')}, inside ${ratio('inside')}`);
   if (before) say(`webkitgtk ${w}x${h} at ${before}: street ${ratio('street@before')}, inside ${ratio('inside@before')}`);
 }
 const shot = join(web, 'e2e/output/building-webkitgtk.png');
-webkit(`${origin}/lab/index.html?view=outside&weather=sun&t=2`, 1280, 820, 'true', shot);
-say(`webkitgtk screenshot: ${shot}`);
+if (browsers.includes('webkitgtk')) {
+  webkit(`${origin}/lab/index.html?view=outside&weather=sun&t=2`, 1280, 820, 'true', shot);
+  say(`webkitgtk screenshot: ${shot}`);
+}
 
 server.close();
 writeFileSync(join(here, 'results.txt'), `${new Date().toISOString().slice(0, 10)} (${frames} frames per measurement, medians of ${rounds} alternated rounds; load average ${loadAtStart.toFixed(0)} at the start and ${loadavg()[0].toFixed(0)} at the end, on ${availableParallelism()} cores)\n${lines.join('\n')}\n`);
