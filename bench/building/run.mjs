@@ -10,7 +10,7 @@
 // frame rate with shadows, lighting, skinned residents, the sky or pixels taken away).
 // BENCH_BEFORE=<git ref> also builds the lab pages of that commit and measures its scenes in the
 // same rounds, in turns with ours, so a change's before and after come from one run (Chromium).
-import { execFileSync, spawnSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { createReadStream, existsSync, mkdtempSync, rmSync, statSync, symlinkSync, writeFileSync } from 'node:fs';
 import { availableParallelism, loadavg, tmpdir } from 'node:os';
 import { createServer } from 'node:http';
@@ -202,19 +202,27 @@ if (quick) {
 }
 
 // A bare WebKitGTK window under Xvfb, same page, same method.
-const webkit = (url, w, h, script, png) => {
-  const args = ['-a', '-s', '-screen 0 2000x1400x24', '/usr/bin/python3', join(here, 'webkit.py'), url, String(w), String(h), script];
-  if (png) args.push(png);
-  const run = spawnSync('xvfb-run', args, { encoding: 'utf8', timeout: 900_000 });
-  if (run.status !== 0) throw new Error(`webkit: ${run.stderr || run.stdout}`);
-  return JSON.parse(run.stdout.trim().split('\n').pop());
-};
+// Started without waiting on it: this process serves the window its pages meanwhile.
+const webkit = (url, w, h, script, png) =>
+  new Promise((ok, fail) => {
+    const args = ['-a', '-s', '-screen 0 2000x1400x24', '/usr/bin/python3', join(here, 'webkit.py'), url, String(w), String(h), script];
+    if (png) args.push(png);
+    const run = spawn('xvfb-run', args, { timeout: 900_000 });
+    let out = '';
+    let err = '';
+    run.stdout.on('data', (d) => (out += d));
+    run.stderr.on('data', (d) => (err += d));
+    run.on('close', (code) => {
+      if (code !== 0) fail(new Error(`webkit: ${err || out}`));
+      else ok(JSON.parse(out.trim().split('\n').pop()));
+    });
+  });
 for (const [w, h] of browsers.includes('webkitgtk') ? sizes : []) {
   const runs = {};
   // A window that gives no answer in time is reported and its round left out.
-  const measure = (dir, order, suffix) => {
+  const measure = async (dir, order, suffix) => {
     try {
-      const got = webkit(`${origin}/${dir}/bench.html`, w, h, `(async () => { const out = {}; for (const w of ${JSON.stringify(order)}) out[w] = await window.benchFps(w, ${frames}); return out; })()`);
+      const got = await webkit(`${origin}/${dir}/bench.html`, w, h, `(async () => { const out = {}; for (const w of ${JSON.stringify(order)}) out[w] = await window.benchFps(w, ${frames}); return out; })()`);
       for (const [k, v] of Object.entries(got)) (runs[`${k}${suffix}`] ??= []).push(v);
     } catch (error) {
       say(`webkitgtk ${w}x${h}: the ${dir} page's window failed (${String(error.message).trim().slice(0, 200) || 'no answer'})`);
@@ -223,9 +231,9 @@ for (const [w, h] of browsers.includes('webkitgtk') ? sizes : []) {
   for (let round = 0; round < rounds; round++) {
     const order = round % 2 ? ['inside', 'street', 'reference'] : ['reference', 'street', 'inside'];
     // A former commit's page in a window of its own, before or after ours in turns.
-    if (before && round % 2) measure('before', ['inside', 'street'], '@before');
-    measure('lab', order, '');
-    if (before && !(round % 2)) measure('before', ['street', 'inside'], '@before');
+    if (before && round % 2) await measure('before', ['inside', 'street'], '@before');
+    await measure('lab', order, '');
+    if (before && !(round % 2)) await measure('before', ['street', 'inside'], '@before');
   }
   const fps = medians(runs);
   const ratio = (k) => (fps[k] && fps.reference ? `${fps[k].toFixed(1)} (${(fps[k] / fps.reference).toFixed(2)}x)` : 'not measured');
@@ -234,7 +242,7 @@ for (const [w, h] of browsers.includes('webkitgtk') ? sizes : []) {
 }
 const shot = join(web, 'e2e/output/building-webkitgtk.png');
 if (browsers.includes('webkitgtk')) {
-  webkit(`${origin}/lab/index.html?view=outside&weather=sun&t=2`, 1280, 820, 'true', shot);
+  await webkit(`${origin}/lab/index.html?view=outside&weather=sun&t=2`, 1280, 820, 'true', shot);
   say(`webkitgtk screenshot: ${shot}`);
 }
 
