@@ -40,6 +40,7 @@
 #include "company/store/database.hpp"
 #include "company/store/operations.hpp"
 #include "ipc/dispatch.hpp"
+#include "padded_presentation.hpp"
 #include "presentation/presentation.hpp"
 #include "secrets/credential_store.hpp"
 #include "util/atomic_write.hpp"
@@ -61,33 +62,8 @@ double median(std::vector<double> v) {
 
 // A sound presentation file of about `bytes` bytes: its components carry long summaries.
 json presentation_of(std::size_t bytes) {
-    json file{{"kind", "brindlecote-presentation"},
-              {"version", 1},
-              {"model",
-               {{"version", 1},
-                {"repo", {{"owner", "acme"}, {"name", "loja"}}},
-                {"summary", {{"pt", "Loja"}, {"en", "Shop"}}},
-                {"components", json::array()},
-                {"dependencies", json::array()},
-                {"externals", json::array()},
-                {"endpoints", json::array()},
-                {"agents", json::array()},
-                {"flows", json::array()}}},
-              {"edits",
-               {{"actors", json::object()},
-                {"steps", json::object()},
-                {"titles", json::object()},
-                {"hidden", json::array()}}},
-              {"commits", json::array()}};
-    std::size_t size = file.dump().size();
-    for (int i = 0; size < bytes; ++i) {
-        json c{{"id", "c" + std::to_string(i)},
-               {"name", "Componente " + std::to_string(i)},
-               {"summary", {{"pt", std::string(1000, 'p')}, {"en", std::string(1000, 'e')}}}};
-        size += c.dump().size() + 1;
-        file["model"]["components"].push_back(std::move(c));
-    }
-    return file;
+    return bench::padded_presentation(bench::empty_model("loja", "Loja", "Shop"), json::array(),
+                                      bytes, 1000);
 }
 
 std::size_t discard(char *, std::size_t size, std::size_t n, void *) {

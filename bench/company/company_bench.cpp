@@ -23,6 +23,7 @@
 #include "company/server/server.hpp"
 #include "company/store/database.hpp"
 #include "company/store/operations.hpp"
+#include "padded_presentation.hpp"
 #include "presentation/presentation.hpp"
 #include "util/fd.hpp"
 #include "util/json_compact.hpp"
@@ -54,15 +55,6 @@ std::string prepare_company(const std::filesystem::path &folder) {
 
 // A sound presentation file of about `bytes` bytes: many components, commits with files.
 json large_file(std::size_t bytes) {
-    json model{{"version", 1},
-               {"repo", {{"owner", "acme"}, {"name", "grande"}}},
-               {"summary", {{"pt", "Grande"}, {"en", "Large"}}},
-               {"components", json::array()},
-               {"dependencies", json::array()},
-               {"externals", json::array()},
-               {"endpoints", json::array()},
-               {"agents", json::array()},
-               {"flows", json::array()}};
     json commits = json::array();
     for (int i = 0; i < 60; ++i) {
         json files = json::array();
@@ -83,24 +75,8 @@ json large_file(std::size_t bytes) {
                            {"files", files},
                            {"filesTruncated", false}});
     }
-    json file{{"kind", "brindlecote-presentation"},
-              {"version", 1},
-              {"model", model},
-              {"edits",
-               {{"actors", json::object()},
-                {"steps", json::object()},
-                {"titles", json::object()},
-                {"hidden", json::array()}}},
-              {"commits", commits}};
-    std::size_t size = file.dump().size();
-    for (int i = 0; size < bytes; ++i) {
-        json c{{"id", "c" + std::to_string(i)},
-               {"name", "Componente " + std::to_string(i)},
-               {"summary", {{"pt", std::string(2000, 'p')}, {"en", std::string(2000, 'e')}}}};
-        size += c.dump().size() + 1;
-        file["model"]["components"].push_back(std::move(c));
-    }
-    return file;
+    return bench::padded_presentation(bench::empty_model("grande", "Grande", "Large"),
+                                      std::move(commits), bytes, 2000);
 }
 
 std::string publication_body() {

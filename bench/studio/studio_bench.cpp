@@ -20,7 +20,6 @@
 #include "app/app_config.hpp"
 #include "app/application.hpp"
 #include "app/desktop.hpp"
-#include "embedded/bridge.hpp"
 #include "platform/linux/webview_window.hpp"
 #include "util/process.hpp"
 
@@ -161,16 +160,7 @@ int main(int argc, char **argv) {
     const auto root = std::filesystem::temp_directory_path() / "brindlecote-studio-bench";
     std::filesystem::remove_all(root);
     const WindowConfig &w = config->window;
-    WindowOptions options{std::string(w.title),
-                          w.width,
-                          w.height,
-                          w.min_width,
-                          w.min_height,
-                          "/studio",
-                          root / "data",
-                          root / "cache",
-                          std::string(bridge_script()),
-                          {}};
+    WindowOptions options = desktop_window_options(w, "/studio", root / "data", root / "cache");
     if (!window.create_window(std::move(options), desktop_handler(*config, application)))
         return 1;
     window.mostrar_janela();

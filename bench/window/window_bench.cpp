@@ -200,16 +200,8 @@ int round_trip(int argc, char **argv, double &command_ms, double &file_ms) {
     Application application(p->get());
     Environment env;
     const WindowConfig &jc = context->window;
-    WindowOptions options{std::string(jc.title),
-                          jc.width,
-                          jc.height,
-                          jc.min_width,
-                          jc.min_height,
-                          std::string(jc.address),
-                          env.root / "data",
-                          env.root / "cache",
-                          std::string(bridge_script()),
-                          {}};
+    WindowOptions options =
+        desktop_window_options(jc, std::string(jc.address), env.root / "data", env.root / "cache");
     if (!(*p)->create_window(std::move(options), desktop_handler(*context, application)))
         return 1;
     (*p)->mostrar_janela();

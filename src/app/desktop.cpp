@@ -125,6 +125,20 @@ void respond_command(Application &application, SchemeRequest p, ResponseSink res
 
 } // namespace
 
+WindowOptions desktop_window_options(const WindowConfig &window, std::string address,
+                                     std::filesystem::path data, std::filesystem::path cache) {
+    return WindowOptions{std::string(window.title),
+                         window.width,
+                         window.height,
+                         window.min_width,
+                         window.min_height,
+                         std::move(address),
+                         std::move(data),
+                         std::move(cache),
+                         std::string(bridge_script()),
+                         {}};
+}
+
 SchemeHandler desktop_handler(const GeneratedContext &config, Application &application) {
     return {[&config](std::string_view path) { return respond_file(config, path); },
             [&application](SchemeRequest p, ResponseSink r) {
@@ -248,17 +262,10 @@ int run_desktop(int argc, char **argv) {
         fatal("brindlecote: creating the main window failed: the application-data folder cannot "
               "be determined (HOME is not set)");
     const WindowConfig &jc = configuration->window;
-    WindowOptions options{std::string(jc.title),
-                          jc.width,
-                          jc.height,
-                          jc.min_width,
-                          jc.min_height,
-                          std::string(jc.address),
-                          *data / "webview",
-                          *data / "webview-cache",
-                          std::string(bridge_script()),
-                          application_icon_pngs(),
-                          true};
+    WindowOptions options = desktop_window_options(jc, std::string(jc.address), *data / "webview",
+                                                   *data / "webview-cache");
+    options.icons = application_icon_pngs();
+    options.page_when_shown = true;
     auto created = (*platform)->create_window(std::move(options),
                                               desktop_handler(*configuration, application));
     if (!created)

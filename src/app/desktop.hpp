@@ -3,6 +3,9 @@
 // application's dispatcher. Used by the entry and by the window benchmark.
 #pragma once
 
+#include <filesystem>
+#include <string>
+
 #include "app/app_config.hpp"
 #include "app/application.hpp"
 #include "platform/linux/webview_window.hpp"
@@ -12,5 +15,11 @@ namespace brindlecote {
 // `config` and `application` must outlive the window that uses the handler.
 [[nodiscard]] SchemeHandler desktop_handler(const GeneratedContext &config,
                                             Application &application);
+
+// The main window as the configuration gives it (title, sizes), opening `address` with the
+// bridge's script, its website data and cache in the two folders; no icons, the page at once.
+[[nodiscard]] WindowOptions desktop_window_options(const WindowConfig &window, std::string address,
+                                                   std::filesystem::path data,
+                                                   std::filesystem::path cache);
 
 } // namespace brindlecote

@@ -15,7 +15,6 @@
 #include "app/application.hpp"
 #include "app/desktop.hpp"
 #include "common/temp_dir.hpp"
-#include "embedded/bridge.hpp"
 #include "platform/linux/webview_window.hpp"
 
 namespace brindlecote {
@@ -46,16 +45,8 @@ TEST(StudioWindow, OpensTheExampleProject) {
     Application application(platform->get());
     test::TempDir folder;
     const WindowConfig &w = config->window;
-    WindowOptions options{std::string(w.title),
-                          w.width,
-                          w.height,
-                          w.min_width,
-                          w.min_height,
-                          "/studio?example=1",
-                          folder.path / "data",
-                          folder.path / "cache",
-                          std::string(bridge_script()),
-                          {}};
+    WindowOptions options =
+        desktop_window_options(w, "/studio?example=1", folder.path / "data", folder.path / "cache");
     ASSERT_TRUE(
         (*platform)->create_window(std::move(options), desktop_handler(*config, application)));
     GtkPlatform &window = **platform;

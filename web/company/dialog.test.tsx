@@ -2,26 +2,14 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { Convite, Membro, ServidorStatus, SessaoInfo } from './api';
-
-type Answer = unknown | ((args: Record<string, unknown>) => unknown);
-const answers = new Map<string, Answer>();
-const calls: [string, Record<string, unknown>][] = [];
-vi.mock('../shell/bridge', () => ({
-  isDesktop: () => false,
-  invoke: (command: string, args: Record<string, unknown> = {}) => {
-    calls.push([command, args]);
-    const a = answers.get(command);
-    const value = typeof a === 'function' ? (a as (x: typeof args) => unknown)(args) : a;
-    return value instanceof Error ? Promise.reject(value.message) : Promise.resolve(value);
-  },
-}));
+import { answers, calls, resetBridge } from './__fixtures__/bridge';
+vi.mock('../shell/bridge', () => import('./__fixtures__/bridge'));
 
 const { CompanyDialog, CompanyJoinForm, CompanyServerForm } = await import('./dialog');
 
 afterEach(() => {
   cleanup();
-  answers.clear();
-  calls.length = 0;
+  resetBridge();
 });
 
 const status = (over: Partial<ServidorStatus> = {}): ServidorStatus => ({

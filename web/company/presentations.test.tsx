@@ -4,26 +4,15 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { exampleModel } from '../studio/example';
 import type { ProjetoInfo, SessaoInfo } from './api';
 import type { PublishedOrigin } from './presentations';
-
-type Answer = unknown | ((args: Record<string, unknown>) => unknown);
-const answers = new Map<string, Answer>();
-const calls: [string, Record<string, unknown>][] = [];
-vi.mock('../shell/bridge', () => ({
-  isDesktop: () => false,
-  invoke: (command: string, args: Record<string, unknown> = {}) => {
-    calls.push([command, args]);
-    const a = answers.get(command);
-    return Promise.resolve(typeof a === 'function' ? (a as (x: typeof args) => unknown)(args) : a);
-  },
-}));
+import { answers, calls, resetBridge } from './__fixtures__/bridge';
+vi.mock('../shell/bridge', () => import('./__fixtures__/bridge'));
 
 const { companySlots, CompanyPresentations, openPublished, PublishDialog, publishBase } =
   await import('./presentations');
 
 afterEach(() => {
   cleanup();
-  answers.clear();
-  calls.length = 0;
+  resetBridge();
 });
 
 async function settle() {
