@@ -7,7 +7,8 @@
 // Prints one line per measurement and the ratios; writes bench/building/results.txt.
 // BENCH_ROUNDS (default 3) alternated rounds per figure, BENCH_FRAMES (default 60) frames each.
 // BENCH_PROFILE=1 also prints where each scene's frame goes (renderer counts, overdraw, and the
-// frame rate with shadows, lighting, skinned residents, the sky or pixels taken away).
+// frame rate with shadows, lighting, skinned residents, the sky or pixels taken away);
+// BENCH_VARIANTS=a,b keeps only those variants (besides "all").
 // BENCH_BEFORE=<git ref> also builds the lab pages of that commit and measures its scenes in the
 // same rounds, in turns with ours, so a change's before and after come from one run (Chromium).
 import { execFileSync, spawn } from 'node:child_process';
@@ -122,7 +123,7 @@ if (process.env.BENCH_PROFILE === '1' && browsers.includes('chromium')) {
   await page.goto(`${origin}/lab/bench.html`);
   await page.waitForFunction(() => document.title === 'ready', null, { timeout: 300_000 });
   for (const which of (process.env.BENCH_PROFILE_SCENES ?? 'street,inside,street30').split(',')) {
-    const p = await page.evaluate(([w, n]) => window.benchProfile(w, n), [which, Math.min(frames, 8)]);
+    const p = await page.evaluate(([w, n, v]) => window.benchProfile(w, n, v), [which, Math.min(frames, 8), process.env.BENCH_VARIANTS?.split(',')]);
     const { fps, ...counts } = p;
     console.log(`profile ${which} 1280x820: ${JSON.stringify(counts)}`);
     for (const [k, v] of Object.entries(fps)) console.log(`  ${k}: ${v.toFixed(2)} fps (${(v / fps.reference).toFixed(2)}x the reference)`);

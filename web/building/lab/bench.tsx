@@ -24,13 +24,22 @@ declare global {
     benchFps?: (which: string, frames: number) => Promise<number>;
     /** Opens and closes the street scene (or the reference scene) `times` times. */
     benchOpenClose?: (times: number, which?: string) => Promise<void>;
-    benchProfile?: (which: string, frames: number) => Promise<Profile>;
+    benchProfile?: (which: string, frames: number, only?: string[]) => Promise<Profile>;
     benchReleaseOpenClose?: (times: number) => Promise<void>;
   }
 }
 
 const width = innerWidth;
 const height = innerHeight;
+
+function shadowLights(scene: THREE.Object3D): THREE.DirectionalLight[] {
+  const out: THREE.DirectionalLight[] = [];
+  scene.traverse((o) => {
+    if ((o as THREE.DirectionalLight).isDirectionalLight && o.castShadow)
+      out.push(o as THREE.DirectionalLight);
+  });
+  return out;
+}
 
 /** Times `frames` calls of draw, each followed by a one-pixel read of gl. */
 function timeFrames(
@@ -242,7 +251,7 @@ interface Profile {
  * alternated rounds), and with nothing drawn (the floor: clearing and reading back the canvas).
  * With ?each in the address, also the fragments of each mesh alone, largest first.
  */
-window.benchProfile = async (which, frames) => {
+window.benchProfile = async (which, frames, only) => {
   const drive = await mountBenchScene(which);
   const canvas = host.querySelector('canvas')!;
   const state = _roots.get(canvas)!.store.getState();
@@ -339,6 +348,25 @@ window.benchProfile = async (which, frames) => {
   scene.traverse((o) => {
     if ((o as THREE.SkinnedMesh).isSkinnedMesh) skinnedMeshes.push(o);
   });
+  // The furniture pieces (the models' meshes with their colours in the vertices, residents aside),
+  // and every shadow-casting mesh but the residents (lights are not casters here).
+  const furniture = () => {
+    const found: THREE.Mesh[] = [];
+    scene.traverse((o) => {
+      const m = o as THREE.Mesh;
+      if (m.isMesh && !(m as THREE.SkinnedMesh).isSkinnedMesh && m.geometry.getAttribute('color'))
+        found.push(m);
+    });
+    return found;
+  };
+  const stillCasters = () => {
+    const found: THREE.Object3D[] = [];
+    scene.traverse((o) => {
+      const m = o as THREE.Mesh;
+      if (m.isMesh && m.castShadow && !(m as THREE.SkinnedMesh).isSkinnedMesh) found.push(m);
+    });
+    return found;
+  };
   const size = renderer.getSize(new THREE.Vector2());
   // Each variant sets itself up and returns its undo; they run in turns, three rounds.
   const variants: Record<string, () => () => void> = {
@@ -456,6 +484,98 @@ window.benchProfile = async (which, frames) => {
         sky.style.display = '';
       };
     },
+    'one shadow tap': () => {
+      const chunk = THREE.ShaderChunk.shadowmap_pars_fragment.replace(
+        /shadow = \(\s*texture\( shadowMap, vec3\( shadowCoord\.xy \+ vogelDiskSample\( 0[\s\S]*?\) \* 0\.2;/,
+        'shadow = texture( shadowMap, vec3( shadowCoord.xy, shadowCoord.z ) );',
+      );
+      if (chunk === THREE.ShaderChunk.shadowmap_pars_fragment) throw new Error('no patch');
+      const swapped: [THREE.Material, THREE.Material['onBeforeCompile']][] = [];
+      scene.traverse((o) => {
+        const m = (o as THREE.Mesh).material as THREE.Material | undefined;
+        if (!m || swapped.some(([k]) => k === m)) return;
+        swapped.push([m, m.onBeforeCompile]);
+        m.onBeforeCompile = (shader) => {
+          shader.fragmentShader = shader.fragmentShader.replace(
+            '#include <shadowmap_pars_fragment>',
+            chunk,
+          );
+        };
+        m.needsUpdate = true;
+      });
+      return () => {
+        swapped.forEach(([m, f]) => ((m.onBeforeCompile = f), (m.needsUpdate = true)));
+      };
+    },
+    'one bone': () => {
+      const patch = (shader: { vertexShader: string }) => {
+        shader.vertexShader = shader.vertexShader
+          .replace('#include <skinbase_vertex>', 'mat4 boneMatX = getBoneMatrix( skinIndex.x );')
+          .replace(
+            '#include <skinning_vertex>',
+            'transformed = ( bindMatrixInverse * ( boneMatX * ( bindMatrix * vec4( transformed, 1.0 ) ) ) ).xyz;',
+          )
+          .replace(
+            '#include <skinnormal_vertex>',
+            'mat4 skinMatrix = bindMatrixInverse * boneMatX * bindMatrix; objectNormal = vec4( skinMatrix * vec4( objectNormal, 0.0 ) ).xyz;',
+          );
+      };
+      const undo: (() => void)[] = [];
+      const depth = new THREE.MeshDepthMaterial();
+      depth.onBeforeCompile = patch;
+      for (const o of skinnedMeshes) {
+        const mesh = o as THREE.SkinnedMesh;
+        const m = mesh.material as THREE.Material;
+        const own = m.onBeforeCompile;
+        m.onBeforeCompile = patch;
+        m.needsUpdate = true;
+        mesh.customDepthMaterial = depth;
+        undo.push(() => {
+          m.onBeforeCompile = own;
+          m.needsUpdate = true;
+          mesh.customDepthMaterial = undefined;
+        });
+      }
+      return () => undo.forEach((u) => u());
+    },
+    'no furniture': () => {
+      const hidden = furniture();
+      hidden.forEach((o) => (o.visible = false));
+      return () => hidden.forEach((o) => (o.visible = true));
+    },
+    'only residents cast': () => {
+      const casters = stillCasters();
+      casters.forEach((o) => (o.castShadow = false));
+      return () => casters.forEach((o) => (o.castShadow = true));
+    },
+    // The shadow map left as it was with only the residents in it: does what the map holds
+    // change what reading it costs?
+    'emptier map kept': () => {
+      const casters = stillCasters();
+      casters.forEach((o) => (o.castShadow = false));
+      drive(1 / 30);
+      renderer.shadowMap.autoUpdate = false;
+      casters.forEach((o) => (o.castShadow = true));
+      return () => {
+        renderer.shadowMap.autoUpdate = true;
+      };
+    },
+    // The furniture's cost in the main pass alone, and in the shadow pass alone.
+    'furniture only in shadow pass': () => {
+      const found = furniture();
+      const suns = shadowLights(scene);
+      suns.forEach((l) => l.shadow.camera.layers.enable(4));
+      found.forEach((o) => o.layers.set(4));
+      return () => {
+        found.forEach((o) => o.layers.set(0));
+        suns.forEach((l) => l.shadow.camera.layers.disable(4));
+      };
+    },
+    'furniture not in shadow pass': () => {
+      const found = furniture().filter((o) => o.castShadow);
+      found.forEach((o) => (o.castShadow = false));
+      return () => found.forEach((o) => (o.castShadow = true));
+    },
     'quarter pixels': () => {
       renderer.setSize(size.x / 2, size.y / 2, false);
       return () => renderer.setSize(size.x, size.y, false);
@@ -464,6 +584,7 @@ window.benchProfile = async (which, frames) => {
   const runs: Record<string, number[]> = {};
   for (let round = 0; round < 3; round++) {
     for (const [name, setUp] of Object.entries(variants)) {
+      if (only && name !== 'all' && !only.includes(name)) continue;
       const undo = setUp();
       (runs[name] ??= []).push(time());
       undo();

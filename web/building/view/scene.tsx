@@ -67,6 +67,7 @@ import { FlatView } from './flat-view';
 import { nearestFirst, renderFrame } from './frame';
 import { ResourcesContext, SceneResources, useResources } from './resources';
 import { WithLabelFonts } from './fonts';
+import { TwoTapShadows } from './shadow-taps';
 import { Sky } from './sky';
 import { Cars, Clouds, Neighbors, Rain, Street } from './street';
 import { BoxBatch, type Box } from './boxes';
@@ -189,6 +190,7 @@ function SceneContent(props: ContentProps) {
   return (
     <GlowContext.Provider value={glow}>
       <Loop clock={clock} asleep={props.asleep} drive={props.drive} onFrame={props.onFrame} />
+      <TwoTapShadows />
       <hemisphereLight ref={lightState.hemi} />
       <directionalLight
         ref={lightState.sun}

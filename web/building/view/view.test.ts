@@ -4,6 +4,8 @@ import { mergeBoxes, type Box } from './boxes';
 import { clipFor } from './character';
 import { roomShellBoxes } from './flat-view';
 import { SceneResources } from './resources';
+import { giveTwoTaps, twoTapChunk } from './shadow-taps';
+import * as THREE from 'three';
 import { neighbourBoxes, streetTrees } from './street';
 
 const room = (id: string, x0: number, x1: number, extra: Partial<Room> = {}): Room => ({
@@ -174,5 +176,43 @@ describe('street', () => {
     expect(boxes.some((b) => b.color === '#e2554f')).toBe(true);
     // The taller one gets a rooftop box.
     expect(boxes.filter((b) => b.color === '#b8bfd0')).toHaveLength(1);
+  });
+});
+
+describe('the sun shadow read twice per pixel', () => {
+  const count = (text: string, part: string) => text.split(part).length - 1;
+
+  it('replaces the five turned look-ups of the flat shadow map and nothing else', () => {
+    const own = THREE.ShaderChunk.shadowmap_pars_fragment;
+    // A renderer release that words its filter differently must fail here, not draw unchanged.
+    expect(twoTapChunk).not.toBeNull();
+    const chunk = twoTapChunk!;
+    expect(count(own, 'vogelDiskSample( 0, 5')).toBeGreaterThan(0);
+    expect(count(chunk, 'vogelDiskSample( 0, 5')).toBe(count(own, 'vogelDiskSample( 0, 5') - 1);
+    expect(count(chunk, 'shadowCoord.xy + halfTexel')).toBe(1);
+    expect(count(chunk, 'shadowCoord.xy - halfTexel')).toBe(1);
+    // The point lights' cube shadows keep their own filter.
+    expect(chunk.slice(chunk.indexOf('getPointShadow'))).toBe(
+      own.slice(own.indexOf('getPointShadow')),
+    );
+  });
+
+  it('changes lit materials once and leaves others and custom ones alone', () => {
+    const lit = new THREE.MeshLambertMaterial();
+    const standard = new THREE.MeshStandardMaterial();
+    const basic = new THREE.MeshBasicMaterial();
+    const custom = new THREE.MeshLambertMaterial();
+    const ownCompile = () => {};
+    custom.onBeforeCompile = ownCompile;
+    for (const m of [lit, standard, basic, custom]) giveTwoTaps(m);
+    const shader = { fragmentShader: 'a\n#include <shadowmap_pars_fragment>\nb' };
+    lit.onBeforeCompile(shader as never, undefined as never);
+    expect(shader.fragmentShader).toBe(`a\n${twoTapChunk}\nb`);
+    expect(standard.onBeforeCompile).toBe(lit.onBeforeCompile);
+    expect(basic.onBeforeCompile).toBe(THREE.Material.prototype.onBeforeCompile);
+    expect(custom.onBeforeCompile).toBe(ownCompile);
+    const version = lit.version;
+    giveTwoTaps(lit);
+    expect(lit.version).toBe(version);
   });
 });
