@@ -9,6 +9,13 @@
 
 import { capsule, cylinder, place, roundedBox, sphere, type Mesh, type Vec3 } from './geometry';
 
+/**
+ * A rounded box of the body. Small ones (shoes, mouth, brows, a cap's brim) take one step on each
+ * side of an edge: a few pixels wide on screen, the finer rim was most of a resident's triangles.
+ */
+const bodyBox = (w: number, h: number, d: number, r: number): Mesh =>
+  roundedBox(w, h, d, r, r < 0.03 ? 1 : 2);
+
 export const boneNames = [
   'hips',
   'spine',
@@ -188,7 +195,7 @@ export function characterParts(look: Look): BoundPart[] {
     out.push(part(`leg-upper-${s}`, look.legs, capsule(0.047, 0.07, 10), [x, 0.232, 0]));
     out.push(part(`leg-lower-${s}`, look.legs, capsule(0.04, 0.08, 10), [x, 0.11, 0]));
     out.push(
-      part(`leg-lower-${s}`, look.shoes, roundedBox(0.074, 0.05, 0.118, 0.022), [x, 0.026, 0.02]),
+      part(`leg-lower-${s}`, look.shoes, bodyBox(0.074, 0.05, 0.118, 0.022), [x, 0.026, 0.02]),
     );
     const ax = 0.152 * side;
     out.push(part(`arm-upper-${s}`, look.shirt, capsule(0.036, 0.06, 10), [ax, 0.45, 0]));
@@ -210,7 +217,7 @@ export function characterParts(look: Look): BoundPart[] {
     out.push(part('head', look.skin, sphere(0.024, 0.03, 0.018, 8), [0.128 * side, 0.66, 0]));
   }
   out.push(
-    part('head', '#c45d58', roundedBox(0.03, 0.008, 0.01, 0.004), [0, 0.618, 0.117], [0.35, 0, 0]),
+    part('head', '#c45d58', bodyBox(0.03, 0.008, 0.01, 0.004), [0, 0.618, 0.117], [0.35, 0, 0]),
   );
   out.push(...hair(look));
   if (look.glasses) {
@@ -234,7 +241,7 @@ export function characterParts(look: Look): BoundPart[] {
         ),
       );
     }
-    out.push(part('head', ink, roundedBox(0.04, 0.006, 0.006, 0.002), [0, 0.676, 0.125]));
+    out.push(part('head', ink, bodyBox(0.04, 0.006, 0.006, 0.002), [0, 0.676, 0.125]));
   }
   if (look.beard) out.push(part('head', look.hair, sphere(0.095, 0.06, 0.07, 12), [0, 0.6, 0.055]));
   return out;
@@ -286,7 +293,7 @@ function hair(look: Look): BoundPart[] {
         part(
           'head',
           look.hat ?? c,
-          roundedBox(0.19, 0.014, 0.1, 0.006),
+          bodyBox(0.19, 0.014, 0.1, 0.006),
           [0, 0.735, 0.12],
           [-0.12, 0, 0],
         ),

@@ -54,6 +54,15 @@ export const palette = {
 
 const P = palette;
 
+/**
+ * Steps per half of a rounded furniture edge. The radii are a centimetre or so: two steps on
+ * each side of the edge read as round at any size the rooms are shown, and a software renderer
+ * drew the furniture's many thin rim strips at a third of an inside floor's frame.
+ */
+const edgeSteps = 1;
+/** Sides of the furniture's cylinders and discs (a multiple of four: the outline keeps its extent). */
+const roundSteps = 12;
+
 /** A box given by its ranges on the three axes, edges rounded by r. */
 function box(
   color: string,
@@ -62,7 +71,7 @@ function box(
   z: [number, number],
   r = 0.012,
 ): Part {
-  const mesh = place(roundedBox(x[1] - x[0], y[1] - y[0], z[1] - z[0], r), {
+  const mesh = place(roundedBox(x[1] - x[0], y[1] - y[0], z[1] - z[0], r, edgeSteps), {
     at: [(x[0] + x[1]) / 2, (y[0] + y[1]) / 2, (z[0] + z[1]) / 2],
   });
   return { mesh, color };
@@ -81,7 +90,7 @@ function cyl(
   y: [number, number],
   rb: number,
   rt = rb,
-  seg = 16,
+  seg = roundSteps,
 ): Part {
   return {
     mesh: place(cylinder(rb, rt, y[1] - y[0], seg), { at: [x, (y[0] + y[1]) / 2, z] }),
@@ -97,7 +106,7 @@ function disc(
   z0: number,
   r: number,
   depth: number,
-  seg = 16,
+  seg = roundSteps,
 ): Part {
   return {
     mesh: place(cylinder(r, r, depth, seg), {
