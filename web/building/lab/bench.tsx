@@ -576,6 +576,36 @@ window.benchProfile = async (which, frames, only) => {
       found.forEach((o) => (o.castShadow = false));
       return () => found.forEach((o) => (o.castShadow = true));
     },
+    'no contact shadows': () => {
+      const found: THREE.Object3D[] = [];
+      scene.traverse((o) => {
+        const map = ((o as THREE.Mesh).material as THREE.MeshBasicMaterial | undefined)?.map;
+        if ((map as THREE.Texture & { isRenderTargetTexture?: boolean })?.isRenderTargetTexture)
+          found.push(o);
+      });
+      found.forEach((o) => (o.visible = false));
+      return () => found.forEach((o) => (o.visible = true));
+    },
+    'no transparent': () => {
+      const found: THREE.Object3D[] = [];
+      scene.traverse((o) => {
+        const m = (o as THREE.Mesh).material as THREE.Material | undefined;
+        if (m?.transparent && o.visible) found.push(o);
+      });
+      found.forEach((o) => (o.visible = false));
+      return () => found.forEach((o) => (o.visible = true));
+    },
+    'no antialiasing': () => {
+      // Drawn into a target of the same size without samples, then shown: the canvas's own
+      // samples are the renderer's to keep, so this only approximates a canvas without them.
+      const target = new THREE.WebGLRenderTarget(size.x, size.y);
+      const own = renderer.getRenderTarget();
+      renderer.setRenderTarget(target);
+      return () => {
+        renderer.setRenderTarget(own);
+        target.dispose();
+      };
+    },
     'quarter pixels': () => {
       renderer.setSize(size.x / 2, size.y / 2, false);
       return () => renderer.setSize(size.x, size.y, false);

@@ -5,7 +5,6 @@
 // so the same scene advanced to the same time draws the same picture. Closing the view disposes
 // everything the scene made for itself.
 
-import { ContactShadows } from '@react-three/drei';
 import { Canvas, useFrame, useStore, useThree } from '@react-three/fiber';
 import {
   Suspense,
@@ -69,7 +68,8 @@ import { ResourcesContext, SceneResources, useResources } from './resources';
 import { WithLabelFonts } from './fonts';
 import { TwoTapShadows } from './shadow-taps';
 import { Sky } from './sky';
-import { Cars, Clouds, Neighbors, Rain, Street } from './street';
+import { Cars, Clouds, Neighbors, pavedGround, Rain, Street } from './street';
+import { CutContactShadows, type GroundRect } from './contact-shadows';
 import { BoxBatch, type Box } from './boxes';
 
 export type { View };
@@ -187,6 +187,7 @@ function SceneContent(props: ContentProps) {
   const [glow] = useState(() => ({ current: weatherSettings[weather].glow }));
   const lightState = useWeatherLights(weather, inside, glow);
   const flat = inside ? flats.find((f) => f.id === view.id) : undefined;
+  const covered = useMemo<GroundRect[]>(() => (flat ? [stageGround(flat)] : [pavedGround]), [flat]);
   return (
     <GlowContext.Provider value={glow}>
       <Loop clock={clock} asleep={props.asleep} drive={props.drive} onFrame={props.onFrame} />
@@ -235,8 +236,9 @@ function SceneContent(props: ContentProps) {
             </group>
           )}
           {/* Drawn once per view: the soft shadows of what stands still (residents cast their own). */}
-          <ContactShadows
+          <CutContactShadows
             key={inside ? `in:${view.mode === 'inside' ? view.id : ''}` : 'out'}
+            covered={covered}
             frames={1}
             opacity={0.22}
             blur={2.4}
@@ -617,13 +619,24 @@ function CameraRig(props: ContentProps) {
   return null;
 }
 
+/** The inside floor's base slab, centred on the origin, from 0.32 to 0.04 below the floor. */
+const slabSize = (width: number, depth: number) => [width + 0.36, depth + 0.2] as const;
+
+/**
+ * What the slab hides of the soft shadows' plane 0.01 below it, seen from above at any
+ * elevation over 6°: its footprint shrunk by 0.1.
+ */
+function stageGround(flat: Flat): GroundRect {
+  const [W, D] = slabSize(flat.layout.width, flat.layout.depth);
+  return { x0: -W / 2 + 0.1, x1: W / 2 - 0.1, z0: -D / 2 + 0.1, z1: D / 2 - 0.1 };
+}
+
 /** The inside of one floor on its base slab with side walls and the dashed walking lane. */
 function InsideStage({ flat }: { flat: Flat }) {
   const { width, depth } = flat.layout;
   const office = flat.layout.plan === 'office';
   const boxes = useMemo<Box[]>(() => {
-    const W = width + 0.36;
-    const D = depth + 0.2;
+    const [W, D] = slabSize(width, depth);
     const out: Box[] = [
       { size: [W, 0.28, D], at: [0, -0.18, 0], color: '#fbf6ee' },
       { size: [W, 0.06, 0.08], at: [0, -0.02, D / 2 - 0.04], color: '#efe2d0' },

@@ -45,17 +45,28 @@ export function streetTrees(variant: number): Tree[] {
   });
 }
 
+// The paved strip in front of the building, from the near pavement's inner edge (z walk0) over
+// the road (road0 to road1) to the far pavement, whose centre is farWalk.
+const walk0 = front;
+const walk1 = front + 1.3;
+const road0 = walk1 + 0.06;
+const road1 = road0 + 1.5;
+const farWalk = road1 + 0.56;
+
+/**
+ * The ground the paved strip covers whatever the camera, in world x and z, for the soft shadows'
+ * plane 0.019 below its lowest top: shrunk by 0.4 at its edges, as far as a ray at the lowest
+ * elevation the street is ever seen from (0.06) travels across while rising that high.
+ */
+export const pavedGround = { x0: -100, x1: 100, z0: walk0 + 0.4, z1: farWalk + 0.5 - 0.4 };
+
 /** The static boxes of the street for a variant. */
 export function streetBoxes(variant: number): Box[] {
   const out: Box[] = [];
   const length = 2 * half + 30;
-  const walk0 = front;
-  const walk1 = front + 1.3;
   // The lawn reaches far towards the viewer, so its edge never shows.
   out.push({ size: [200, 0.02, 40], at: [0, -0.03, 11], color: '#d3ebc4', lit: true });
   out.push({ size: [length, 0.04, 1.3], at: [0, -0.0, (walk0 + walk1) / 2], color: '#ece7df' });
-  const road0 = walk1 + 0.06;
-  const road1 = road0 + 1.5;
   for (let x = -length / 2 + 0.5, k = 0; x < length / 2; x += 0.5, k++) {
     out.push({ size: [0.015, 0.042, 1.3], at: [x, 0, (walk0 + walk1) / 2], color: '#ddd5ca' });
     if (k % 3 === 0)
@@ -64,7 +75,7 @@ export function streetBoxes(variant: number): Box[] {
   out.push({ size: [length, 0.07, 0.08], at: [0, 0.0, walk1 + 0.02], color: '#d5cfc6' });
   out.push({ size: [length, 0.02, 1.5], at: [0, -0.01, (road0 + road1) / 2], color: '#8c90a3' });
   out.push({ size: [length, 0.07, 0.08], at: [0, 0.0, road1 + 0.02], color: '#d5cfc6' });
-  out.push({ size: [length, 0.04, 1.0], at: [0, 0, road1 + 0.56], color: '#ece7df' });
+  out.push({ size: [length, 0.04, 1.0], at: [0, 0, farWalk], color: '#ece7df' });
   // Planters at the building's corners.
   for (const s of [-1, 1]) {
     out.push({ size: [0.5, 0.2, 0.3], at: [s * (half + 0.1), 0.1, front + 0.2], color: '#b98a5e' });

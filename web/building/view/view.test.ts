@@ -2,6 +2,7 @@ import { describe, expect, it, vi } from 'vitest';
 import type { FlatLayout, Room } from '../staging/types';
 import { mergeBoxes, type Box } from './boxes';
 import { clipFor } from './character';
+import { cutPlane } from './contact-shadows';
 import { roomShellBoxes } from './flat-view';
 import { SceneResources } from './resources';
 import { giveTwoTaps, twoTapChunk } from './shadow-taps';
@@ -214,5 +215,97 @@ describe('the sun shadow read twice per pixel', () => {
     const version = lit.version;
     giveTwoTaps(lit);
     expect(lit.version).toBe(version);
+  });
+});
+
+describe('the contact shadows plane without its covered parts', () => {
+  // The plane as the soft-shadow component builds it: turned, mirrored and turned back.
+  const drawn = () => {
+    const geometry = new THREE.PlaneGeometry(14, 14).rotateX(Math.PI / 2);
+    const group = new THREE.Group();
+    group.rotation.x = Math.PI / 2;
+    group.position.set(0.5, -0.33, 0.25);
+    const mesh = new THREE.Mesh(geometry);
+    mesh.scale.set(1, -1, 1);
+    mesh.rotation.set(-Math.PI / 2, 0, 0);
+    group.add(mesh);
+    group.updateMatrixWorld(true);
+    return { geometry, matrix: mesh.matrixWorld };
+  };
+  const triangles = (g: THREE.BufferGeometry, m: THREE.Matrix4) => {
+    const p = g.getAttribute('position');
+    const uv = g.getAttribute('uv');
+    const index = g.getIndex();
+    const n = index ? index.count : p.count;
+    const out: { at: THREE.Vector3[]; uv: THREE.Vector2[] }[] = [];
+    for (let t = 0; t < n; t += 3) {
+      const ks = [t, t + 1, t + 2].map((k) => (index ? index.getX(k) : k));
+      out.push({
+        at: ks.map((k) => new THREE.Vector3().fromBufferAttribute(p, k).applyMatrix4(m)),
+        uv: ks.map((k) => new THREE.Vector2(uv.getX(k), uv.getY(k))),
+      });
+    }
+    return out;
+  };
+  const cross = ([a, b, c]: THREE.Vector3[]) =>
+    new THREE.Vector3().subVectors(c!, b!).cross(new THREE.Vector3().subVectors(a!, b!));
+  // The texture coordinates at a world point (x, z) of a triangle list, or null outside it.
+  const uvAt = (list: ReturnType<typeof triangles>, x: number, z: number) => {
+    for (const t of list) {
+      const tri = new THREE.Triangle(
+        ...(t.at.map((v) => new THREE.Vector3(v.x, 0, v.z)) as [
+          THREE.Vector3,
+          THREE.Vector3,
+          THREE.Vector3,
+        ]),
+      );
+      const w = tri.getBarycoord(new THREE.Vector3(x, 0, z), new THREE.Vector3());
+      if (w && w.x >= -1e-9 && w.y >= -1e-9 && w.z >= -1e-9)
+        return t.uv[0]!.clone()
+          .multiplyScalar(w.x)
+          .add(t.uv[1]!.clone().multiplyScalar(w.y))
+          .add(t.uv[2]!.clone().multiplyScalar(w.z));
+    }
+    return null;
+  };
+
+  it.each([
+    ['one hole inside', [{ x0: -2, x1: 3, z0: -1, z1: 1.5 }], 14 * 14 - 5 * 2.5],
+    [
+      'a strip across and a hole',
+      [
+        { x0: -20, x1: 20, z0: 2, z1: 4 },
+        { x0: -1, x1: 1, z0: -1, z1: 1 },
+      ],
+      14 * 14 - 14 * 2 - 4,
+    ],
+    ['nothing covered', [], 14 * 14],
+  ])('%s: the rest of the plane, facing and textured as before', (_, covered, area) => {
+    const { geometry, matrix } = drawn();
+    const before = triangles(geometry, matrix);
+    const after = triangles(cutPlane(geometry, matrix, covered), matrix);
+    const facing = Math.sign(cross(before[0]!.at).y);
+    let total = 0;
+    for (const t of after) {
+      const c = cross(t.at);
+      expect(Math.sign(c.y)).toBe(facing);
+      total += c.length() / 2;
+      const mid = t.at[0]!.clone().add(t.at[1]!).add(t.at[2]!).divideScalar(3);
+      expect(
+        covered.some((r) => mid.x > r.x0 && mid.x < r.x1 && mid.z > r.z0 && mid.z < r.z1),
+      ).toBe(false);
+      expect(mid.y).toBeCloseTo(-0.33, 6);
+    }
+    expect(total).toBeCloseTo(area, 6);
+    for (const [x, z] of [
+      [-6.4, -6.1],
+      [5.9, 4.7],
+      [0.5, 6.8],
+    ] as const) {
+      const want = uvAt(before, x, z)!;
+      const got = uvAt(after, x, z);
+      expect(got?.x).toBeCloseTo(want.x, 6);
+      expect(got?.y).toBeCloseTo(want.y, 6);
+    }
   });
 });
