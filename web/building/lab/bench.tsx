@@ -26,6 +26,8 @@ declare global {
     benchOpenClose?: (times: number, which?: string) => Promise<void>;
     benchProfile?: (which: string, frames: number, only?: string[]) => Promise<Profile>;
     benchReleaseOpenClose?: (times: number) => Promise<void>;
+    /** Milliseconds a frame takes whole, and with the renderer's draw call left out. */
+    benchSplit?: (which: string, frames: number) => Promise<{ frame: number; callbacks: number }>;
   }
 }
 
@@ -636,6 +638,20 @@ window.benchProfile = async (which, frames, only) => {
   scene.children.forEach((c, k) => (c.visible = shown[k]!));
   unmount();
   return out;
+};
+
+window.benchSplit = async (which, frames) => {
+  const drive = await mountBenchScene(which);
+  const canvas = host.querySelector('canvas')!;
+  const { gl: renderer } = _roots.get(canvas)!.store.getState();
+  const gl = renderer.getContext();
+  const frame = 1000 / timeFrames(() => drive(1 / 30), gl, frames);
+  const render = renderer.render;
+  renderer.render = () => {};
+  const callbacks = 1000 / timeFrames(() => drive(1 / 30), gl, frames);
+  renderer.render = render;
+  unmount();
+  return { frame, callbacks };
 };
 
 window.benchOpenClose = async (times, which = 'street') => {

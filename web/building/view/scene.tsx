@@ -66,7 +66,7 @@ import { FlatView } from './flat-view';
 import { nearestFirst, renderFrame } from './frame';
 import { ResourcesContext, SceneResources, useResources } from './resources';
 import { WithLabelFonts } from './fonts';
-import { TwoTapShadows } from './shadow-taps';
+import { ShaderTweaks } from './shader-tweaks';
 import { Sky } from './sky';
 import { Cars, Clouds, Neighbors, pavedGround, Rain, Street } from './street';
 import { CutContactShadows, type GroundRect } from './contact-shadows';
@@ -191,7 +191,7 @@ function SceneContent(props: ContentProps) {
   return (
     <GlowContext.Provider value={glow}>
       <Loop clock={clock} asleep={props.asleep} drive={props.drive} onFrame={props.onFrame} />
-      <TwoTapShadows />
+      <ShaderTweaks />
       <hemisphereLight ref={lightState.hemi} />
       <directionalLight
         ref={lightState.sun}

@@ -5,7 +5,7 @@ import { clipFor } from './character';
 import { cutPlane } from './contact-shadows';
 import { roomShellBoxes } from './flat-view';
 import { SceneResources } from './resources';
-import { giveTwoTaps, twoTapChunk } from './shadow-taps';
+import { isSingleBone, oneBone, tweak, twoTapChunk } from './shader-tweaks';
 import * as THREE from 'three';
 import { neighbourBoxes, streetTrees } from './street';
 
@@ -180,7 +180,7 @@ describe('street', () => {
   });
 });
 
-describe('the sun shadow read twice per pixel', () => {
+describe("the scene's shader changes: two shadow look-ups, one-bone skinning", () => {
   const count = (text: string, part: string) => text.split(part).length - 1;
 
   it('replaces the five turned look-ups of the flat shadow map and nothing else', () => {
@@ -198,23 +198,104 @@ describe('the sun shadow read twice per pixel', () => {
     );
   });
 
-  it('changes lit materials once and leaves others and custom ones alone', () => {
-    const lit = new THREE.MeshLambertMaterial();
-    const standard = new THREE.MeshStandardMaterial();
-    const basic = new THREE.MeshBasicMaterial();
+  const skinned = (weights: number[][], material: THREE.Material) => {
+    const geometry = new THREE.BufferGeometry();
+    geometry.setAttribute(
+      'position',
+      new THREE.Float32BufferAttribute(
+        weights.flatMap(() => [0, 0, 0]),
+        3,
+      ),
+    );
+    geometry.setAttribute(
+      'skinIndex',
+      new THREE.Uint16BufferAttribute(
+        weights.flatMap(() => [0, 1, 0, 0]),
+        4,
+      ),
+    );
+    geometry.setAttribute('skinWeight', new THREE.Float32BufferAttribute(weights.flat(), 4));
+    return new THREE.SkinnedMesh(geometry, material);
+  };
+  const one = [
+    [1, 0, 0, 0],
+    [1, 0, 0, 0],
+  ];
+  const blended = [
+    [1, 0, 0, 0],
+    [0.5, 0.5, 0, 0],
+  ];
+  const compiled = (m: THREE.Material) => {
+    const shader = {
+      vertexShader:
+        '#include <skinbase_vertex>\n#include <skinnormal_vertex>\n#include <skinning_vertex>',
+      fragmentShader: '#include <shadowmap_pars_fragment>',
+    };
+    m.onBeforeCompile(shader as never, undefined as never);
+    return shader;
+  };
+
+  it('tells a skin with all weight on one bone from one that blends', () => {
+    expect(isSingleBone(skinned(one, new THREE.MeshBasicMaterial()).geometry)).toBe(true);
+    expect(isSingleBone(skinned(blended, new THREE.MeshBasicMaterial()).geometry)).toBe(false);
+    expect(isSingleBone(new THREE.BoxGeometry())).toBe(false);
+    const skinning = oneBone(compiled(new THREE.MeshBasicMaterial()).vertexShader);
+    expect(skinning).not.toContain('#include');
+    expect(skinning).not.toMatch(/boneMat[YZW]|skinWeight/);
+  });
+
+  it.each([
+    [
+      'a lit box',
+      () => new THREE.Mesh(new THREE.BoxGeometry(), new THREE.MeshLambertMaterial()),
+      'taps',
+    ],
+    [
+      'a model part',
+      () => new THREE.Mesh(new THREE.BoxGeometry(), new THREE.MeshStandardMaterial()),
+      'taps',
+    ],
+    [
+      'an unlit box',
+      () => new THREE.Mesh(new THREE.BoxGeometry(), new THREE.MeshBasicMaterial()),
+      'none',
+    ],
+    [
+      'a one-bone resident',
+      () => skinned(one, new THREE.MeshStandardMaterial()),
+      'taps and one bone',
+    ],
+    ['a blended skin', () => skinned(blended, new THREE.MeshStandardMaterial()), 'taps'],
+  ] as const)('%s is drawn with %s', (_, make, want) => {
+    const mesh = make();
+    tweak(mesh);
+    const shader = compiled(mesh.material as THREE.Material);
+    expect(shader.fragmentShader === twoTapChunk).toBe(want !== 'none');
+    expect(shader.vertexShader.includes('boneMatY')).toBe(false);
+    expect(shader.vertexShader.includes('#include <skinning_vertex>')).toBe(
+      want !== 'taps and one bone',
+    );
+    expect(Boolean(mesh.customDepthMaterial)).toBe(want === 'taps and one bone');
+    if (mesh.customDepthMaterial)
+      expect(compiled(mesh.customDepthMaterial).vertexShader).not.toContain('#include');
+    // Once changed, a second look changes nothing.
+    const version = (mesh.material as THREE.Material).version;
+    tweak(mesh);
+    expect((mesh.material as THREE.Material).version).toBe(version);
+  });
+
+  it('leaves a material that compiles in its own way, and blends a material shared with a blended skin', () => {
     const custom = new THREE.MeshLambertMaterial();
     const ownCompile = () => {};
     custom.onBeforeCompile = ownCompile;
-    for (const m of [lit, standard, basic, custom]) giveTwoTaps(m);
-    const shader = { fragmentShader: 'a\n#include <shadowmap_pars_fragment>\nb' };
-    lit.onBeforeCompile(shader as never, undefined as never);
-    expect(shader.fragmentShader).toBe(`a\n${twoTapChunk}\nb`);
-    expect(standard.onBeforeCompile).toBe(lit.onBeforeCompile);
-    expect(basic.onBeforeCompile).toBe(THREE.Material.prototype.onBeforeCompile);
+    tweak(new THREE.Mesh(new THREE.BoxGeometry(), custom));
     expect(custom.onBeforeCompile).toBe(ownCompile);
-    const version = lit.version;
-    giveTwoTaps(lit);
-    expect(lit.version).toBe(version);
+    const shared = new THREE.MeshStandardMaterial();
+    tweak(skinned(one, shared));
+    expect(compiled(shared).vertexShader).not.toContain('#include <skinning_vertex>');
+    tweak(skinned(blended, shared));
+    tweak(skinned(one, shared));
+    expect(compiled(shared).vertexShader).toContain('#include <skinning_vertex>');
   });
 });
 

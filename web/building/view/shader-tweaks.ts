@@ -1,0 +1,130 @@
+// Two changes to how the renderer's shaders draw our scene, each cheaper for a software renderer
+// and each giving the same picture or nearly so. Only our scene's materials are changed.
+//
+// The sun's shadow is read with two filtered look-ups per pixel, half a texel to either side
+// along a diagonal. The renderer's own filter takes five look-ups on a small disc turned by a
+// noise per pixel, each already filtered over four texels: with a filter radius of one texel the
+// disc adds little to the picture, but a software renderer spent a fifth of a floor's frame on
+// it. One look-up alone shows the texels' steps along slanted shadow edges; two hide them.
+//
+// A resident's every vertex follows exactly one bone (each body part is bound whole), so its
+// skinning reads that one bone's matrix instead of blending four: the same positions and normals
+// to the bit, without the three other matrices read from the bone texture per vertex, in the
+// main pass and in the shadow pass. A mesh with a vertex that blends bones keeps the full sum.
+
+import { useFrame } from '@react-three/fiber';
+import * as THREE from 'three';
+
+const own = THREE.ShaderChunk.shadowmap_pars_fragment;
+const fiveTaps =
+  /shadow = \(\s*texture\( shadowMap, vec3\( shadowCoord\.xy \+ vogelDiskSample\( 0[\s\S]*?\) \* 0\.2;/;
+
+/** The shadow functions with the two look-ups, or null when the renderer's text differs. */
+export const twoTapChunk: string | null = fiveTaps.test(own)
+  ? own.replace(
+      fiveTaps,
+      `vec2 halfTexel = 0.5 * vec2( 1.0, - 1.0 ) / shadowMapSize;
+				shadow = 0.5 * (
+					texture( shadowMap, vec3( shadowCoord.xy + halfTexel, shadowCoord.z ) ) +
+					texture( shadowMap, vec3( shadowCoord.xy - halfTexel, shadowCoord.z ) )
+				);`,
+    )
+  : null;
+
+type Shader = THREE.WebGLProgramParametersWithUniforms;
+
+/** A vertex shader's skinning with the first bone alone (its weight 1, the others 0). */
+export function oneBone(vertexShader: string): string {
+  return vertexShader
+    .replace('#include <skinbase_vertex>', 'mat4 boneMatX = getBoneMatrix( skinIndex.x );')
+    .replace(
+      '#include <skinning_vertex>',
+      'transformed = ( bindMatrixInverse * ( boneMatX * ( bindMatrix * vec4( transformed, 1.0 ) ) ) ).xyz;',
+    )
+    .replace(
+      '#include <skinnormal_vertex>',
+      `mat4 skinMatrix = bindMatrixInverse * boneMatX * bindMatrix;
+	objectNormal = vec4( skinMatrix * vec4( objectNormal, 0.0 ) ).xyz;`,
+    );
+}
+
+function twoTaps(shader: Shader) {
+  if (twoTapChunk)
+    shader.fragmentShader = shader.fragmentShader.replace(
+      '#include <shadowmap_pars_fragment>',
+      twoTapChunk,
+    );
+}
+
+// Separate functions: the renderer tells programs apart by the text of `onBeforeCompile`.
+function twoTapsOneBone(shader: Shader) {
+  twoTaps(shader);
+  shader.vertexShader = oneBone(shader.vertexShader);
+}
+
+function depthOneBone(shader: Shader) {
+  shader.vertexShader = oneBone(shader.vertexShader);
+}
+
+const untouched = THREE.Material.prototype.onBeforeCompile;
+const ours: readonly unknown[] = [twoTaps, twoTapsOneBone];
+
+const singleBone = new WeakMap<THREE.BufferGeometry, boolean>();
+
+/** Whether every vertex of a skinned geometry has all its weight on its first bone. */
+export function isSingleBone(geometry: THREE.BufferGeometry): boolean {
+  let known = singleBone.get(geometry);
+  if (known !== undefined) return known;
+  const w = geometry.getAttribute('skinWeight');
+  known = Boolean(w);
+  for (let i = 0; known && i < w.count; i++)
+    known = w.getX(i) === 1 && w.getY(i) === 0 && w.getZ(i) === 0 && w.getW(i) === 0;
+  singleBone.set(geometry, known);
+  return known;
+}
+
+/** The shadow pass's depth material for single-bone meshes, one for the page. */
+let oneBoneDepth: THREE.MeshDepthMaterial | null = null;
+function singleBoneDepth(): THREE.MeshDepthMaterial {
+  if (!oneBoneDepth) {
+    oneBoneDepth = new THREE.MeshDepthMaterial();
+    oneBoneDepth.onBeforeCompile = depthOneBone;
+  }
+  return oneBoneDepth;
+}
+
+/**
+ * Gives a mesh's lit material the two look-ups and, when the mesh is skinned with one bone per
+ * vertex, the one-bone skinning (its shadow pass too). A material that compiles in its own way
+ * is left alone; a material shared by meshes of both kinds gets the full skinning.
+ */
+export function tweak(mesh: THREE.Mesh): void {
+  const material = mesh.material;
+  if (Array.isArray(material)) return;
+  const lit = material as THREE.MeshLambertMaterial & THREE.MeshStandardMaterial;
+  if (!(lit.isMeshLambertMaterial || lit.isMeshStandardMaterial)) return;
+  const skinned = (mesh as THREE.SkinnedMesh).isSkinnedMesh;
+  const single = skinned && isSingleBone(mesh.geometry);
+  if (single && !mesh.customDepthMaterial) mesh.customDepthMaterial = singleBoneDepth();
+  const current = material.onBeforeCompile;
+  if (current !== untouched && !ours.includes(current)) return;
+  // A material once seen on a blended skin never goes back to the one-bone sum.
+  if (skinned && !single) material.userData.blendsBones = true;
+  const wanted = single && !material.userData.blendsBones ? twoTapsOneBone : twoTaps;
+  if (current === wanted) return;
+  material.onBeforeCompile = wanted;
+  material.needsUpdate = true;
+}
+
+/**
+ * Each frame, before the scene is drawn, every mesh in it not yet changed is given the changes
+ * above (materials come from the scene's pieces and from the shared model files).
+ */
+export function ShaderTweaks() {
+  useFrame(({ scene }) => {
+    scene.traverse((o) => {
+      if ((o as THREE.Mesh).isMesh) tweak(o as THREE.Mesh);
+    });
+  }, -2);
+  return null;
+}
