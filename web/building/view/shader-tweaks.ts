@@ -14,6 +14,7 @@
 
 import { useFrame } from '@react-three/fiber';
 import * as THREE from 'three';
+import { useResources } from './resources';
 
 const own = THREE.ShaderChunk.shadowmap_pars_fragment;
 const fiveTaps =
@@ -83,14 +84,15 @@ export function isSingleBone(geometry: THREE.BufferGeometry): boolean {
   return known;
 }
 
-/** The shadow pass's depth material for single-bone meshes, one for the page. */
-let oneBoneDepth: THREE.MeshDepthMaterial | null = null;
-function singleBoneDepth(): THREE.MeshDepthMaterial {
-  if (!oneBoneDepth) {
-    oneBoneDepth = new THREE.MeshDepthMaterial();
-    oneBoneDepth.onBeforeCompile = depthOneBone;
-  }
-  return oneBoneDepth;
+/**
+ * The shadow pass's depth material for single-bone meshes. One per scene, given back when the
+ * scene closes: a renderer that draws a material holds on to it until it is disposed, so one
+ * material for the page would have kept every closed scene's renderer.
+ */
+export function singleBoneDepth(): THREE.MeshDepthMaterial {
+  const m = new THREE.MeshDepthMaterial();
+  m.onBeforeCompile = depthOneBone;
+  return m;
 }
 
 /**
@@ -98,14 +100,14 @@ function singleBoneDepth(): THREE.MeshDepthMaterial {
  * vertex, the one-bone skinning (its shadow pass too). A material that compiles in its own way
  * is left alone; a material shared by meshes of both kinds gets the full skinning.
  */
-export function tweak(mesh: THREE.Mesh): void {
+export function tweak(mesh: THREE.Mesh, depth: () => THREE.MeshDepthMaterial): void {
   const material = mesh.material;
   if (Array.isArray(material)) return;
   const lit = material as THREE.MeshLambertMaterial & THREE.MeshStandardMaterial;
   if (!(lit.isMeshLambertMaterial || lit.isMeshStandardMaterial)) return;
   const skinned = (mesh as THREE.SkinnedMesh).isSkinnedMesh;
   const single = skinned && isSingleBone(mesh.geometry);
-  if (single && !mesh.customDepthMaterial) mesh.customDepthMaterial = singleBoneDepth();
+  if (single && !mesh.customDepthMaterial) mesh.customDepthMaterial = depth();
   const current = material.onBeforeCompile;
   if (current !== untouched && !ours.includes(current)) return;
   // A material once seen on a blended skin never goes back to the one-bone sum.
@@ -121,9 +123,11 @@ export function tweak(mesh: THREE.Mesh): void {
  * above (materials come from the scene's pieces and from the shared model files).
  */
 export function ShaderTweaks() {
+  const resources = useResources();
+  const depth = () => resources.cachedMaterial('one-bone-depth', singleBoneDepth);
   useFrame(({ scene }) => {
     scene.traverse((o) => {
-      if ((o as THREE.Mesh).isMesh) tweak(o as THREE.Mesh);
+      if ((o as THREE.Mesh).isMesh) tweak(o as THREE.Mesh, depth);
     });
   }, -2);
   return null;

@@ -5,7 +5,13 @@ import { clipFor } from './character';
 import { cutPlane } from './contact-shadows';
 import { roomShellBoxes } from './flat-view';
 import { SceneResources } from './resources';
-import { isSingleBone, oneBone, tweak, twoTapChunk } from './shader-tweaks';
+import {
+  isSingleBone,
+  oneBone,
+  singleBoneDepth,
+  tweak as tweakWith,
+  twoTapChunk,
+} from './shader-tweaks';
 import * as THREE from 'three';
 import { neighbourBoxes, streetTrees } from './street';
 
@@ -217,6 +223,7 @@ describe("the scene's shader changes: two shadow look-ups, one-bone skinning", (
     geometry.setAttribute('skinWeight', new THREE.Float32BufferAttribute(weights.flat(), 4));
     return new THREE.SkinnedMesh(geometry, material);
   };
+  const tweak = (mesh: THREE.Mesh) => tweakWith(mesh, singleBoneDepth);
   const one = [
     [1, 0, 0, 0],
     [1, 0, 0, 0],
