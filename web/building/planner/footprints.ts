@@ -73,6 +73,12 @@ export const furnitureModels = [
 
 export type FurnitureModel = (typeof furnitureModels)[number];
 
+/**
+ * The name ending of the node in each furniture file that is drawn only into the sun's shadow
+ * map: a plainer copy of the piece's shape. It has no footprint of its own.
+ */
+export const shadowStandInSuffix = '-shadow';
+
 export const modelFootprints: Readonly<Record<FurnitureModel, Footprint>> = Object.freeze({
   bathroomMirror: { x0: 0, z0: -0.1, x1: 0.4, z1: 0.004, h: 1 },
   bedSingle: { x0: 0, z0: -1.22, x1: 0.62, z1: 0, h: 0.46 },

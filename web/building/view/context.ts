@@ -38,3 +38,6 @@ export const useWallTime = () => useContext(WallTimeContext);
  * the camera and the sun's shadow camera see this layer too.
  */
 export const residentLayer = 1;
+
+/** The layer of the furniture's shadow stand-ins: only the sun's shadow camera sees it. */
+export const shadowOnlyLayer = 2;

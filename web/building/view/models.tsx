@@ -7,10 +7,10 @@ import { useGLTF } from '@react-three/drei';
 import { useFrame } from '@react-three/fiber';
 import { useEffect, useMemo, useRef } from 'react';
 import * as THREE from 'three';
-import { furnitureModels } from '../planner/footprints';
+import { furnitureModels, shadowStandInSuffix } from '../planner/footprints';
 import { carriedAt } from '../planner/sampling';
 import type { Story } from '../planner/story';
-import { residentLayer, useClock } from './context';
+import { residentLayer, shadowOnlyLayer, useClock } from './context';
 import { useResources } from './resources';
 
 const known: ReadonlySet<string> = new Set(furnitureModels);
@@ -52,10 +52,17 @@ function LoadedFurniture({ model, at, rotY = 0, scale = 1, tint }: FurnitureProp
     clone.traverse((o) => {
       const mesh = o as THREE.Mesh;
       if (!mesh.isMesh) return;
-      mesh.castShadow = true;
-      mesh.receiveShadow = true;
       resources.share(mesh.geometry);
       resources.share(mesh.material as THREE.Material);
+      // The piece's shadow is cast by its plainer stand-in, which nothing else draws.
+      if (mesh.name.endsWith(shadowStandInSuffix)) {
+        mesh.castShadow = true;
+        mesh.receiveShadow = false;
+        mesh.layers.set(shadowOnlyLayer);
+        return;
+      }
+      mesh.castShadow = false;
+      mesh.receiveShadow = true;
       if (tint) {
         const original = mesh.material as THREE.MeshStandardMaterial;
         mesh.material = resources.cachedMaterial(`tint:${original.uuid}:${tint}`, () => {
@@ -144,7 +151,9 @@ export function MovingBox({ id, story, y = 0 }: { id: string; story: Story; y?: 
   });
   // The prop moves with the residents: it lives on their layer, out of the contact shadows.
   useEffect(() => {
-    group.current?.traverse((o) => o.layers.set(residentLayer));
+    group.current?.traverse((o) => {
+      if (!o.layers.isEnabled(shadowOnlyLayer)) o.layers.set(residentLayer);
+    });
   });
   return <group ref={group}>{id === 'box' ? <CarriedBox /> : <Letter />}</group>;
 }

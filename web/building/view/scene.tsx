@@ -57,6 +57,7 @@ import {
   ClockContext,
   GlowContext,
   LangContext,
+  shadowOnlyLayer,
   WallTimeContext,
   WeatherContext,
   type SceneClock,
@@ -372,6 +373,7 @@ function useWeatherLights(weather: Weather, inside: boolean, glow: { current: nu
     }
     if (sun.current) {
       sun.current.shadow.camera.layers.enable(residentLayer);
+      sun.current.shadow.camera.layers.enable(shadowOnlyLayer);
       sun.current.intensity = ease(sun.current.intensity, want.sun);
       sun.current.color.lerp(colors.sun.set(want.sunColor), k);
     }

@@ -63,6 +63,21 @@ const edgeSteps = 1;
 /** Sides of the furniture's cylinders and discs (a multiple of four: the outline keeps its extent). */
 const roundSteps = 12;
 
+/**
+ * While a model's shadow stand-in is made: the same parts with sharp edges and few sides. The sun's
+ * shadow map has texels of 1.6 cm, coarser than the roundings, so the stand-in casts the same
+ * shadow from a fraction of the triangles (see `furnitureShadowParts`).
+ */
+let forShadow = false;
+const steps = (seg: number) => (forShadow ? Math.min(seg, 8) : seg);
+/**
+ * The stand-in lies just inside the piece, or the piece's lit rims would fall in its shadow: a
+ * rounded box loses 0.42·r on each side (its sharp corners then touch the rounding), a round
+ * part with fewer sides shrinks so that its corners stay within the finer outline.
+ */
+const inset = (r: number) => (forShadow ? 0.42 * r : 0);
+const fewerSides = (r: number, scale = 0.96) => (forShadow ? r * scale : r);
+
 /** A box given by its ranges on the three axes, edges rounded by r. */
 function box(
   color: string,
@@ -71,15 +86,22 @@ function box(
   z: [number, number],
   r = 0.012,
 ): Part {
-  const mesh = place(roundedBox(x[1] - x[0], y[1] - y[0], z[1] - z[0], r, edgeSteps), {
-    at: [(x[0] + x[1]) / 2, (y[0] + y[1]) / 2, (z[0] + z[1]) / 2],
-  });
+  const k = 2 * inset(r);
+  const rounding = forShadow ? 0 : r;
+  const mesh = place(
+    roundedBox(x[1] - x[0] - k, y[1] - y[0] - k, z[1] - z[0] - k, rounding, edgeSteps),
+    {
+      at: [(x[0] + x[1]) / 2, (y[0] + y[1]) / 2, (z[0] + z[1]) / 2],
+    },
+  );
   return { mesh, color };
 }
 
 /** A box of size s whose centre is c, turned by rot. */
 function turnedBox(color: string, s: Vec3, c: Vec3, rot: Vec3, r = 0.01): Part {
-  return { mesh: place(roundedBox(s[0], s[1], s[2], r), { at: c, rot }), color };
+  const k = 2 * inset(r);
+  const rounding = forShadow ? 0 : r;
+  return { mesh: place(roundedBox(s[0] - k, s[1] - k, s[2] - k, rounding), { at: c, rot }), color };
 }
 
 /** An upright cylinder or frustum standing on y0 up to y1 at (x, z). */
@@ -93,7 +115,9 @@ function cyl(
   seg = roundSteps,
 ): Part {
   return {
-    mesh: place(cylinder(rb, rt, y[1] - y[0], seg), { at: [x, (y[0] + y[1]) / 2, z] }),
+    mesh: place(cylinder(fewerSides(rb), fewerSides(rt), y[1] - y[0], steps(seg)), {
+      at: [x, (y[0] + y[1]) / 2, z],
+    }),
     color,
   };
 }
@@ -109,7 +133,7 @@ function disc(
   seg = roundSteps,
 ): Part {
   return {
-    mesh: place(cylinder(r, r, depth, seg), {
+    mesh: place(cylinder(fewerSides(r), fewerSides(r), depth, steps(seg)), {
       at: [x, y, z0 + depth / 2],
       rot: [Math.PI / 2, 0, 0],
     }),
@@ -118,16 +142,19 @@ function disc(
 }
 
 function ball(color: string, c: Vec3, r: number | Vec3, seg = 12, flat = false): Part {
-  const [rx, ry, rz] = typeof r === 'number' ? [r, r, r] : r;
-  return { mesh: place(sphere(rx, ry, rz, seg, flat), { at: c }), color };
+  const [rx, ry, rz] = (typeof r === 'number' ? [r, r, r] : r).map((v) => fewerSides(v));
+  return { mesh: place(sphere(rx!, ry!, rz!, steps(seg), flat), { at: c }), color };
 }
 
 function rod(color: string, c: Vec3, r: number, len: number, rot: Vec3 = [0, 0, 0]): Part {
-  return { mesh: place(capsule(r, len, 8), { at: c, rot }), color };
+  return {
+    mesh: place(capsule(fewerSides(r, 0.92), len, forShadow ? 6 : 8), { at: c, rot }),
+    color,
+  };
 }
 
 function slab(color: string, c: Vec3, w: number, d: number, h: number, r: number): Part {
-  return { mesh: place(roundedSlab(w, d, h, r, 5), { at: c }), color };
+  return { mesh: place(roundedSlab(w, d, h, r, forShadow ? 1 : 5), { at: c }), color };
 }
 
 /** Four legs under a rectangle, inset by `inset`. */
@@ -597,4 +624,16 @@ function doorFrame(): Part[] {
     box(P.white, [0.49, 0.55], [0, 0.95], [-0.1, 0], 0.01),
     box(P.white, [0, 0.55], [0.9, 0.95], [-0.1, 0], 0.01),
   ];
+}
+
+/** A model's parts as its shadow stand-in draws them: sharp edges, at most eight sides. */
+export function furnitureShadowParts(name: string): Part[] {
+  const make = furnitureParts[name];
+  if (!make) throw new Error(`models: no furniture named "${name}"`);
+  forShadow = true;
+  try {
+    return make();
+  } finally {
+    forShadow = false;
+  }
 }

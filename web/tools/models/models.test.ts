@@ -1,6 +1,10 @@
-import { NodeIO } from '@gltf-transform/core';
+import { NodeIO, type Node as GltfNode } from '@gltf-transform/core';
 import { beforeAll, describe, expect, it } from 'vitest';
-import { furnitureModels, modelFootprints } from '../../building/planner/footprints';
+import {
+  furnitureModels,
+  modelFootprints,
+  shadowStandInSuffix,
+} from '../../building/planner/footprints';
 import { boneNames, clipNames } from './characters';
 import { withFootprints } from './generate';
 import { capsule, cylinder, roundedBox, roundedSlab, sphere, type Mesh } from './geometry';
@@ -20,6 +24,34 @@ describe('generated furniture', () => {
 
   it('measures to the footprint table the walk planner uses', async () => {
     expect(await computeFootprints(files)).toEqual(modelFootprints);
+  });
+
+  // The stand-in drawn into the shadow map: far fewer triangles, inside the piece by less than
+  // two centimetres (0.42 of its largest rounding) and outside it by two millimetres at most.
+  it('has a plainer shadow stand-in of the same shape in every file', async () => {
+    const io = new NodeIO();
+    const all = { piece: 0, stand: 0 };
+    for (const name of furnitureModels) {
+      const doc = await io.readBinary(files.get(`models/furniture/${name}.glb`)!);
+      const nodes = doc.getRoot().listNodes();
+      const piece = nodes.filter((n) => !n.getName().endsWith(shadowStandInSuffix));
+      const stand = nodes.filter((n) => n.getName().endsWith(shadowStandInSuffix));
+      expect(
+        stand.map((n) => n.getName()),
+        name,
+      ).toEqual([`${name}${shadowStandInSuffix}`]);
+      const [a, b] = [measure(piece), measure(stand)];
+      expect(b.triangles, name).toBeLessThanOrEqual(a.triangles);
+      all.piece += a.triangles;
+      all.stand += b.triangles;
+      for (let k = 0; k < 3; k++) {
+        expect(b.min[k]!, `${name} ${k}`).toBeGreaterThanOrEqual(a.min[k]! - 0.002);
+        expect(b.min[k]!, `${name} ${k}`).toBeLessThan(a.min[k]! + 0.02);
+        expect(b.max[k]!, `${name} ${k}`).toBeLessThanOrEqual(a.max[k]! + 0.002);
+        expect(b.max[k]!, `${name} ${k}`).toBeGreaterThan(a.max[k]! - 0.02);
+      }
+    }
+    expect(all.stand).toBeLessThan(all.piece / 3);
   });
 
   it('writes the same bytes every time', async () => {
@@ -124,3 +156,24 @@ describe('shapes', () => {
     expect(mesh.positions.every(Number.isFinite)).toBe(true);
   });
 });
+
+/** Triangles and bounds of some nodes' meshes (positions as stored: the nodes are not moved). */
+function measure(nodes: GltfNode[]) {
+  let triangles = 0;
+  const min = [Infinity, Infinity, Infinity];
+  const max = [-Infinity, -Infinity, -Infinity];
+  const v = [0, 0, 0];
+  for (const node of nodes)
+    for (const prim of node.getMesh()?.listPrimitives() ?? []) {
+      triangles += (prim.getIndices()?.getCount() ?? 0) / 3;
+      const pos = prim.getAttribute('POSITION')!;
+      for (let i = 0; i < pos.getCount(); i++) {
+        pos.getElement(i, v);
+        for (let k = 0; k < 3; k++) {
+          min[k] = Math.min(min[k]!, v[k]!);
+          max[k] = Math.max(max[k]!, v[k]!);
+        }
+      }
+    }
+  return { triangles, min, max };
+}

@@ -14,8 +14,11 @@ import {
   boneNames,
   type Bone,
 } from './characters';
-import type { Footprint } from '../../building/planner/footprints';
-import { furnitureParts } from './furniture';
+import {
+  shadowStandInSuffix as shadowSuffix,
+  type Footprint,
+} from '../../building/planner/footprints';
+import { furnitureParts, furnitureShadowParts } from './furniture';
 import { append, emptyMesh, type Vec3 } from './geometry';
 
 /** A colour as linear RGB, the space glTF vertex colours are in. */
@@ -76,7 +79,22 @@ export function furnitureDocument(name: string): Document {
       .setMaterial(paint(doc)),
   );
   const node = doc.createNode(name).setMesh(mesh);
-  doc.createScene(name).addChild(node);
+  // The shadow stand-in: the same shape, a fraction of the triangles, drawn only into the sun's
+  // shadow map (the piece itself casts none). No colours: only its depth is drawn.
+  const stand = emptyMesh();
+  for (const p of furnitureShadowParts(name)) append(stand, p.mesh);
+  const shadow = doc.createMesh(`${name}${shadowSuffix}`).addPrimitive(
+    doc
+      .createPrimitive()
+      .setAttribute('POSITION', vec3(doc, buffer, stand.positions))
+      .setAttribute('NORMAL', vec3(doc, buffer, stand.normals))
+      .setIndices(indices(doc, buffer, stand.indices))
+      .setMaterial(paint(doc)),
+  );
+  doc
+    .createScene(name)
+    .addChild(node)
+    .addChild(doc.createNode(`${name}${shadowSuffix}`).setMesh(shadow));
   return doc;
 }
 
@@ -230,7 +248,8 @@ export async function footprintOf(glb: Uint8Array): Promise<Footprint> {
   let h = -Infinity;
   for (const node of doc.getRoot().listNodes()) {
     const mesh = node.getMesh();
-    if (!mesh) continue;
+    // The shadow stand-in is not what stands on the floor.
+    if (!mesh || node.getName().endsWith(shadowSuffix)) continue;
     const m = node.getWorldMatrix();
     for (const prim of mesh.listPrimitives()) {
       const pos = prim.getAttribute('POSITION');
