@@ -167,10 +167,16 @@ const heapRounds = async (which) => {
   const last = await heap();
   const lastData = await dataHeap();
   const mb = (n) => (n / 1e6).toFixed(1);
-  const line = `after 1 open/close ${mb(first)} MB, after 20 ${mb(last)} MB (${(last / first).toFixed(3)}x); without compiled code ${mb(firstData)} MB and ${mb(lastData)} MB (${(lastData / firstData).toFixed(3)}x)`;
+  let line = `after 1 open/close ${mb(first)} MB, after 20 ${mb(last)} MB (${(last / first).toFixed(3)}x); without compiled code ${mb(firstData)} MB and ${mb(lastData)} MB (${(lastData / firstData).toFixed(3)}x)`;
+  // BENCH_HEAP_MORE=1: 20 more rounds, to tell growth that levels off from growth that goes on.
+  if (process.env.BENCH_HEAP_MORE === '1') {
+    await page.evaluate((w) => window.benchOpenClose(20, w), which);
+    const more = await heap();
+    line += `; after 40 ${mb(more)} MB (${(more / first).toFixed(3)}x), without compiled code ${mb(await dataHeap())} MB`;
+  }
   return { page, cdp, line };
 };
-// BENCH_HEAP=0 leaves the heap out.
+// BENCH_HEAP=0 leaves the heap out; BENCH_HEAP_MORE=1 also measures after 40 rounds.
 if (process.env.BENCH_HEAP !== '0' && browsers.includes('chromium')) {
   const floor = await heapRounds('reference');
   await floor.page.close();

@@ -20,7 +20,39 @@ export const characterUrl = (model: string) => `/models/characters/${model}.glb`
 
 /** Loads a model file once per page: no Draco or meshopt decoders, the files need neither. */
 export function useModel(url: string) {
-  return useGLTF(url, false, false);
+  const gltf = useGLTF(url, false, false);
+  matte(gltf.scene);
+  return gltf;
+}
+
+const matted = new WeakSet<THREE.Object3D>();
+
+/**
+ * The models' own materials made matte (diffuse light only), like the scene's boxes: their faint
+ * shine was hardly to be seen at these sizes, and the full light model cost a software renderer
+ * a tenth of an inside floor's frame. Done once per loaded file, which every scene shares.
+ */
+function matte(root: THREE.Object3D) {
+  if (matted.has(root)) return;
+  matted.add(root);
+  root.traverse((o) => {
+    const mesh = o as THREE.Mesh;
+    const own = mesh.material as THREE.MeshStandardMaterial | undefined;
+    if (!mesh.isMesh || !own?.isMeshStandardMaterial) return;
+    mesh.material = new THREE.MeshLambertMaterial({
+      name: own.name,
+      color: own.color,
+      map: own.map,
+      vertexColors: own.vertexColors,
+      emissive: own.emissive,
+      emissiveMap: own.emissiveMap,
+      emissiveIntensity: own.emissiveIntensity,
+      transparent: own.transparent,
+      opacity: own.opacity,
+      side: own.side,
+    });
+    own.dispose();
+  });
 }
 
 export function preloadModels(urls: readonly string[]) {
