@@ -15,6 +15,7 @@ import { BuildingScene, type View } from '../view/scene';
 import ReleaseBuilding from '../view/release-building';
 import { backdropOrder } from '../view/boxes';
 import { nearestFirst } from '../view/frame';
+import { twoLookups } from '../view/shader-tweaks';
 import { officeFlow, stripFlow } from './flows';
 import { apartmentsToFlats } from '../../entry/building';
 import { thirtyFlatPage } from '../../entry/__fixtures__/thirty';
@@ -486,59 +487,24 @@ window.benchProfile = async (which, frames, only) => {
         sky.style.display = '';
       };
     },
+    // One shadow look-up instead of the scene's two (texel steps show on slanted edges).
     'one shadow tap': () => {
-      const chunk = THREE.ShaderChunk.shadowmap_pars_fragment.replace(
-        /shadow = \(\s*texture\( shadowMap, vec3\( shadowCoord\.xy \+ vogelDiskSample\( 0[\s\S]*?\) \* 0\.2;/,
-        'shadow = texture( shadowMap, vec3( shadowCoord.xy, shadowCoord.z ) );',
-      );
-      if (chunk === THREE.ShaderChunk.shadowmap_pars_fragment) throw new Error('no patch');
+      const one = 'shadow = texture( shadowMap, vec3( shadowCoord.xy, shadowCoord.z ) );';
       const swapped: [THREE.Material, THREE.Material['onBeforeCompile']][] = [];
       scene.traverse((o) => {
         const m = (o as THREE.Mesh).material as THREE.Material | undefined;
         if (!m || swapped.some(([k]) => k === m)) return;
-        swapped.push([m, m.onBeforeCompile]);
-        m.onBeforeCompile = (shader) => {
-          shader.fragmentShader = shader.fragmentShader.replace(
-            '#include <shadowmap_pars_fragment>',
-            chunk,
-          );
+        const own = m.onBeforeCompile;
+        swapped.push([m, own]);
+        m.onBeforeCompile = (shader, gl) => {
+          own.call(m, shader, gl);
+          shader.fragmentShader = shader.fragmentShader.replace(twoLookups, one);
         };
         m.needsUpdate = true;
       });
       return () => {
         swapped.forEach(([m, f]) => ((m.onBeforeCompile = f), (m.needsUpdate = true)));
       };
-    },
-    'one bone': () => {
-      const patch = (shader: { vertexShader: string }) => {
-        shader.vertexShader = shader.vertexShader
-          .replace('#include <skinbase_vertex>', 'mat4 boneMatX = getBoneMatrix( skinIndex.x );')
-          .replace(
-            '#include <skinning_vertex>',
-            'transformed = ( bindMatrixInverse * ( boneMatX * ( bindMatrix * vec4( transformed, 1.0 ) ) ) ).xyz;',
-          )
-          .replace(
-            '#include <skinnormal_vertex>',
-            'mat4 skinMatrix = bindMatrixInverse * boneMatX * bindMatrix; objectNormal = vec4( skinMatrix * vec4( objectNormal, 0.0 ) ).xyz;',
-          );
-      };
-      const undo: (() => void)[] = [];
-      const depth = new THREE.MeshDepthMaterial();
-      depth.onBeforeCompile = patch;
-      for (const o of skinnedMeshes) {
-        const mesh = o as THREE.SkinnedMesh;
-        const m = mesh.material as THREE.Material;
-        const own = m.onBeforeCompile;
-        m.onBeforeCompile = patch;
-        m.needsUpdate = true;
-        mesh.customDepthMaterial = depth;
-        undo.push(() => {
-          m.onBeforeCompile = own;
-          m.needsUpdate = true;
-          mesh.customDepthMaterial = undefined;
-        });
-      }
-      return () => undo.forEach((u) => u());
     },
     'no furniture': () => {
       const hidden = furniture();

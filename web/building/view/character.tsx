@@ -12,6 +12,7 @@ import { bubblePop, bubbleKey, turnYaw } from '../planner/sampling';
 import { bubbleAt, flagAt, poseAt, type Story } from '../planner/story';
 import type { StageBubble } from '../staging/types';
 import { residentLayer, useClock, useLang, useWeather } from './context';
+import { singleBoneDepth, tweak } from './shader-tweaks';
 
 export { residentLayer };
 import { bubble as bubblePicture, nameTag } from './labels';
@@ -63,6 +64,7 @@ export function Character({
   const resources = useResources();
 
   const body = useMemo(() => {
+    const oneBoneDepth = () => resources.cachedMaterial('one-bone-depth', singleBoneDepth);
     const c = cloneSkinned(gltf.scene);
     c.scale.setScalar(characterScale);
     c.traverse((o) => {
@@ -70,6 +72,7 @@ export function Character({
       if (!mesh.isMesh) return;
       mesh.castShadow = true;
       mesh.receiveShadow = false;
+      tweak(mesh, oneBoneDepth);
       resources.share(mesh.geometry);
       resources.share(mesh.material as THREE.Material);
       // The bind-pose bounds do not follow a sitting or bending body.

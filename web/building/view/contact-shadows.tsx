@@ -139,7 +139,6 @@ export function cutPlane(
   const out = new THREE.BufferGeometry();
   out.setAttribute('position', new THREE.Float32BufferAttribute(positions, 3));
   out.setAttribute('uv', new THREE.Float32BufferAttribute(uvs, 2));
-  out.computeVertexNormals();
   return out;
 }
 

@@ -12,6 +12,7 @@ import { carriedAt } from '../planner/sampling';
 import type { Story } from '../planner/story';
 import { residentLayer, shadowOnlyLayer, useClock } from './context';
 import { useResources } from './resources';
+import { tweakMaterial } from './shader-tweaks';
 
 const known: ReadonlySet<string> = new Set(furnitureModels);
 
@@ -39,7 +40,7 @@ function matte(root: THREE.Object3D) {
     const mesh = o as THREE.Mesh;
     const own = mesh.material as THREE.MeshStandardMaterial | undefined;
     if (!mesh.isMesh || !own?.isMeshStandardMaterial) return;
-    mesh.material = new THREE.MeshLambertMaterial({
+    const matte = new THREE.MeshLambertMaterial({
       name: own.name,
       color: own.color,
       map: own.map,
@@ -51,6 +52,8 @@ function matte(root: THREE.Object3D) {
       opacity: own.opacity,
       side: own.side,
     });
+    tweakMaterial(matte);
+    mesh.material = matte;
     own.dispose();
   });
 }

@@ -5,6 +5,7 @@
 
 import { createContext, useContext } from 'react';
 import * as THREE from 'three';
+import { tweakMaterial } from './shader-tweaks';
 
 export class SceneResources {
   private materials = new Map<string, THREE.Material>();
@@ -22,6 +23,7 @@ export class SceneResources {
     let m = this.materials.get(key);
     if (!m) {
       m = unlit ? new THREE.MeshBasicMaterial({ color }) : new THREE.MeshLambertMaterial({ color });
+      tweakMaterial(m);
       this.materials.set(key, m);
     }
     return m;
@@ -32,6 +34,7 @@ export class SceneResources {
     let m = this.materials.get(key);
     if (!m) {
       m = make();
+      tweakMaterial(m);
       this.materials.set(key, m);
     }
     return m as M;
@@ -48,6 +51,7 @@ export class SceneResources {
 
   /** Keeps a geometry (or any disposable) until the scene closes; returns it. */
   own<T extends { dispose(): void }>(thing: T): T {
+    if (thing instanceof THREE.Material) tweakMaterial(thing);
     this.owned.add(thing);
     return thing;
   }

@@ -67,7 +67,6 @@ import { FlatView } from './flat-view';
 import { nearestFirst, renderFrame } from './frame';
 import { ResourcesContext, SceneResources, useResources } from './resources';
 import { WithLabelFonts } from './fonts';
-import { ShaderTweaks } from './shader-tweaks';
 import { Sky } from './sky';
 import { Cars, Clouds, Neighbors, pavedGround, Rain, Street } from './street';
 import { CutContactShadows, type GroundRect } from './contact-shadows';
@@ -192,7 +191,6 @@ function SceneContent(props: ContentProps) {
   return (
     <GlowContext.Provider value={glow}>
       <Loop clock={clock} asleep={props.asleep} drive={props.drive} onFrame={props.onFrame} />
-      <ShaderTweaks />
       <hemisphereLight ref={lightState.hemi} />
       <directionalLight
         ref={lightState.sun}

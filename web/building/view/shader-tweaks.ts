@@ -1,5 +1,6 @@
 // Two changes to how the renderer's shaders draw our scene, each cheaper for a software renderer
-// and each giving the same picture or nearly so. Only our scene's materials are changed.
+// and each giving the same picture or nearly so. Only our scenes' materials are changed: those
+// the scene's resources make, the models' (made matte on loading) and the residents' bodies.
 //
 // The sun's shadow is read with two filtered look-ups per pixel, half a texel to either side
 // along a diagonal. The renderer's own filter takes five look-ups on a small disc turned by a
@@ -12,24 +13,22 @@
 // to the bit, without the three other matrices read from the bone texture per vertex, in the
 // main pass and in the shadow pass. A mesh with a vertex that blends bones keeps the full sum.
 
-import { useFrame } from '@react-three/fiber';
 import * as THREE from 'three';
-import { useResources } from './resources';
 
 const own = THREE.ShaderChunk.shadowmap_pars_fragment;
 const fiveTaps =
   /shadow = \(\s*texture\( shadowMap, vec3\( shadowCoord\.xy \+ vogelDiskSample\( 0[\s\S]*?\) \* 0\.2;/;
 
-/** The shadow functions with the two look-ups, or null when the renderer's text differs. */
-export const twoTapChunk: string | null = fiveTaps.test(own)
-  ? own.replace(
-      fiveTaps,
-      `vec2 halfTexel = 0.5 * vec2( 1.0, - 1.0 ) / shadowMapSize;
+/** The sun's two shadow look-ups, in place of the renderer's five. */
+export const twoLookups = `vec2 halfTexel = 0.5 * vec2( 1.0, - 1.0 ) / shadowMapSize;
 				shadow = 0.5 * (
 					texture( shadowMap, vec3( shadowCoord.xy + halfTexel, shadowCoord.z ) ) +
 					texture( shadowMap, vec3( shadowCoord.xy - halfTexel, shadowCoord.z ) )
-				);`,
-    )
+				);`;
+
+/** The shadow functions with the two look-ups, or null when the renderer's text differs. */
+export const twoTapChunk: string | null = fiveTaps.test(own)
+  ? own.replace(fiveTaps, twoLookups)
   : null;
 
 type Shader = THREE.WebGLProgramParametersWithUniforms;
@@ -96,39 +95,34 @@ export function singleBoneDepth(): THREE.MeshDepthMaterial {
 }
 
 /**
- * Gives a mesh's lit material the two look-ups and, when the mesh is skinned with one bone per
- * vertex, the one-bone skinning (its shadow pass too). A material that compiles in its own way
- * is left alone; a material shared by meshes of both kinds gets the full skinning.
+ * Gives a lit material the two look-ups (and the one-bone skinning when `oneBone`), unless it
+ * compiles in its own way already. A material once given the full skinning keeps it.
  */
-export function tweak(mesh: THREE.Mesh, depth: () => THREE.MeshDepthMaterial): void {
-  const material = mesh.material;
-  if (Array.isArray(material)) return;
+export function tweakMaterial(material: THREE.Material, oneBone = false): void {
   const lit = material as THREE.MeshLambertMaterial & THREE.MeshStandardMaterial;
   if (!(lit.isMeshLambertMaterial || lit.isMeshStandardMaterial)) return;
-  const skinned = (mesh as THREE.SkinnedMesh).isSkinnedMesh;
-  const single = skinned && isSingleBone(mesh.geometry);
-  if (single && !mesh.customDepthMaterial) mesh.customDepthMaterial = depth();
   const current = material.onBeforeCompile;
   if (current !== untouched && !ours.includes(current)) return;
-  // A material once seen on a blended skin never goes back to the one-bone sum.
-  if (skinned && !single) material.userData.blendsBones = true;
-  const wanted = single && !material.userData.blendsBones ? twoTapsOneBone : twoTaps;
+  const wanted = oneBone && !material.userData.blendsBones ? twoTapsOneBone : twoTaps;
   if (current === wanted) return;
   material.onBeforeCompile = wanted;
   material.needsUpdate = true;
 }
 
 /**
- * Each frame, before the scene is drawn, every mesh in it not yet changed is given the changes
- * above (materials come from the scene's pieces and from the shared model files).
+ * Gives a mesh's lit material the two look-ups and, when the mesh is skinned with one bone per
+ * vertex, the one-bone skinning (its shadow pass too, through `depth`). A material shared by
+ * meshes of both kinds gets the full skinning.
  */
-export function ShaderTweaks() {
-  const resources = useResources();
-  const depth = () => resources.cachedMaterial('one-bone-depth', singleBoneDepth);
-  useFrame(({ scene }) => {
-    scene.traverse((o) => {
-      if ((o as THREE.Mesh).isMesh) tweak(o as THREE.Mesh, depth);
-    });
-  }, -2);
-  return null;
+export function tweak(mesh: THREE.Mesh, depth: () => THREE.MeshDepthMaterial): void {
+  const material = mesh.material;
+  if (Array.isArray(material)) return;
+  const skinned = (mesh as THREE.SkinnedMesh).isSkinnedMesh;
+  const single = skinned && isSingleBone(mesh.geometry);
+  const lit = material as THREE.MeshLambertMaterial & THREE.MeshStandardMaterial;
+  if (!(lit.isMeshLambertMaterial || lit.isMeshStandardMaterial)) return;
+  if (single && !mesh.customDepthMaterial) mesh.customDepthMaterial = depth();
+  // A material once seen on a blended skin never goes back to the one-bone sum.
+  if (skinned && !single) material.userData.blendsBones = true;
+  tweakMaterial(material, single);
 }
