@@ -8,7 +8,9 @@
 // BENCH_ROUNDS (default 3) alternated rounds per figure, BENCH_FRAMES (default 60) frames each.
 // BENCH_PROFILE=1 also prints where each scene's frame goes (renderer counts, overdraw, and the
 // frame rate with shadows, lighting, skinned residents, the sky or pixels taken away);
-// BENCH_VARIANTS=a,b keeps only those variants (besides "all").
+// BENCH_VARIANTS=a,b keeps only those variants (besides "all"), BENCH_PROFILE_FRAMES=n times
+// each over n frames (default 8); BENCH_PROFILE_SCENES=street,...
+// picks the scenes; BENCH_EACH=1 also lists the fragments each mesh rasterises alone.
 // BENCH_BEFORE=<git ref> also builds the lab pages of that commit and measures its scenes in the
 // same rounds, in turns with ours, so a change's before and after come from one run (Chromium).
 import { execFileSync, spawn } from 'node:child_process';
@@ -120,10 +122,10 @@ for (const [w, h] of browsers.includes('chromium') ? sizes : []) {
 
 if (process.env.BENCH_PROFILE === '1' && browsers.includes('chromium')) {
   const page = await browser.newPage({ viewport: { width: 1280, height: 820 } });
-  await page.goto(`${origin}/lab/bench.html`);
+  await page.goto(`${origin}/lab/bench.html${process.env.BENCH_EACH === '1' ? '?each' : ''}`);
   await page.waitForFunction(() => document.title === 'ready', null, { timeout: 300_000 });
   for (const which of (process.env.BENCH_PROFILE_SCENES ?? 'street,inside,street30').split(',')) {
-    const p = await page.evaluate(([w, n, v]) => window.benchProfile(w, n, v), [which, Math.min(frames, 8), process.env.BENCH_VARIANTS?.split(',')]);
+    const p = await page.evaluate(([w, n, v]) => window.benchProfile(w, n, v), [which, Number(process.env.BENCH_PROFILE_FRAMES ?? Math.min(frames, 8)), process.env.BENCH_VARIANTS?.split(',')]);
     const { fps, ...counts } = p;
     console.log(`profile ${which} 1280x820: ${JSON.stringify(counts)}`);
     for (const [k, v] of Object.entries(fps)) console.log(`  ${k}: ${v.toFixed(2)} fps (${(v / fps.reference).toFixed(2)}x the reference)`);

@@ -370,6 +370,23 @@ window.benchProfile = async (which, frames, only) => {
     });
     return found;
   };
+  // Things drawn in the shadow pass alone (on a layer only the sun's shadow camera sees), and
+  // things in the main pass alone; each returns its undo.
+  const onlyInShadowPass = (found: THREE.Object3D[]) => {
+    const suns = shadowLights(scene);
+    const masks = found.map((o) => o.layers.mask);
+    suns.forEach((l) => l.shadow.camera.layers.enable(4));
+    found.forEach((o) => o.layers.set(4));
+    return () => {
+      found.forEach((o, k) => (o.layers.mask = masks[k]!));
+      suns.forEach((l) => l.shadow.camera.layers.disable(4));
+    };
+  };
+  const castNone = (all: THREE.Object3D[]) => {
+    const found = all.filter((o) => o.castShadow);
+    found.forEach((o) => (o.castShadow = false));
+    return () => found.forEach((o) => (o.castShadow = true));
+  };
   const size = renderer.getSize(new THREE.Vector2());
   // Each variant sets itself up and returns its undo; they run in turns, three rounds.
   const variants: Record<string, () => () => void> = {
@@ -529,20 +546,16 @@ window.benchProfile = async (which, frames, only) => {
       };
     },
     // The furniture's cost in the main pass alone, and in the shadow pass alone.
-    'furniture only in shadow pass': () => {
-      const found = furniture();
-      const suns = shadowLights(scene);
-      suns.forEach((l) => l.shadow.camera.layers.enable(4));
-      found.forEach((o) => o.layers.set(4));
-      return () => {
-        found.forEach((o) => o.layers.set(0));
-        suns.forEach((l) => l.shadow.camera.layers.disable(4));
-      };
-    },
-    'furniture not in shadow pass': () => {
-      const found = furniture().filter((o) => o.castShadow);
-      found.forEach((o) => (o.castShadow = false));
-      return () => found.forEach((o) => (o.castShadow = true));
+    'furniture only in shadow pass': () => onlyInShadowPass(furniture()),
+    'furniture not in shadow pass': () => castNone(furniture()),
+    // The same for the residents' bodies.
+    'residents only in shadow pass': () => onlyInShadowPass(skinnedMeshes),
+    'residents cast none': () => castNone(skinnedMeshes),
+    'residents quarter triangles': () => {
+      const geometries = [...new Set(skinnedMeshes.map((o) => (o as THREE.Mesh).geometry))];
+      const own = geometries.map((g) => ({ ...g.drawRange }));
+      geometries.forEach((g) => g.setDrawRange(0, Math.floor((g.index?.count ?? 0) / 12) * 3));
+      return () => geometries.forEach((g, k) => g.setDrawRange(own[k]!.start, own[k]!.count));
     },
     'no contact shadows': () => {
       const found: THREE.Object3D[] = [];

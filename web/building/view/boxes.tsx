@@ -15,20 +15,26 @@ export interface Box {
   rotX?: number;
   /** Overrides the batch's `unlit` for this box. */
   lit?: boolean;
+  /** Lit, by the sky and the sun alone: beyond every lamp's reach and never in a shadow. */
+  sunOnly?: boolean;
 }
+
+type Light = 'unlit' | 'lit' | 'sun';
+const lightOf = (b: Box, unlit: boolean): Light =>
+  (b.lit === undefined ? unlit : !b.lit) ? 'unlit' : b.sunOnly ? 'sun' : 'lit';
 
 /** One geometry per colour and light, merged from the boxes; the caller owns the result. */
 export function mergeBoxes(
   boxes: readonly Box[],
   unlit: boolean,
-): { color: string; unlit: boolean; geometry: THREE.BufferGeometry }[] {
-  const groups = new Map<string, THREE.BufferGeometry[]>();
+): { color: string; light: Light; geometry: THREE.BufferGeometry }[] {
+  const groups = new Map<string, { color: string; light: Light; list: THREE.BufferGeometry[] }>();
   const m = new THREE.Matrix4();
   const q = new THREE.Quaternion();
   const e = new THREE.Euler();
   for (const b of boxes) {
-    const u = b.lit === undefined ? unlit : !b.lit;
-    const key = `${u ? 'u' : 'l'}${b.color}`;
+    const light = lightOf(b, unlit);
+    const key = `${light}${b.color}`;
     const g = new THREE.BoxGeometry(b.size[0], b.size[1], b.size[2]);
     g.deleteAttribute('uv');
     m.compose(
@@ -37,15 +43,15 @@ export function mergeBoxes(
       new THREE.Vector3(1, 1, 1),
     );
     g.applyMatrix4(m);
-    const list = groups.get(key);
-    if (list) list.push(g);
-    else groups.set(key, [g]);
+    const group = groups.get(key);
+    if (group) group.list.push(g);
+    else groups.set(key, { color: b.color, light, list: [g] });
   }
-  const out: { color: string; unlit: boolean; geometry: THREE.BufferGeometry }[] = [];
-  for (const [key, list] of groups) {
+  const out: { color: string; light: Light; geometry: THREE.BufferGeometry }[] = [];
+  for (const { color, light, list } of groups.values()) {
     const geometry = mergeGeometries(list, false)!;
     for (const g of list) g.dispose();
-    out.push({ color: key.slice(1), unlit: key[0] === 'u', geometry });
+    out.push({ color, light, geometry });
   }
   return out;
 }
@@ -76,11 +82,15 @@ export function BoxBatch({
     <group renderOrder={backdrop ? backdropOrder : 0}>
       {merged.map((m) => (
         <mesh
-          key={`${m.unlit ? 'u' : 'l'}${m.color}`}
+          key={`${m.light}${m.color}`}
           geometry={m.geometry}
-          material={resources.material(m.color, m.unlit)}
-          castShadow={cast && !m.unlit}
-          receiveShadow={!m.unlit}
+          material={
+            m.light === 'sun'
+              ? resources.sunOnlyMaterial(m.color)
+              : resources.material(m.color, m.light === 'unlit')
+          }
+          castShadow={cast && m.light === 'lit'}
+          receiveShadow={m.light === 'lit'}
         />
       ))}
     </group>

@@ -1,10 +1,13 @@
 // The soft contact shadows under the scene, drawn without the parts of their plane that always lie
-// under opaque ground (the floor's slab inside, the pavements and the road outside). The plane is
-// drawn, blended, after everything opaque and covers most of the canvas; its covered parts were
-// rejected pixel by pixel, a sixth of an inside floor's frame in a software renderer. Cutting
+// under opaque ground (the floor's slab inside, the pavements and the road outside), and, once
+// the shadows are drawn for good, without the parts where they hold no shadow at all (the lawn
+// before the street, where nothing stands). The plane is drawn, blended, after everything opaque
+// and covers most of the canvas; its covered parts were rejected pixel by pixel, a sixth of an
+// inside floor's frame in a software renderer, and its empty parts blended in nothing. Cutting
 // them out leaves the picture as it was.
 
 import { ContactShadows } from '@react-three/drei';
+import { useFrame } from '@react-three/fiber';
 import { useLayoutEffect, useRef, type ComponentProps } from 'react';
 import * as THREE from 'three';
 import { useResources } from './resources';
@@ -22,9 +25,13 @@ type Props = ComponentProps<typeof ContactShadows> & {
   covered: readonly GroundRect[];
 };
 
+/** Cells per side the plane is cut into where its shadows turn out empty. */
+const emptySteps = 16;
+
 export function CutContactShadows({ covered, ...props }: Props) {
   const group = useRef<THREE.Group>(null);
   const resources = useResources();
+  const cut = useRef<{ mesh: THREE.Mesh; own: THREE.BufferGeometry; frames: number } | null>(null);
   useLayoutEffect(() => {
     let plane: THREE.Mesh | null = null;
     group.current?.traverse((o) => {
@@ -35,25 +42,70 @@ export function CutContactShadows({ covered, ...props }: Props) {
     const mesh: THREE.Mesh = plane;
     const own = mesh.geometry;
     mesh.updateWorldMatrix(true, false);
-    const cut = resources.own(cutPlane(own, mesh.matrixWorld, covered));
-    mesh.geometry = cut;
+    mesh.geometry = resources.own(cutPlane(own, mesh.matrixWorld, covered));
+    cut.current = { mesh, own, frames: 0 };
     return () => {
+      cut.current = null;
+      resources.release(mesh.geometry);
       mesh.geometry = own;
-      resources.release(cut);
     };
   }, [covered, resources]);
+  // Shadows drawn a set number of times stay as they are: once they are (the frame after, as the
+  // shadows draw themselves in their own frame callback), their empty parts are cut out too.
+  const frames = props.frames ?? Infinity;
+  useFrame(({ gl }) => {
+    const c = cut.current;
+    if (!c || !Number.isFinite(frames) || ++c.frames !== frames + 1) return;
+    const map = (c.mesh.material as THREE.MeshBasicMaterial).map;
+    const target = map?.renderTarget as THREE.WebGLRenderTarget | null | undefined;
+    if (!target) return;
+    const { width, height } = target;
+    const pixels = new Uint8Array(width * height * 4);
+    gl.readRenderTargetPixels(target, 0, 0, width, height, pixels);
+    const emptier = cutPlane(
+      c.own,
+      c.mesh.matrixWorld,
+      covered,
+      emptyTexels(pixels, width, height),
+      emptySteps,
+    );
+    resources.release(c.mesh.geometry);
+    c.mesh.geometry = resources.own(emptier);
+  });
   return <ContactShadows ref={group} {...props} />;
+}
+
+/** Tells whether a part of a texture (in texture coordinates) shows nothing: what a blended
+ * plane adds there, its bilinear filter's neighbours included, is wholly transparent. */
+export type EmptyTest = (u0: number, v0: number, u1: number, v1: number) => boolean;
+
+/** The empty test of an RGBA picture read back bottom row first, `width` by `height` texels. */
+export function emptyTexels(pixels: Uint8Array, width: number, height: number): EmptyTest {
+  return (u0, v0, u1, v1) => {
+    // A look-up at u filters the texels whose centres lie within one texel of it.
+    const i0 = Math.max(0, Math.floor(u0 * width - 0.5));
+    const i1 = Math.min(width - 1, Math.floor(u1 * width - 0.5) + 1);
+    const j0 = Math.max(0, Math.floor(v0 * height - 0.5));
+    const j1 = Math.min(height - 1, Math.floor(v1 * height - 0.5) + 1);
+    for (let j = j0; j <= j1; j++)
+      for (let i = i0; i <= i1; i++) if (pixels[(j * width + i) * 4 + 3] !== 0) return false;
+    return true;
+  };
 }
 
 /**
  * A copy of a flat four-cornered plane (positions and uvs) without the given world rectangles:
  * the plane is cut along every rectangle's edges into a grid and the cells inside a rectangle
- * are left out. Texture coordinates follow the plane's own, so the picture is the same.
+ * are left out. With `empty`, the grid is also cut into `steps` equal parts a side and the cells
+ * whose texture shows nothing are left out. Texture coordinates follow the plane's own, so the
+ * picture is the same.
  */
 export function cutPlane(
   plane: THREE.BufferGeometry,
   matrixWorld: THREE.Matrix4,
   covered: readonly GroundRect[],
+  empty?: EmptyTest,
+  steps = 1,
 ): THREE.BufferGeometry {
   const position = plane.getAttribute('position');
   const uv = plane.getAttribute('uv');
@@ -87,8 +139,12 @@ export function cutPlane(
       c00.v + a * (c10.v - c00.v) + b * (c01.v - c00.v),
     ];
   };
+  const parts = (lo: number, hi: number) =>
+    empty ? Array.from({ length: steps - 1 }, (_, k) => lo + ((hi - lo) * (k + 1)) / steps) : [];
   const cuts = (lo: number, hi: number, edges: number[]) =>
-    [...new Set([lo, hi, ...edges.filter((e) => e > lo && e < hi)])].sort((a, b) => a - b);
+    [...new Set([lo, hi, ...parts(lo, hi), ...edges.filter((e) => e > lo && e < hi)])].sort(
+      (a, b) => a - b,
+    );
   const gx = cuts(
     xMin,
     xMax,
@@ -99,6 +155,13 @@ export function cutPlane(
     zMax,
     covered.flatMap((r) => [r.z0, r.z1]),
   );
+  const shows = (x0: number, x1: number, z0: number, z1: number) => {
+    if (!empty) return true;
+    const uvs = [texture(x0, z0), texture(x1, z0), texture(x0, z1), texture(x1, z1)];
+    const us = uvs.map((t) => t[0]);
+    const vs = uvs.map((t) => t[1]);
+    return !empty(Math.min(...us), Math.min(...vs), Math.max(...us), Math.max(...vs));
+  };
   // The plane's facing, kept by every cell's triangles (both are drawn through the same matrix).
   const inverse = matrixWorld.clone().invert();
   const up = worldCross(plane, matrixWorld).y > 0;
@@ -116,6 +179,7 @@ export function cutPlane(
       const cx = (x0 + x1) / 2;
       const cz = (z0 + z1) / 2;
       if (covered.some((r) => cx > r.x0 && cx < r.x1 && cz > r.z0 && cz < r.z1)) continue;
+      if (!shows(x0, x1, z0, z1)) continue;
       // Wound so that the cross product of the edges points up, or down as the plane's does.
       const quad: [number, number][] = up
         ? [

@@ -5,7 +5,7 @@
 
 import { createContext, useContext } from 'react';
 import * as THREE from 'three';
-import { tweakMaterial } from './shader-tweaks';
+import { sunOnly, tweakMaterial } from './shader-tweaks';
 
 export class SceneResources {
   private materials = new Map<string, THREE.Material>();
@@ -27,6 +27,15 @@ export class SceneResources {
       this.materials.set(key, m);
     }
     return m;
+  }
+
+  /** The lit material of a colour for surfaces lit by the sky and the sun alone (`sunOnly`). */
+  sunOnlyMaterial(color: string): THREE.Material {
+    return this.cachedMaterial(`s${color}`, () => {
+      const m = new THREE.MeshLambertMaterial({ color });
+      m.onBeforeCompile = sunOnly;
+      return m;
+    });
   }
 
   /** A material or texture made once under `key` by `make`. */

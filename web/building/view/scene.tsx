@@ -181,6 +181,9 @@ interface ContentProps extends Omit<BuildingSceneProps, 'clock'> {
   panel: boolean;
 }
 
+/** Where the sun shines from: the front, so shadows fall behind what casts them. */
+export const sunPosition = [5, 11, 9] as const;
+
 function SceneContent(props: ContentProps) {
   const { weather, view, flats, hood, clock } = props;
   const inside = view.mode === 'inside';
@@ -194,7 +197,7 @@ function SceneContent(props: ContentProps) {
       <hemisphereLight ref={lightState.hemi} />
       <directionalLight
         ref={lightState.sun}
-        position={[5, 11, 9]}
+        position={sunPosition}
         castShadow
         shadow-mapSize={[1024, 1024]}
         shadow-bias={-0.0004}

@@ -1,5 +1,5 @@
-// Two changes to how the renderer's shaders draw our scene, each cheaper for a software renderer
-// and each giving the same picture or nearly so. Only our scenes' materials are changed: those
+// Changes to how the renderer's shaders draw our scene, each cheaper for a software renderer and
+// each giving the same picture or nearly so. Only our scenes' materials are changed: those
 // the scene's resources make, the models' (made matte on loading) and the residents' bodies.
 //
 // The sun's shadow is read with two filtered look-ups per pixel, half a texel to either side
@@ -31,7 +31,29 @@ export const twoTapChunk: string | null = fiveTaps.test(own)
   ? own.replace(fiveTaps, twoLookups)
   : null;
 
+const ownLights = THREE.ShaderChunk.lights_fragment_begin;
+const pointLightSum =
+  /#if \( NUM_POINT_LIGHTS > 0 \) && defined\( RE_Direct \)[\s\S]*?(?=#if \( NUM_SPOT_LIGHTS > 0 \))/;
+
+/** The lights' sum without the point lights, or null when the renderer's text differs. */
+export const withoutPointLights: string | null = pointLightSum.test(ownLights)
+  ? ownLights.replace(pointLightSum, '')
+  : null;
+
 type Shader = THREE.WebGLProgramParametersWithUniforms;
+
+/**
+ * For a surface lit by the sky and the sun alone, beyond every lamp's reach and never in a shadow
+ * (the lawn before the street): its pixels skip the lamps' light, which adds exactly nothing there
+ * though a software renderer works it out, and the shadow look-ups, which find nothing there.
+ */
+export function sunOnly(shader: Shader): void {
+  if (withoutPointLights)
+    shader.fragmentShader = shader.fragmentShader.replace(
+      '#include <lights_fragment_begin>',
+      `#undef USE_SHADOWMAP\n${withoutPointLights}`,
+    );
+}
 
 /** A vertex shader's skinning with the first bone alone (its weight 1, the others 0). */
 export function oneBone(vertexShader: string): string {

@@ -60,12 +60,41 @@ const farWalk = road1 + 0.56;
  */
 export const pavedGround = { x0: -100, x1: 100, z0: walk0 + 0.4, z1: farWalk + 0.5 - 0.4 };
 
+/** The street lamps: where they stand, and where and how far their light shines. */
+export const lamps = {
+  xs: [-(half + 0.55), half + 0.55],
+  z: 2.35,
+  light: [0, 1.5, 0.1] as const,
+  reach: 3.2,
+};
+
+const lawnTop = -0.02;
+
+/**
+ * Where the lawn before the street passes beyond the lamps' reach (rounded up to a centimetre).
+ * Nothing stands beyond the far pavement and the sun shines from the front, so no shadow falls
+ * there either: from there on the lawn is lit by the sky and the sun alone.
+ */
+export const lawnBeyondLamps =
+  Math.ceil(
+    100 *
+      (lamps.z + lamps.light[2] + Math.sqrt(lamps.reach ** 2 - (lamps.light[1] - lawnTop) ** 2)),
+  ) / 100;
+
 /** The static boxes of the street for a variant. */
 export function streetBoxes(variant: number): Box[] {
   const out: Box[] = [];
   const length = 2 * half + 30;
   // The lawn reaches far towards the viewer, so its edge never shows.
-  out.push({ size: [200, 0.02, 40], at: [0, -0.03, 11], color: '#d3ebc4', lit: true });
+  const [lawn0, lawn1] = [-9, 31];
+  const lawn = (z0: number, z1: number) =>
+    ({
+      size: [200, 0.02, z1 - z0],
+      at: [0, lawnTop - 0.01, (z0 + z1) / 2],
+      color: '#d3ebc4',
+    }) as const;
+  out.push({ ...lawn(lawn0, lawnBeyondLamps), lit: true });
+  out.push({ ...lawn(lawnBeyondLamps, lawn1), lit: true, sunOnly: true });
   out.push({ size: [length, 0.04, 1.3], at: [0, -0.0, (walk0 + walk1) / 2], color: '#ece7df' });
   for (let x = -length / 2 + 0.5, k = 0; x < length / 2; x += 0.5, k++) {
     out.push({ size: [0.015, 0.042, 1.3], at: [x, 0, (walk0 + walk1) / 2], color: '#ddd5ca' });
@@ -119,8 +148,9 @@ export function Street({ variant }: { variant: number }) {
       {trees.map((t, k) => (
         <TreeShape key={k} tree={t} />
       ))}
-      <Lamp x={-(half + 0.55)} />
-      <Lamp x={half + 0.55} />
+      {lamps.xs.map((x) => (
+        <Lamp key={x} x={x} />
+      ))}
     </group>
   );
 }
@@ -195,7 +225,7 @@ function Lamp({ x }: { x: number }) {
     }
   });
   return (
-    <group position={[x, 0, 2.35]}>
+    <group position={[x, 0, lamps.z]}>
       <mesh
         geometry={pole}
         material={resources.material('#5a5f75')}
@@ -205,9 +235,9 @@ function Lamp({ x }: { x: number }) {
       <mesh geometry={globe} material={light} position={[0, 1.55, 0]} />
       <pointLight
         ref={point}
-        position={[0, 1.5, 0.1]}
+        position={lamps.light}
         color="#ffd9a3"
-        distance={3.2}
+        distance={lamps.reach}
         decay={1.6}
         intensity={0}
       />

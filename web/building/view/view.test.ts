@@ -2,7 +2,7 @@ import { describe, expect, it, vi } from 'vitest';
 import type { FlatLayout, Room } from '../staging/types';
 import { mergeBoxes, type Box } from './boxes';
 import { clipFor } from './character';
-import { cutPlane } from './contact-shadows';
+import { cutPlane, emptyTexels } from './contact-shadows';
 import { roomShellBoxes } from './flat-view';
 import { SceneResources } from './resources';
 import {
@@ -11,9 +11,11 @@ import {
   singleBoneDepth,
   tweak as tweakWith,
   twoTapChunk,
+  withoutPointLights,
 } from './shader-tweaks';
 import * as THREE from 'three';
-import { neighbourBoxes, streetTrees } from './street';
+import { sunPosition } from './scene';
+import { lamps, lawnBeyondLamps, neighbourBoxes, streetBoxes, streetTrees } from './street';
 
 const room = (id: string, x0: number, x1: number, extra: Partial<Room> = {}): Room => ({
   id,
@@ -96,14 +98,17 @@ describe('merged boxes', () => {
       { size: [1, 1, 1], at: [2, 0, 0], color: '#ff0000' },
       { size: [1, 1, 1], at: [4, 0, 0], color: '#ff0000', lit: false },
       { size: [1, 1, 1], at: [6, 0, 0], color: '#00ff00', rotX: 0.3 },
+      { size: [1, 1, 1], at: [8, 0, 0], color: '#ff0000', sunOnly: true },
+      { size: [1, 1, 1], at: [8, 0, 0], color: '#ff0000', sunOnly: true, lit: false },
     ];
     const merged = mergeBoxes(boxes, false);
     expect(
-      merged.map((m) => [m.color, m.unlit, m.geometry.getAttribute('position').count]),
+      merged.map((m) => [m.color, m.light, m.geometry.getAttribute('position').count]),
     ).toEqual([
-      ['#ff0000', false, 48],
-      ['#ff0000', true, 24],
-      ['#00ff00', false, 24],
+      ['#ff0000', 'lit', 48],
+      ['#ff0000', 'unlit', 48],
+      ['#00ff00', 'lit', 24],
+      ['#ff0000', 'sun', 24],
     ]);
     merged[0]!.geometry.computeBoundingBox();
     expect(merged[0]!.geometry.boundingBox!.max.x).toBeCloseTo(2.5);
@@ -183,6 +188,56 @@ describe('street', () => {
     expect(boxes.some((b) => b.color === '#e2554f')).toBe(true);
     // The taller one gets a rooftop box.
     expect(boxes.filter((b) => b.color === '#b8bfd0')).toHaveLength(1);
+  });
+});
+
+describe('the lawn lit by the sky and the sun alone', () => {
+  it.each([0, 1, 2])(
+    'street variant %i: beyond every lamp, before anything stands, never shadowed',
+    (variant) => {
+      const boxes = streetBoxes(variant);
+      const sunOnly = boxes.filter((b) => b.sunOnly);
+      expect(sunOnly).toHaveLength(1);
+      const [lawn] = sunOnly;
+      const z0 = lawn!.at[2] - lawn!.size[2] / 2;
+      const top = lawn!.at[1] + lawn!.size[1] / 2;
+      expect(z0).toBeCloseTo(lawnBeyondLamps, 9);
+      // The nearest point of its top to each lamp's light is out of the light's reach.
+      for (const x of lamps.xs) {
+        const light = new THREE.Vector3(x, 0, lamps.z).add(new THREE.Vector3(...lamps.light));
+        const nearest = new THREE.Vector3(light.x, top, Math.max(light.z, z0));
+        expect(nearest.distanceTo(light)).toBeGreaterThan(lamps.reach);
+      }
+      // Everything else of the street ends before it, and the sun shines from the front, so
+      // every shadow falls behind what casts it.
+      for (const b of boxes)
+        if (b.color !== lawn!.color) expect(b.at[2] + b.size[2] / 2).toBeLessThan(z0);
+      expect(sunPosition[2]).toBeGreaterThan(0);
+      // The rest of the lawn joins it edge to edge, at the same height.
+      const rest = boxes.find((b) => b.color === lawn!.color && b !== lawn)!;
+      expect(rest.at[2] + rest.size[2] / 2).toBeCloseTo(z0, 9);
+      expect(rest.at[1] + rest.size[1] / 2).toBeCloseTo(top, 9);
+    },
+  );
+
+  it('draws with the lights but the point lights, and without shadows', () => {
+    const own = THREE.ShaderChunk.lights_fragment_begin;
+    // A renderer release that words its lights differently must fail here, not draw unchanged.
+    expect(withoutPointLights).not.toBeNull();
+    expect(own).toContain('pointLights[ i ]');
+    expect(withoutPointLights).not.toContain('pointLights[ i ]');
+    for (const kept of ['directionalLights[ i ]', 'hemisphereLights[ i ]', 'spotLights[ i ]'])
+      expect(withoutPointLights).toContain(kept);
+    const resources = new SceneResources();
+    const material = resources.sunOnlyMaterial('#d3ebc4');
+    expect(resources.sunOnlyMaterial('#d3ebc4')).toBe(material);
+    const shader = {
+      fragmentShader: 'a\n#include <lights_fragment_begin>\nb',
+      vertexShader: '',
+    } as THREE.WebGLProgramParametersWithUniforms;
+    material.onBeforeCompile(shader, {} as THREE.WebGLRenderer);
+    expect(shader.fragmentShader).toBe(`a\n#undef USE_SHADOWMAP\n${withoutPointLights}\nb`);
+    resources.dispose();
   });
 });
 
@@ -395,5 +450,44 @@ describe('the contact shadows plane without its covered parts', () => {
       expect(got?.x).toBeCloseTo(want.x, 6);
       expect(got?.y).toBeCloseTo(want.y, 6);
     }
+  });
+
+  // A 16-texel texture cut into 4 × 4 cells: a cell shows when a texel its filter reads is not
+  // transparent (the texels of the cell and one around it).
+  it.each([
+    ['one texel inside a cell', [[5, 9]], ['1,2']],
+    ['one texel on a cell border', [[4, 9]], ['0,2', '1,2']],
+    ['one texel in a corner', [[0, 15]], ['0,3']],
+    ['nothing drawn', [], []],
+  ])('%s: only the cells that show are kept', (_, texels, cells) => {
+    const { geometry, matrix } = drawn();
+    const pixels = new Uint8Array(16 * 16 * 4);
+    for (const [i, j] of texels) pixels[(j! * 16 + i!) * 4 + 3] = 9;
+    const after = triangles(cutPlane(geometry, matrix, [], emptyTexels(pixels, 16, 16), 4), matrix);
+    const kept = new Set(
+      after.map((t) => {
+        const mid = t.uv[0]!.clone().add(t.uv[1]!).add(t.uv[2]!).divideScalar(3);
+        return `${Math.floor(mid.x * 4)},${Math.floor(mid.y * 4)}`;
+      }),
+    );
+    expect([...kept].sort()).toEqual(cells);
+    expect(after.reduce((a, t) => a + cross(t.at).length() / 2, 0)).toBeCloseTo(
+      (cells.length * 14 * 14) / 16,
+      6,
+    );
+  });
+
+  it('cuts out the covered parts and the empty ones together', () => {
+    const { geometry, matrix } = drawn();
+    const pixels = new Uint8Array(16 * 16 * 4).fill(9);
+    const covered = [{ x0: -2, x1: 3, z0: -1, z1: 1.5 }];
+    const after = triangles(
+      cutPlane(geometry, matrix, covered, emptyTexels(pixels, 16, 16), 4),
+      matrix,
+    );
+    expect(after.reduce((a, t) => a + cross(t.at).length() / 2, 0)).toBeCloseTo(
+      14 * 14 - 5 * 2.5,
+      6,
+    );
   });
 });
