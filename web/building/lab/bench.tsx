@@ -557,6 +557,68 @@ window.benchProfile = async (which, frames, only) => {
       geometries.forEach((g) => g.setDrawRange(0, Math.floor((g.index?.count ?? 0) / 12) * 3));
       return () => geometries.forEach((g, k) => g.setDrawRange(own[k]!.start, own[k]!.count));
     },
+    'residents unlit': () => {
+      const own = skinnedMeshes.map((o) => (o as THREE.Mesh).material as THREE.Material);
+      skinnedMeshes.forEach((o) => ((o as THREE.Mesh).material = basic));
+      return () => skinnedMeshes.forEach((o, k) => ((o as THREE.Mesh).material = own[k]!));
+    },
+    // The residents' bodies drawn unskinned, in their bind pose: what their skinning costs.
+    'residents unskinned': () => {
+      const copies = skinnedMeshes.map((o) => {
+        const s = o as THREE.SkinnedMesh;
+        const copy = new THREE.Mesh(s.geometry, (s.material as THREE.Material).clone());
+        copy.castShadow = s.castShadow;
+        s.parent!.add(copy);
+        copy.position.copy(s.position);
+        copy.quaternion.copy(s.quaternion);
+        copy.scale.copy(s.scale);
+        s.visible = false;
+        return copy;
+      });
+      return () => {
+        copies.forEach((c) => (c.removeFromParent(), (c.material as THREE.Material).dispose()));
+        skinnedMeshes.forEach((o) => (o.visible = true));
+      };
+    },
+    // Forty tiny lit boxes in view, casting: what a draw costs by itself.
+    'forty more draws': () => {
+      const geometry = new THREE.BoxGeometry(0.02, 0.02, 0.02);
+      const material = new THREE.MeshLambertMaterial({ color: '#808080' });
+      const boxes = Array.from({ length: 40 }, (_, k) => {
+        const m = new THREE.Mesh(geometry, material);
+        m.position.set(-2 + k * 0.1, 0.5, 2);
+        m.castShadow = true;
+        scene.add(m);
+        return m;
+      });
+      return () => {
+        boxes.forEach((m) => m.removeFromParent());
+        geometry.dispose();
+        material.dispose();
+      };
+    },
+    // The bone textures uploaded before the frame's drawing starts, not at a resident's first draw.
+    'bones uploaded first': () => {
+      const skeletons = [
+        ...new Set(skinnedMeshes.map((o) => (o as THREE.SkinnedMesh).skeleton)),
+      ];
+      const own = THREE.Skeleton.prototype.update;
+      skeletons.forEach((k) => (k.update = () => {}));
+      const render = renderer.render;
+      renderer.render = (sc, cam) => {
+        scene.updateMatrixWorld();
+        skeletons.forEach((k) => {
+          own.call(k);
+          if (!k.boneTexture) k.computeBoneTexture();
+          renderer.initTexture(k.boneTexture!);
+        });
+        render.call(renderer, sc, cam);
+      };
+      return () => {
+        renderer.render = render;
+        skeletons.forEach((k) => delete (k as { update?: unknown }).update);
+      };
+    },
     'no contact shadows': () => {
       const found: THREE.Object3D[] = [];
       scene.traverse((o) => {

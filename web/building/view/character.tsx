@@ -272,7 +272,8 @@ function Umbrella({ color, ref }: { color: string; ref: React.Ref<THREE.Group> }
     () =>
       resources.cachedMaterial(
         `umbrella:${color}`,
-        () => new THREE.MeshStandardMaterial({ color, roughness: 0.8, side: THREE.DoubleSide }),
+        // Matte like every lit surface of the scene.
+        () => new THREE.MeshLambertMaterial({ color, side: THREE.DoubleSide }),
       ),
     [resources, color],
   );
