@@ -562,24 +562,6 @@ window.benchProfile = async (which, frames, only) => {
       skinnedMeshes.forEach((o) => ((o as THREE.Mesh).material = basic));
       return () => skinnedMeshes.forEach((o, k) => ((o as THREE.Mesh).material = own[k]!));
     },
-    // The residents' bodies drawn unskinned, in their bind pose: what their skinning costs.
-    'residents unskinned': () => {
-      const copies = skinnedMeshes.map((o) => {
-        const s = o as THREE.SkinnedMesh;
-        const copy = new THREE.Mesh(s.geometry, (s.material as THREE.Material).clone());
-        copy.castShadow = s.castShadow;
-        s.parent!.add(copy);
-        copy.position.copy(s.position);
-        copy.quaternion.copy(s.quaternion);
-        copy.scale.copy(s.scale);
-        s.visible = false;
-        return copy;
-      });
-      return () => {
-        copies.forEach((c) => (c.removeFromParent(), (c.material as THREE.Material).dispose()));
-        skinnedMeshes.forEach((o) => (o.visible = true));
-      };
-    },
     // Forty tiny lit boxes in view, casting: what a draw costs by itself.
     'forty more draws': () => {
       const geometry = new THREE.BoxGeometry(0.02, 0.02, 0.02);
