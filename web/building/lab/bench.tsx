@@ -581,9 +581,7 @@ window.benchProfile = async (which, frames, only) => {
     },
     // The bone textures uploaded before the frame's drawing starts, not at a resident's first draw.
     'bones uploaded first': () => {
-      const skeletons = [
-        ...new Set(skinnedMeshes.map((o) => (o as THREE.SkinnedMesh).skeleton)),
-      ];
+      const skeletons = [...new Set(skinnedMeshes.map((o) => (o as THREE.SkinnedMesh).skeleton))];
       const own = THREE.Skeleton.prototype.update;
       skeletons.forEach((k) => (k.update = () => {}));
       const render = renderer.render;
