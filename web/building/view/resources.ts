@@ -5,7 +5,7 @@
 
 import { createContext, useContext } from 'react';
 import * as THREE from 'three';
-import { sunOnly, tweakMaterial } from './shader-tweaks';
+import { sunOnlyLambert, tweakMaterial } from './shader-tweaks';
 
 export class SceneResources {
   private materials = new Map<string, THREE.Material>();
@@ -31,11 +31,7 @@ export class SceneResources {
 
   /** The lit material of a colour for surfaces lit by the sky and the sun alone (`sunOnly`). */
   sunOnlyMaterial(color: string): THREE.Material {
-    return this.cachedMaterial(`s${color}`, () => {
-      const m = new THREE.MeshLambertMaterial({ color });
-      m.onBeforeCompile = sunOnly;
-      return m;
-    });
+    return this.cachedMaterial(`s${color}`, () => sunOnlyLambert({ color }));
   }
 
   /** A material or texture made once under `key` by `make`. */

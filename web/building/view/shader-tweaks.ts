@@ -55,6 +55,15 @@ export function sunOnly(shader: Shader): void {
     );
 }
 
+/** A matte material lit by the sky and the sun alone (see `sunOnly`). */
+export function sunOnlyLambert(
+  parameters: THREE.MeshLambertMaterialParameters,
+): THREE.MeshLambertMaterial {
+  const m = new THREE.MeshLambertMaterial(parameters);
+  m.onBeforeCompile = sunOnly;
+  return m;
+}
+
 /** A vertex shader's skinning with the first bone alone (its weight 1, the others 0). */
 export function oneBone(vertexShader: string): string {
   return vertexShader
@@ -116,13 +125,17 @@ export function singleBoneDepth(): THREE.MeshDepthMaterial {
   return m;
 }
 
+const isLit = (material: THREE.Material) => {
+  const lit = material as THREE.MeshLambertMaterial & THREE.MeshStandardMaterial;
+  return Boolean(lit.isMeshLambertMaterial || lit.isMeshStandardMaterial);
+};
+
 /**
  * Gives a lit material the two look-ups (and the one-bone skinning when `oneBone`), unless it
  * compiles in its own way already. A material once given the full skinning keeps it.
  */
 export function tweakMaterial(material: THREE.Material, oneBone = false): void {
-  const lit = material as THREE.MeshLambertMaterial & THREE.MeshStandardMaterial;
-  if (!(lit.isMeshLambertMaterial || lit.isMeshStandardMaterial)) return;
+  if (!isLit(material)) return;
   const current = material.onBeforeCompile;
   if (current !== untouched && !ours.includes(current)) return;
   const wanted = oneBone && !material.userData.blendsBones ? twoTapsOneBone : twoTaps;
@@ -141,8 +154,7 @@ export function tweak(mesh: THREE.Mesh, depth: () => THREE.MeshDepthMaterial): v
   if (Array.isArray(material)) return;
   const skinned = (mesh as THREE.SkinnedMesh).isSkinnedMesh;
   const single = skinned && isSingleBone(mesh.geometry);
-  const lit = material as THREE.MeshLambertMaterial & THREE.MeshStandardMaterial;
-  if (!(lit.isMeshLambertMaterial || lit.isMeshStandardMaterial)) return;
+  if (!isLit(material)) return;
   if (single && !mesh.customDepthMaterial) mesh.customDepthMaterial = depth();
   // A material once seen on a blended skin never goes back to the one-bone sum.
   if (skinned && !single) material.userData.blendsBones = true;

@@ -11,7 +11,7 @@ import { carAt, cars, cloudAt, cloudCount, cloudShows } from '../street/motion';
 import type { Neighbour } from '../street/neighbourhood';
 import { rainDropCount, rainDrops, rainLook, stepRain } from '../street/rain';
 import { useResources } from './resources';
-import { sunOnly } from './shader-tweaks';
+import { sunOnlyLambert } from './shader-tweaks';
 
 const half = 2.2;
 const front = 1.2;
@@ -399,16 +399,18 @@ export function Clouds({
   const resources = useResources();
   const puff = useMemo(() => resources.own(new THREE.IcosahedronGeometry(0.5, 1)), [resources]);
   // Matte, and lit by the sky and the sun alone: high above the lamps, and above every caster.
-  const material = useMemo(() => {
-    const m = new THREE.MeshLambertMaterial({
-      color: '#ffffff',
-      flatShading: true,
-      emissive: '#ffffff',
-      emissiveIntensity: 0.25,
-    });
-    m.onBeforeCompile = sunOnly;
-    return resources.own(m);
-  }, [resources]);
+  const material = useMemo(
+    () =>
+      resources.own(
+        sunOnlyLambert({
+          color: '#ffffff',
+          flatShading: true,
+          emissive: '#ffffff',
+          emissiveIntensity: 0.25,
+        }),
+      ),
+    [resources],
+  );
   const groups = useRef<(THREE.Group | null)[]>([]);
   const sizes = useRef<number[]>(Array(cloudCount).fill(0));
   const white = useMemo(() => new THREE.Color('#ffffff'), []);
