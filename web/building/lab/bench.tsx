@@ -29,6 +29,8 @@ declare global {
     benchReleaseOpenClose?: (times: number) => Promise<void>;
     /** Milliseconds a frame takes whole, and with the renderer's draw call left out. */
     benchSplit?: (which: string, frames: number) => Promise<{ frame: number; callbacks: number }>;
+    /** The meshes that draw most triangles in one frame's main pass, largest first. */
+    benchTriangles?: (which: string) => Promise<string[]>;
   }
 }
 
@@ -673,6 +675,52 @@ window.benchSplit = async (which, frames) => {
   renderer.render = render;
   unmount();
   return { frame, callbacks };
+};
+
+window.benchTriangles = async (which) => {
+  const drive = await mountBenchScene(which);
+  const canvas = host.querySelector('canvas')!;
+  const { scene, camera } = _roots.get(canvas)!.store.getState();
+  drive(1 / 30);
+  // What a camera draws: visible meshes on its layers inside its frustum (casters alone for a
+  // light's shadow camera).
+  const drawn = (eye: THREE.Camera, casters: boolean) => {
+    const frustum = new THREE.Frustum().setFromProjectionMatrix(
+      new THREE.Matrix4().multiplyMatrices(eye.projectionMatrix, eye.matrixWorldInverse),
+    );
+    const rows: [number, string][] = [];
+    scene.traverseVisible((o) => {
+      const mesh = o as THREE.Mesh;
+      if (!mesh.isMesh || (casters && !mesh.castShadow) || !mesh.layers.test(eye.layers)) return;
+      if (mesh.frustumCulled && !frustum.intersectsObject(mesh)) return;
+      const g = mesh.geometry;
+      const count = Math.min(g.drawRange.count, g.index?.count ?? g.getAttribute('position').count);
+      const instances = (mesh as THREE.InstancedMesh).isInstancedMesh
+        ? (mesh as THREE.InstancedMesh).count
+        : 1;
+      const chain: string[] = [];
+      for (let p: THREE.Object3D | null = mesh; p; p = p.parent) chain.push(p.name || p.type);
+      const mat = mesh.material as THREE.MeshBasicMaterial;
+      rows.push([
+        (count / 3) * instances,
+        `${chain.slice(0, 4).join('<')} ${mat.type} ${mat.color?.getHexString?.() ?? ''}`,
+      ]);
+    });
+    rows.sort((a, b) => b[0] - a[0]);
+    const total = rows.reduce((s, [n]) => s + n, 0);
+    return [
+      `total ${total} triangles in ${rows.length} draws`,
+      ...rows.slice(0, 30).map(([n, t]) => `  ${n} ${t}`),
+    ];
+  };
+  const out = ['main pass:', ...drawn(camera, false)];
+  scene.traverse((o) => {
+    const light = o as THREE.DirectionalLight;
+    if (light.isDirectionalLight && light.castShadow)
+      out.push('shadow pass:', ...drawn(light.shadow.camera, true));
+  });
+  unmount();
+  return out;
 };
 
 window.benchOpenClose = async (times, which = 'street') => {

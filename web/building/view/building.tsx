@@ -200,6 +200,42 @@ function FloorFront({
   );
 }
 
+// The residents behind the windows are unlit, so a capsule and a ball show only their outlines:
+// they are drawn as those outlines, flat and turned to the camera (a stadium and a disc, some 50
+// triangles where the round bodies took some 200 each; the software renderer pays per triangle).
+const bodyRadius = 0.11;
+const bodyStraight = 0.2;
+const capSegments = 8;
+const headRadius = 0.12;
+
+/** A capsule's outline seen from `elevation` radians above or below: the straight part shortens. */
+function bodyOutline(elevation: number): THREE.BufferGeometry {
+  const geometry = new THREE.BufferGeometry();
+  const rim = 2 * (capSegments + 1);
+  geometry.setAttribute('position', new THREE.BufferAttribute(new Float32Array(3 * (rim + 1)), 3));
+  const index: number[] = [];
+  for (let i = 0; i < rim; i++) index.push(0, 1 + i, 1 + ((i + 1) % rim));
+  geometry.setIndex(index);
+  setBodyOutline(geometry, elevation);
+  return geometry;
+}
+
+function setBodyOutline(geometry: THREE.BufferGeometry, elevation: number) {
+  const position = geometry.getAttribute('position') as THREE.BufferAttribute;
+  const half = (bodyStraight * Math.cos(elevation)) / 2;
+  position.setXYZ(0, 0, 0, 0);
+  // Counter-clockwise seen from the front: the top cap from right to left, then the bottom one.
+  for (let side = 0; side < 2; side++) {
+    for (let k = 0; k <= capSegments; k++) {
+      const a = side * Math.PI + (k / capSegments) * Math.PI;
+      const y = (side === 0 ? half : -half) + bodyRadius * Math.sin(a);
+      position.setXYZ(1 + side * (capSegments + 1) + k, bodyRadius * Math.cos(a), y, 0);
+    }
+  }
+  position.needsUpdate = true;
+  geometry.computeBoundingSphere();
+}
+
 /** Residents moving behind the windows: two instanced meshes (bodies and heads), drawn unlit. */
 function Silhouettes({ flats }: { flats: readonly Flat[] }) {
   const resources = useResources();
@@ -211,11 +247,8 @@ function Silhouettes({ flats }: { flats: readonly Flat[] }) {
     });
     return out;
   }, [flats]);
-  const [capsule, head] = useMemo(
-    () => [
-      resources.own(new THREE.CapsuleGeometry(0.11, 0.2, 4, 10)),
-      resources.own(new THREE.SphereGeometry(0.12, 12, 8)),
-    ],
+  const [body, head] = useMemo(
+    () => [resources.own(bodyOutline(0)), resources.own(new THREE.CircleGeometry(headRadius, 16))],
     [resources],
   );
   const bodyMaterial = resources.cachedMaterial(
@@ -227,11 +260,23 @@ function Silhouettes({ flats }: { flats: readonly Flat[] }) {
   const heads = useRef<THREE.InstancedMesh>(null);
   const m = useMemo(() => new THREE.Matrix4(), []);
   const c = useMemo(() => new THREE.Color(), []);
+  const p = useMemo(() => new THREE.Vector3(), []);
+  const q = useMemo(() => new THREE.Quaternion(), []);
+  const one = useMemo(() => new THREE.Vector3(1, 1, 1), []);
+  const look = useMemo(() => new THREE.Vector3(), []);
+  const seenFrom = useRef(0);
   const coloured = useRef(false);
   useFrame((state) => {
     const b = bodies.current;
     const h = heads.current;
     if (!b || !h) return;
+    const { camera } = state;
+    camera.getWorldQuaternion(q);
+    const elevation = Math.asin(Math.max(-1, Math.min(1, -camera.getWorldDirection(look).y)));
+    if (Math.abs(elevation - seenFrom.current) > 0.01) {
+      setBodyOutline(body, elevation);
+      seenFrom.current = elevation;
+    }
     const tau = state.clock.elapsedTime;
     members.forEach((mem, i) => {
       const at = silhouetteAt(mem.floor, mem.k, mem.n, tau);
@@ -239,10 +284,12 @@ function Silhouettes({ flats }: { flats: readonly Flat[] }) {
       const bob = at.bob;
       const z = at.z;
       const y = buildingHeight(mem.floor) + 0.12;
-      m.makeTranslation(x, y + 0.21 + bob, z);
-      b.setMatrixAt(i, m);
-      m.makeTranslation(x, y + 0.5 + bob, z);
-      h.setMatrixAt(i, m);
+      // Each outline stands where its round body's nearest point was, so the head stays in
+      // front of the shoulders it overlaps.
+      p.set(x, y + 0.21 + bob, z).addScaledVector(look, -bodyRadius);
+      b.setMatrixAt(i, m.compose(p, q, one));
+      p.set(x, y + 0.5 + bob, z).addScaledVector(look, -headRadius);
+      h.setMatrixAt(i, m.compose(p, q, one));
       if (!coloured.current) b.setColorAt(i, c.set(mem.color));
     });
     b.instanceMatrix.needsUpdate = true;
@@ -255,7 +302,7 @@ function Silhouettes({ flats }: { flats: readonly Flat[] }) {
     <group>
       <instancedMesh
         ref={bodies}
-        args={[capsule, bodyMaterial, members.length]}
+        args={[body, bodyMaterial, members.length]}
         frustumCulled={false}
       />
       <instancedMesh

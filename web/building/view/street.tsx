@@ -453,13 +453,15 @@ export function Clouds({
   );
 }
 
+const rainDropWidth = 0.012;
+
 /** The rain: floor(700 · amount) of the seeded drops, falling and drifting, instanced. */
 export function Rain({ top, amount }: { top: number; amount: { current: number } }) {
   const resources = useResources();
-  const geometry = useMemo(
-    () => resources.own(new THREE.BoxGeometry(0.012, 0.22, 0.012)),
-    [resources],
-  );
+  // A drop is a thin square stick, 0.012 m across and 0.22 m long; drawn as the two triangles of
+  // its outline turned to the camera, not as a box's twelve: the software renderer pays for every
+  // triangle it is given, and the drops are the most numerous thing on the street.
+  const geometry = useMemo(() => resources.own(new THREE.PlaneGeometry(1, 0.22)), [resources]);
   const material = useMemo(
     () =>
       resources.own(
@@ -475,21 +477,31 @@ export function Rain({ top, amount }: { top: number; amount: { current: number }
   const drops = useMemo(() => rainDrops(top), [top]);
   const mesh = useRef<THREE.InstancedMesh>(null);
   const m = useMemo(() => new THREE.Matrix4(), []);
-  const q = useMemo(() => new THREE.Quaternion().setFromEuler(new THREE.Euler(0, 0, -0.08)), []);
-  const one = useMemo(() => new THREE.Vector3(1, 1, 1), []);
+  const tilt = useMemo(() => new THREE.Quaternion().setFromEuler(new THREE.Euler(0, 0, -0.08)), []);
+  const turn = useMemo(() => new THREE.Quaternion(), []);
+  const q = useMemo(() => new THREE.Quaternion(), []);
+  const size = useMemo(() => new THREE.Vector3(1, 1, 1), []);
   const p = useMemo(() => new THREE.Vector3(), []);
-  useFrame((_, dt) => {
+  const look = useMemo(() => new THREE.Vector3(), []);
+  const up = useMemo(() => new THREE.Vector3(0, 1, 0), []);
+  useFrame(({ camera }, dt) => {
     const im = mesh.current;
     if (!im) return;
-    const look = rainLook(amount.current);
-    im.count = look.count;
-    im.visible = look.count > 0;
+    const { count, opacity } = rainLook(amount.current);
+    im.count = count;
+    im.visible = count > 0;
     // No rain, no work: the drops stand still until it rains again.
-    if (look.count === 0) return;
-    material.opacity = look.opacity;
+    if (count === 0) return;
+    material.opacity = opacity;
     stepRain(drops, dt, top);
-    for (let i = 0; i < look.count; i++) {
-      im.setMatrixAt(i, m.compose(p.set(drops.x[i]!, drops.y[i]!, drops.z[i]!), q, one));
+    // Every drop faces the camera about the upright axis and is as wide as the square stick
+    // looks from there.
+    camera.getWorldDirection(look);
+    const azimuth = Math.atan2(-look.x, -look.z);
+    q.multiplyQuaternions(tilt, turn.setFromAxisAngle(up, azimuth));
+    size.x = rainDropWidth * (Math.abs(Math.cos(azimuth)) + Math.abs(Math.sin(azimuth)));
+    for (let i = 0; i < count; i++) {
+      im.setMatrixAt(i, m.compose(p.set(drops.x[i]!, drops.y[i]!, drops.z[i]!), q, size));
     }
     im.instanceMatrix.needsUpdate = true;
   });
