@@ -19,21 +19,59 @@ export interface Box {
   sunOnly?: boolean;
 }
 
-type Light = 'unlit' | 'lit' | 'sun';
-const lightOf = (b: Box, unlit: boolean): Light =>
-  (b.lit === undefined ? unlit : !b.lit) ? 'unlit' : b.sunOnly ? 'sun' : 'lit';
+/** A point light's place and the distance beyond which it adds nothing. */
+export interface Reach {
+  at: readonly [number, number, number];
+  reach: number;
+}
 
-/** One geometry per colour and light, merged from the boxes; the caller owns the result. */
+/**
+ * How a box is drawn: unlit; lit by everything; lit and shadowed but beyond every point light's
+ * reach ('shade'); or by the sky and the sun alone ('sun').
+ */
+type Light = 'unlit' | 'lit' | 'shade' | 'sun';
+
+/** Whether a box (turned by `rotX` about its centre) lies wholly beyond every light's reach. */
+export function beyondReach(b: Box, lights: readonly Reach[]): boolean {
+  const [w, h, d] = b.size;
+  const c = Math.cos(b.rotX ?? 0);
+  const s = Math.sin(b.rotX ?? 0);
+  // Half the extent along y and z of the turned box, so its bounds hold every corner.
+  const hy = Math.abs(c) * (h / 2) + Math.abs(s) * (d / 2);
+  const hz = Math.abs(s) * (h / 2) + Math.abs(c) * (d / 2);
+  const half = [w / 2, hy, hz];
+  return lights.every(({ at, reach }) => {
+    let squared = 0;
+    for (let k = 0; k < 3; k++) {
+      const gap = Math.max(0, Math.abs(at[k]! - b.at[k]!) - half[k]!);
+      squared += gap * gap;
+    }
+    return squared >= reach * reach;
+  });
+}
+
+const lightOf = (b: Box, unlit: boolean, lights: readonly Reach[]): Light => {
+  if (b.lit === undefined ? unlit : !b.lit) return 'unlit';
+  if (b.sunOnly) return 'sun';
+  return lights.length > 0 && beyondReach(b, lights) ? 'shade' : 'lit';
+};
+
+/**
+ * One geometry per colour and light, merged from the boxes; the caller owns the result. Lit boxes
+ * wholly beyond the reach of every one of `lights` (in the boxes' own coordinates) are kept apart,
+ * to be drawn without the point lights' sum, which adds exactly nothing there.
+ */
 export function mergeBoxes(
   boxes: readonly Box[],
   unlit: boolean,
+  lights: readonly Reach[] = [],
 ): { color: string; light: Light; geometry: THREE.BufferGeometry }[] {
   const groups = new Map<string, { color: string; light: Light; list: THREE.BufferGeometry[] }>();
   const m = new THREE.Matrix4();
   const q = new THREE.Quaternion();
   const e = new THREE.Euler();
   for (const b of boxes) {
-    const light = lightOf(b, unlit);
+    const light = lightOf(b, unlit, lights);
     const key = `${light}${b.color}`;
     const g = new THREE.BoxGeometry(b.size[0], b.size[1], b.size[2]);
     g.deleteAttribute('uv');
@@ -56,6 +94,8 @@ export function mergeBoxes(
   return out;
 }
 
+const noLights: readonly Reach[] = [];
+
 /** The draw order of a backdrop: after everything else that is opaque (see `nearestFirst`). */
 export const backdropOrder = 1;
 
@@ -64,19 +104,25 @@ export function BoxBatch({
   cast = true,
   unlit = false,
   backdrop = false,
+  lights = noLights,
 }: {
   boxes: readonly Box[];
   cast?: boolean;
   unlit?: boolean;
   /** Large surfaces mostly covered by what stands on or before them: drawn last. */
   backdrop?: boolean;
+  /**
+   * The scene's point lights, where the batch's coordinates are the world's (no moving or
+   * scaled parent): boxes beyond their reach skip them.
+   */
+  lights?: readonly Reach[];
 }) {
   const resources = useResources();
   const merged = useMemo(() => {
-    const out = mergeBoxes(boxes, unlit);
+    const out = mergeBoxes(boxes, unlit, lights);
     for (const m of out) resources.own(m.geometry);
     return out;
-  }, [boxes, unlit, resources]);
+  }, [boxes, unlit, lights, resources]);
   useEffect(() => () => merged.forEach((m) => resources.release(m.geometry)), [merged, resources]);
   return (
     <group renderOrder={backdrop ? backdropOrder : 0}>
@@ -87,10 +133,12 @@ export function BoxBatch({
           material={
             m.light === 'sun'
               ? resources.sunOnlyMaterial(m.color)
-              : resources.material(m.color, m.light === 'unlit')
+              : m.light === 'unlit'
+                ? resources.material(m.color, true)
+                : resources.boxMaterial(m.color, m.light === 'lit')
           }
-          castShadow={cast && m.light === 'lit'}
-          receiveShadow={m.light === 'lit'}
+          castShadow={cast && (m.light === 'lit' || m.light === 'shade')}
+          receiveShadow={m.light === 'lit' || m.light === 'shade'}
         />
       ))}
     </group>

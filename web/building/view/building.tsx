@@ -7,7 +7,7 @@ import { useFrame } from '@react-three/fiber';
 import { useMemo, useRef } from 'react';
 import * as THREE from 'three';
 import type { Flat } from '../staging/types';
-import { BoxBatch, type Box } from './boxes';
+import { BoxBatch, type Box, type Reach } from './boxes';
 import {
   arrivalPose,
   buildingHeight,
@@ -35,6 +35,8 @@ export interface BuildingProps {
   /** A number running from 0 to 1 that animates the top floor arriving. */
   arrival?: { current: number };
   still?: boolean;
+  /** The street's point lights: the facade beyond their reach is drawn without them. */
+  lights?: readonly Reach[];
 }
 
 export function Building({
@@ -46,6 +48,7 @@ export function Building({
   onSelect,
   arrival,
   still = false,
+  lights,
 }: BuildingProps) {
   const n = flats.length;
   const split = Boolean(arrival) && n > 0;
@@ -69,7 +72,7 @@ export function Building({
   });
   return (
     <group>
-      <BoxBatch boxes={lower} />
+      <BoxBatch boxes={lower} lights={lights} />
       {flats.map((flat, i) =>
         split && i === n - 1 ? null : (
           <FloorFront
@@ -98,7 +101,7 @@ export function Building({
         <Roof floors={n} />
       )}
       {still ? null : <Silhouettes flats={flats} />}
-      <Entrance owner={owner} block={hood.block} awning={hood.awning} />
+      <Entrance owner={owner} block={hood.block} awning={hood.awning} lights={lights} />
     </group>
   );
 }
@@ -357,10 +360,12 @@ function Entrance({
   owner,
   block,
   awning,
+  lights,
 }: {
   owner: string;
   block: string | null;
   awning: string;
+  lights?: readonly Reach[];
 }) {
   const resources = useResources();
   const lang = useLang();
@@ -405,7 +410,7 @@ function Entrance({
   const signW = Math.min(1.5, (0.25 * img.width) / img.height);
   return (
     <group>
-      <BoxBatch boxes={boxes} />
+      <BoxBatch boxes={boxes} lights={lights} />
       <mesh geometry={plane} material={glass} position={[0, 0.425, 1.212]} scale={[0.8, 0.85, 1]} />
       <mesh
         geometry={plane}

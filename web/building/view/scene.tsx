@@ -68,7 +68,7 @@ import { nearestFirst, renderFrame } from './frame';
 import { ResourcesContext, SceneResources, useResources } from './resources';
 import { WithLabelFonts } from './fonts';
 import { Sky } from './sky';
-import { Cars, Clouds, Neighbors, pavedGround, Rain, Street } from './street';
+import { Cars, Clouds, lampLights, Neighbors, pavedGround, Rain, Street } from './street';
 import { CutContactShadows, type GroundRect } from './contact-shadows';
 import { BoxBatch, type Box } from './boxes';
 
@@ -221,6 +221,7 @@ function SceneContent(props: ContentProps) {
                 flats={flats}
                 owner={props.owner}
                 hood={hood}
+                lights={lampLights}
                 hovered={props.hovered}
                 onHover={props.onHover}
                 onSelect={props.onSelect}

@@ -64,6 +64,130 @@ export function sunOnlyLambert(
   return m;
 }
 
+// A flat face's normal is the same at every one of its pixels, and the sky's and the sun's light
+// depend on the normal alone: for boxes they are worked out once per vertex, not once per pixel,
+// giving the same colours. Per pixel remain the sun's shadow (its light is passed on apart, to be
+// shadowed there) and the lamps, whose light changes across a face with the distance.
+const ownParameters = THREE.ShaderChunk.lights_pars_begin;
+const directionalDeclarations =
+  /struct DirectionalLight \{[^}]*\};\s*uniform DirectionalLight directionalLights\[ NUM_DIR_LIGHTS \];/.exec(
+    ownParameters,
+  )?.[0];
+const hemisphereDeclarations =
+  /struct HemisphereLight \{[^}]*\};\s*uniform HemisphereLight hemisphereLights\[ NUM_HEMI_LIGHTS \];\s*vec3 getHemisphereLightIrradiance\([\s\S]*?return irradiance;\s*\}/.exec(
+    ownParameters,
+  )?.[0];
+const sunShadowCall = /getShadow\( directionalShadowMap\[ i \][^;]*?\)(?= : 1\.0;)/.exec(
+  ownLights,
+)?.[0];
+const geometryLines =
+  /vec3 geometryPosition[\s\S]*?vec3 geometryClearcoatNormal = vec3\( 0\.0 \);/.exec(
+    ownLights,
+  )?.[0];
+const pointLightLines = pointLightSum.exec(ownLights)?.[0];
+
+const flatVaryings = `varying vec3 vFlatDirect;
+varying vec3 vFlatIndirect;
+#if defined( USE_SHADOWMAP ) && NUM_DIR_LIGHT_SHADOWS > 0
+	varying vec3 vFlatSun[ NUM_DIR_LIGHT_SHADOWS ];
+#endif`;
+
+const flatVertexDeclarations = `${flatVaryings}
+uniform vec3 ambientLightColor;
+#if NUM_DIR_LIGHTS > 0
+	${directionalDeclarations}
+#endif
+#if NUM_HEMI_LIGHTS > 0
+	${hemisphereDeclarations}
+#endif`;
+
+const flatVertexLight = `vec3 flatNormal = normalize( transformedNormal );
+vFlatDirect = vec3( 0.0 );
+#if NUM_DIR_LIGHTS > 0
+	#pragma unroll_loop_start
+	for ( int i = 0; i < NUM_DIR_LIGHTS; i ++ ) {
+		#if defined( USE_SHADOWMAP ) && ( UNROLLED_LOOP_INDEX < NUM_DIR_LIGHT_SHADOWS )
+		vFlatSun[ i ] = saturate( dot( flatNormal, directionalLights[ i ].direction ) ) * directionalLights[ i ].color;
+		#else
+		vFlatDirect += saturate( dot( flatNormal, directionalLights[ i ].direction ) ) * directionalLights[ i ].color;
+		#endif
+	}
+	#pragma unroll_loop_end
+#endif
+vFlatIndirect = ambientLightColor;
+#if NUM_HEMI_LIGHTS > 0
+	#pragma unroll_loop_start
+	for ( int i = 0; i < NUM_HEMI_LIGHTS; i ++ ) {
+		vFlatIndirect += getHemisphereLightIrradiance( hemisphereLights[ i ], flatNormal );
+	}
+	#pragma unroll_loop_end
+#endif`;
+
+const flatFragmentLight = (lamps: boolean) => `${geometryLines}
+IncidentLight directLight;
+${lamps ? pointLightLines : ''}
+vec3 flatDirect = vFlatDirect;
+#if defined( USE_SHADOWMAP ) && NUM_DIR_LIGHT_SHADOWS > 0
+	DirectionalLightShadow directionalLightShadow;
+	#pragma unroll_loop_start
+	for ( int i = 0; i < NUM_DIR_LIGHT_SHADOWS; i ++ ) {
+		directionalLightShadow = directionalLightShadows[ i ];
+		flatDirect += vFlatSun[ i ] * ( receiveShadow ? ${sunShadowCall} : 1.0 );
+	}
+	#pragma unroll_loop_end
+#endif
+reflectedLight.directDiffuse += flatDirect * BRDF_Lambert( material.diffuseColor );
+vec3 iblIrradiance = vec3( 0.0 );
+vec3 irradiance = vFlatIndirect;`;
+
+export const canLightFlat = Boolean(
+  directionalDeclarations &&
+  hemisphereDeclarations &&
+  sunShadowCall &&
+  geometryLines &&
+  pointLightLines &&
+  THREE.ShaderLib.lambert.vertexShader.includes('#include <normal_vertex>'),
+);
+
+function lightFlat(shader: Shader, lamps: boolean) {
+  twoTaps(shader);
+  if (!canLightFlat) {
+    if (!lamps && withoutPointLights)
+      shader.fragmentShader = shader.fragmentShader.replace(
+        '#include <lights_fragment_begin>',
+        withoutPointLights,
+      );
+    return;
+  }
+  shader.vertexShader = shader.vertexShader
+    .replace('#include <common>', `#include <common>\n${flatVertexDeclarations}`)
+    .replace('#include <normal_vertex>', `#include <normal_vertex>\n${flatVertexLight}`);
+  shader.fragmentShader = shader.fragmentShader
+    .replace('#include <common>', `#include <common>\n${flatVaryings}`)
+    .replace('#include <lights_fragment_begin>', flatFragmentLight(lamps));
+}
+
+// Separate functions: the renderer tells programs apart by the text of `onBeforeCompile`.
+/** For the flat faces of boxes (see `lightFlat`). */
+export function flatFaces(shader: Shader): void {
+  lightFlat(shader, true);
+}
+
+/**
+ * For the flat faces of boxes beyond every lamp's reach: the lamps' light, which adds exactly
+ * nothing there (a point light's falloff reaches zero at its distance), is left out too.
+ */
+export function flatFacesBeyondLamps(shader: Shader): void {
+  lightFlat(shader, false);
+}
+
+/** A matte material for boxes, lit per vertex (see `lightFlat`); one-sided only. */
+export function flatLambert(color: string, lamps: boolean): THREE.MeshLambertMaterial {
+  const m = new THREE.MeshLambertMaterial({ color });
+  m.onBeforeCompile = lamps ? flatFaces : flatFacesBeyondLamps;
+  return m;
+}
+
 /** A vertex shader's skinning with the first bone alone (its weight 1, the others 0). */
 export function oneBone(vertexShader: string): string {
   return vertexShader

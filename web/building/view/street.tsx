@@ -5,7 +5,7 @@
 import { useFrame } from '@react-three/fiber';
 import { useMemo, useRef } from 'react';
 import * as THREE from 'three';
-import { BoxBatch, type Box } from './boxes';
+import { BoxBatch, type Box, type Reach } from './boxes';
 import { useGlow } from './context';
 import { carAt, cars, cloudAt, cloudCount, cloudShows } from '../street/motion';
 import type { Neighbour } from '../street/neighbourhood';
@@ -68,6 +68,12 @@ export const lamps = {
   light: [0, 1.5, 0.1] as const,
   reach: 3.2,
 };
+
+/** The lamps' point lights in the world's coordinates (the street stands at the origin). */
+export const lampLights: readonly Reach[] = lamps.xs.map((x) => ({
+  at: [x + lamps.light[0], lamps.light[1], lamps.z + lamps.light[2]],
+  reach: lamps.reach,
+}));
 
 const lawnTop = -0.02;
 
@@ -145,7 +151,7 @@ export function Street({ variant }: { variant: number }) {
   return (
     <group>
       {/* Flat street pieces only receive shadows: they would cast onto nothing but themselves. */}
-      <BoxBatch boxes={boxes} cast={false} backdrop />
+      <BoxBatch boxes={boxes} cast={false} backdrop lights={lampLights} />
       {trees.map((t, k) => (
         <TreeShape key={k} tree={t} />
       ))}
@@ -307,7 +313,7 @@ export function Neighbors({ neighbors }: { neighbors: readonly Neighbour[] }) {
   const boxes = useMemo(() => neighbourBoxes(neighbors), [neighbors]);
   // The neighbours stand beside the building, not in front of it: their shadows would fall on
   // the lawn only, so they only receive.
-  return <BoxBatch boxes={boxes} cast={false} />;
+  return <BoxBatch boxes={boxes} cast={false} lights={lampLights} />;
 }
 
 export function Cars() {

@@ -1,11 +1,14 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { FlatLayout, Room } from '../staging/types';
-import { mergeBoxes, type Box } from './boxes';
+import { mergeBoxes, type Box, type Reach } from './boxes';
 import { clipFor } from './character';
 import { cutPlane, emptyTexels } from './contact-shadows';
 import { roomShellBoxes } from './flat-view';
 import { SceneResources } from './resources';
 import {
+  canLightFlat,
+  flatFaces,
+  flatFacesBeyondLamps,
   isSingleBone,
   oneBone,
   singleBoneDepth,
@@ -188,6 +191,83 @@ describe('street', () => {
     expect(boxes.some((b) => b.color === '#e2554f')).toBe(true);
     // The taller one gets a rooftop box.
     expect(boxes.filter((b) => b.color === '#b8bfd0')).toHaveLength(1);
+  });
+});
+
+describe("boxes beyond the lamps' reach", () => {
+  const lights: Reach[] = [
+    { at: [0, 1, 0], reach: 2 },
+    { at: [10, 1, 0], reach: 2 },
+  ];
+  const cube = (at: Box['at'], extra: Partial<Box> = {}): Box => ({
+    size: [0.2, 0.2, 0.2],
+    at,
+    color: '',
+    ...extra,
+  });
+  it.each<[string, Box, string]>([
+    ['a face 1 cm inside the reach', cube([0, 1, 2.09]), 'lit'],
+    ['a face 1 cm beyond it', cube([0, 1, 2.11]), 'shade'],
+    ['a corner inside it', cube([1.5, 1, 1.5]), 'lit'],
+    ['a corner beyond it', cube([1.52, 1, 1.52]), 'shade'],
+    ['a plate standing beyond it', { size: [0.2, 1, 0.02], at: [0, 1, 2.45], color: '' }, 'shade'],
+    [
+      'the same plate laid flat, reaching in',
+      { size: [0.2, 1, 0.02], at: [0, 1, 2.45], color: '', rotX: Math.PI / 2 },
+      'lit',
+    ],
+    ['beyond one lamp but inside the other', cube([7.9, 1, 0]), 'lit'],
+    ['an unlit box beyond', cube([0, 1, 5], { lit: false }), 'unlit'],
+    ['a box lit by the sky and the sun alone', cube([0, 1, 0], { sunOnly: true }), 'sun'],
+  ])('%s', (_, box, light) => {
+    const [merged] = mergeBoxes([{ ...box, color: '#123456' }], false, lights);
+    expect(merged!.light).toBe(light);
+  });
+
+  it('keeps every lit box lit without lights to leave out', () => {
+    expect(mergeBoxes([cube([0, 50, 0])], false)[0]!.light).toBe('lit');
+  });
+});
+
+describe('boxes lit per vertex', () => {
+  const compile = (change: (shader: never) => void) => {
+    const shader = {
+      vertexShader: THREE.ShaderLib.lambert.vertexShader,
+      fragmentShader: THREE.ShaderLib.lambert.fragmentShader,
+    };
+    change(shader as never);
+    return shader;
+  };
+  const varyings = (text: string) => text.match(/varying vec3 vFlat\w+(\[[^\]]*\])?;/g)?.sort();
+
+  it("declares the lights and passes them on as the renderer's own shaders name them", () => {
+    // A renderer release that words its lights differently must fail here, not draw unchanged.
+    expect(canLightFlat).toBe(true);
+    const own = THREE.ShaderChunk.lights_pars_begin;
+    for (const change of [flatFaces, flatFacesBeyondLamps]) {
+      const { vertexShader, fragmentShader } = compile(change);
+      // The two stages only link when their uniforms' structs read alike.
+      for (const name of ['DirectionalLight', 'HemisphereLight']) {
+        const struct = new RegExp(`struct ${name} \\{[^}]*\\};`).exec(own)![0];
+        expect(vertexShader).toContain(struct);
+      }
+      expect(varyings(vertexShader)).toHaveLength(3);
+      expect(varyings(fragmentShader)).toEqual(varyings(vertexShader));
+      expect(fragmentShader).not.toContain('#include <lights_fragment_begin>');
+      expect(fragmentShader).toContain('getShadow( directionalShadowMap[ i ]');
+      expect(fragmentShader).toContain('#include <lights_fragment_end>');
+    }
+    expect(compile(flatFaces).fragmentShader).toContain('pointLights[ i ]');
+    expect(compile(flatFacesBeyondLamps).fragmentShader).not.toContain('pointLights[ i ]');
+  });
+
+  it('gives each colour one material with the lamps and one without', () => {
+    const resources = new SceneResources();
+    const near = resources.boxMaterial('#d3ebc4', true);
+    const far = resources.boxMaterial('#d3ebc4', false);
+    expect(resources.boxMaterial('#d3ebc4', true)).toBe(near);
+    expect([near.onBeforeCompile, far.onBeforeCompile]).toEqual([flatFaces, flatFacesBeyondLamps]);
+    resources.dispose();
   });
 });
 
