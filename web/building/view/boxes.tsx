@@ -95,6 +95,7 @@ export function mergeBoxes(
 }
 
 const noLights: readonly Reach[] = [];
+const flatLightOf = { lit: 'lamps', shade: 'no lamps', sun: 'sun only' } as const;
 
 /** The draw order of a backdrop: after everything else that is opaque (see `nearestFirst`). */
 export const backdropOrder = 1;
@@ -131,11 +132,9 @@ export function BoxBatch({
           key={`${m.light}${m.color}`}
           geometry={m.geometry}
           material={
-            m.light === 'sun'
-              ? resources.sunOnlyMaterial(m.color)
-              : m.light === 'unlit'
-                ? resources.material(m.color, true)
-                : resources.boxMaterial(m.color, m.light === 'lit')
+            m.light === 'unlit'
+              ? resources.material(m.color, true)
+              : resources.flatMaterial(m.color, flatLightOf[m.light])
           }
           castShadow={cast && (m.light === 'lit' || m.light === 'shade')}
           receiveShadow={m.light === 'lit' || m.light === 'shade'}

@@ -347,7 +347,7 @@ function Roof({ floors }: { floors: number }) {
       />
       <mesh
         geometry={ball}
-        material={resources.material('#7cc27f')}
+        material={resources.flatMaterial('#7cc27f')}
         position={pieces.bush as [number, number, number]}
         scale={[1.4, 1, 1]}
         castShadow

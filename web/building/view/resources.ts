@@ -5,7 +5,7 @@
 
 import { createContext, useContext } from 'react';
 import * as THREE from 'three';
-import { flatLambert, sunOnlyLambert, tweakMaterial } from './shader-tweaks';
+import { flatLambert, tweakMaterial, type FlatLight } from './shader-tweaks';
 
 export class SceneResources {
   private materials = new Map<string, THREE.Material>();
@@ -29,17 +29,9 @@ export class SceneResources {
     return m;
   }
 
-  /** The lit material of a colour for surfaces lit by the sky and the sun alone (`sunOnly`). */
-  sunOnlyMaterial(color: string): THREE.Material {
-    return this.cachedMaterial(`s${color}`, () => sunOnlyLambert({ color }));
-  }
-
-  /**
-   * The lit material of a colour for boxes, whose faces are flat (`flatLambert`); `lamps` false
-   * for boxes beyond every lamp's reach.
-   */
-  boxMaterial(color: string, lamps: boolean): THREE.Material {
-    return this.cachedMaterial(`${lamps ? 'f' : 'b'}${color}`, () => flatLambert(color, lamps));
+  /** The lit material of a colour for flat faces (`flatLambert`), with the lights they take. */
+  flatMaterial(color: string, light: FlatLight = 'lamps'): THREE.Material {
+    return this.cachedMaterial(`${light}${color}`, () => flatLambert({ color }, light));
   }
 
   /** A material or texture made once under `key` by `make`. */

@@ -42,32 +42,19 @@ export const withoutPointLights: string | null = pointLightSum.test(ownLights)
 
 type Shader = THREE.WebGLProgramParametersWithUniforms;
 
-/**
- * For a surface lit by the sky and the sun alone, beyond every lamp's reach and never in a shadow
- * (the lawn before the street): its pixels skip the lamps' light, which adds exactly nothing there
- * though a software renderer works it out, and the shadow look-ups, which find nothing there.
- */
-export function sunOnly(shader: Shader): void {
-  if (withoutPointLights)
-    shader.fragmentShader = shader.fragmentShader.replace(
-      '#include <lights_fragment_begin>',
-      `#undef USE_SHADOWMAP\n${withoutPointLights}`,
-    );
-}
-
-/** A matte material lit by the sky and the sun alone (see `sunOnly`). */
-export function sunOnlyLambert(
-  parameters: THREE.MeshLambertMaterialParameters,
-): THREE.MeshLambertMaterial {
-  const m = new THREE.MeshLambertMaterial(parameters);
-  m.onBeforeCompile = sunOnly;
-  return m;
-}
-
 // A flat face's normal is the same at every one of its pixels, and the sky's and the sun's light
-// depend on the normal alone: for boxes they are worked out once per vertex, not once per pixel,
-// giving the same colours. Per pixel remain the sun's shadow (its light is passed on apart, to be
-// shadowed there) and the lamps, whose light changes across a face with the distance.
+// depend on the normal alone: for flat faces (boxes, faceted shapes) they are worked out once per
+// vertex, not once per pixel, giving the same colours. Per pixel remain the sun's shadow (its
+// light is passed on apart, to be shadowed there) and the lamps, whose light changes across a face
+// with the distance.
+//
+// Where a surface lies beyond every lamp's reach, the lamps' light, which adds exactly nothing
+// there (a point light's falloff reaches zero at its distance) though a software renderer works it
+// out, is left out; where it is also never in a shadow (the lawn before the street, the clouds),
+// so are the shadow look-ups, which find nothing there.
+
+/** The lights a flat surface takes: all, all but the lamps, or the sky and the sun alone. */
+export type FlatLight = 'lamps' | 'no lamps' | 'sun only';
 const ownParameters = THREE.ShaderChunk.lights_pars_begin;
 const directionalDeclarations =
   /struct DirectionalLight \{[^}]*\};\s*uniform DirectionalLight directionalLights\[ NUM_DIR_LIGHTS \];/.exec(
@@ -123,16 +110,20 @@ vFlatIndirect = ambientLightColor;
 	#pragma unroll_loop_end
 #endif`;
 
-const flatFragmentLight = (lamps: boolean) => `${geometryLines}
+const flatFragmentLight = (light: FlatLight) => `${geometryLines}
 IncidentLight directLight;
-${lamps ? pointLightLines : ''}
+${light === 'lamps' ? pointLightLines : ''}
 vec3 flatDirect = vFlatDirect;
 #if defined( USE_SHADOWMAP ) && NUM_DIR_LIGHT_SHADOWS > 0
-	DirectionalLightShadow directionalLightShadow;
+	${light === 'sun only' ? '' : 'DirectionalLightShadow directionalLightShadow;'}
 	#pragma unroll_loop_start
 	for ( int i = 0; i < NUM_DIR_LIGHT_SHADOWS; i ++ ) {
-		directionalLightShadow = directionalLightShadows[ i ];
-		flatDirect += vFlatSun[ i ] * ( receiveShadow ? ${sunShadowCall} : 1.0 );
+		${
+      light === 'sun only'
+        ? 'flatDirect += vFlatSun[ i ];'
+        : `directionalLightShadow = directionalLightShadows[ i ];
+		flatDirect += vFlatSun[ i ] * ( receiveShadow ? ${sunShadowCall} : 1.0 );`
+    }
 	}
 	#pragma unroll_loop_end
 #endif
@@ -149,13 +140,14 @@ export const canLightFlat = Boolean(
   THREE.ShaderLib.lambert.vertexShader.includes('#include <normal_vertex>'),
 );
 
-function lightFlat(shader: Shader, lamps: boolean) {
-  twoTaps(shader);
+function lightFlat(shader: Shader, light: FlatLight) {
+  if (light !== 'sun only') twoTaps(shader);
   if (!canLightFlat) {
-    if (!lamps && withoutPointLights)
+    // Per pixel then, with what can still be left out.
+    if (light !== 'lamps' && withoutPointLights)
       shader.fragmentShader = shader.fragmentShader.replace(
         '#include <lights_fragment_begin>',
-        withoutPointLights,
+        `${light === 'sun only' ? '#undef USE_SHADOWMAP\n' : ''}${withoutPointLights}`,
       );
     return;
   }
@@ -164,27 +156,38 @@ function lightFlat(shader: Shader, lamps: boolean) {
     .replace('#include <normal_vertex>', `#include <normal_vertex>\n${flatVertexLight}`);
   shader.fragmentShader = shader.fragmentShader
     .replace('#include <common>', `#include <common>\n${flatVaryings}`)
-    .replace('#include <lights_fragment_begin>', flatFragmentLight(lamps));
+    .replace('#include <lights_fragment_begin>', flatFragmentLight(light));
 }
 
 // Separate functions: the renderer tells programs apart by the text of `onBeforeCompile`.
-/** For the flat faces of boxes (see `lightFlat`). */
 export function flatFaces(shader: Shader): void {
-  lightFlat(shader, true);
+  lightFlat(shader, 'lamps');
 }
+
+export function flatFacesBeyondLamps(shader: Shader): void {
+  lightFlat(shader, 'no lamps');
+}
+
+export function flatFacesSunOnly(shader: Shader): void {
+  lightFlat(shader, 'sun only');
+}
+
+const flatChanges = {
+  lamps: flatFaces,
+  'no lamps': flatFacesBeyondLamps,
+  'sun only': flatFacesSunOnly,
+};
 
 /**
- * For the flat faces of boxes beyond every lamp's reach: the lamps' light, which adds exactly
- * nothing there (a point light's falloff reaches zero at its distance), is left out too.
+ * A matte material for flat faces, lit per vertex (see `lightFlat`): one-sided, and the geometry's
+ * normals must be its faces' own.
  */
-export function flatFacesBeyondLamps(shader: Shader): void {
-  lightFlat(shader, false);
-}
-
-/** A matte material for boxes, lit per vertex (see `lightFlat`); one-sided only. */
-export function flatLambert(color: string, lamps: boolean): THREE.MeshLambertMaterial {
-  const m = new THREE.MeshLambertMaterial({ color });
-  m.onBeforeCompile = lamps ? flatFaces : flatFacesBeyondLamps;
+export function flatLambert(
+  parameters: THREE.MeshLambertMaterialParameters,
+  light: FlatLight,
+): THREE.MeshLambertMaterial {
+  const m = new THREE.MeshLambertMaterial(parameters);
+  m.onBeforeCompile = flatChanges[light];
   return m;
 }
 

@@ -11,7 +11,7 @@ import { carAt, cars, cloudAt, cloudCount, cloudShows } from '../street/motion';
 import type { Neighbour } from '../street/neighbourhood';
 import { rainDropCount, rainDrops, rainLook, stepRain } from '../street/rain';
 import { useResources } from './resources';
-import { sunOnlyLambert } from './shader-tweaks';
+import { flatLambert } from './shader-tweaks';
 
 const half = 2.2;
 const front = 1.2;
@@ -188,7 +188,7 @@ function TreeShape({ tree }: { tree: Tree }) {
         <mesh
           key={k}
           geometry={crown}
-          material={resources.material(greens[(tree.hue + k) % 4]!)}
+          material={resources.flatMaterial(greens[(tree.hue + k) % 4]!)}
           position={[x!, y!, z!]}
           scale={r}
           castShadow
@@ -403,17 +403,17 @@ export function Clouds({
   color: { current: THREE.Color };
 }) {
   const resources = useResources();
-  const puff = useMemo(() => resources.own(new THREE.IcosahedronGeometry(0.5, 1)), [resources]);
+  // Faceted: each face's normal its own, so it is lit per vertex like a box.
+  const puff = useMemo(() => {
+    const g = new THREE.IcosahedronGeometry(0.5, 1);
+    g.computeVertexNormals();
+    return resources.own(g);
+  }, [resources]);
   // Matte, and lit by the sky and the sun alone: high above the lamps, and above every caster.
   const material = useMemo(
     () =>
       resources.own(
-        sunOnlyLambert({
-          color: '#ffffff',
-          flatShading: true,
-          emissive: '#ffffff',
-          emissiveIntensity: 0.25,
-        }),
+        flatLambert({ color: '#ffffff', emissive: '#ffffff', emissiveIntensity: 0.25 }, 'sun only'),
       ),
     [resources],
   );

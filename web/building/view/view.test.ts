@@ -9,12 +9,12 @@ import {
   canLightFlat,
   flatFaces,
   flatFacesBeyondLamps,
+  flatFacesSunOnly,
   isSingleBone,
   oneBone,
   singleBoneDepth,
   tweak as tweakWith,
   twoTapChunk,
-  withoutPointLights,
 } from './shader-tweaks';
 import * as THREE from 'three';
 import { sunPosition } from './scene';
@@ -229,7 +229,7 @@ describe("boxes beyond the lamps' reach", () => {
   });
 });
 
-describe('boxes lit per vertex', () => {
+describe('flat faces lit per vertex', () => {
   const compile = (change: (shader: never) => void) => {
     const shader = {
       vertexShader: THREE.ShaderLib.lambert.vertexShader,
@@ -239,12 +239,18 @@ describe('boxes lit per vertex', () => {
     return shader;
   };
   const varyings = (text: string) => text.match(/varying vec3 vFlat\w+(\[[^\]]*\])?;/g)?.sort();
+  const shadowLookup = 'getShadow( directionalShadowMap[ i ]';
 
-  it("declares the lights and passes them on as the renderer's own shaders name them", () => {
-    // A renderer release that words its lights differently must fail here, not draw unchanged.
-    expect(canLightFlat).toBe(true);
-    const own = THREE.ShaderChunk.lights_pars_begin;
-    for (const change of [flatFaces, flatFacesBeyondLamps]) {
+  it.each<[string, (shader: never) => void, { lamps: boolean; shadows: boolean }]>([
+    ['all the lights', flatFaces, { lamps: true, shadows: true }],
+    ["beyond the lamps' reach", flatFacesBeyondLamps, { lamps: false, shadows: true }],
+    ['the sky and the sun alone', flatFacesSunOnly, { lamps: false, shadows: false }],
+  ])(
+    "%s: declares and passes on the lights as the renderer's own shaders name them",
+    (_, change, kept) => {
+      // A renderer release that words its lights differently must fail here, not draw unchanged.
+      expect(canLightFlat).toBe(true);
+      const own = THREE.ShaderChunk.lights_pars_begin;
       const { vertexShader, fragmentShader } = compile(change);
       // The two stages only link when their uniforms' structs read alike.
       for (const name of ['DirectionalLight', 'HemisphereLight']) {
@@ -254,19 +260,27 @@ describe('boxes lit per vertex', () => {
       expect(varyings(vertexShader)).toHaveLength(3);
       expect(varyings(fragmentShader)).toEqual(varyings(vertexShader));
       expect(fragmentShader).not.toContain('#include <lights_fragment_begin>');
-      expect(fragmentShader).toContain('getShadow( directionalShadowMap[ i ]');
       expect(fragmentShader).toContain('#include <lights_fragment_end>');
-    }
-    expect(compile(flatFaces).fragmentShader).toContain('pointLights[ i ]');
-    expect(compile(flatFacesBeyondLamps).fragmentShader).not.toContain('pointLights[ i ]');
-  });
+      expect(fragmentShader.includes('pointLights[ i ]')).toBe(kept.lamps);
+      expect(fragmentShader.includes(shadowLookup)).toBe(kept.shadows);
+      // The sun's light reaches the pixels, shadowed or not.
+      expect(fragmentShader).toContain('flatDirect += vFlatSun[ i ]');
+    },
+  );
 
-  it('gives each colour one material with the lamps and one without', () => {
+  it('gives each colour one material per set of lights', () => {
     const resources = new SceneResources();
-    const near = resources.boxMaterial('#d3ebc4', true);
-    const far = resources.boxMaterial('#d3ebc4', false);
-    expect(resources.boxMaterial('#d3ebc4', true)).toBe(near);
-    expect([near.onBeforeCompile, far.onBeforeCompile]).toEqual([flatFaces, flatFacesBeyondLamps]);
+    const lit = resources.flatMaterial('#d3ebc4');
+    expect(resources.flatMaterial('#d3ebc4', 'lamps')).toBe(lit);
+    const others = [
+      resources.flatMaterial('#d3ebc4', 'no lamps'),
+      resources.flatMaterial('#d3ebc4', 'sun only'),
+    ];
+    expect([lit, ...others].map((m) => m.onBeforeCompile)).toEqual([
+      flatFaces,
+      flatFacesBeyondLamps,
+      flatFacesSunOnly,
+    ]);
     resources.dispose();
   });
 });
@@ -299,26 +313,6 @@ describe('the lawn lit by the sky and the sun alone', () => {
       expect(rest.at[1] + rest.size[1] / 2).toBeCloseTo(top, 9);
     },
   );
-
-  it('draws with the lights but the point lights, and without shadows', () => {
-    const own = THREE.ShaderChunk.lights_fragment_begin;
-    // A renderer release that words its lights differently must fail here, not draw unchanged.
-    expect(withoutPointLights).not.toBeNull();
-    expect(own).toContain('pointLights[ i ]');
-    expect(withoutPointLights).not.toContain('pointLights[ i ]');
-    for (const kept of ['directionalLights[ i ]', 'hemisphereLights[ i ]', 'spotLights[ i ]'])
-      expect(withoutPointLights).toContain(kept);
-    const resources = new SceneResources();
-    const material = resources.sunOnlyMaterial('#d3ebc4');
-    expect(resources.sunOnlyMaterial('#d3ebc4')).toBe(material);
-    const shader = {
-      fragmentShader: 'a\n#include <lights_fragment_begin>\nb',
-      vertexShader: '',
-    } as THREE.WebGLProgramParametersWithUniforms;
-    material.onBeforeCompile(shader, {} as THREE.WebGLRenderer);
-    expect(shader.fragmentShader).toBe(`a\n#undef USE_SHADOWMAP\n${withoutPointLights}\nb`);
-    resources.dispose();
-  });
 });
 
 describe("the scene's shader changes: two shadow look-ups, one-bone skinning", () => {
