@@ -176,15 +176,33 @@ const heapRounds = async (which) => {
     const more = await heap();
     line += `; after 40 ${mb(more)} MB (${(more / first).toFixed(3)}x), without compiled code ${mb(await dataHeap())} MB`;
   }
-  return { page, cdp, line };
+  return { page, cdp, line, first, firstData };
+};
+// The floor of the same path without the reopening: the street opened once and drawn for as many
+// frames as the 20 rounds draw, then closed, on a page of its own; against the first round above.
+const onceRounds = async (against) => {
+  const page = await browser.newPage({ viewport: { width: 1280, height: 820 } });
+  const cdp = await page.context().newCDPSession(page);
+  await page.goto(`${origin}/lab/bench.html`);
+  await page.waitForFunction(() => document.title === 'ready', null, { timeout: 300_000 });
+  await page.evaluate(() => window.benchOpenClose(1, 'street', 100));
+  for (let k = 0; k < 3; k++) await cdp.send('HeapProfiler.collectGarbage');
+  const used = (await cdp.send('Runtime.getHeapUsage')).usedSize;
+  await page.close();
+  return `after 1 open/close drawing 100 frames ${(used / 1e6).toFixed(1)} MB (${(used / against.first).toFixed(3)}x the street's first round)`;
 };
 // BENCH_HEAP=0 leaves the heap out; BENCH_HEAP_MORE=1 also measures after 40 rounds.
 if (process.env.BENCH_HEAP !== '0' && browsers.includes('chromium')) {
   const floor = await heapRounds('reference');
   await floor.page.close();
-  const { page, cdp, line } = await heapRounds('street');
+  const street = await heapRounds('street');
+  const { page, cdp, line } = street;
   say(`chromium heap, street: ${line}, goal at most 1.10x`);
   say(`chromium heap, reference scene (the floor): ${floor.line}`);
+  say(`chromium heap, the street opened once (the floor without reopening): ${await onceRounds(street)}`);
+  const empty = await heapRounds('empty');
+  await empty.page.close();
+  say(`chromium heap, an empty canvas opened the same way (the floor of the way in and out): ${empty.line}`);
   // What a closed scene may still hold: the objects left of each kind, counted in the heap.
   const alive = async (kind) => {
     const probe = await cdp.send('Runtime.evaluate', { expression: `benchProbe.${kind}` });

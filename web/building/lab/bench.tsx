@@ -2,13 +2,14 @@
 //   window.benchFps(which, frames) renders `frames` frames back to back (each followed by a
 //     one-pixel read, so the GPU work is waited for) of the plain three.js reference scene or of
 //     our building, on a canvas filling the window, and returns frames per second;
-//   window.benchOpenClose(times, which) opens and closes the street scene (or the reference) `times` times.
+//   window.benchOpenClose(times, which, frames) opens and closes the street scene (or the reference)
+//   `times` times, drawing `frames` frames (5) each time.
 // The page title reports "ready" once the models are loaded.
 import '@fontsource-variable/nunito';
 import { useRef } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import * as THREE from 'three';
-import { _roots } from '@react-three/fiber';
+import { _roots, Canvas } from '@react-three/fiber';
 import { stageFlow } from '../staging/stage';
 import type { Flat } from '../staging/types';
 import { BuildingScene, type View } from '../view/scene';
@@ -24,7 +25,7 @@ declare global {
   interface Window {
     benchFps?: (which: string, frames: number) => Promise<number>;
     /** Opens and closes the street scene (or the reference scene) `times` times. */
-    benchOpenClose?: (times: number, which?: string) => Promise<void>;
+    benchOpenClose?: (times: number, which?: string, frames?: number) => Promise<void>;
     benchProfile?: (which: string, frames: number, only?: string[]) => Promise<Profile>;
     benchReleaseOpenClose?: (times: number) => Promise<void>;
     /** Milliseconds a frame takes whole, and with the renderer's draw call left out. */
@@ -723,17 +724,33 @@ window.benchTriangles = async (which) => {
   return out;
 };
 
-window.benchOpenClose = async (times, which = 'street') => {
+window.benchOpenClose = async (times, which = 'street', frames = 5) => {
   for (let k = 0; k < times; k++) {
     if (which === 'reference') {
       const reference = openReference();
-      for (let f = 0; f < 5; f++) reference.draw();
+      for (let f = 0; f < frames; f++) reference.draw();
       reference.close();
       await new Promise((ok) => setTimeout(ok, 50));
       continue;
     }
+    if (which === 'empty') {
+      // The same way in and out, with nothing to show: a canvas of its own, drawn and closed.
+      await new Promise<void>((ok) => {
+        root = createRoot(host);
+        root.render(
+          <div style={{ width: 1280, height: 820 }}>
+            <Canvas frameloop="never" onCreated={() => ok()} />
+          </div>,
+        );
+      });
+      const state = _roots.get(host.querySelector('canvas')!)!.store.getState();
+      for (let f = 0; f < frames; f++) state.advance(f * 33);
+      unmount();
+      await new Promise((ok) => setTimeout(ok, 50));
+      continue;
+    }
     const drive = await mountScene({ mode: 'building', entering: null }, 'rain');
-    for (let f = 0; f < 5; f++) drive(1 / 30);
+    for (let f = 0; f < frames; f++) drive(1 / 30);
     unmount();
     await new Promise((ok) => setTimeout(ok, 50));
   }

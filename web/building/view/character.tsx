@@ -16,7 +16,7 @@ import { singleBoneDepth, tweak } from './shader-tweaks';
 
 export { residentLayer };
 import { bubble as bubblePicture, nameTag } from './labels';
-import { characterUrl, useModel } from './models';
+import { characterUrl, farCharacterUrl, useModel } from './models';
 import { useResources } from './resources';
 
 export const characterScale = 0.8;
@@ -37,6 +37,8 @@ export interface CharacterProps {
   hideFlag?: string;
   umbrella?: boolean;
   tagScale?: number;
+  /** Drawn from the model with fewer segments: the street, where residents are seen small. */
+  far?: boolean;
 }
 
 /** The clip to play for a pose: its legs-only form while carrying; unknown clips play idle. */
@@ -56,8 +58,9 @@ export function Character({
   hideFlag,
   umbrella = false,
   tagScale = 1,
+  far = false,
 }: CharacterProps) {
-  const gltf = useModel(characterUrl(model));
+  const gltf = useModel(far ? farCharacterUrl(model) : characterUrl(model));
   const clock = useClock();
   const lang = useLang();
   const weather = useWeather();

@@ -18,6 +18,8 @@ const known: ReadonlySet<string> = new Set(furnitureModels);
 
 export const furnitureUrl = (model: string) => `/models/furniture/${model}.glb`;
 export const characterUrl = (model: string) => `/models/characters/${model}.glb`;
+/** The same resident with fewer segments, for the street, where residents are seen small. */
+export const farCharacterUrl = (model: string) => `/models/characters/far/${model}.glb`;
 
 /** Loads a model file once per page: no Draco or meshopt decoders, the files need neither. */
 export function useModel(url: string) {

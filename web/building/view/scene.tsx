@@ -273,6 +273,7 @@ function Passers({ owner, lang }: { owner: string; lang: Lang }) {
           offset={r.offset}
           hideFlag={r.hideFlag}
           umbrella={r.umbrella}
+          far
         />
       ))}
     </group>

@@ -186,21 +186,49 @@ function part(bone: Bone, color: string, mesh: Mesh, at: Vec3, rot?: Vec3): Boun
   return { bone, color, mesh: place(mesh, { at, rot }) };
 }
 
-/** The body of one resident in the standing pose, each part bound to its bone. */
-export function characterParts(look: Look): BoundPart[] {
+interface Shapes {
+  sphere: typeof sphere;
+  capsule: typeof capsule;
+  cylinder: typeof cylinder;
+}
+
+/**
+ * The round shapes with `detail` times their segments (at least four): a resident seen a few
+ * dozen pixels tall, out on the street, shows no more than that.
+ */
+function shapesAt(detail: number): Shapes {
+  const seg = (n: number) => (detail >= 1 ? n : Math.max(4, Math.round(n * detail)));
+  return {
+    sphere: (rx, ry, rz, n = 12, flat) => sphere(rx, ry, rz, seg(n), flat),
+    capsule: (r, len, n = 10) => capsule(r, len, seg(n)),
+    cylinder: (rb, rt, h, n = 12, smooth) => cylinder(rb, rt, h, seg(n), smooth),
+  };
+}
+
+/** The segments' share the street's residents are made with (see `shapesAt`). */
+export const farDetail = 0.67;
+
+/**
+ * The body of one resident in the standing pose, each part bound to its bone; with `detail` below
+ * 1 the round parts have fewer segments.
+ */
+export function characterParts(look: Look, detail = 1): BoundPart[] {
+  const g = shapesAt(detail);
   const out: BoundPart[] = [];
   for (const side of [1, -1] as const) {
     const s = side > 0 ? 'l' : 'r';
     const x = 0.056 * side;
-    out.push(part(`leg-upper-${s}`, look.legs, capsule(0.047, 0.07, 8), [x, 0.232, 0]));
-    out.push(part(`leg-lower-${s}`, look.legs, capsule(0.04, 0.08, 8), [x, 0.11, 0]));
+    out.push(part(`leg-upper-${s}`, look.legs, g.capsule(0.047, 0.07, 8), [x, 0.232, 0]));
+    out.push(part(`leg-lower-${s}`, look.legs, g.capsule(0.04, 0.08, 8), [x, 0.11, 0]));
     out.push(
       part(`leg-lower-${s}`, look.shoes, bodyBox(0.074, 0.05, 0.118, 0.022), [x, 0.026, 0.02]),
     );
     const ax = 0.152 * side;
-    out.push(part(`arm-upper-${s}`, look.shirt, capsule(0.036, 0.06, 8), [ax, 0.45, 0]));
-    out.push(part(`arm-lower-${s}`, look.skin, capsule(0.029, 0.06, 6), [ax, 0.355, 0]));
-    out.push(part(`arm-lower-${s}`, look.skin, sphere(0.035, 0.035, 0.035, 8), [ax, 0.29, 0.004]));
+    out.push(part(`arm-upper-${s}`, look.shirt, g.capsule(0.036, 0.06, 8), [ax, 0.45, 0]));
+    out.push(part(`arm-lower-${s}`, look.skin, g.capsule(0.029, 0.06, 6), [ax, 0.355, 0]));
+    out.push(
+      part(`arm-lower-${s}`, look.skin, g.sphere(0.035, 0.035, 0.035, 8), [ax, 0.29, 0.004]),
+    );
   }
   // Torso: a rounded body narrowing a little towards the shoulders, a belt line and a collar.
   // Shapes are as round as a figure a few hundred pixels tall needs and no rounder: a resident's
@@ -208,27 +236,27 @@ export function characterParts(look: Look): BoundPart[] {
   out.push(part('hips', look.legs, roundedBox(0.2, 0.09, 0.14, 0.04, 1), [0, 0.3, 0]));
   out.push(part('spine', look.shirt, roundedBox(0.23, 0.15, 0.155, 0.06, 1), [0, 0.4, 0]));
   out.push(part('spine', look.shirt, roundedBox(0.215, 0.09, 0.145, 0.045, 1), [0, 0.49, 0]));
-  out.push(part('spine', look.skin, cylinder(0.035, 0.035, 0.04, 8), [0, 0.545, 0]));
-  if (look.skirt) out.push(part('hips', look.shirt, cylinder(0.135, 0.1, 0.1, 12), [0, 0.26, 0]));
+  out.push(part('spine', look.skin, g.cylinder(0.035, 0.035, 0.04, 8), [0, 0.545, 0]));
+  if (look.skirt) out.push(part('hips', look.shirt, g.cylinder(0.135, 0.1, 0.1, 12), [0, 0.26, 0]));
   // Head: a big friendly head with dots for eyes and rosy cheeks.
-  out.push(part('head', look.skin, sphere(0.13, 0.125, 0.122, 12), [0, 0.67, 0]));
+  out.push(part('head', look.skin, g.sphere(0.13, 0.125, 0.122, 12), [0, 0.67, 0]));
   for (const side of [1, -1]) {
-    out.push(part('head', ink, sphere(0.016, 0.021, 0.01, 6), [0.047 * side, 0.672, 0.116]));
-    out.push(part('head', white, sphere(0.005, 0.006, 0.004, 4), [0.051 * side, 0.679, 0.125]));
-    out.push(part('head', cheek, sphere(0.02, 0.013, 0.008, 6), [0.079 * side, 0.637, 0.1]));
-    out.push(part('head', look.skin, sphere(0.024, 0.03, 0.018, 6), [0.128 * side, 0.66, 0]));
+    out.push(part('head', ink, g.sphere(0.016, 0.021, 0.01, 6), [0.047 * side, 0.672, 0.116]));
+    out.push(part('head', white, g.sphere(0.005, 0.006, 0.004, 4), [0.051 * side, 0.679, 0.125]));
+    out.push(part('head', cheek, g.sphere(0.02, 0.013, 0.008, 6), [0.079 * side, 0.637, 0.1]));
+    out.push(part('head', look.skin, g.sphere(0.024, 0.03, 0.018, 6), [0.128 * side, 0.66, 0]));
   }
   out.push(
     part('head', '#c45d58', bodyBox(0.03, 0.008, 0.01, 0.004), [0, 0.618, 0.117], [0.35, 0, 0]),
   );
-  out.push(...hair(look));
+  out.push(...hair(look, g));
   if (look.glasses) {
     for (const side of [1, -1]) {
       out.push(
         part(
           'head',
           ink,
-          cylinder(0.028, 0.028, 0.006, 10),
+          g.cylinder(0.028, 0.028, 0.006, 10),
           [0.047 * side, 0.672, 0.123],
           [Math.PI / 2, 0, 0],
         ),
@@ -237,7 +265,7 @@ export function characterParts(look: Look): BoundPart[] {
         part(
           'head',
           '#dfeefa',
-          cylinder(0.022, 0.022, 0.008, 10),
+          g.cylinder(0.022, 0.022, 0.008, 10),
           [0.047 * side, 0.672, 0.124],
           [Math.PI / 2, 0, 0],
         ),
@@ -245,27 +273,28 @@ export function characterParts(look: Look): BoundPart[] {
     }
     out.push(part('head', ink, bodyBox(0.04, 0.006, 0.006, 0.002), [0, 0.676, 0.125]));
   }
-  if (look.beard) out.push(part('head', look.hair, sphere(0.095, 0.06, 0.07, 10), [0, 0.6, 0.055]));
+  if (look.beard)
+    out.push(part('head', look.hair, g.sphere(0.095, 0.06, 0.07, 10), [0, 0.6, 0.055]));
   return out;
 }
 
-function hair(look: Look): BoundPart[] {
+function hair(look: Look, g: Shapes): BoundPart[] {
   const c = look.hair;
   const cap = (ry: number, y: number): BoundPart =>
-    part('head', c, sphere(0.138, ry, 0.132, 12), [0, y, -0.014]);
+    part('head', c, g.sphere(0.138, ry, 0.132, 12), [0, y, -0.014]);
   switch (look.style) {
     case 'ponytail':
       return [
         cap(0.12, 0.7),
-        part('head', c, capsule(0.04, 0.09, 8), [0, 0.66, -0.15], [-0.5, 0, 0]),
-        part('head', '#ea7a63', sphere(0.03, 0.02, 0.03, 8), [0, 0.72, -0.13]),
+        part('head', c, g.capsule(0.04, 0.09, 8), [0, 0.66, -0.15], [-0.5, 0, 0]),
+        part('head', '#ea7a63', g.sphere(0.03, 0.02, 0.03, 8), [0, 0.72, -0.13]),
       ];
     case 'bob':
-      return [cap(0.12, 0.7), part('head', c, sphere(0.15, 0.1, 0.135, 12), [0, 0.64, -0.03])];
+      return [cap(0.12, 0.7), part('head', c, g.sphere(0.15, 0.1, 0.135, 12), [0, 0.64, -0.03])];
     case 'bun':
       return [
         cap(0.115, 0.705),
-        part('head', c, sphere(0.055, 0.05, 0.055, 10), [0, 0.805, -0.06]),
+        part('head', c, g.sphere(0.055, 0.05, 0.055, 10), [0, 0.805, -0.06]),
       ];
     case 'curls':
       return [
@@ -278,7 +307,7 @@ function hair(look: Look): BoundPart[] {
           [0, 0.79, -0.08],
           [0.12, 0.66, -0.07],
           [-0.12, 0.66, -0.07],
-        ].map((p) => part('head', c, sphere(0.055, 0.055, 0.055, 7, true), p as Vec3)),
+        ].map((p) => part('head', c, g.sphere(0.055, 0.055, 0.055, 7, true), p as Vec3)),
       ];
     case 'short':
       return [cap(0.1, 0.715)];
@@ -286,12 +315,12 @@ function hair(look: Look): BoundPart[] {
       return [
         cap(0.1, 0.715),
         ...[-0.07, 0, 0.07].map((x) =>
-          part('head', c, cylinder(0.045, 0, 0.07, 6, false), [x, 0.8, 0.02], [0.35, 0, -x * 3]),
+          part('head', c, g.cylinder(0.045, 0, 0.07, 6, false), [x, 0.8, 0.02], [0.35, 0, -x * 3]),
         ),
       ];
     case 'cap':
       return [
-        part('head', look.hat ?? c, sphere(0.138, 0.095, 0.132, 12), [0, 0.725, -0.01]),
+        part('head', look.hat ?? c, g.sphere(0.138, 0.095, 0.132, 12), [0, 0.725, -0.01]),
         part(
           'head',
           look.hat ?? c,
@@ -299,12 +328,12 @@ function hair(look: Look): BoundPart[] {
           [0, 0.735, 0.12],
           [-0.12, 0, 0],
         ),
-        part('head', c, sphere(0.14, 0.06, 0.12, 10), [0, 0.67, -0.04]),
+        part('head', c, g.sphere(0.14, 0.06, 0.12, 10), [0, 0.67, -0.04]),
       ];
     case 'side':
       return [
         cap(0.105, 0.71),
-        part('head', c, sphere(0.1, 0.04, 0.06, 8), [0.05, 0.79, 0.07], [0, 0, -0.3]),
+        part('head', c, g.sphere(0.1, 0.04, 0.06, 8), [0.05, 0.79, 0.07], [0, 0, -0.3]),
       ];
   }
 }

@@ -107,6 +107,42 @@ describe('generated residents', () => {
       holding.listChannels().every((c) => c.getTargetNode()!.getName().startsWith('arm-')),
     ).toBe(true);
   });
+
+  it.each(names)(
+    '%s for the street: the same rig, clips and size with fewer triangles',
+    async (name) => {
+      const read = async (path: string) => {
+        const root = (await io.readBinary(files.get(path)!)).getRoot();
+        const primitive = root.listMeshes()[0]!.listPrimitives()[0]!;
+        const position = primitive.getAttribute('POSITION')!;
+        const lo = [Infinity, Infinity, Infinity];
+        const hi = [-Infinity, -Infinity, -Infinity];
+        for (let i = 0; i < position.getCount(); i++) {
+          const v = position.getElement(i, []);
+          for (let k = 0; k < 3; k++) {
+            lo[k] = Math.min(lo[k]!, v[k]!);
+            hi[k] = Math.max(hi[k]!, v[k]!);
+          }
+        }
+        return {
+          joints: root
+            .listSkins()[0]!
+            .listJoints()
+            .map((j) => j.getName()),
+          clips: root.listAnimations().map((a) => a.getName()),
+          triangles: primitive.getIndices()!.getCount() / 3,
+          bounds: [...lo, ...hi],
+        };
+      };
+      const near = await read(`models/characters/${name}.glb`);
+      const far = await read(`models/characters/far/${name}.glb`);
+      expect(far.joints).toEqual(near.joints);
+      expect(far.clips).toEqual(near.clips);
+      expect(far.triangles).toBeLessThan(0.7 * near.triangles);
+      // Every part is there: the figure, 0.8 m tall, fills the same box to about a centimetre.
+      far.bounds.forEach((v, k) => expect(Math.abs(v - near.bounds[k]!)).toBeLessThan(0.012));
+    },
+  );
 });
 
 describe('footprint table rewrite', () => {

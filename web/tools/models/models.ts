@@ -8,6 +8,7 @@ import { Document, NodeIO, type Node as GltfNode } from '@gltf-transform/core';
 import {
   characterLooks,
   characterParts,
+  farDetail,
   clips,
   quaternion,
   skeleton,
@@ -99,7 +100,7 @@ export function furnitureDocument(name: string): Document {
 }
 
 /** One resident as a glTF document: the skeleton, the skinned body and every clip. */
-export function characterDocument(name: string): Document {
+export function characterDocument(name: string, detail = 1): Document {
   const look = characterLooks[name];
   if (!look) throw new Error(`models: no character named "${name}"`);
   const doc = new Document();
@@ -132,7 +133,7 @@ export function characterDocument(name: string): Document {
   const merged = emptyMesh();
   const colors: number[] = [];
   const jointIndex: number[] = [];
-  for (const p of characterParts(look)) {
+  for (const p of characterParts(look, detail)) {
     append(merged, p.mesh);
     const c = rgb(p.color);
     const j = boneNames.indexOf(p.bone);
@@ -223,8 +224,14 @@ export async function generateModels(): Promise<Map<string, Uint8Array>> {
   const files = new Map<string, Uint8Array>();
   for (const name of furnitureNames)
     files.set(`models/furniture/${name}.glb`, await io.writeBinary(furnitureDocument(name)));
-  for (const name of characterModelNames)
+  for (const name of characterModelNames) {
     files.set(`models/characters/${name}.glb`, await io.writeBinary(characterDocument(name)));
+    // The same resident for the street, where it is seen small.
+    files.set(
+      `models/characters/far/${name}.glb`,
+      await io.writeBinary(characterDocument(name, farDetail)),
+    );
+  }
   return files;
 }
 
