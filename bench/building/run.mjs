@@ -133,10 +133,8 @@ if (process.env.BENCH_PROFILE === '1' && browsers.includes('chromium')) {
   await page.close();
 }
 
-// Heap after opening and closing the scene 20 times, against the heap after the first time; the
-// reference scene through the same rounds on a page of its own is the floor (what the engine
-// keeps whatever a scene does).
-const heapRounds = async (which) => {
+// A bench page of its own for a heap measurement, with the used heap after a full collection.
+const heapPage = async () => {
   const page = await browser.newPage({ viewport: { width: 1280, height: 820 } });
   const cdp = await page.context().newCDPSession(page);
   await page.goto(`${origin}/lab/bench.html`);
@@ -145,53 +143,71 @@ const heapRounds = async (which) => {
     for (let k = 0; k < 3; k++) await cdp.send('HeapProfiler.collectGarbage');
     return (await cdp.send('Runtime.getHeapUsage')).usedSize;
   };
-  // The used heap also counts the code the engine compiles as the same functions keep running,
-  // which grows with every round whatever the scene keeps; a heap snapshot tells the two apart.
-  const dataHeap = async () => {
-    const chunks = [];
-    const take = (c) => chunks.push(c.chunk);
-    cdp.on('HeapProfiler.addHeapSnapshotChunk', take);
-    await cdp.send('HeapProfiler.takeHeapSnapshot', { reportProgress: false });
-    cdp.off('HeapProfiler.addHeapSnapshotChunk', take);
-    const snap = JSON.parse(chunks.join(''));
-    const fields = snap.snapshot.meta.node_fields;
-    const kinds = snap.snapshot.meta.node_types[0];
-    const [type, size] = [fields.indexOf('type'), fields.indexOf('self_size')];
-    let bytes = 0;
-    for (let i = 0; i < snap.nodes.length; i += fields.length)
-      if (kinds[snap.nodes[i + type]] !== 'code') bytes += snap.nodes[i + size];
-    return bytes;
-  };
+  return { page, cdp, heap };
+};
+const mb = (n) => (n / 1e6).toFixed(1);
+
+// The used heap also counts the code the engine compiles as the same functions keep running,
+// which grows with every round whatever the scene keeps; a heap snapshot tells the two apart. Its
+// bytes by kind of node (objects by their constructor's name), and all but the compiled code.
+const snapshotBytes = async (cdp) => {
+  const chunks = [];
+  const take = (c) => chunks.push(c.chunk);
+  cdp.on('HeapProfiler.addHeapSnapshotChunk', take);
+  await cdp.send('HeapProfiler.takeHeapSnapshot', { reportProgress: false });
+  cdp.off('HeapProfiler.addHeapSnapshotChunk', take);
+  const snap = JSON.parse(chunks.join(''));
+  const fields = snap.snapshot.meta.node_fields;
+  const kinds = snap.snapshot.meta.node_types[0];
+  const [type, name, size] = ['type', 'name', 'self_size'].map((f) => fields.indexOf(f));
+  const byKind = new Map();
+  let data = 0;
+  for (let i = 0; i < snap.nodes.length; i += fields.length) {
+    const kind = kinds[snap.nodes[i + type]];
+    const key = ['object', 'closure', 'native'].includes(kind) ? `${kind} ${snap.strings[snap.nodes[i + name]]}`.slice(0, 80) : kind;
+    byKind.set(key, (byKind.get(key) ?? 0) + snap.nodes[i + size]);
+    if (kind !== 'code') data += snap.nodes[i + size];
+  }
+  return { data, byKind };
+};
+
+// Heap after opening and closing the scene 20 times, against the heap after the first time; the
+// reference scene through the same rounds on a page of its own is the floor (what the engine
+// keeps whatever a scene does). BENCH_HEAP_KINDS=1 also lists what grew most, by kind.
+const heapRounds = async (which) => {
+  const { page, cdp, heap } = await heapPage();
   await page.evaluate((w) => window.benchOpenClose(1, w), which);
   const first = await heap();
-  const firstData = await dataHeap();
+  const firstSnapshot = await snapshotBytes(cdp);
   await page.evaluate((w) => window.benchOpenClose(19, w), which);
   const last = await heap();
-  const lastData = await dataHeap();
-  const mb = (n) => (n / 1e6).toFixed(1);
+  const lastSnapshot = await snapshotBytes(cdp);
+  const [firstData, lastData] = [firstSnapshot.data, lastSnapshot.data];
   let line = `after 1 open/close ${mb(first)} MB, after 20 ${mb(last)} MB (${(last / first).toFixed(3)}x); without compiled code ${mb(firstData)} MB and ${mb(lastData)} MB (${(lastData / firstData).toFixed(3)}x)`;
+  if (process.env.BENCH_HEAP_KINDS === '1') {
+    const grown = [...lastSnapshot.byKind].map(([k, v]) => [k, v - (firstSnapshot.byKind.get(k) ?? 0)]);
+    grown.sort((a, b) => b[1] - a[1]);
+    line += `; grown most: ${grown.slice(0, 12).map(([k, v]) => `${k} ${(v / 1e3).toFixed(1)} kB`).join(', ')}`;
+  }
   // BENCH_HEAP_MORE=1: 20 more rounds, to tell growth that levels off from growth that goes on.
   if (process.env.BENCH_HEAP_MORE === '1') {
     await page.evaluate((w) => window.benchOpenClose(20, w), which);
     const more = await heap();
-    line += `; after 40 ${mb(more)} MB (${(more / first).toFixed(3)}x), without compiled code ${mb(await dataHeap())} MB`;
+    line += `; after 40 ${mb(more)} MB (${(more / first).toFixed(3)}x), without compiled code ${mb((await snapshotBytes(cdp)).data)} MB`;
   }
-  return { page, cdp, line, first, firstData };
+  return { page, cdp, line, first };
 };
 // The floor of the same path without the reopening: the street opened once and drawn for as many
 // frames as the 20 rounds draw, then closed, on a page of its own; against the first round above.
 const onceRounds = async (against) => {
-  const page = await browser.newPage({ viewport: { width: 1280, height: 820 } });
-  const cdp = await page.context().newCDPSession(page);
-  await page.goto(`${origin}/lab/bench.html`);
-  await page.waitForFunction(() => document.title === 'ready', null, { timeout: 300_000 });
+  const { page, heap } = await heapPage();
   await page.evaluate(() => window.benchOpenClose(1, 'street', 100));
-  for (let k = 0; k < 3; k++) await cdp.send('HeapProfiler.collectGarbage');
-  const used = (await cdp.send('Runtime.getHeapUsage')).usedSize;
+  const used = await heap();
   await page.close();
-  return `after 1 open/close drawing 100 frames ${(used / 1e6).toFixed(1)} MB (${(used / against.first).toFixed(3)}x the street's first round)`;
+  return `after 1 open/close drawing 100 frames ${mb(used)} MB (${(used / against.first).toFixed(3)}x the street's first round)`;
 };
-// BENCH_HEAP=0 leaves the heap out; BENCH_HEAP_MORE=1 also measures after 40 rounds.
+// BENCH_HEAP=0 leaves the heap out; BENCH_HEAP_MORE=1 also measures after 40 rounds,
+// BENCH_HEAP_KINDS=1 lists what grew.
 if (process.env.BENCH_HEAP !== '0' && browsers.includes('chromium')) {
   const floor = await heapRounds('reference');
   await floor.page.close();

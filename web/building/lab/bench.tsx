@@ -724,34 +724,32 @@ window.benchTriangles = async (which) => {
   return out;
 };
 
+/** Opens one of the scenes the heap check opens and closes: how to draw a frame, how to close it. */
+async function openForHeap(which: string): Promise<{ draw: () => void; close: () => void }> {
+  if (which === 'reference') return openReference();
+  if (which === 'empty') {
+    // The same way in and out, with nothing to show: a canvas of its own, drawn and closed.
+    await new Promise<void>((ok) => {
+      root = createRoot(host);
+      root.render(
+        <div style={{ width: 1280, height: 820 }}>
+          <Canvas frameloop="never" onCreated={() => ok()} />
+        </div>,
+      );
+    });
+    const state = _roots.get(host.querySelector('canvas')!)!.store.getState();
+    let time = 0;
+    return { draw: () => state.advance((time += 33)), close: unmount };
+  }
+  const drive = await mountScene({ mode: 'building', entering: null }, 'rain');
+  return { draw: () => drive(1 / 30), close: unmount };
+}
+
 window.benchOpenClose = async (times, which = 'street', frames = 5) => {
   for (let k = 0; k < times; k++) {
-    if (which === 'reference') {
-      const reference = openReference();
-      for (let f = 0; f < frames; f++) reference.draw();
-      reference.close();
-      await new Promise((ok) => setTimeout(ok, 50));
-      continue;
-    }
-    if (which === 'empty') {
-      // The same way in and out, with nothing to show: a canvas of its own, drawn and closed.
-      await new Promise<void>((ok) => {
-        root = createRoot(host);
-        root.render(
-          <div style={{ width: 1280, height: 820 }}>
-            <Canvas frameloop="never" onCreated={() => ok()} />
-          </div>,
-        );
-      });
-      const state = _roots.get(host.querySelector('canvas')!)!.store.getState();
-      for (let f = 0; f < frames; f++) state.advance(f * 33);
-      unmount();
-      await new Promise((ok) => setTimeout(ok, 50));
-      continue;
-    }
-    const drive = await mountScene({ mode: 'building', entering: null }, 'rain');
-    for (let f = 0; f < frames; f++) drive(1 / 30);
-    unmount();
+    const scene = await openForHeap(which);
+    for (let f = 0; f < frames; f++) scene.draw();
+    scene.close();
     await new Promise((ok) => setTimeout(ok, 50));
   }
   // The renderer lets go of a closed canvas half a second later.

@@ -32,7 +32,7 @@ export interface Reach {
 type Light = 'unlit' | 'lit' | 'shade' | 'sun';
 
 /** Whether a box (turned by `rotX` about its centre) lies wholly beyond every light's reach. */
-export function beyondReach(b: Box, lights: readonly Reach[]): boolean {
+function beyondReach(b: Box, lights: readonly Reach[]): boolean {
   const [w, h, d] = b.size;
   const c = Math.cos(b.rotX ?? 0);
   const s = Math.sin(b.rotX ?? 0);
@@ -127,19 +127,22 @@ export function BoxBatch({
   useEffect(() => () => merged.forEach((m) => resources.release(m.geometry)), [merged, resources]);
   return (
     <group renderOrder={backdrop ? backdropOrder : 0}>
-      {merged.map((m) => (
-        <mesh
-          key={`${m.light}${m.color}`}
-          geometry={m.geometry}
-          material={
-            m.light === 'unlit'
-              ? resources.material(m.color, true)
-              : resources.flatMaterial(m.color, flatLightOf[m.light])
-          }
-          castShadow={cast && (m.light === 'lit' || m.light === 'shade')}
-          receiveShadow={m.light === 'lit' || m.light === 'shade'}
-        />
-      ))}
+      {merged.map((m) => {
+        const shadowed = m.light === 'lit' || m.light === 'shade';
+        return (
+          <mesh
+            key={`${m.light}${m.color}`}
+            geometry={m.geometry}
+            material={
+              m.light === 'unlit'
+                ? resources.material(m.color, true)
+                : resources.flatMaterial(m.color, flatLightOf[m.light])
+            }
+            castShadow={cast && shadowed}
+            receiveShadow={shadowed}
+          />
+        );
+      })}
     </group>
   );
 }

@@ -93,11 +93,15 @@ vFlatDirect = vec3( 0.0 );
 #if NUM_DIR_LIGHTS > 0
 	#pragma unroll_loop_start
 	for ( int i = 0; i < NUM_DIR_LIGHTS; i ++ ) {
-		#if defined( USE_SHADOWMAP ) && ( UNROLLED_LOOP_INDEX < NUM_DIR_LIGHT_SHADOWS )
-		vFlatSun[ i ] = saturate( dot( flatNormal, directionalLights[ i ].direction ) ) * directionalLights[ i ].color;
-		#else
-		vFlatDirect += saturate( dot( flatNormal, directionalLights[ i ].direction ) ) * directionalLights[ i ].color;
-		#endif
+		// A block of its own: the renderer writes the loop's body out once per light.
+		{
+			vec3 flatLit = saturate( dot( flatNormal, directionalLights[ i ].direction ) ) * directionalLights[ i ].color;
+			#if defined( USE_SHADOWMAP ) && ( UNROLLED_LOOP_INDEX < NUM_DIR_LIGHT_SHADOWS )
+			vFlatSun[ i ] = flatLit;
+			#else
+			vFlatDirect += flatLit;
+			#endif
+		}
 	}
 	#pragma unroll_loop_end
 #endif
