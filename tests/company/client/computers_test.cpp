@@ -87,11 +87,16 @@ TEST(SeveralComputers, PublishStormWhileTheHostInvitesAndChangesRoles) {
     std::mutex lock;
     std::vector<Acknowledged> acknowledged;
     std::vector<std::string> unexpected;
-    std::atomic<int> running = members, refused = 0;
+    // The swinging member goes on past its share until the host has changed its roles a few
+    // times, so the storm always overlaps the changes however the threads are scheduled.
+    constexpr int least_changes = 4;
+    std::atomic<int> running = members, refused = 0, attempts = 0, changes = 0;
     std::vector<std::thread> threads;
     for (int i = 0; i < members; ++i)
         threads.emplace_back([&, i] {
-            for (int k = 0; k < publications; ++k) {
+            for (int k = 0; k < publications || (i == members - 1 && changes < least_changes);
+                 ++k) {
+                ++attempts;
                 const std::string project = "p" + std::to_string(k % 2);
                 const json file = test_file("M" + std::to_string(i) + "/" + std::to_string(k));
                 const auto r = publish(*pcs[i], project, file);
@@ -108,7 +113,6 @@ TEST(SeveralComputers, PublishStormWhileTheHostInvitesAndChangesRoles) {
             --running;
         });
     // Meanwhile the host makes invitations and changes the swinging member's roles.
-    int changes = 0;
     while (running > 0) {
         EXPECT_TRUE(host.process.call("empresa_convite_criar", {{"papeis", {"gerente"}}}).ok);
         const json roles = changes++ % 2 == 0 ? json{"vendedor"} : json{"dev"};
@@ -118,7 +122,7 @@ TEST(SeveralComputers, PublishStormWhileTheHostInvitesAndChangesRoles) {
     for (auto &t : threads)
         t.join();
     EXPECT_EQ(unexpected, std::vector<std::string>{});
-    EXPECT_GT(changes, 1);
+    EXPECT_GE(changes, least_changes);
 
     // Per project the numbers answered are exactly 1..n, and the stored versions are exactly
     // the answered ones, each holding its sender's file under its sender's id.
@@ -138,7 +142,7 @@ TEST(SeveralComputers, PublishStormWhileTheHostInvitesAndChangesRoles) {
     }
     EXPECT_EQ(stored.size(), acknowledged.size());
     EXPECT_EQ(acknowledged.size() + static_cast<std::size_t>(refused.load()),
-              static_cast<std::size_t>(members * publications));
+              static_cast<std::size_t>(attempts.load()));
 }
 
 TEST(SeveralComputers, HostKilledAgainAndAgainComesBackWhole) {
