@@ -8,6 +8,7 @@
 
 #include <array>
 #include <span>
+#include <utility>
 
 #include "company/client/commands.hpp"
 #include "company/host/commands.hpp"
@@ -25,9 +26,11 @@ const auto company_table = [] {
 
 // Reads one message, head and body (by Content-Length), from `fd` into `raw`; the method and the
 // path (or, for an answer, the version and the status) are the first two words of its head.
-bool read_message(int fd, std::string &raw, std::string &first, std::string &second,
-                  bool answer_continue) {
-    raw.clear();
+// `pending` holds what was read past the message and starts the next one: a "100 Continue" and
+// the answer after it can arrive in one read.
+bool read_message(int fd, std::string &pending, std::string &raw, std::string &first,
+                  std::string &second, bool answer_continue) {
+    raw = std::exchange(pending, {});
     char buf[65536];
     std::size_t head_end = std::string::npos;
     while ((head_end = raw.find("\r\n\r\n")) == std::string::npos) {
@@ -57,12 +60,14 @@ bool read_message(int fd, std::string &raw, std::string &first, std::string &sec
             return false;
         raw.append(buf, static_cast<std::size_t>(n));
     }
+    pending = raw.substr(head_end + 4 + length);
+    raw.resize(head_end + 4 + length);
     return true;
 }
 
 bool read_request(int fd, std::string &method, std::string &path) {
-    std::string raw;
-    return read_message(fd, raw, method, path, true);
+    std::string pending, raw;
+    return read_message(fd, pending, raw, method, path, true);
 }
 
 bool send_all(int fd, std::string_view bytes) {
@@ -154,19 +159,20 @@ LossyRelay::LossyRelay(std::uint16_t target_port, Pick lose)
 // One member connection: each request goes to a connection of its own to the server, whose
 // answer is passed back or, when picked, read and dropped along with the member's connection.
 void LossyRelay::relay(int client) {
-    std::string request, method, path;
+    std::string from_client, request, method, path;
     // The member's "100 Continue" comes from here, the server's is skipped below.
-    while (read_message(client, request, method, path, true)) {
+    while (read_message(client, from_client, request, method, path, true)) {
         const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         a.sin_port = htons(m_target);
-        std::string answer, version, status;
+        std::string from_server, answer, version, status;
         bool answered = ::connect(server, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
                         send_all(server, request);
         do {
-            answered = answered && read_message(server, answer, version, status, false);
+            answered =
+                answered && read_message(server, from_server, answer, version, status, false);
         } while (answered && status.starts_with('1'));
         ::close(server);
         if (!answered)
