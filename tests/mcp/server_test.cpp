@@ -584,7 +584,6 @@ TEST_F(RequestsToTheApp, WindowAndArguments) {
         {{"abrir_projeto", {{"projeto", "a"}, {"ler", 1}}},
          {1'500, {{"projeto", "a"}, {"ler", 1}}}},
     };
-    const std::size_t case_count = std::size(cases);
     for (const auto &[call, expected] : cases) {
         SCOPED_TRACE(call.first + " " + call.second.dump());
         json seen;
@@ -605,12 +604,15 @@ TEST_F(RequestsToTheApp, WindowAndArguments) {
         EXPECT_EQ(seen.at("id").get<std::string>().size(), 32u);
         EXPECT_EQ(seen.size(), 6u);
     }
+    // Counted here, not from the cases: on a loaded machine a window can close before the app
+    // answers, and the tool then deletes that request.
+    const auto before = request_files().size();
     const std::string big(204'801 - json{{"x", ""}}.dump().size(), 'x');
     for (const json &args : {json(nullptr), json::array(), json{{"x", big}}}) {
         SCOPED_TRACE(args.dump().substr(0, 30));
         EXPECT_EQ(tool_failure("estado_app", args), "Argumentos inválidos ou maiores que 200 KB.");
     }
-    EXPECT_EQ(request_files().size(), case_count) << "oversized arguments leave no file";
+    EXPECT_EQ(request_files().size(), before) << "oversized arguments leave no file";
 }
 
 TEST_F(RequestsToTheApp, AbandonedLockBlocksUntilPastTheDeadline) {
