@@ -1,12 +1,17 @@
 #include "computers.hpp"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <random>
 #include <string_view>
 
 #include <gtest/gtest.h>
@@ -131,9 +136,36 @@ void ComputerProcess::close_pipes() {
     m_out = nullptr;
 }
 
+namespace {
+
+// A free port below the range the kernel hands out for port 0 and for outgoing connections, so
+// that while a host is killed and started again on its port no other test's socket can take it.
+std::uint16_t port_below_ephemeral_range() {
+    unsigned low = 32768;
+    if (std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range"); range)
+        range >> low;
+    std::mt19937 rng(std::random_device{}());
+    for (int attempt = 0; attempt < 200 && low > 11024; ++attempt) {
+        const auto port = static_cast<std::uint16_t>(low - 1 - rng() % 10000);
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_ANY);
+        a.sin_port = htons(port);
+        const bool free = ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+        ::close(fd);
+        if (free)
+            return port;
+    }
+    return 0; // the kernel's choice, then
+}
+
+} // namespace
+
 std::uint16_t turn_on(Machine &host) {
     const auto on = host.process.call(
-        "empresa_servidor_ligar", {{"nomeEmpresa", "Firma"}, {"nomeAdmin", "Host"}, {"porta", 0}});
+        "empresa_servidor_ligar",
+        {{"nomeEmpresa", "Firma"}, {"nomeAdmin", "Host"}, {"porta", port_below_ephemeral_range()}});
     EXPECT_TRUE(on.ok) << on.value.dump();
     return on.ok ? on.value["porta"].get<std::uint16_t>() : 0;
 }
