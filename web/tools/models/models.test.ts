@@ -115,15 +115,6 @@ describe('generated residents', () => {
         const root = (await io.readBinary(files.get(path)!)).getRoot();
         const primitive = root.listMeshes()[0]!.listPrimitives()[0]!;
         const position = primitive.getAttribute('POSITION')!;
-        const lo = [Infinity, Infinity, Infinity];
-        const hi = [-Infinity, -Infinity, -Infinity];
-        for (let i = 0; i < position.getCount(); i++) {
-          const v = position.getElement(i, []);
-          for (let k = 0; k < 3; k++) {
-            lo[k] = Math.min(lo[k]!, v[k]!);
-            hi[k] = Math.max(hi[k]!, v[k]!);
-          }
-        }
         return {
           joints: root
             .listSkins()[0]!
@@ -131,7 +122,7 @@ describe('generated residents', () => {
             .map((j) => j.getName()),
           clips: root.listAnimations().map((a) => a.getName()),
           triangles: primitive.getIndices()!.getCount() / 3,
-          bounds: [...lo, ...hi],
+          bounds: [...position.getMin([]), ...position.getMax([])],
         };
       };
       const near = await read(`models/characters/${name}.glb`);
