@@ -367,3 +367,108 @@ describe('analyzeGitHubRepo', () => {
     ]);
   });
 });
+
+// Small repositories laid out the way each framework's own guides lay them out, with every
+// endpoint the analysis finds in them: method, full path, file and line.
+const layouts: [string, Repo, string[]][] = [
+  [
+    'a global prefix set on the application in its entry file',
+    {
+      'src/main.ts': [
+        "import { NestFactory } from '@nestjs/core';",
+        "import { AppModule } from './app.module';",
+        'const app = await NestFactory.create(AppModule);',
+        "app.setGlobalPrefix('api');",
+      ].join('\n'),
+      'src/cats/cats.controller.ts': [
+        "import { Controller, Get, Post } from '@nestjs/common';",
+        "@Controller('cats')",
+        'export class CatsController {',
+        '  @Get()',
+        '  findAll() {}',
+        "  @Post(':id/toys')",
+        '  addToy() {}',
+        '}',
+      ].join('\n'),
+      'tools/admin.controller.ts': "@Controller('admin')\nexport class A {\n  @Get()\n  x() {}\n}",
+    },
+    [
+      'GET /api/cats src/cats/cats.controller.ts:4',
+      'POST /api/cats/:id/toys src/cats/cats.controller.ts:6',
+      'GET /admin tools/admin.controller.ts:3',
+    ],
+  ],
+  [
+    'Laravel route files under the prefix their provider gives, nested groups inside',
+    {
+      'app/Providers/RouteServiceProvider.php': [
+        '<?php',
+        'public function boot() {',
+        '  $this->routes(function () {',
+        "    Route::middleware('api')",
+        "      ->prefix('api/v2')",
+        "      ->group(base_path('routes/api.php'));",
+        "    Route::middleware('web')->group(base_path('routes/web.php'));",
+        '  });',
+        '}',
+      ].join('\n'),
+      'routes/api.php': [
+        '<?php',
+        "Route::prefix('shop')->group(function () {",
+        "    Route::group(['prefix' => 'orders'], function () {",
+        "        Route::get('/{id}', [OrderController::class, 'show']);",
+        '    });',
+        '});',
+      ].join('\n'),
+      'routes/web.php': "<?php\nRoute::get('/', fn () => view('welcome'));",
+    },
+    ['GET /api/v2/shop/orders/{id} routes/api.php:4', 'GET / routes/web.php:2'],
+  ],
+  [
+    'Laravel api routes under "/api" by default and under the prefix bootstrap gives',
+    {
+      'routes/api.php': "<?php\nRoute::get('/user', fn () => 1);",
+      'admin/bootstrap/app.php': [
+        '<?php',
+        'return Application::configure(basePath: dirname(__DIR__))',
+        "  ->withRouting(api: __DIR__.'/../routes/api.php', apiPrefix: 'v1')",
+        '  ->create();',
+      ].join('\n'),
+      'admin/routes/api.php': "<?php\nRoute::post('/login', fn () => 1);",
+    },
+    ['POST /v1/login admin/routes/api.php:2', 'GET /api/user routes/api.php:2'],
+  ],
+  [
+    'a mount prefix given by a settings field',
+    {
+      'app/core/config.py': [
+        'class Settings(BaseSettings):',
+        '    API_V1_STR: str = "/api/v1"',
+        '    PROJECT_NAME: str = "shop"',
+        'settings = Settings()',
+      ].join('\n'),
+      'app/main.py': [
+        'from fastapi import FastAPI',
+        'from app.core.config import settings',
+        'from app.api import items',
+        'app = FastAPI()',
+        'app.include_router(items.router, prefix=settings.API_V1_STR)',
+        'app.include_router(items.other, prefix=UNKNOWN)',
+      ].join('\n'),
+      'app/api/items.py': [
+        'from fastapi import APIRouter',
+        'router = APIRouter()',
+        '@router.get("/items")',
+        'def read_items(): ...',
+      ].join('\n'),
+    },
+    ['GET /api/v1/items app/api/items.py:3'],
+  ],
+];
+
+describe('endpoints of framework layouts', () => {
+  it.each(layouts)('%s', (_name, files, expected) => {
+    const m = analyse(files);
+    expect(m.endpoints.map((e) => `${e.method} ${e.path} ${e.file}:${e.line}`)).toEqual(expected);
+  });
+});

@@ -28,9 +28,12 @@ import { isRequirementDoc, isTestPath, readmePattern } from '../readers/fileChoi
 import { makeResolver, normalizePath, readImports, type Resolver } from '../readers/imports';
 import type { RouteFound, RouteMount } from '../readers/routes';
 import {
+  filePrefixes,
   goFunctionLines,
   joinRoute,
   mountPrefixes,
+  normMountPrefix,
+  pythonTextConstants,
   readMounts,
   readRoutes,
   resolveMountFile,
@@ -165,6 +168,8 @@ function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFo
     );
   const mounted = new Map<string, { file: string; prefix: string }[]>();
   const goMounts: { file: string; mount: RouteMount; target: string }[] = [];
+  const sources = sourcePaths.map((path) => ({ path, text: analysed[path]! }));
+  let constants: Map<string, string> | null = null;
   for (const path of sourcePaths) {
     const text = analysed[path]!;
     for (const mount of guard(() => readMounts(path, text), [])) {
@@ -174,17 +179,25 @@ function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFo
         if (path.endsWith('.go') && mount.spec) goMounts.push({ file: path, mount, target });
         continue;
       }
-      mounted.set(path, [...(mounted.get(path) ?? []), { file: target, prefix: mount.prefix }]);
+      let prefix = mount.prefix;
+      if (mount.prefixName !== undefined) {
+        constants ??= guard(() => pythonTextConstants(sources), new Map<string, string>());
+        prefix = normMountPrefix(constants.get(mount.prefixName.split('.').pop()!) ?? '');
+      }
+      mounted.set(path, [...(mounted.get(path) ?? []), { file: target, prefix }]);
     }
   }
-  const prefixes = guard(() => mountPrefixes(mounted), new Map<string, string>());
-  for (const [file, prefix] of prefixes) {
-    if (!prefix) continue;
+  const putUnder = (file: string, prefix: string) => {
+    if (!prefix) return;
     routes.set(
       file,
       (routes.get(file) ?? []).map((r) => ({ ...r, path: joinRoute(prefix, r.path) })),
     );
-  }
+  };
+  for (const [file, prefix] of guard(() => mountPrefixes(mounted), new Map<string, string>()))
+    putUnder(file, prefix);
+  for (const [file, prefix] of guard(() => filePrefixes(sources), new Map<string, string>()))
+    putUnder(file, prefix);
   // A Go group mounts the routes a function registers, in any file of the target's folder.
   for (const { mount, target } of goMounts) {
     const folder = target.slice(0, target.lastIndexOf('/') + 1);

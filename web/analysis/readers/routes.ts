@@ -3,11 +3,11 @@
 // parsed; comments are blanked first so commented-out routes do not count, while offsets and
 // line numbers stay valid. Every scan is bounded, so hostile text cannot make it backtrack.
 
-import { type Resolver } from './imports';
+import { normalizePath, type Resolver } from './imports';
 import { importMap } from './pages';
 import { braceSpans, nextOf, scan, wordStart } from '../text/scan';
 import { isTestPath } from './fileChoice';
-import { baseName, languageOf, lineIndex, stripComments } from '../text/text';
+import { baseName, dirOf, languageOf, lineIndex, stripComments } from '../text/text';
 import { singular } from '../text/words';
 
 export interface RouteFound {
@@ -22,6 +22,8 @@ export interface RouteMount {
   name: string | null;
   spec: string | null;
   func: string;
+  /** the name the prefix is given by, when it is no quoted text */
+  prefixName?: string;
 }
 
 type Action = readonly [name: string, methods: readonly string[], member: boolean, suffix: string];
@@ -794,12 +796,17 @@ export function readMounts(path: string, text: string): RouteMount[] {
       const name = /^\s*([A-Za-z_][\w.]*)/.exec(args);
       if (!name) continue;
       const prefix = /\b(?:prefix|url_prefix)\s*=\s*(['"])([^'"]*)\1/.exec(args);
+      // A prefix given by a name (`prefix=settings.API_V1_STR`) is looked up in the repository.
+      const named = prefix
+        ? null
+        : /\b(?:prefix|url_prefix)\s*=\s*([A-Za-z_][\w.]*)\s*(?:,|$)/.exec(args);
       out.push({
         prefix: normMountPrefix(prefix ? (prefix[2] as string) : ''),
         line: line(index),
         name: name[1] as string,
         spec: null,
         func: '',
+        ...(named ? { prefixName: named[1] as string } : {}),
       });
     }
     // Most Python files include no URL list: the call is looked for only where "include(" is
@@ -1017,4 +1024,112 @@ export function goFunctionLines(text: string, name: string): [number, number] | 
   if (close === undefined) return null;
   const line = lineIndex(clean);
   return [line(at), line(close)];
+}
+
+const globalPrefix = /\.setGlobalPrefix\(\s*(['"`])([^'"`\n]*)\1/;
+const routeFileGroup =
+  /->\s*group\(\s*(?:base_path\(\s*(['"])([^'"\n]+)\1\s*\)|__DIR__\s*\.\s*(['"])([^'"\n]+)\3)\s*\)/g;
+const statementPrefix = /(?:\bprefix\(|['"]prefix['"]\s*=>)\s*(['"])([^'"\n]*)\1/;
+const withRouting = /->\s*withRouting\(/;
+const routingApiFile = /\bapi\s*:\s*__DIR__\s*\.\s*(['"])([^'"\n]+)\1/;
+const routingApiPrefix = /\bapiPrefix\s*:\s*(['"])([^'"\n]*)\1/;
+
+/** The folder a Laravel application's `base_path()` names: the one above its app/ or bootstrap/. */
+function laravelRoot(path: string): string {
+  const parts = path.split('/');
+  const at =
+    parts.lastIndexOf('app') >= 0 ? parts.lastIndexOf('app') : parts.lastIndexOf('bootstrap');
+  return at < 0 ? dirOf(path) : parts.slice(0, at).join('/');
+}
+
+/**
+ * The prefixes a framework puts in front of every route of whole files, where the route files
+ * themselves do not say so: the global prefix an application's entry file sets
+ * (`app.setGlobalPrefix('api')`) before the controllers under its folder, and the prefix under
+ * which Laravel serves a route file (`Route::prefix('api')->group(base_path('routes/api.php'))`
+ * in a provider, `apiPrefix:` in bootstrap/app.php, else "/api" for routes/api.php by default).
+ */
+export function filePrefixes(
+  files: readonly { path: string; text: string }[],
+): Map<string, string> {
+  const out = new Map<string, string>();
+  const controllers: string[] = [];
+  const globals: { dir: string; prefix: string }[] = [];
+  const laravel = new Map<string, string>();
+  for (const { path, text } of files) {
+    const kind = languageOf(path);
+    if (kind === 'js') {
+      if (text.includes('@Controller')) controllers.push(path);
+      if (!text.includes('setGlobalPrefix(')) continue;
+      const m = globalPrefix.exec(stripComments(text, 'slash'));
+      if (m) globals.push({ dir: dirOf(path), prefix: m[2] as string });
+    } else if (kind === 'php' && (text.includes('->group(') || withRouting.test(text))) {
+      const clean = stripComments(text, 'slash');
+      const root = laravelRoot(path);
+      for (const m of clean.matchAll(routeFileGroup)) {
+        const target =
+          m[2] !== undefined
+            ? normalizePath(`${root}/${m[2]}`)
+            : normalizePath(`${dirOf(path)}/${m[4] as string}`);
+        // The statement the group ends: back to the previous ";", "{" or "}".
+        let start = m.index;
+        const floor = Math.max(0, m.index - 600);
+        while (start > floor && !';{}'.includes(clean[start - 1] as string)) start--;
+        const prefix = statementPrefix.exec(clean.slice(start, m.index));
+        laravel.set(target, normMountPrefix(prefix ? (prefix[2] as string) : ''));
+      }
+      if (withRouting.test(clean)) {
+        const api = routingApiFile.exec(clean);
+        if (api) {
+          const given = routingApiPrefix.exec(clean);
+          laravel.set(
+            normalizePath(`${dirOf(path)}/${api[2] as string}`),
+            normMountPrefix(given ? (given[2] as string) : 'api'),
+          );
+        }
+      }
+    }
+  }
+  for (const { path } of files) {
+    if (laravel.has(path)) {
+      if (laravel.get(path) !== '') out.set(path, laravel.get(path) as string);
+    } else if (/(^|\/)routes\/api\.php$/.test(path)) out.set(path, '/api');
+  }
+  for (const file of controllers) {
+    // The nearest entry file above the controller sets its application's prefix.
+    let best: { dir: string; prefix: string } | null = null;
+    for (const g of globals) {
+      const inside = g.dir === '' || file.startsWith(`${g.dir}/`);
+      if (inside && (best === null || g.dir.length > best.dir.length)) best = g;
+    }
+    const prefix = best ? normMountPrefix(best.prefix) : '';
+    if (prefix !== '') out.set(file, prefix);
+  }
+  return out;
+}
+
+const pythonTextConstant =
+  /^[ \t]*([A-Za-z_]\w*)[ \t]*(?::[ \t]*[\w.[\], ]+)?=[ \t]*(['"])([^'"\n]*)\2[ \t]*$/gm;
+
+/**
+ * The Python names bound to one quoted text in the repository (module constants and fields of
+ * settings classes, `API_V1_STR: str = "/api/v1"`), by their last name; a name bound to two
+ * different texts is left out, as it cannot be told which one a use means.
+ */
+export function pythonTextConstants(
+  files: readonly { path: string; text: string }[],
+): Map<string, string> {
+  const seen = new Map<string, string | null>();
+  for (const { path, text } of files) {
+    if (languageOf(path) !== 'py' || isTestPath(path)) continue;
+    for (const m of stripComments(text, 'hash').matchAll(pythonTextConstant)) {
+      const name = m[1] as string;
+      const value = m[3] as string;
+      const known = seen.get(name);
+      seen.set(name, known === undefined || known === value ? value : null);
+    }
+  }
+  const out = new Map<string, string>();
+  for (const [name, value] of seen) if (value !== null) out.set(name, value);
+  return out;
 }
