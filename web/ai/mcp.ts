@@ -3,8 +3,6 @@
 // shell loads it at start; the project snapshot lives in ./snapshot, loaded with the studio.
 import { invoke } from '../shell/bridge';
 
-export type Lang = 'pt' | 'en';
-
 export const MCP_OFF_EVENT = 'brindlecote:mcp-off';
 export const MCP_CHANGED_EVENT = 'brindlecote:mcp-changed';
 

@@ -3,12 +3,13 @@
 // use the app) and the latest entries of the audit log, each shown as plain text.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { HelpButton } from '../shell/help-button';
-import { mcpConfig, mcpStatus, setMcp, type AuditEntry, type Lang, type McpStatus } from './mcp';
+import { mcpConfig, mcpStatus, setMcp, type AuditEntry, type McpStatus } from './mcp';
 import { autoApply, setAutoApply } from './proposals';
 import { useAiAllowed } from './runner-host';
 import { setAiAllowed } from './runner';
 import { aiTexts as t } from './texts';
 import './ai.css';
+import type { Lang } from '../analysis/bilingual';
 
 const errorText = (reason: unknown) =>
   typeof reason === 'string' ? reason : reason instanceof Error ? reason.message : String(reason);

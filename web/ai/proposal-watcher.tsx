@@ -2,7 +2,6 @@
 // studio's verdict every two seconds; the banner over an open project offers a sound proposal
 // that was not applied by itself, and says so for a while when one was.
 import { useEffect, useRef, useState } from 'react';
-import type { Lang } from './mcp';
 import {
   answerProposal,
   applyProposal,
@@ -15,6 +14,7 @@ import {
 import { ACTION_ERROR_EVENT } from './runner';
 import { aiTexts as t } from './texts';
 import './ai.css';
+import type { Lang } from '../analysis/bilingual';
 
 const PASS_MS = 2000;
 const APPLIED_MS = 8000;

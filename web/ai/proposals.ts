@@ -6,8 +6,8 @@ import { readScript, type ScriptReading } from '../analysis/script/script';
 import { invoke } from '../shell/bridge';
 import { sessionCache } from '../studio/session-cache';
 import { localOwner } from '../studio/sources/local';
-import type { Lang } from './mcp';
 import { aiTexts } from './texts';
+import type { Lang } from '../analysis/bilingual';
 
 export const APPLIED_EVENT = 'brindlecote:roteiro-aplicado';
 const AUTO_APPLY_KEY = 'mcp:aplicar-sozinho';

@@ -3,10 +3,10 @@
 // (while the AI may use the app) and its notices.
 import { useEffect, useRef, useState } from 'react';
 import { registerShellController } from '../studio/controllers';
-import type { Lang } from './mcp';
 import { ALLOW_EVENT, isAiAllowed, setAiAllowed, startActionRunner } from './runner';
 import { aiTexts as t } from './texts';
 import './ai.css';
+import type { Lang } from '../analysis/bilingual';
 
 const NOTICE_MS = 6000;
 

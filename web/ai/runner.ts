@@ -24,7 +24,8 @@ import {
   type CallToAction,
 } from '../studio/share-kit';
 import { localOwner, recentFolders, reopenFolder } from '../studio/sources/local';
-import { mcpStatus, MCP_OFF_EVENT, type Lang } from './mcp';
+import { mcpStatus, MCP_OFF_EVENT } from './mcp';
+import type { Lang } from '../analysis/bilingual';
 
 export const ALLOW_EVENT = 'brindlecote:ia-usa-app';
 export const ACTION_ERROR_EVENT = 'brindlecote:action-error';

@@ -5,7 +5,7 @@ import { invoke } from '../shell/bridge';
 import { githubWebUrl } from '../studio/presentation';
 import { scriptPrompt } from '../studio/script/script-prompt';
 import { localOwner, projectName } from '../studio/sources/local';
-import type { Lang } from './mcp';
+import type { Lang } from '../analysis/bilingual';
 
 interface SceneActor {
   nome: string;

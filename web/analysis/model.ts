@@ -6,14 +6,9 @@ import type { FeatureVia, FileRef } from './text/text';
 import { extensionOf, isBilingual, languageOf } from './text/text';
 import type { ActorRole, Flow } from './scene';
 import { isValidFlow } from './scene';
+import type { BilingualText } from './bilingual';
 
-/** The two languages every text of the system is written in. */
-export type Lang = 'pt' | 'en';
-
-export interface BilingualText {
-  pt: string;
-  en: string;
-}
+export type { BilingualText, Lang } from './bilingual';
 
 export type Layer =
   | 'interface'

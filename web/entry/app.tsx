@@ -41,9 +41,10 @@ import {
   StatusCard,
   WeatherGroup,
 } from './parts';
-import { entryTexts as t, pageTitle, type Lang } from './texts';
+import { entryTexts as t, pageTitle } from './texts';
 import { buildingTotal, hasNextBuilding, useBuilding, type ReadyState } from './use-building';
 import './entry.css';
+import type { Lang } from '../analysis/bilingual';
 
 const BuildingScene = lazy(() =>
   import('../building/view/scene').then((m) => ({ default: m.BuildingScene })),

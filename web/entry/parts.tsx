@@ -20,9 +20,9 @@ import {
   residentsCount,
   weatherIcons,
   weatherNames,
-  type Lang,
 } from './texts';
 import type { ReadyState, Trip } from './use-building';
+import type { Lang } from '../analysis/bilingual';
 
 /** The product's logo: a small coral building with four windows and a teal door. */
 export function Logo() {

@@ -1,8 +1,6 @@
 // Every text of the web entry, in both languages. Texts with a value in them are functions.
 
-import type { BilingualText, Lang } from '../analysis/model';
-
-export type { Lang };
+import type { BilingualText } from '../analysis/model';
 
 type Texts = Record<string, BilingualText>;
 

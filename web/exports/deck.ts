@@ -5,8 +5,7 @@
 
 import PptxGenJS from 'pptxgenjs';
 import type { Flow } from '../analysis/scene';
-
-export type Lang = 'pt' | 'en';
+import type { Lang } from '../analysis/bilingual';
 
 export interface DeckCastMember {
   name: string;

@@ -2,7 +2,7 @@
 // the short video and the carousel under the feature's name. Accents are taken off the letters
 // (so "Relatório" becomes "Relatorio") and anything else a file system might refuse becomes "-".
 
-export type Lang = 'pt' | 'en';
+import type { Lang } from '../analysis/bilingual';
 
 const stripMarks = (text: string) => text.normalize('NFD').replace(/[\u0300-\u036f]/g, '');
 

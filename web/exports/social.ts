@@ -2,7 +2,6 @@
 // (a zip of PNG pictures and the caption), and the pieces the short video shares with the
 // carousel (the brand mark, the call-to-action pill, the social cards' texts).
 
-import type { BilingualText } from '../analysis/model';
 import type { ShareKit } from '../studio/share-kit';
 import {
   background,
@@ -21,8 +20,7 @@ import {
 import { font } from './frames';
 import { featureSlug } from './names';
 import { writeZip, type ZipEntry } from './zip';
-
-const t = (en: string, pt: string): BilingualText => ({ en, pt });
+import { bilingual as t } from '../analysis/bilingual';
 
 export const socialTexts = {
   why: t('Why it matters', 'Para que serve'),

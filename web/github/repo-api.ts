@@ -23,7 +23,7 @@ import {
   type RepoSummary,
 } from './repo-reads';
 import { vaultFetch } from './vault-channel';
-import type { Lang } from './texts';
+import type { Lang } from '../analysis/bilingual';
 
 export const localOwner = '~local';
 

@@ -10,8 +10,9 @@ import {
   SignInErrorText,
 } from './sign-in-views';
 import type { GitHubSession } from './session';
-import { githubTexts as t, type Lang } from './texts';
+import { githubTexts as t } from './texts';
 import type { VaultUser } from './vault';
+import type { Lang } from '../analysis/bilingual';
 
 type SignedOut = Extract<GitHubSession, { status: 'signed-out' }>;
 

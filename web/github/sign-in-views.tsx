@@ -5,15 +5,10 @@ import { useCallback, useEffect, useState, type FormEvent } from 'react';
 import { isDesktop, openOutside } from '../shell/bridge';
 import { HelpButton } from '../shell/help-button';
 import { githubCliUrl, githubWebUrl } from './settings';
-import {
-  githubTexts as t,
-  ownTokenSteps,
-  signInErrorTexts,
-  type Lang,
-  type SignInError,
-} from './texts';
+import { githubTexts as t, ownTokenSteps, signInErrorTexts, type SignInError } from './texts';
 import { safeVerificationUri } from './vault';
 import './sign-in.css';
+import type { Lang } from '../analysis/bilingual';
 
 export function GitHubMark() {
   return (

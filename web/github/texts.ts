@@ -2,8 +2,6 @@
 // session's time left.
 import type { BilingualText, Lang } from '../analysis/model';
 
-export type { Lang };
-
 export const githubTexts = {
   deviceTitle: { en: 'Approve on GitHub', pt: 'Autorize no GitHub' },
   deviceLead: {

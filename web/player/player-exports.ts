@@ -19,7 +19,7 @@ import type { DeckInput, DeckScene } from '../exports/deck';
 import type { FrameOverlay, FrameRenderer } from '../exports/frame-renderer';
 import type { Recorder } from '../exports/recorder';
 import type { ShortVideoRenderer } from '../exports/short-video';
-import { exportAnswers, playerTexts, type Lang } from './texts';
+import { exportAnswers, playerTexts } from './texts';
 import {
   deckShotSteps,
   deckShotTime,
@@ -35,6 +35,7 @@ import {
   shortOutroFrames,
   videoWarmUpFrames,
 } from './timeline';
+import type { Lang } from '../analysis/bilingual';
 
 export type { DeckInput, DeckScene };
 export type Overlay = FrameOverlay;

@@ -5,7 +5,8 @@ import { kindColors } from '../building/staging/tables';
 import type { DeckScene } from '../exports/deck';
 import { requirementFlow } from '../requirements/requirement-flow';
 import { applyEdits, emptyEdits, type StudioEdits } from '../studio/edits';
-import { playerTexts, type Lang } from './texts';
+import { playerTexts } from './texts';
+import type { Lang } from '../analysis/bilingual';
 
 /** One deck scene per requirement; those hidden in the edits are left out. */
 export function requirementScenes(

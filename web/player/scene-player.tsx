@@ -39,9 +39,10 @@ import {
   type StepTarget,
 } from './step-clock';
 import { StepControl } from './step-control';
-import { playerTexts, type Lang } from './texts';
+import { playerTexts } from './texts';
 import { narratorStory, sceneDuration, sceneSteps, stepJumpTime } from './timeline';
 import './player.css';
+import type { Lang } from '../analysis/bilingual';
 
 preloadModels([
   ...stagingModels.furniture.map(furnitureUrl),

@@ -4,8 +4,9 @@ import type { NamingGroup } from '../studio/edits';
 import { Modal } from '../shell/modal';
 import type { SetupOptions } from './scene-player';
 import { rateLabel } from './step-clock';
-import { playerTexts, type Lang } from './texts';
+import { playerTexts } from './texts';
 import { rates } from './timeline';
+import type { Lang } from '../analysis/bilingual';
 
 const groupQuestions: readonly [NamingGroup, keyof typeof playerTexts][] = [
   ['parts', 'swapParts'],

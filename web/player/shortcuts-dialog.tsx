@@ -1,7 +1,8 @@
 // The keyboard shortcuts dialog: each row's keys, joined by "or", and what they do. Escape's row
 // says what it does now (leave the presentation, or go back to the building).
 import { Modal } from '../shell/modal';
-import { escapeRow, playerTexts, shortcutRows, type Lang } from './texts';
+import { escapeRow, playerTexts, shortcutRows } from './texts';
+import type { Lang } from '../analysis/bilingual';
 
 /** A key as shown: "Espaço|Space" gives its Portuguese or English half. */
 function keyName(key: string, lang: Lang): string {

@@ -1,10 +1,7 @@
 // The scene player's texts in both languages: the side panel, the toolbar, the toasts, the
 // presenting screen, the shortcuts and setup dialogs and the export status.
 import type { BilingualText } from '../analysis/model';
-
-export type Lang = 'pt' | 'en';
-
-const t = (en: string, pt: string): BilingualText => ({ en, pt });
+import { bilingual as t } from '../analysis/bilingual';
 
 export const playerTexts = {
   present: t('Present', 'Apresentar'),

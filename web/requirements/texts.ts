@@ -1,7 +1,6 @@
 // The texts of the requirement views and diagrams, in both languages.
 import type { BilingualText } from '../analysis/model';
-
-const t = (en: string, pt: string): BilingualText => ({ en, pt });
+import { bilingual as t } from '../analysis/bilingual';
 
 export const cardTexts = {
   inFile: t('In ', 'Em '),

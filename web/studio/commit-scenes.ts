@@ -7,9 +7,7 @@ import { componentOf } from '../analysis/text/text';
 import type { Actor, Flow, Step } from '../analysis/scene';
 import { roleOfLayer } from '../analysis/scene';
 import type { Churn, CommitDetail, CommitFilters } from './records';
-
-type Lang = 'pt' | 'en';
-const t = (en: string, pt: string): BilingualText => ({ en, pt });
+import { both, bilingual as t, type Lang } from '../analysis/bilingual';
 
 /** Words for the conventional-commit types, by the type before the colon, lower-cased. */
 export const commitKinds: Readonly<Record<string, BilingualText>> = Object.freeze({
@@ -175,8 +173,6 @@ const mediumDate = (iso: string, lang: Lang) => {
     date,
   );
 };
-
-const both = (f: (lang: Lang) => string): BilingualText => ({ en: f('en'), pt: f('pt') });
 
 /** A commit as a scene: the author announces it, visits each changed part, and is done. */
 export function commitScene(

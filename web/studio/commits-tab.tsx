@@ -5,7 +5,6 @@
 // shown as they are, without filters or loading. The tab reports the shown commits' churn to the
 // map and the commits themselves to the save menu.
 import { useEffect, useMemo, useState } from 'react';
-import type { BilingualText } from '../analysis/model';
 import { stageFlow } from '../building/staging/stage';
 import { isAbortError } from '../github/client';
 import { errorCode, repoApi, repoErrorText } from '../github/repo-api';
@@ -28,9 +27,7 @@ import { relativeTime } from './repositories-page';
 import type { CommitsTabProps } from './tab-registry';
 import './commits.css';
 import { projectName } from './sources/local';
-
-type Lang = 'pt' | 'en';
-const t = (en: string, pt: string): BilingualText => ({ en, pt });
+import { bilingual as t, type Lang } from '../analysis/bilingual';
 
 export const commitsTexts = {
   floorOf: (n: number, total: number) => t(`Floor ${n} of ${total}`, `Andar ${n} de ${total}`),

@@ -6,8 +6,7 @@
 import type { BilingualText, ModelComponent } from '../analysis/model';
 import type { Actor, Flow } from '../analysis/scene';
 import { articleOf, type Article } from '../analysis/text/words';
-
-export type Lang = 'pt' | 'en';
+import type { Lang } from '../analysis/bilingual';
 
 /** One side or both of a text the user typed; a blank side leaves the generated text. */
 export interface Override {

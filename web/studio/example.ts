@@ -1,14 +1,13 @@
 // The built-in example: a small made-up shop, analysed like any repository and opened as a
 // ready presentation file with a few renamed residents, titles, guide texts and commits, so a
 // new user sees what the studio makes without signing in anywhere.
-import type { BilingualText, Guide, ProjectModel } from '../analysis/model';
+import type { Guide, ProjectModel } from '../analysis/model';
 import { analyzeProject } from '../analysis/pipeline/pipeline';
 import { emptyEdits, type Override, type StudioEdits } from './edits';
 import { exampleFiles } from './example-files';
 import { buildPresentation, githubWebUrl, type PresentationFile } from './presentation';
 import type { CommitDetail, CommitFile } from './records';
-
-const t = (en: string, pt: string): BilingualText => ({ en, pt });
+import { bilingual as t } from '../analysis/bilingual';
 
 const actorNames: Record<string, Override> = {
   'frontend/src/pages': t('Shop screens', 'Telas da loja'),

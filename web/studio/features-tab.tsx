@@ -21,9 +21,7 @@ import { maxCta, maxLink, shareKit, useCallToAction } from './share-kit';
 import { studioNeighbours, type FeaturesTabProps } from './tab-registry';
 import { requirementsTemplate } from '../analysis/requirements/requirements';
 import './features.css';
-
-type Lang = 'pt' | 'en';
-const t = (en: string, pt: string): BilingualText => ({ en, pt });
+import { bilingual as t, type Lang } from '../analysis/bilingual';
 
 export const featuresTexts = {
   title: t('Features', 'Funcionalidades'),

@@ -5,8 +5,7 @@ import type { BilingualText, Lang } from '../analysis/model';
 import type { Flow } from '../analysis/scene';
 import { kindColors } from '../building/staging/tables';
 import './flow-figure.css';
-
-const t = (en: string, pt: string): BilingualText => ({ en, pt });
+import { bilingual as t } from '../analysis/bilingual';
 
 export const flowFigureTexts = {
   self: t('on its own', 'por conta própria'),

@@ -23,9 +23,7 @@ import { ScriptEditor } from './script/script-editor';
 import { scriptPrompt } from './script/script-prompt';
 import { projectName } from './sources/local';
 import type { PresentTabProps } from './tab-registry';
-
-type Lang = 'pt' | 'en';
-const t = (en: string, pt: string): BilingualText => ({ en, pt });
+import { bilingual as t, type Lang } from '../analysis/bilingual';
 
 export const presentTexts = {
   sceneOf: (n: number, total: number) => t(`Scene ${n} of ${total}`, `Cena ${n} de ${total}`),

@@ -3,7 +3,7 @@
 // writes it, reads it back (checking the same rules as the back end, normalising the rest) and
 // saves files of the page, reporting whether each save was made, cancelled or failed.
 import type { BilingualText, ProjectModel, RequirementSet } from '../analysis/model';
-import { emptyEdits, type Lang, type Naming, type StudioEdits } from './edits';
+import { emptyEdits, type Naming, type StudioEdits } from './edits';
 import { normalizeModel } from './normalize';
 import {
   commitFileStatuses,
@@ -11,6 +11,7 @@ import {
   type CommitFile,
   type CommitFileStatus,
 } from './records';
+import type { Lang } from '../analysis/bilingual';
 
 export const presentationKind = 'brindlecote-presentation';
 /** Texts longer than this (in UTF-16 code units) are refused before they are parsed. */

@@ -44,7 +44,8 @@ import { hasScriptError, ScriptProblems } from './script/script-problems';
 import { sessionCache } from './session-cache';
 import { loadCallToAction } from './share-kit';
 import { studioNeighbours, tabScreens, type ShortVideoRequest } from './tab-registry';
-import { errorText, folderReadFailed, studioTexts, type Lang } from './texts';
+import { errorText, folderReadFailed, studioTexts } from './texts';
+import type { Lang } from '../analysis/bilingual';
 
 /** What a project view shows: a repository, a local folder or a presentation file. */
 export type StudioSource =

@@ -3,7 +3,8 @@
 // generation and aborts the one before; answers of an older generation change nothing.
 import { useEffect, useRef, useState } from 'react';
 import type { BilingualText } from '../analysis/model';
-import { errorText, type Lang } from './texts';
+import { errorText } from './texts';
+import { bilingual as t, type Lang } from '../analysis/bilingual';
 
 export interface RepoSummary {
   owner: string;
@@ -23,8 +24,6 @@ export interface RepoPage {
 
 /** How the page reads repositories: one page of a search, abortable. */
 export type ListRepos = (page: number, search: string, signal?: AbortSignal) => Promise<RepoPage>;
-
-const t = (en: string, pt: string): BilingualText => ({ en, pt });
 
 export const repositoriesTexts = {
   title: t('Repositories', 'Repositórios'),

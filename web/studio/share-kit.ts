@@ -3,8 +3,7 @@
 import { useCallback, useMemo, useSyncExternalStore } from 'react';
 import type { Guide } from '../analysis/model';
 import type { ActorRole, Flow } from '../analysis/scene';
-
-export type Lang = 'pt' | 'en';
+import type { Lang } from '../analysis/bilingual';
 
 export interface CallToAction {
   cta: string;

@@ -16,8 +16,9 @@ import { maxPresentationBytes, parsePresentation, type PresentationFile } from '
 import { ProjectView, type PublishedOrigin, type StudioSource } from './project-view';
 import { FolderPicker } from './sources/folder-picker';
 import { OpenFileButtons } from './sources/open-file-buttons';
-import { studioTexts, type Lang } from './texts';
+import { studioTexts } from './texts';
 import './studio.css';
+import type { Lang } from '../analysis/bilingual';
 
 const productName = 'Brindlecote';
 

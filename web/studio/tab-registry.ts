@@ -13,8 +13,7 @@ import type { CommitDetail, Churn } from './records';
 import { canRecordVideo } from '../exports/recorder';
 import { buildCarousel, captionText } from '../exports/social';
 import type { ShareKit } from './share-kit';
-
-export type Lang = 'pt' | 'en';
+import type { Lang } from '../analysis/bilingual';
 
 /** The short-video request the present tab takes from the features tab or the AI. */
 export interface ShortVideoRequest {

@@ -1,11 +1,9 @@
 // The studio's texts in both languages: the root, the folder picker, the project view and its
 // save menu. Texts of the script pieces and the repositories page sit beside those modules.
 import type { BilingualText } from '../analysis/model';
+import { bilingual as t, type Lang } from '../analysis/bilingual';
 
 export type { BilingualText };
-export type Lang = 'pt' | 'en';
-
-const t = (en: string, pt: string): BilingualText => ({ en, pt });
 
 export const studioTexts = {
   studio: t('Studio', 'Estúdio'),

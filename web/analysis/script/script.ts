@@ -25,6 +25,7 @@ import {
   textLimits,
 } from './scriptFormat';
 import { scriptFeaturesScene } from '../story/story';
+import { bilingual as m } from '../bilingual';
 
 export interface ScriptPart {
   id: string;
@@ -63,7 +64,6 @@ export interface ScriptReading {
 // Messages
 
 type Msg = BilingualText;
-const m = (pt: string, en: string): Msg => ({ pt, en });
 const fill = (msg: Msg, values: Record<string, string>): Msg => {
   const f = (s: string) => s.replace(/\{(\w+)\}/g, (all, k: string) => values[k] ?? all);
   return { pt: f(msg.pt), en: f(msg.en) };
@@ -71,98 +71,98 @@ const fill = (msg: Msg, values: Record<string, string>): Msg => {
 
 const messages = {
   tooLong: m(
-    'O arquivo passa de 200 KB: não parece um roteiro.',
     'The file is over 200 KB: it does not look like a script.',
+    'O arquivo passa de 200 KB: não parece um roteiro.',
   ),
   notJson: m(
-    'Isso não é um roteiro: falta o arquivo brindlecote.json (um bloco que começa com { e termina com }). Peça para a IA responder só com o arquivo.',
     "This isn't a script: the brindlecote.json file is missing (a block that starts with { and ends with }). Ask the AI to answer with the file only.",
+    'Isso não é um roteiro: falta o arquivo brindlecote.json (um bloco que começa com { e termina com }). Peça para a IA responder só com o arquivo.',
   ),
   notObject: m(
-    'O roteiro precisa ser um bloco entre { e }, não uma lista nem um texto solto.',
     'The script must be a block between { and }, not a list or loose text.',
+    'O roteiro precisa ser um bloco entre { e }, não uma lista nem um texto solto.',
   ),
-  noVersion: m('Sem "version": lido como versão 1.', 'No "version": read as version 1.'),
+  noVersion: m('No "version": read as version 1.', 'Sem "version": lido como versão 1.'),
   otherVersion: m(
-    'Versão {value} do formato não aceita: este estúdio lê a versão 1. Peça à IA para gerar o roteiro nessa versão.',
     'Format version {value} is not supported: this studio reads version 1. Ask the AI to write the script in that version.',
+    'Versão {value} do formato não aceita: este estúdio lê a versão 1. Peça à IA para gerar o roteiro nessa versão.',
   ),
   pathOutside: m(
-    'Caminho fora do repositório ignorado: "{path}".',
     'Path outside the repo ignored: "{path}".',
+    'Caminho fora do repositório ignorado: "{path}".',
   ),
   pathMissing: m(
-    'O arquivo "{path}" não existe no repositório.',
     'The file "{path}" is not in the repo.',
+    'O arquivo "{path}" não existe no repositório.',
   ),
   listTooLong: m(
-    'Só os primeiros {n} itens de "{where}" entram.',
     'Only the first {n} items of "{where}" are used.',
+    'Só os primeiros {n} itens de "{where}" entram.',
   ),
-  notList: m('"{where}" precisa ser uma lista.', '"{where}" must be a list.'),
-  partNotObject: m('Parte ignorada: formato inválido.', 'Part left out: invalid format.'),
+  notList: m('"{where}" must be a list.', '"{where}" precisa ser uma lista.'),
+  partNotObject: m('Part left out: invalid format.', 'Parte ignorada: formato inválido.'),
   partNoId: m(
-    'Parte ignorada: precisa de "id" e "name".',
     'Part left out: it needs an "id" and a "name".',
+    'Parte ignorada: precisa de "id" e "name".',
   ),
   partRepeated: m(
-    'Parte ignorada: o id "{value}" se repete.',
     'Part left out: the id "{value}" is repeated.',
+    'Parte ignorada: o id "{value}" se repete.',
   ),
-  partRole: m('Papel desconhecido "{value}".', 'Unknown role "{value}".'),
+  partRole: m('Unknown role "{value}".', 'Papel desconhecido "{value}".'),
   featureNotObject: m(
-    'Funcionalidade ignorada: formato inválido.',
     'Feature left out: invalid format.',
+    'Funcionalidade ignorada: formato inválido.',
   ),
   featureEmpty: m(
-    'Funcionalidade ignorada: precisa de "name" ou "does".',
     'Feature left out: it needs a "name" or "does".',
+    'Funcionalidade ignorada: precisa de "name" ou "does".',
   ),
   reqNotObject: m(
-    '"requirements" precisa ser um bloco entre { e }: usando o padrão.',
     '"requirements" must be a block between { and }: using the default.',
+    '"requirements" precisa ser um bloco entre { e }: usando o padrão.',
   ),
   reqPaths: m(
-    '"paths" precisa ser uma lista de até 20 caminhos do repositório: usando o padrão.',
     '"paths" must be a list of up to 20 repo paths: using the default.',
+    '"paths" precisa ser uma lista de até 20 caminhos do repositório: usando o padrão.',
   ),
   reqPrefixes: m(
-    '"prefixes" precisa ser uma lista de até 10 prefixos só com letras, como "RF": usando o padrão.',
     '"prefixes" must be a list of up to 10 letter-only prefixes, like "RF": using the default.',
+    '"prefixes" precisa ser uma lista de até 10 prefixos só com letras, como "RF": usando o padrão.',
   ),
   reqRequired: m(
-    '"required" aceita só actor, main, acceptance, pre e post: usando o padrão.',
     '"required" only takes actor, main, acceptance, pre and post: using the default.',
+    '"required" aceita só actor, main, acceptance, pre e post: usando o padrão.',
   ),
-  sceneNotObject: m('Cena ignorada: formato inválido.', 'Scene left out: invalid format.'),
-  sceneNoTitle: m('Cena ignorada: precisa de "title".', 'Scene left out: it needs a "title".'),
-  castNotObject: m('Personagem ignorado: formato inválido.', 'Character left out: invalid format.'),
-  castPart: m('A parte "{value}" não está em "parts".', 'The part "{value}" is not in "parts".'),
+  sceneNotObject: m('Scene left out: invalid format.', 'Cena ignorada: formato inválido.'),
+  sceneNoTitle: m('Scene left out: it needs a "title".', 'Cena ignorada: precisa de "title".'),
+  castNotObject: m('Character left out: invalid format.', 'Personagem ignorado: formato inválido.'),
+  castPart: m('The part "{value}" is not in "parts".', 'A parte "{value}" não está em "parts".'),
   castNoId: m(
-    'Personagem ignorado: precisa de "id" e "name" (ou "part").',
     'Character left out: it needs an "id" and a "name" (or a "part").',
+    'Personagem ignorado: precisa de "id" e "name" (ou "part").',
   ),
   castRepeated: m(
-    'Personagem ignorado: o id "{value}" se repete.',
     'Character left out: the id "{value}" is repeated.',
+    'Personagem ignorado: o id "{value}" se repete.',
   ),
   castRole: m(
-    'Papel desconhecido "{value}": vira "service".',
     'Unknown role "{value}": it becomes "service".',
+    'Papel desconhecido "{value}": vira "service".',
   ),
-  stepNotObject: m('Passo ignorado: formato inválido.', 'Step left out: invalid format.'),
+  stepNotObject: m('Step left out: invalid format.', 'Passo ignorado: formato inválido.'),
   stepInvalid: m(
-    'Passo ignorado: faltou o texto ("text"), ou "from"/"to" não são personagens desta cena.',
     'Step left out: the "text" is missing, or "from"/"to" are not characters in this scene.',
+    'Passo ignorado: faltou o texto ("text"), ou "from"/"to" não são personagens desta cena.',
   ),
   stepAction: m(
-    'Ação desconhecida "{value}": vira "call".',
     'Unknown action "{value}": it becomes "call".',
+    'Ação desconhecida "{value}": vira "call".',
   ),
-  sceneNoStep: m('Cena ignorada: nenhum passo válido.', 'Scene left out: no valid step.'),
+  sceneNoStep: m('Scene left out: no valid step.', 'Cena ignorada: nenhum passo válido.'),
   featureScene: m(
-    'A cena "{value}" não está em "scenes".',
     'The scene "{value}" is not in "scenes".',
+    'A cena "{value}" não está em "scenes".',
   ),
 };
 

@@ -5,13 +5,6 @@
 import type { BilingualText, Lang } from '../model';
 import { isPluralPhrase, withArticle, type Preposition } from '../text/words';
 
-/** Builds a text in both languages from one function of the language. */
-export function both(f: (lang: Lang) => string): BilingualText {
-  return { pt: f('pt'), en: f('en') };
-}
-
-export const pair = (pt: string, en: string): BilingualText => ({ pt, en });
-
 /** [X] of the templates: the name with its article (and preposition) in that language. */
 export function the(
   name: BilingualText,

@@ -36,7 +36,7 @@ import {
   step,
   upstream,
 } from './storyContext';
-import { aNoun, both, pair, theNoun, write, writeIn } from './grammar';
+import { aNoun, theNoun, write, writeIn } from './grammar';
 import {
   databaseBackPhrases,
   databaseGoPhrases,
@@ -49,6 +49,7 @@ import {
   screenStepPhrases,
   storyTexts,
 } from './phrases';
+import { both, bilingual as pair } from '../bilingual';
 
 const personActor = makePersonActor();
 
@@ -110,8 +111,8 @@ for (const [words, pt, en, mode, undoPt, undoEn] of [
   ['exportar export', 'exportar', 'export', 'one'],
   ['baixar download pdf csv', 'baixar', 'download', 'one'],
 ] as [string, string, string, Mode, string?, string?][]) {
-  const entry: ActionWord = { verb: pair(pt, en), mode };
-  if (undoPt && undoEn) entry.undo = pair(undoPt, undoEn);
+  const entry: ActionWord = { verb: pair(en, pt), mode };
+  if (undoPt && undoEn) entry.undo = pair(undoEn, undoPt);
   for (const w of words.split(' ')) actionWords.set(w, entry);
 }
 
@@ -126,7 +127,7 @@ for (const [words, pt, en] of [
   ['organizador org', 'Organizador', 'Organizer'],
   ['admin', 'Administrador', 'Admin'],
 ] as [string, string, string][]) {
-  for (const w of words.split(' ')) personRoles.set(w, pair(pt, en));
+  for (const w of words.split(' ')) personRoles.set(w, pair(en, pt));
 }
 
 export const isActionWord = (w: string) => actionWords.has(w.toLowerCase());
@@ -174,11 +175,11 @@ function modeOf(method: string, path: string): Mode {
 
 function baseVerb(method: string, path: string): BilingualText {
   const m = method.toUpperCase();
-  if (m === 'GET') return oneItem(path) ? pair('ver', 'view') : pair('listar', 'list');
-  if (m === 'POST') return pair('criar', 'create');
-  if (m === 'PUT' || m === 'PATCH') return pair('atualizar', 'update');
-  if (m === 'DELETE') return pair('apagar', 'delete');
-  return pair('usar', 'use');
+  if (m === 'GET') return oneItem(path) ? pair('view', 'ver') : pair('list', 'listar');
+  if (m === 'POST') return pair('create', 'criar');
+  if (m === 'PUT' || m === 'PATCH') return pair('update', 'atualizar');
+  if (m === 'DELETE') return pair('delete', 'apagar');
+  return pair('use', 'usar');
 }
 
 const isResourceWord = (w: string) =>
@@ -189,7 +190,7 @@ function resourceName(word: string): BilingualText {
     .replace(/[^\p{L}\p{N}_-]/gu, '')
     .replace(/[-_]+/g, ' ')
     .trim();
-  return t === '' ? pair('dados', 'data') : translatePhrase(t);
+  return t === '' ? pair('data', 'dados') : translatePhrase(t);
 }
 
 function lastWord(path: string): string {
@@ -209,7 +210,7 @@ export interface Meaning {
 const titleOf = (verb: BilingualText, resource: BilingualText | null) =>
   both((l) => (resource ? `${capitalize(verb[l])} ${resource[l]}` : capitalize(verb[l])));
 
-const defaultResource = pair('registro', 'record');
+const defaultResource = pair('record', 'registro');
 
 /** What an endpoint does, read from its method and path. */
 export function endpointMeaning(method: string, path: string): Meaning {
@@ -225,11 +226,11 @@ export function endpointMeaning(method: string, path: string): Meaning {
   if (signUpWords.has(last)) {
     if (prior !== null && !accountWords.has(prior.toLowerCase())) {
       const resource = resourceName(prior);
-      const verb = pair('cadastrar', 'sign up');
+      const verb = pair('sign up', 'cadastrar');
       return { verb, mode: 'create', resource, word: prior, title: titleOf(verb, resource) };
     }
-    const verb = pair('criar', 'create');
-    const resource = pair('conta', 'account');
+    const verb = pair('create', 'criar');
+    const resource = pair('account', 'conta');
     return { verb, mode: 'create', resource, word: 'account', title: titleOf(verb, resource) };
   }
   const action = actionWords.get(last);

@@ -40,7 +40,7 @@ import {
   step,
   upstream,
 } from './storyContext';
-import { both, pair, write } from './grammar';
+import { write } from './grammar';
 import { agentPhrases, featurePhrases, jobPhrases, overviewPhrases, storyTexts } from './phrases';
 import {
   endpointMeaning,
@@ -55,6 +55,7 @@ import {
   requestScene,
   type RequestPlan,
 } from './requestScenes';
+import { both, bilingual as pair } from '../bilingual';
 
 const personActor = makePersonActor();
 const systemActor = makeSystemActor();
@@ -74,9 +75,9 @@ export interface StoryInput {
 // Features scene
 
 const viaVerb: Record<FoundFeature['via'], BilingualText> = {
-  button: pair('clica em', 'clicks'),
-  command: pair('manda', 'sends'),
-  readme: pair('usa', 'uses'),
+  button: pair('clicks', 'clica em'),
+  command: pair('sends', 'manda'),
+  readme: pair('uses', 'usa'),
 };
 
 const bothOf = (text: string | null | undefined): BilingualText | null =>

@@ -1,8 +1,8 @@
 // Scenes for the building's look tests: a three-member strip and a five-member office, written
 // like the scenes the analysis makes, in both languages.
 import type { Flow } from '../../analysis/scene';
+import { bilingual as t } from '../../analysis/bilingual';
 
-const t = (en: string, pt: string) => ({ en, pt });
 const actor = (id: string, kind: Flow['actors'][number]['kind'], en: string, pt: string) => ({
   id,
   name: t(en, pt),

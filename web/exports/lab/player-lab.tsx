@@ -10,6 +10,7 @@ import { officeFlow, stripFlow } from '../../building/lab/flows';
 import { stageFlow } from '../../building/staging/stage';
 import { ScenePlayer } from '../../player/scene-player';
 import { frameCount, sceneDuration } from '../../player/timeline';
+import { bilingual as t } from '../../analysis/bilingual';
 
 declare global {
   interface Window {
@@ -24,7 +25,6 @@ const flows =
   query.get('scenes') === '1'
     ? [{ ...stripFlow, steps: stripFlow.steps.slice(0, 1) }]
     : [officeFlow, { ...stripFlow, steps: stripFlow.steps.slice(0, 2) }];
-const t = (en: string, pt: string) => ({ en, pt });
 
 function Lab() {
   const flats = useMemo(() => flows.map((f) => stageFlow(f, lang)), []);

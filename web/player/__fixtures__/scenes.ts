@@ -1,8 +1,7 @@
 // Small scenes for the player's tests: a four-step request, a scene of n one-line steps, and a
 // scene whose every step names an actor it does not list (staging drops them all).
 import type { Actor, ActorRole, Flow, Step } from '../../analysis/scene';
-
-const t = (en: string, pt: string) => ({ en, pt });
+import { bilingual as t } from '../../analysis/bilingual';
 
 export function actor(id: string, kind: ActorRole, note = ''): Actor {
   return {

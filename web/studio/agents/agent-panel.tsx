@@ -6,8 +6,7 @@ import { clip, wrapLabel } from '../map/layout';
 import { PanZoomBoard } from '../map/pan-zoom-board';
 import { ArrowMarker } from '../map/arrow-marker';
 import { agentGraphLayout, lookOf, type LaidNode } from './graph-layout';
-
-const t = (en: string, pt: string): BilingualText => ({ en, pt });
+import { bilingual as t } from '../../analysis/bilingual';
 
 export const agentTexts = {
   loops: t('Loops until done', 'Repete até terminar'),

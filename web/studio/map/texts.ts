@@ -2,8 +2,7 @@
 // panel's words.
 import type { BilingualText, ServiceKind } from '../../analysis/model';
 import type { BandKey } from './layout';
-
-const t = (en: string, pt: string): BilingualText => ({ en, pt });
+import { bilingual as t } from '../../analysis/bilingual';
 
 export const mapTexts = {
   board: t('Architecture map', 'Mapa da arquitetura'),

@@ -2,7 +2,8 @@
 // text is saved as a file instead, and the button says which happened for a moment.
 import { useEffect, useRef, useState } from 'react';
 import { saveBlob } from '../presentation';
-import { scriptTexts, type Lang } from './script-texts';
+import { scriptTexts } from './script-texts';
+import type { Lang } from '../../analysis/bilingual';
 
 export type CopyOutcome = 'copied' | 'saved';
 

@@ -1,7 +1,8 @@
 // The prompt for the user's AI assistant, shown whole so they see what they hand over, with a
 // button that copies it.
 import { CopyButton } from './copy-button';
-import { scriptTexts, type Lang } from './script-texts';
+import { scriptTexts } from './script-texts';
+import type { Lang } from '../../analysis/bilingual';
 
 export const promptFileName = 'brindlecote-prompt.txt';
 

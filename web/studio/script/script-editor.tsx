@@ -5,7 +5,8 @@ import type { Actor, Flow } from '../../analysis/scene';
 import { Modal } from '../../shell/modal';
 import { applyEdits, emptyEdits, type Override, type StudioEdits } from '../edits';
 import { PromptBox } from './prompt-box';
-import { scriptTexts, stepLabel, type Lang } from './script-texts';
+import { scriptTexts, stepLabel } from './script-texts';
+import type { Lang } from '../../analysis/bilingual';
 
 export interface ScriptEditorProps {
   flows: Flow[];

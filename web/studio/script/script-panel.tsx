@@ -12,7 +12,8 @@ import { CopyButton } from './copy-button';
 import { PromptBox, promptFileName } from './prompt-box';
 import { scriptPrompt } from './script-prompt';
 import { hasScriptError } from './script-problems';
-import { scriptTexts, type Lang } from './script-texts';
+import { scriptTexts } from './script-texts';
+import type { Lang } from '../../analysis/bilingual';
 
 export interface ScriptPanelProps {
   model: ProjectModel;

@@ -12,8 +12,8 @@ import {
   scriptTexts,
   staleText,
   writtenDate,
-  type Lang,
 } from './script-texts';
+import type { Lang } from '../../analysis/bilingual';
 
 export const correctionFileName = 'brindlecote-correcao.txt';
 

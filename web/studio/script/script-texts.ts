@@ -1,74 +1,71 @@
 // Texts of the script menu, its problem banner, the prompt box and the scene editor.
 import type { BilingualText } from '../../analysis/model';
-
-const t = (pt: string, en: string): BilingualText => ({ pt, en });
+import { bilingual as t, type Lang } from '../../analysis/bilingual';
 
 export const scriptTexts = {
-  script: t('Roteiro', 'Script'),
-  fromCode: t('Lido do código', 'Read from the code'),
-  fromAuthor: t('Roteiro do autor', "Author's script"),
-  copyPrompt: t('Copiar prompt para a IA', 'Copy prompt for the AI'),
+  script: t('Script', 'Roteiro'),
+  fromCode: t('Read from the code', 'Lido do código'),
+  fromAuthor: t("Author's script", 'Roteiro do autor'),
+  copyPrompt: t('Copy prompt for the AI', 'Copiar prompt para a IA'),
   copyTitle: t(
-    'As instruções fixas mais este repositório, a branch, o commit e o rascunho do que o estúdio leu. O que você entrega a uma IA segue os termos dela.',
     "The fixed instructions plus this repo, its branch and commit, and what the studio read as a draft. What you give an AI follows that AI's own terms.",
+    'As instruções fixas mais este repositório, a branch, o commit e o rascunho do que o estúdio leu. O que você entrega a uma IA segue os termos dela.',
   ),
   importTitle: t(
-    'Um brindlecote.json, ou qualquer texto com um bloco ```json.',
     'A brindlecote.json, or any text with a ```json block in it.',
+    'Um brindlecote.json, ou qualquer texto com um bloco ```json.',
   ),
-  copied: t('Copiado!', 'Copied!'),
-  savedAsFile: t('Não deu para copiar: salvo como arquivo', "Couldn't copy: saved as a file"),
+  copied: t('Copied!', 'Copiado!'),
+  savedAsFile: t("Couldn't copy: saved as a file", 'Não deu para copiar: salvo como arquivo'),
   copyHint: t(
-    'Cole na sua IA (de preferência uma que veja o repositório) e importe aqui o brindlecote.json que ela devolver. O estúdio não envia nada, e o texto leva só nomes e descrições, nunca o conteúdo dos arquivos.',
     'Paste it into your AI (ideally one that sees the repo) and import here the brindlecote.json it returns. The studio sends nothing, and the text has only names and descriptions, never file contents.',
+    'Cole na sua IA (de preferência uma que veja o repositório) e importe aqui o brindlecote.json que ela devolver. O estúdio não envia nada, e o texto leva só nomes e descrições, nunca o conteúdo dos arquivos.',
   ),
-  view: t('Ver o prompt', 'See the prompt'),
-  promptLabel: t('O prompt para a IA', 'The prompt for the AI'),
+  view: t('See the prompt', 'Ver o prompt'),
+  promptLabel: t('The prompt for the AI', 'O prompt para a IA'),
   promptLead: t(
-    'Este é o texto que vai para a IA: as regras do Brindlecote, o pedido e o rascunho do que o estúdio leu. Cole na IA que você usa (o estúdio não envia nada) e depois traga a resposta em Roteiro → Colar a resposta da IA.',
     "This is what goes to the AI: Brindlecote' rules, the request and a draft of what the studio read. Paste it into the AI you use (the studio sends nothing), then bring the answer back with Script → Paste the AI's answer.",
+    'Este é o texto que vai para a IA: as regras do Brindlecote, o pedido e o rascunho do que o estúdio leu. Cole na IA que você usa (o estúdio não envia nada) e depois traga a resposta em Roteiro → Colar a resposta da IA.',
   ),
-  import: t('Importar roteiro de um arquivo…', 'Import script from a file…'),
-  paste: t('Colar a resposta da IA…', "Paste the AI's answer…"),
+  import: t('Import script from a file…', 'Importar roteiro de um arquivo…'),
+  paste: t("Paste the AI's answer…", 'Colar a resposta da IA…'),
   pasteHint: t(
-    'Pode colar a resposta inteira: o estúdio encontra o roteiro no meio do texto.',
     'You can paste the whole answer: the studio finds the script inside the text.',
+    'Pode colar a resposta inteira: o estúdio encontra o roteiro no meio do texto.',
   ),
-  use: t('Usar este roteiro', 'Use this script'),
-  export: t('Exportar roteiro', 'Export script'),
+  use: t('Use this script', 'Usar este roteiro'),
+  export: t('Export script', 'Exportar roteiro'),
   exportHint: t(
-    'Baixa o roteiro que está na tela, com as suas edições, como o arquivo brindlecote.json. Guarde-o na raiz do repositório e o estúdio passa a usá-lo sempre.',
     'Downloads the script on screen, with your edits, as brindlecote.json. Keep it at the root of the repo and the studio uses it every time.',
+    'Baixa o roteiro que está na tela, com as suas edições, como o arquivo brindlecote.json. Guarde-o na raiz do repositório e o estúdio passa a usá-lo sempre.',
   ),
-  automatic: t('Ver as cenas lidas do código', 'Show the scenes read from the code'),
-  authoredScenes: t('Voltar às cenas do autor', "Back to the author's scenes"),
-  remove: t('Tirar o roteiro importado', 'Remove the imported script'),
-  fromRepo: t('arquivo do repositório (brindlecote.json)', 'file in the repo (brindlecote.json)'),
-  imported: t('importado', 'imported'),
-  refused: t('O roteiro não pôde ser usado:', "The script couldn't be used:"),
-  copyFix: t('Copiar pedido de correção para a IA', 'Copy correction request for the AI'),
-  technical: t('Detalhe técnico', 'Technical detail'),
-  readFailed: t('Não deu para ler esse arquivo.', "Couldn't read that file."),
+  automatic: t('Show the scenes read from the code', 'Ver as cenas lidas do código'),
+  authoredScenes: t("Back to the author's scenes", 'Voltar às cenas do autor'),
+  remove: t('Remove the imported script', 'Tirar o roteiro importado'),
+  fromRepo: t('file in the repo (brindlecote.json)', 'arquivo do repositório (brindlecote.json)'),
+  imported: t('imported', 'importado'),
+  refused: t("The script couldn't be used:", 'O roteiro não pôde ser usado:'),
+  copyFix: t('Copy correction request for the AI', 'Copiar pedido de correção para a IA'),
+  technical: t('Technical detail', 'Detalhe técnico'),
+  readFailed: t("Couldn't read that file.", 'Não deu para ler esse arquivo.'),
 
-  editorTitle: t('Editar o roteiro', 'Edit the script'),
+  editorTitle: t('Edit the script', 'Editar o roteiro'),
   editorLead: t(
-    'As mudanças valem para o idioma da tela e ficam salvas neste navegador (e na apresentação salva).',
     'Changes apply to the language on screen and are saved in this browser (and in the saved presentation).',
+    'As mudanças valem para o idioma da tela e ficam salvas neste navegador (e na apresentação salva).',
   ),
-  askAi: t('Pedir para uma IA escrever o roteiro inteiro', 'Have an AI write the whole script'),
-  people: t('Moradores', 'Residents'),
+  askAi: t('Have an AI write the whole script', 'Pedir para uma IA escrever o roteiro inteiro'),
+  people: t('Residents', 'Moradores'),
   peopleLead: t(
-    'Renomear um muda o nome em todas as cenas.',
     'Renaming one renames it in every scene.',
+    'Renomear um muda o nome em todas as cenas.',
   ),
-  scenes: t('Cenas', 'Scenes'),
-  show: t('Mostrar esta cena', 'Show this scene'),
-  sceneTitle: t('Título', 'Title'),
-  restore: t('Restaurar o texto gerado', 'Restore the generated text'),
-  done: t('Pronto', 'Done'),
+  scenes: t('Scenes', 'Cenas'),
+  show: t('Show this scene', 'Mostrar esta cena'),
+  sceneTitle: t('Title', 'Título'),
+  restore: t('Restore the generated text', 'Restaurar o texto gerado'),
+  done: t('Done', 'Pronto'),
 } satisfies Record<string, BilingualText>;
-
-export type Lang = 'pt' | 'en';
 
 export function stepLabel(n: number, lang: Lang): string {
   return lang === 'pt' ? `Passo ${n}` : `Step ${n}`;
@@ -105,12 +102,12 @@ export function notesText(n: number, lang: Lang): string {
 }
 
 const placeWords: Record<string, BilingualText> = {
-  parts: t('Parte', 'Part'),
-  features: t('Funcionalidade', 'Feature'),
-  scenes: t('Cena', 'Scene'),
-  cast: t('personagem', 'character'),
-  steps: t('passo', 'step'),
-  paths: t('caminho', 'path'),
+  parts: t('Part', 'Parte'),
+  features: t('Feature', 'Funcionalidade'),
+  scenes: t('Scene', 'Cena'),
+  cast: t('character', 'personagem'),
+  steps: t('step', 'passo'),
+  paths: t('path', 'caminho'),
 };
 
 /** "scenes[0].steps[5].action" as "Cena 1, passo 6" / "Scene 1, step 6". */

@@ -4,7 +4,8 @@
 import { useCallback, useEffect, useEffectEvent, useRef, useState } from 'react';
 import { HelpButton } from '../../shell/help-button';
 import type { FolderInfo, RecentFolder } from './local';
-import { studioTexts, type Lang } from '../texts';
+import { studioTexts } from '../texts';
+import type { Lang } from '../../analysis/bilingual';
 
 const loadLocal = () => import('./local');
 const shownRecent = 5;

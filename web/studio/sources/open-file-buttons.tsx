@@ -2,7 +2,8 @@
 // and a presentation file saved earlier. The chooser is cleared after each choice, so the same
 // file can be chosen again.
 import { useRef } from 'react';
-import { studioTexts, type Lang } from '../texts';
+import { studioTexts } from '../texts';
+import type { Lang } from '../../analysis/bilingual';
 
 export function OpenFileButtons({
   lang,
