@@ -28,6 +28,7 @@ import { isRequirementDoc, isTestPath, readmePattern } from '../readers/fileChoi
 import { makeResolver, normalizePath, readImports, type Resolver } from '../readers/imports';
 import type { RouteFound, RouteMount } from '../readers/routes';
 import {
+  definesGoFunction,
   filePrefixes,
   goFunctionLines,
   joinRoute,
@@ -170,13 +171,21 @@ function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFo
   const goMounts: { file: string; mount: RouteMount; target: string }[] = [];
   const sources = sourcePaths.map((path) => ({ path, text: analysed[path]! }));
   let constants: Map<string, string> | null = null;
+  let goSources: string[] | null = null;
+  const goFiles = () => (goSources ??= sourcePaths.filter((p) => p.endsWith('.go')));
   for (const path of sourcePaths) {
     const text = analysed[path]!;
     for (const mount of guard(() => readMounts(path, text), [])) {
+      if (mount.func && mount.spec === null && path.endsWith('.go')) {
+        // A method mounted by name (`r.Mount("/users", h.Routes())`): the one file that has it.
+        const having = goFiles().filter((f) => definesGoFunction(analysed[f]!, mount.func));
+        if (having.length === 1) goMounts.push({ file: path, mount, target: having[0]! });
+        continue;
+      }
       const target = guard(() => resolveMountFile(path, text, mount, resolver), null);
       if (!target || target === path || !sourceSet.has(target)) continue;
       if (mount.func) {
-        if (path.endsWith('.go') && mount.spec) goMounts.push({ file: path, mount, target });
+        if (path.endsWith('.go')) goMounts.push({ file: path, mount, target });
         continue;
       }
       let prefix = mount.prefix;

@@ -5,7 +5,7 @@
 
 import { normalizePath, type Resolver } from './imports';
 import { importMap } from './pages';
-import { braceSpans, nextOf, scan, wordStart } from '../text/scan';
+import { braceSpans, matchingClose, nextOf, scan, wordStart } from '../text/scan';
 import { isTestPath } from './fileChoice';
 import { baseName, dirOf, languageOf, lineIndex, stripComments } from '../text/text';
 import { singular } from '../text/words';
@@ -123,6 +123,68 @@ function pythonRouterPrefixes(text: string): { name: string; prefix: string; at:
   return out;
 }
 
+/**
+ * The text with its triple-quoted strings blanked (docstrings show code as examples: a urls.py
+ * made by the framework's project template shows `path('', views.home)` in one), offsets and
+ * lines kept.
+ */
+export function blankTripleQuoted(text: string): string {
+  if (!text.includes('"""') && !text.includes("'''")) return text;
+  const out: string[] = [];
+  let copied = 0;
+  // The next of each kind of quote, looked up again only once passed: one search each.
+  let d = -2;
+  let s = -2;
+  for (let i = 0; i < text.length;) {
+    if (d !== -1 && d < i) d = text.indexOf('"""', i);
+    if (s !== -1 && s < i) s = text.indexOf("'''", i);
+    const at = d < 0 ? s : s < 0 ? d : Math.min(d, s);
+    if (at < 0) break;
+    const quote = text.slice(at, at + 3);
+    const close = text.indexOf(quote, at + 3);
+    const end = close < 0 ? text.length : close + 3;
+    out.push(text.slice(copied, at), text.slice(at, end).replace(/[^\n]/g, ' '));
+    copied = end;
+    i = end;
+  }
+  out.push(text.slice(copied));
+  return out.join('');
+}
+
+const includeOfList = /^\s*,?\s*include\(\s*(?:\(\s*)?(\[|([A-Za-z_]\w*)(\.urls)?\b)/;
+
+/**
+ * The spans of a urls.py text that `include()` puts under a prefix without naming another
+ * module: an inline list (`include(([path(…)], "app"))`), a list bound to a name in the same
+ * file (`include(auth_patterns)`), or the routes a router of the file registers
+ * (`include(router.urls)`).
+ */
+function includedLists(
+  text: string,
+  includes: readonly { after: number; prefix: string }[],
+): { start: number; end: number; prefix: string; router: string | null }[] {
+  const out: { start: number; end: number; prefix: string; router: string | null }[] = [];
+  for (const { after, prefix } of includes) {
+    const m = includeOfList.exec(text.slice(after, after + 200));
+    if (!m) continue;
+    if (m[1] === '[') {
+      const open = after + m[0].length - 1;
+      const close = matchingClose(text, open);
+      if (close > 0) out.push({ start: open, end: close, prefix, router: null });
+    } else if (m[3] !== undefined) {
+      out.push({ start: 0, end: text.length, prefix, router: m[2] as string });
+    } else {
+      const bound = new RegExp(`^${m[2] as string}\\s*(?::[^=\\n]*)?\\+?=\\s*\\[`, 'gm');
+      for (const b of text.matchAll(bound)) {
+        const open = b.index + b[0].length - 1;
+        const close = matchingClose(text, open);
+        if (close > 0) out.push({ start: open, end: close, prefix, router: null });
+      }
+    }
+  }
+  return out;
+}
+
 function pythonRoutes(path: string, text: string): Raw[] {
   const out: Raw[] = [];
   // A route of a router made with its own prefix is served under that prefix.
@@ -151,21 +213,47 @@ function pythonRoutes(path: string, text: string): Raw[] {
     for (const method of list) out.push({ method, path: route, at: index });
   }
   if (baseName(path) === 'urls.py') {
+    const includes: { after: number; prefix: string }[] = [];
+    const found: (Raw & { router?: string })[] = [];
+    const cleanPattern = (p: string) =>
+      p
+        .replace(/^\^/, '')
+        .replace(/\$$/, '')
+        .replace(/\(\?P<(\w+)>[^)]*\)/g, '<$1>')
+        .replace(/\/\?/g, '/');
     for (const { index, m } of scan(text, urlStart, urlPattern, {
       before: wordStart,
       window: Infinity,
     })) {
       const after = text.slice(index + m[0].length, index + m[0].length + 40);
-      if (/^\s*,?\s*include\(/.test(after)) continue;
-      const cleaned = (m[2] as string)
-        .replace(/^\^/, '')
-        .replace(/\$$/, '')
-        .replace(/\(\?P<(\w+)>[^)]*\)/g, '<$1>')
-        .replace(/\/\?/g, '/');
-      out.push({ method: 'ANY', path: cleaned, at: index });
+      if (/^\s*,?\s*include\(/.test(after)) {
+        includes.push({ after: index + m[0].length, prefix: cleanPattern(m[2] as string) });
+        continue;
+      }
+      found.push({ method: 'ANY', path: cleanPattern(m[2] as string), at: index });
     }
     for (const { index, m } of scan(text, registerStart, registerPattern, { window: Infinity })) {
-      out.push({ method: 'ANY', path: `${m[2] as string}/`, at: index });
+      const receiver = /(\w+)$/.exec(text.slice(Math.max(0, index - 100), index));
+      found.push({
+        method: 'ANY',
+        path: `${m[2] as string}/`,
+        at: index,
+        router: receiver ? (receiver[1] as string) : '',
+      });
+    }
+    found.sort((a, b) => a.at - b.at);
+    const lists = includes.length > 0 ? includedLists(text, includes) : [];
+    for (const r of found) {
+      // Outer lists first: they are the wider spans, and an inner list adds to their prefix.
+      let prefix = '';
+      for (const l of lists)
+        if (l.start < r.at && r.at < l.end && (l.router === null || l.router === r.router))
+          prefix = prefix + '/' + l.prefix;
+      out.push({
+        method: r.method,
+        path: prefix === '' ? r.path : prefix + '/' + r.path,
+        at: r.at,
+      });
     }
   }
   return out;
@@ -555,15 +643,95 @@ const methodCall = /\.(get|post|put|patch|delete|all)\(\s*(['"`])([^'"`\n]*)\2\s
 const exportStart = /export/g;
 const exportedName = /export\s+(?:async\s+)?(?:function\s*\*?\s*|const\s+|let\s+|var\s+)([A-Z]+)\b/;
 const useStart = /\.use\(/g;
+// `.use([path,] a, b, …)` where every argument after the path is a name or a `require(…)`: a
+// call among them (`express.json()`) makes it a use of middleware, not a mount.
 const useMount =
-  /\.use\(\s*(['"`])([^'"`]+)\1\s*,\s*(?:require\(\s*['"]([^'"]+)['"]\s*\)|([\w$.]+))\s*[,)]/;
+  /\.use\(\s*(?:(['"`])([^'"`]+)\1\s*,\s*)?((?:(?:require\(\s*['"][^'"]+['"]\s*\)|[\w$.]+)\s*,\s*)*(?:require\(\s*['"][^'"]+['"]\s*\)|[\w$.]+))\s*,?\s*\)/;
+const useArgument = /require\(\s*['"]([^'"]+)['"]\s*\)|([\w$.]+)/g;
+// A name bound to a new application or router: `const api = express.Router()`, `= express()`.
+const boundRouter =
+  /(?:const|let|var)\s+([\w$]+)\s*(?::[^=\n]*)?=\s*(?:new\s+)?(?:express\s*\.\s*Router|Router|express|fastify|Fastify|Hono|Koa|KoaRouter)\s*\(/g;
+
+/** The names a text binds to a new application or router. */
+function boundRouters(text: string): Set<string> {
+  const out = new Set<string>();
+  if (!text.includes('(')) return out;
+  for (const m of text.matchAll(boundRouter)) out.add(m[1] as string);
+  return out;
+}
+
+interface MountCall {
+  at: number;
+  receiver: string | null;
+  prefix: string;
+  args: { name: string | null; spec: string | null }[];
+}
+
+/** The `.use(…)` calls of a JavaScript text that may mount routers, with their receivers. */
+function mountCalls(text: string): MountCall[] {
+  if (!text.includes('.use(')) return [];
+  const out: MountCall[] = [];
+  // A mount may be written on a name or on a call's result (`express.Router().use(…)`).
+  for (const { index, m } of scan(text, useStart, useMount, {
+    before: (p) => /[\w$)]/.test(p),
+    window: 2000,
+  })) {
+    let s = index;
+    while (s > 0 && /[\w$]/.test(text[s - 1] as string)) s--;
+    const receiver = s < index && (s === 0 || text[s - 1] !== '.') ? text.slice(s, index) : null;
+    const args = [...(m[3] as string).matchAll(useArgument)].map((a) => ({
+      name: a[2] ?? null,
+      spec: a[1] ?? null,
+    }));
+    out.push({ at: index, receiver, prefix: normMountPrefix(m[2] ?? ''), args });
+  }
+  return out;
+}
+
+/**
+ * The prefix under which each router made in a text is mounted by that same text
+ * (`const api = Router(); … module.exports = Router().use('/api', api)`), through any chain
+ * of such mounts inside the file.
+ */
+function localRouterPrefixes(
+  calls: readonly MountCall[],
+  bound: ReadonlySet<string>,
+): Map<string, string> {
+  const out = new Map<string, string>();
+  if (bound.size === 0) return out;
+  // Where each router of the file is mounted by it first: the receiver and the prefix.
+  const mountedAt = new Map<string, { receiver: string | null; prefix: string }>();
+  for (const c of calls)
+    for (const a of c.args)
+      if (a.name !== null && bound.has(a.name) && a.name !== c.receiver && !mountedAt.has(a.name))
+        mountedAt.set(a.name, { receiver: c.receiver, prefix: c.prefix });
+  for (const name of mountedAt.keys()) {
+    // Up the chain of mounts to a router the file does not mount (or to a cycle).
+    const chain: string[] = [];
+    let at: string | null = name;
+    while (at !== null && mountedAt.has(at) && !out.has(at) && !chain.includes(at)) {
+      chain.push(at);
+      at = mountedAt.get(at)!.receiver;
+    }
+    let prefix = at !== null ? (out.get(at) ?? '') : '';
+    for (const n of chain.reverse()) {
+      prefix += mountedAt.get(n)!.prefix;
+      out.set(n, prefix);
+    }
+  }
+  return out;
+}
 
 function callRoutes(text: string): Raw[] {
   // Whether an "...Api" receiver counts depends on server hints in the file: looked for only
   // when such a receiver turns up, as most files call no route method at all.
   let hints: boolean | null = null;
+  let bound: Set<string> | null = null;
+  let local: Map<string, string> | null = null;
   const receives = (name: string): boolean => {
     if (receiverPlain.test(name)) return true;
+    bound ??= boundRouters(text);
+    if (bound.has(name)) return true;
     if (!receiverWithApi.test(name)) return false;
     hints ??= serverHints.some((h) => text.includes(h));
     return hints;
@@ -575,9 +743,19 @@ function callRoutes(text: string): Raw[] {
     let s = index;
     while (s > 0 && /[\w$]/.test(text[s - 1] as string)) s--;
     if (s > 0 && /[\w$]/.test(text[s - 1] as string)) continue;
-    if (!receives(text.slice(s, index))) continue;
+    const receiver = text.slice(s, index);
+    if (!receives(receiver)) continue;
     const method = m[1] === 'all' ? 'ANY' : (m[1] as string);
-    out.push({ method, path: m[3] as string, at: s });
+    // A router mounted by this same file serves its routes under that mount's prefix.
+    bound ??= boundRouters(text);
+    local ??=
+      bound.size > 0 ? localRouterPrefixes(mountCalls(text), bound) : new Map<string, string>();
+    const prefix = local.get(receiver);
+    out.push({
+      method,
+      path: prefix ? joinRoute(prefix, m[3] as string) : (m[3] as string),
+      at: s,
+    });
   }
   return out;
 }
@@ -640,7 +818,7 @@ function fileRoutes(path: string, text: string): RouteFound[] | null {
 
 interface GoEvent {
   at: number;
-  kind: 'func' | 'group' | 'route' | 'handle' | 'mount';
+  kind: 'func' | 'group' | 'route' | 'handle' | 'mount' | 'scope' | 'chiMount';
   m: RegExpExecArray;
 }
 
@@ -650,6 +828,12 @@ const goRoute =
   /([A-Za-z_]\w*)\.(GET|POST|PUT|PATCH|DELETE|Get|Post|Put|Patch|Delete)\(\s*(["`])([^"`\n]*)\3\s*,/;
 const goHandle = /([A-Za-z_]\w*)\.HandleFunc\(\s*(["`])([^"`\n]*)\2/;
 const goMount = /(\w+)\.(\w+)\(\s*(\w+)\.Group\(\s*"([^"]*)"\s*\)\s*\)/;
+// `r.Route("/p", func(r chi.Router) {`: the function's routes are under the receiver's "/p".
+const goScope =
+  /([A-Za-z_]\w*)\.Route\(\s*(["`])([^"`\n]*)\2\s*,\s*func\s*\(\s*([A-Za-z_]\w*)\s+[\w.*]+\s*\)\s*\{/;
+// `r.Mount("/p", sub.Router())`: the routes the function registers are under "/p".
+const goChiMount =
+  /([A-Za-z_]\w*)\.Mount\(\s*(["`])([^"`\n]*)\2\s*,\s*(?:([A-Za-z_]\w*)\.)?([A-Za-z_]\w*)\(/;
 
 const goFunc = /^func\b/gm;
 const goNameStart = /[A-Za-z_]/g;
@@ -673,6 +857,14 @@ function goEvents(text: string, withMounts: boolean): GoEvent[] {
     for (const { index, m } of scan(text, goNameStart, goHandle, opts))
       events.push({ at: index, kind: 'handle', m });
   }
+  if (text.includes('.Route(')) {
+    for (const { index, m } of scan(text, goNameStart, goScope, opts))
+      events.push({ at: index, kind: 'scope', m });
+  }
+  if (text.includes('.Mount(')) {
+    for (const { index, m } of scan(text, goNameStart, goChiMount, opts))
+      events.push({ at: index, kind: 'chiMount', m });
+  }
   if (withMounts && groups) {
     for (const { index, m } of scan(text, goWordStart, goMount, {
       before: wordStart,
@@ -686,20 +878,75 @@ function goEvents(text: string, withMounts: boolean): GoEvent[] {
 
 const validGoPath = (p: string): boolean => p === '' || p.startsWith('/');
 
+/** The prefixes of a Go function's router names, the `Route` functions open around each call. */
+class GoPrefixes {
+  private names = new Map<string, string>();
+  private scopes: { end: number; name: string; prefix: string }[] = [];
+  constructor(private spans: Map<number, number> | null) {}
+  /** Called at each event, in text order: leaves the scopes that end before it. */
+  at(offset: number, func: boolean): void {
+    if (func) this.names.clear();
+    while (this.scopes.length > 0 && this.scopes[this.scopes.length - 1]!.end < offset)
+      this.scopes.pop();
+  }
+  of(name: string): string {
+    for (let i = this.scopes.length - 1; i >= 0; i--)
+      if (this.scopes[i]!.name === name) return this.scopes[i]!.prefix;
+    return this.names.get(name) ?? '';
+  }
+  set(name: string, prefix: string): void {
+    this.names.set(name, prefix);
+  }
+  open(e: GoEvent, text: string): void {
+    const brace = e.at + e.m[0].length - 1;
+    this.spans ??= braceSpans(text);
+    const end = this.spans.get(brace) ?? text.length;
+    const prefix = joinRoute(this.of(e.m[1] as string), e.m[3] as string);
+    this.scopes.push({ end, name: e.m[4] as string, prefix });
+  }
+}
+
+/** Where the Go function or method `name` begins and where its body's brace closes. */
+function goFunctionSpan(clean: string, name: string): [number, number] | null {
+  const at = clean.search(
+    new RegExp(`\\bfunc\\s+(?:\\([^()]*\\)\\s*)?${name.replace(/\W/g, '')}\\(`),
+  );
+  if (at < 0) return null;
+  const open = clean.indexOf('{', at);
+  if (open < 0) return null;
+  const close = braceSpans(clean).get(open);
+  return close === undefined ? null : [at, close];
+}
+
+/** Whether a Go text defines a function or method named `name`. */
+export function definesGoFunction(text: string, name: string): boolean {
+  return text.includes(name) && goFunctionSpan(stripComments(text, 'slash'), name) !== null;
+}
+
 function goRoutes(text: string): Raw[] {
   const out: Raw[] = [];
-  const prefixes = new Map<string, string>();
+  const prefixes = new GoPrefixes(null);
+  const localMounts: { func: string; prefix: string }[] = [];
   for (const e of goEvents(text, false)) {
     const m = e.m;
-    if (e.kind === 'func') prefixes.clear();
-    else if (e.kind === 'group') {
+    prefixes.at(e.at, e.kind === 'func');
+    if (e.kind === 'func') continue;
+    if (e.kind === 'scope') {
+      if (validGoPath(m[3] as string)) prefixes.open(e, text);
+    } else if (e.kind === 'chiMount') {
+      if (m[4] === undefined && validGoPath(m[3] as string))
+        localMounts.push({
+          func: m[5] as string,
+          prefix: joinRoute(prefixes.of(m[1] as string), m[3] as string),
+        });
+    } else if (e.kind === 'group') {
       const own = m[4] as string;
       if (!validGoPath(own)) continue;
-      prefixes.set(m[1] as string, joinRoute(prefixes.get(m[2] as string) ?? '', own));
+      prefixes.set(m[1] as string, joinRoute(prefixes.of(m[2] as string), own));
     } else if (e.kind === 'route') {
       const p = m[4] as string;
       if (!validGoPath(p)) continue;
-      const path = joinRoute(prefixes.get(m[1] as string) ?? '', p);
+      const path = joinRoute(prefixes.of(m[1] as string), p);
       out.push({ method: (m[2] as string).toUpperCase(), path, at: e.at });
     } else if (e.kind === 'handle') {
       const p = m[3] as string;
@@ -711,10 +958,16 @@ function goRoutes(text: string): Raw[] {
             ((x[1] ?? x[2]) as string).toUpperCase(),
           )
         : [];
-      const path = joinRoute(prefixes.get(m[1] as string) ?? '', p);
+      const path = joinRoute(prefixes.of(m[1] as string), p);
       for (const method of methods.length > 0 ? methods : ['ANY'])
         out.push({ method, path, at: e.at });
     }
+  }
+  // A router a function of this file makes and another mounts: its routes are under the mount.
+  for (const { func, prefix } of localMounts) {
+    const span = goFunctionSpan(text, func);
+    if (span === null) continue;
+    for (const r of out) if (r.at > span[0] && r.at < span[1]) r.path = joinRoute(prefix, r.path);
   }
   return out;
 }
@@ -730,7 +983,7 @@ export function readRoutes(path: string, text: string): RouteFound[] {
     for (const r of raws)
       found.push({ method: r.method.toUpperCase(), path: normRoutePath(r.path), line: line(r.at) });
   };
-  if (kind === 'py') add(pythonRoutes(path, clean));
+  if (kind === 'py') add(pythonRoutes(path, blankTripleQuoted(clean)));
   else if (kind === 'rb') {
     if (baseName(path) === 'routes.rb')
       found = railsRoutes(clean).map((r) => ({ ...r, path: normRoutePath(r.path) }));
@@ -785,7 +1038,8 @@ function pyRouterCalls(text: string): { index: number; open: number }[] {
 export function readMounts(path: string, text: string): RouteMount[] {
   const kind = languageOf(path);
   if (kind !== 'py' && kind !== 'js' && kind !== 'go') return [];
-  const clean = stripComments(text, kind === 'py' ? 'hash' : 'slash');
+  const stripped = stripComments(text, kind === 'py' ? 'hash' : 'slash');
+  const clean = kind === 'py' ? blankTripleQuoted(stripped) : stripped;
   const line = lineIndex(clean);
   const out: RouteMount[] = [];
   if (kind === 'py') {
@@ -827,18 +1081,22 @@ export function readMounts(path: string, text: string): RouteMount[] {
       });
     }
   } else if (kind === 'js') {
-    // A mount may be written on a name or on a call's result (`express.Router().use(…)`).
-    for (const { index, m } of scan(clean, useStart, useMount, {
-      before: (p) => /[\w$)]/.test(p),
-      window: 2000,
-    })) {
-      out.push({
-        prefix: normMountPrefix(m[2] as string),
-        line: line(index),
-        name: m[4] ?? null,
-        spec: m[3] ?? null,
-        func: '',
-      });
+    const calls = mountCalls(clean);
+    const bound = calls.length > 0 ? boundRouters(clean) : new Set<string>();
+    const local = localRouterPrefixes(calls, bound);
+    for (const c of calls) {
+      const outer = (c.receiver !== null ? local.get(c.receiver) : undefined) ?? '';
+      for (const a of c.args) {
+        // A router of this same file is no file to mount: its own mounts carry its prefix.
+        if (a.name !== null && bound.has(a.name)) continue;
+        out.push({
+          prefix: outer + c.prefix,
+          line: line(c.at),
+          name: a.name,
+          spec: a.spec,
+          func: '',
+        });
+      }
     }
   } else {
     const imports = new Map<string, string>();
@@ -859,16 +1117,28 @@ export function readMounts(path: string, text: string): RouteMount[] {
       const m = /^\s*import\s+(?:(\w+)\s+)?"([^"\n]+)"/.exec(l);
       if (m) addImport(m[1], m[2] as string);
     }
-    const prefixes = new Map<string, string>();
+    const prefixes = new GoPrefixes(null);
     for (const e of goEvents(clean, true)) {
       const m = e.m;
-      if (e.kind === 'func') prefixes.clear();
+      prefixes.at(e.at, e.kind === 'func');
+      if (e.kind === 'scope') prefixes.open(e, clean);
       else if (e.kind === 'group') {
-        prefixes.set(m[1] as string, joinRoute(prefixes.get(m[2] as string) ?? '', m[4] as string));
+        prefixes.set(m[1] as string, joinRoute(prefixes.of(m[2] as string), m[4] as string));
+      } else if (e.kind === 'chiMount' && m[4] !== undefined) {
+        // A function of an imported package, or a method of a value (`h.Routes()`): which
+        // function it is, is looked up by its name.
+        const prefix = joinRoute(prefixes.of(m[1] as string), m[3] as string);
+        out.push({
+          prefix: normMountPrefix(prefix),
+          line: line(e.at),
+          name: null,
+          spec: imports.get(m[4]) ?? null,
+          func: m[5] as string,
+        });
       } else if (e.kind === 'mount') {
         const spec = imports.get(m[1] as string);
         if (spec === undefined) continue;
-        const prefix = joinRoute(prefixes.get(m[3] as string) ?? '', m[4] as string);
+        const prefix = joinRoute(prefixes.of(m[3] as string), m[4] as string);
         out.push({
           prefix: normMountPrefix(prefix),
           line: line(e.at),
@@ -1013,17 +1283,13 @@ export function prefixRoutes<R extends { path: string }>(
   }));
 }
 
-/** First and last line of a Go function "func <name>(": from its line to its closing brace. */
+/** First and last line of a Go function or method named `name`: from its line to its closing brace. */
 export function goFunctionLines(text: string, name: string): [number, number] | null {
   const clean = stripComments(text, 'slash');
-  const at = clean.search(new RegExp(`\\bfunc\\s+${name.replace(/\W/g, '')}\\(`));
-  if (at < 0) return null;
-  const open = clean.indexOf('{', at);
-  if (open < 0) return null;
-  const close = braceSpans(clean).get(open);
-  if (close === undefined) return null;
+  const span = goFunctionSpan(clean, name);
+  if (span === null) return null;
   const line = lineIndex(clean);
-  return [line(at), line(close)];
+  return [line(span[0]), line(span[1])];
 }
 
 const globalPrefix = /\.setGlobalPrefix\(\s*(['"`])([^'"`\n]*)\1/;
