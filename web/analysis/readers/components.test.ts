@@ -50,6 +50,26 @@ describe('grouping', () => {
       [...many('backend', 80), ...many('web', 20)],
       ['backend', 'web'],
     ],
+    [
+      'a large folder with a single child is split where its folders first branch',
+      [
+        ...many('src/main/java/io/shop/api', 30, 'java'),
+        ...many('src/main/java/io/shop/core', 30, 'java'),
+        ...many('src/main/java/io/shop/store', 30, 'java'),
+        file('src/main/java/io/shop/ShopApplication.java'),
+      ],
+      [
+        'src/main/java/io/shop/api',
+        'src/main/java/io/shop/core',
+        'src/main/java/io/shop/store',
+        'src/main/java/io/shop#direct',
+      ],
+    ],
+    [
+      'a large folder whose single child holds its files directly stays whole',
+      [...many('backend/app', 80), ...many('web', 20)],
+      ['backend', 'web'],
+    ],
   ])('%s', (_name, files, ids) => {
     expect(
       buildComponents({ files, repoName: 'x', entryFiles: [] })

@@ -448,6 +448,10 @@ function groupFiles(files: SourceFile[]): Group[] {
     let parts = partsOf.get(g);
     if (parts === undefined) {
       parts = split(g, dirs);
+      // A folder that only holds one folder (src/main/java/io/shop/…) says nothing about how
+      // its code is cut: the split is judged where the folders first branch, or where files lie.
+      if (!containers.has(lastFolder(g.path)))
+        while (parts.length === 1 && !parts[0]!.direct) parts = split(parts[0]!, dirs);
       partsOf.set(g, parts);
     }
     return parts;
