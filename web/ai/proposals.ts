@@ -7,6 +7,7 @@ import { invoke } from '../shell/bridge';
 import { sessionCache } from '../studio/session-cache';
 import { localOwner } from '../studio/sources/local';
 import { aiTexts } from './texts';
+import { readStored, removeStored, writeStored } from '../shell/storage';
 import type { Lang } from '../analysis/bilingual';
 
 export const APPLIED_EVENT = 'brindlecote:roteiro-aplicado';
@@ -33,20 +34,13 @@ export interface Verdict {
 export type Call = <T>(command: string, args?: Record<string, unknown>) => Promise<T>;
 
 export function autoApply(): boolean {
-  try {
-    return localStorage.getItem(AUTO_APPLY_KEY) === '1';
-  } catch {
-    return false;
-  }
+  return readStored(AUTO_APPLY_KEY) === '1';
 }
 
+/** A refused storage leaves the setting as it was. */
 export function setAutoApply(on: boolean): void {
-  try {
-    if (on) localStorage.setItem(AUTO_APPLY_KEY, '1');
-    else localStorage.removeItem(AUTO_APPLY_KEY);
-  } catch {
-    // A refused storage leaves the setting as it was.
-  }
+  if (on) writeStored(AUTO_APPLY_KEY, '1');
+  else removeStored(AUTO_APPLY_KEY);
 }
 
 function problemLine(p: ScriptProblem, lang: Lang): string {

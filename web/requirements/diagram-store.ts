@@ -5,6 +5,7 @@
 import type { Requirement } from '../analysis/model';
 import type { DiagramKind } from './export';
 import type { Offset } from './activity';
+import { readStored, writeStored } from '../shell/storage';
 
 export interface DiagramLayout {
   moved: { usecase?: Record<string, Offset>; activity?: Record<string, Offset> };
@@ -69,33 +70,11 @@ export function parseLayout(text: string | null): DiagramLayout {
   return layout;
 }
 
-const storage = (): Storage | null => {
-  try {
-    return globalThis.localStorage ?? null;
-  } catch {
-    return null;
-  }
-};
-
-export function readStored(key: string): string | null {
-  try {
-    return storage()?.getItem(key) ?? null;
-  } catch {
-    return null;
-  }
-}
-
-export function writeStored(key: string, value: string): void {
-  try {
-    storage()?.setItem(key, value);
-  } catch {
-    // A full or refused storage leaves the arrangement unsaved.
-  }
-}
-
 export const loadLayout = (key: string): DiagramLayout => parseLayout(readStored(key));
-export const saveLayout = (key: string, layout: DiagramLayout): void =>
+/** A full or refused storage leaves the arrangement unsaved. */
+export function saveLayout(key: string, layout: DiagramLayout): void {
   writeStored(key, JSON.stringify(layout));
+}
 
 export function storedKind(): DiagramKind | null {
   const v = readStored(kindKey);

@@ -14,11 +14,9 @@ import {
   layoutKey,
   loadLayout,
   ownText,
-  readStored,
   reworded,
   saveLayout,
   storedKind,
-  writeStored,
   type DiagramLayout,
 } from './diagram-store';
 import {
@@ -31,6 +29,7 @@ import {
 import { requirementScene, requirementTitle } from './requirement-flow';
 import { diagramTexts, guideSteps, fill } from './texts';
 import { castOfUseCase, layoutUseCase } from './usecase';
+import { readStored, writeStored } from '../shell/storage';
 import './requirements.css';
 
 /** The kinds a requirement can be drawn as, in their order. */

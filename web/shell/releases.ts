@@ -2,6 +2,7 @@
 // themselves after an update.
 import type { IconName } from './icons';
 import { isNewerVersion } from './versions';
+import { readStored, removeStored, writeStored } from './storage';
 
 export type ReleaseIcon = Extract<
   IconName,
@@ -323,29 +324,17 @@ const UNREAD = 'novidades-nao-lidas';
  * last record. A storage failure means not updated.
  */
 export function registerRelease(version: string = currentVersion): boolean {
-  try {
-    const previous = window.localStorage.getItem(SEEN_VERSION);
-    window.localStorage.setItem(SEEN_VERSION, version);
-    return previous !== null && isNewerVersion(version, previous);
-  } catch {
-    return false;
-  }
+  const previous = readStored(SEEN_VERSION);
+  if (!writeStored(SEEN_VERSION, version)) return false;
+  return previous !== null && isNewerVersion(version, previous);
 }
 
 export function notesUnread(version: string = currentVersion): boolean {
-  try {
-    return window.localStorage.getItem(UNREAD) === version;
-  } catch {
-    return false;
-  }
+  return readStored(UNREAD) === version;
 }
 
 export function markNotesRead(): void {
-  try {
-    window.localStorage.removeItem(UNREAD);
-  } catch {
-    // nothing stored, nothing to remove
-  }
+  removeStored(UNREAD);
 }
 
 /** The release date in the long style of the language, read in UTC so no time zone moves it. */

@@ -1,17 +1,19 @@
-// Local storage that tolerates being unavailable (private mode, a broken profile): reads give
-// null, writes and removals are dropped.
+// Local storage that tolerates being unavailable (private mode, a broken profile, a full disk):
+// reads give a fallback, writes and removals are dropped and say so.
 
-export function readStored(key: string): string | null {
+/** The stored text of `key`; null when there is none, `unavailable` when storage refuses. */
+export function readStored(key: string, unavailable: string | null = null): string | null {
   try {
-    return window.localStorage.getItem(key);
+    return globalThis.localStorage.getItem(key);
   } catch {
-    return null;
+    return unavailable;
   }
 }
 
+/** Stores `value` under `key`; false when storage refused it. */
 export function writeStored(key: string, value: string): boolean {
   try {
-    window.localStorage.setItem(key, value);
+    globalThis.localStorage.setItem(key, value);
     return true;
   } catch {
     return false;
@@ -20,7 +22,7 @@ export function writeStored(key: string, value: string): boolean {
 
 export function removeStored(key: string): void {
   try {
-    window.localStorage.removeItem(key);
+    globalThis.localStorage.removeItem(key);
   } catch {
     // nothing to do: the storage is not there
   }

@@ -3,6 +3,7 @@ import { useRef, useState } from 'react';
 import { Modal, type ElementSource } from './modal';
 import { pictures, type PictureName } from './pictures';
 import { shellTexts } from './shell-texts';
+import { readStored, writeStored } from './storage';
 import type { BilingualText, Lang } from '../analysis/model';
 
 export interface TourStep {
@@ -72,19 +73,12 @@ const SEEN_KEY = 'tour-visto';
 
 /** Whether the tour was finished, skipped or closed before; an unreadable storage counts as seen. */
 export function tourSeen(): boolean {
-  try {
-    return window.localStorage.getItem(SEEN_KEY) === '1';
-  } catch {
-    return true;
-  }
+  return readStored(SEEN_KEY, '1') === '1';
 }
 
+/** A refused write shows the tour again next time. */
 function markTourSeen(): void {
-  try {
-    window.localStorage.setItem(SEEN_KEY, '1');
-  } catch {
-    // the tour simply shows again next time
-  }
+  writeStored(SEEN_KEY, '1');
 }
 
 export function Tour({

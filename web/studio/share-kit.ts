@@ -4,6 +4,7 @@ import { useCallback, useMemo, useSyncExternalStore } from 'react';
 import type { Guide } from '../analysis/model';
 import type { ActorRole, Flow } from '../analysis/scene';
 import type { Lang } from '../analysis/bilingual';
+import { readStored } from '../shell/storage';
 
 export interface CallToAction {
   cta: string;
@@ -18,11 +19,7 @@ const ctaKey = (project: string) => `social:cta:${project.toLowerCase()}`;
 
 /** The stored pair; empty texts for a missing key, unreadable JSON or non-text members. */
 export function loadCallToAction(project: string): CallToAction {
-  try {
-    return readPair(localStorage.getItem(ctaKey(project)));
-  } catch {
-    return { cta: '', link: '' };
-  }
+  return readPair(readStored(ctaKey(project)));
 }
 
 function readPair(raw: string | null): CallToAction {
@@ -39,7 +36,10 @@ function readPair(raw: string | null): CallToAction {
   }
 }
 
-/** Stores the pair and tells every open view; a storage error reaches the caller. */
+/**
+ * Stores the pair and tells every open view. A storage error reaches the caller (the AI runner
+ * reports it), so this write goes to the storage itself and not through the tolerant helpers.
+ */
 export function saveCallToAction(project: string, pair: CallToAction): void {
   localStorage.setItem(ctaKey(project), JSON.stringify({ cta: pair.cta, link: pair.link }));
   window.dispatchEvent(new CustomEvent(ctaEvent));
@@ -50,11 +50,7 @@ const unstored = new Map<string, string>();
 
 function storedRaw(project: string): string | null {
   const key = ctaKey(project);
-  try {
-    return unstored.get(key) ?? localStorage.getItem(key);
-  } catch {
-    return unstored.get(key) ?? null;
-  }
+  return unstored.get(key) ?? readStored(key);
 }
 
 function subscribe(onChange: () => void): () => void {

@@ -51,6 +51,7 @@ import { mergeScript, readScript, type ScriptReading } from '../script/script';
 import { scriptFileName } from '../script/scriptFormat';
 import { attachRequirements } from '../requirements/requirements';
 import { readRepository, type AnalysisProgress, type RepoSource } from './readingPlan';
+import { guard } from '../guard';
 
 export type { AnalysisProgress };
 export { scriptRequirementDocs } from './readingPlan';
@@ -68,15 +69,6 @@ export interface AnalysisInput {
 type Stage = 'graph' | 'flows';
 
 const cmp = (a: string, b: string) => (a < b ? -1 : a > b ? 1 : 0);
-
-/** Runs `f`, giving `fallback` when it throws: one file's failure never stops the analysis. */
-function guard<T>(f: () => T, fallback: T): T {
-  try {
-    return f();
-  } catch {
-    return fallback;
-  }
-}
 
 const composeFile = /(^|\/)(docker-)?compose[\w.-]*\.ya?ml$/;
 

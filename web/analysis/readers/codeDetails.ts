@@ -17,6 +17,7 @@ import {
 } from '../text/scan';
 import { collapseSpace, languageOf, lineFrom, lineIndex, stripComments } from '../text/text';
 import { fieldLabel, splitIdentifier } from '../text/words';
+import { guard } from '../guard';
 
 export interface HttpCall {
   method: string;
@@ -1007,14 +1008,6 @@ export interface CodeDetailsInput {
   endpoints: readonly Endpoint[];
 }
 
-const guarded = <T>(fallback: T, read: () => T): T => {
-  try {
-    return read();
-  } catch {
-    return fallback;
-  }
-};
-
 export function readCodeDetails(input: CodeDetailsInput): Omit<CodeDetails, 'pages'> {
   const entries = fileEntries(input.files);
   const details: Omit<CodeDetails, 'pages'> = {
@@ -1030,14 +1023,14 @@ export function readCodeDetails(input: CodeDetailsInput): Omit<CodeDetails, 'pag
     let s = screenCache.get(file);
     if (s === undefined) {
       const text = fileText(input.files, file);
-      s = text === undefined ? noScreen : guarded(noScreen, () => readScreen(file, text));
+      s = text === undefined ? noScreen : guard(() => readScreen(file, text), noScreen);
       screenCache.set(file, s);
     }
     return s;
   };
   for (const [file, text] of entries) {
-    details.models.push(...guarded([], () => readModels(file, text)));
-    for (const w of guarded([], () => workerNames(text)))
+    details.models.push(...guard(() => readModels(file, text), []));
+    for (const w of guard(() => workerNames(text), []))
       if (!details.tasks.includes(w)) details.tasks.push(w);
     const test = isTestPath(file);
     if (!test) {
@@ -1051,13 +1044,13 @@ export function readCodeDetails(input: CodeDetailsInput): Omit<CodeDetails, 'pag
     }
     if (test || languageOf(file) === null) continue;
     const component = input.compOf(file);
-    const subjects = component === null ? [] : guarded([], () => mailSubjects(text));
+    const subjects = component === null ? [] : guard(() => mailSubjects(text), []);
     if (component !== null && subjects.length > 0) {
       const list = details.subjects.get(component) ?? [];
       for (const s of subjects) if (!list.includes(s)) list.push(s);
       details.subjects.set(component, list);
     }
-    for (const call of guarded([], () => readCalls(file, text))) {
+    for (const call of guard(() => readCalls(file, text), [])) {
       const e = matchEndpoint(call.url, input.endpoints, call.method);
       if (e === null) continue;
       const method = e.method === 'ANY' ? call.method : e.method;
@@ -1065,12 +1058,12 @@ export function readCodeDetails(input: CodeDetailsInput): Omit<CodeDetails, 'pag
       const sent =
         call.method === 'GET'
           ? []
-          : guarded([], () => sentFields(stripComments(text, 'slash'), call.line));
+          : guard(() => sentFields(stripComments(text, 'slash'), call.line), []);
       const known = details.calls.get(key);
       if (known === undefined || (known.sent.length === 0 && sent.length > 0))
         details.calls.set(key, { file, sent });
     }
-    for (const a of guarded([], () => readActions(file, text))) {
+    for (const a of guard(() => readActions(file, text), [])) {
       const e = matchEndpoint(a.url, input.endpoints, a.method);
       if (e === null) continue;
       const method = e.method === 'ANY' ? a.method : e.method;
