@@ -32,9 +32,11 @@ import {
   filePrefixes,
   goFunctionLines,
   joinRoute,
+  joinServed,
   mountPrefixes,
   normMountPrefix,
   pythonTextConstants,
+  pythonViewMethods,
   readMounts,
   readRoutes,
   resolveMountFile,
@@ -188,17 +190,39 @@ function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFo
       mounted.set(path, [...(mounted.get(path) ?? []), { file: target, prefix }]);
     }
   }
-  const putUnder = (file: string, prefix: string) => {
+  const putUnder = (file: string, prefix: string, served = false) => {
     if (!prefix) return;
     routes.set(
       file,
-      (routes.get(file) ?? []).map((r) => ({ ...r, path: joinRoute(prefix, r.path) })),
+      (routes.get(file) ?? []).map((r) => ({
+        ...r,
+        path: served && !r.bare ? joinServed(prefix, r.path) : joinRoute(prefix, r.path),
+      })),
     );
   };
+  // Python's frameworks join a mount's prefix and a route's path as texts.
   for (const [file, prefix] of guard(() => mountPrefixes(mounted), new Map<string, string>()))
-    putUnder(file, prefix);
+    putUnder(file, prefix, file.endsWith('.py'));
   for (const [file, prefix] of guard(() => filePrefixes(sources), new Map<string, string>()))
     putUnder(file, prefix);
+  // A Django URL serves the methods its view does.
+  for (const path of sourcePaths) {
+    const found = routes.get(path) ?? [];
+    if (!found.some((r) => r.view !== undefined)) continue;
+    const text = analysed[path]!;
+    routes.set(
+      path,
+      found.flatMap((r) => {
+        if (r.view === undefined) return [r];
+        const { view, ...route } = r;
+        const named = { prefix: '', line: 0, name: view, spec: null, func: '' };
+        const file = guard(() => resolveMountFile(path, text, named, resolver), null) ?? path;
+        const name = view.split('.').pop()!;
+        const methods = guard(() => pythonViewMethods(analysed[file] ?? '', name), []);
+        return methods.length === 0 ? [route] : methods.map((method) => ({ ...route, method }));
+      }),
+    );
+  }
   // A Go group mounts the routes a function registers, in any file of the target's folder.
   for (const { mount, target } of goMounts) {
     const folder = target.slice(0, target.lastIndexOf('/') + 1);

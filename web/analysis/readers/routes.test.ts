@@ -189,7 +189,7 @@ describe('readRoutes', () => {
         '@app.get("/health")',
         'def health(): ...',
       ].join('\n'),
-      ['GET /users @5', 'GET /items @7', 'POST /cart/add @9', 'GET / @11', 'GET /health @13'],
+      ['GET /users/ @5', 'GET /items/ @7', 'POST /cart/add @9', 'GET / @11', 'GET /health @13'],
     ],
     [
       'Api receivers need a server file',

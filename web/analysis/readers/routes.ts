@@ -14,6 +14,10 @@ export interface RouteFound {
   method: string;
   path: string;
   line: number;
+  /** the view a Django URL names (`views.ItemView`), whose methods decide the route's */
+  view?: string;
+  /** declared with an empty path: under a prefix it is the prefix itself, without a "/" after */
+  bare?: boolean;
 }
 
 export interface RouteMount {
@@ -66,6 +70,20 @@ export function normRoutePath(text: string): string {
   return t.replace(/\/{2,}/g, '/');
 }
 
+/**
+ * A prefix and a path as frameworks that join them as texts serve them (FastAPI, Flask,
+ * Django, gin): a "/" at the end of the path is kept, so "/items" and "/" serve "/items/";
+ * an empty path serves the prefix as it is written.
+ */
+export function joinServed(prefix: string, path: string): string {
+  if (path === '') return normRoutePath(prefix === '' ? '/' : prefix);
+  let p = prefix;
+  while (p.endsWith('/')) p = p.slice(0, -1);
+  let q = path;
+  while (q.startsWith('/')) q = q.slice(1);
+  return normRoutePath(`${p}/${q}`);
+}
+
 export function joinRoute(prefix: string, path: string): string {
   let p = prefix;
   while (p.endsWith('/')) p = p.slice(0, -1);
@@ -83,6 +101,8 @@ interface Raw {
   method: string;
   path: string;
   at: number;
+  view?: string;
+  bare?: boolean;
 }
 
 // The patterns of the readers, written once: a pattern written inside a function is a new
@@ -92,6 +112,9 @@ const routeDecorator =
   /@\w+\.(get|post|put|patch|delete|route)\(\s*(['"])([^'"\n]*)\2([\s\S]*?)\)[ \t]*\r?\n\s*(?=@|(?:async\s+)?def\b)/;
 const urlStart = /re_?path\(|url\(|path\(/g;
 const urlPattern = /(?:re_?path|url|path)\(\s*r?(['"])([^'"\n]*)\1/;
+// The view after a URL's pattern, and the methods `as_view({…})` maps, if it does.
+const urlView =
+  /^\s*,\s*([A-Za-z_]\w*(?:\.(?!as_view\b)[A-Za-z_]\w*)*)(?:\.as_view\(\s*(?:\{([^}]*)\})?)?/;
 const registerStart = /\.register\(/g;
 const registerPattern = /\.register\(\s*r?(['"])([^'"\n]*)\1/;
 
@@ -199,18 +222,19 @@ function pythonRoutes(path: string, text: string): Raw[] {
     if (prefixes.size === 0) return route;
     const receiver = /^@(\w+)\./.exec(text.slice(at, at + 100));
     const prefix = receiver ? prefixes.get(receiver[1] as string) : undefined;
-    return prefix === undefined ? route : joinRoute(prefix, route);
+    return prefix === undefined ? route : joinServed(prefix, route);
   };
   for (const { index, m } of scan(text, decoratorStart, routeDecorator, { window: 1500 })) {
     const verb = m[1] as string;
     const route = under(index, m[3] as string);
     if (verb !== 'route') {
-      out.push({ method: verb, path: route, at: index });
+      out.push({ method: verb, path: route, at: index, ...(route === '' ? { bare: true } : {}) });
       continue;
     }
     const methods = /methods\s*=\s*[[(]([^\])]*)[\])]/.exec(m[4] as string);
     const list = methods ? quotedWords(methods[1] as string) : ['GET'];
-    for (const method of list) out.push({ method, path: route, at: index });
+    for (const method of list)
+      out.push({ method, path: route, at: index, ...(route === '' ? { bare: true } : {}) });
   }
   if (baseName(path) === 'urls.py') {
     const includes: { after: number; prefix: string }[] = [];
@@ -230,7 +254,15 @@ function pythonRoutes(path: string, text: string): Raw[] {
         includes.push({ after: index + m[0].length, prefix: cleanPattern(m[2] as string) });
         continue;
       }
-      found.push({ method: 'ANY', path: cleanPattern(m[2] as string), at: index });
+      const route = cleanPattern(m[2] as string);
+      const view = urlView.exec(text.slice(index + m[0].length, index + m[0].length + 300));
+      const given = view?.[2] !== undefined ? quotedWords(view[2]) : [];
+      // `as_view({'get': 'list'})` names the methods itself; else the view decides them.
+      if (given.length > 0)
+        for (let k = 0; k < given.length; k += 2)
+          found.push({ method: given[k] as string, path: route, at: index });
+      else if (view) found.push({ method: 'ANY', path: route, at: index, view: view[1] as string });
+      else found.push({ method: 'ANY', path: route, at: index });
     }
     for (const { index, m } of scan(text, registerStart, registerPattern, { window: Infinity })) {
       const receiver = /(\w+)$/.exec(text.slice(Math.max(0, index - 100), index));
@@ -253,6 +285,7 @@ function pythonRoutes(path: string, text: string): Raw[] {
         method: r.method,
         path: prefix === '' ? r.path : prefix + '/' + r.path,
         at: r.at,
+        ...(r.view !== undefined ? { view: r.view } : {}),
       });
     }
   }
@@ -942,11 +975,15 @@ function goRoutes(text: string): Raw[] {
     } else if (e.kind === 'group') {
       const own = m[4] as string;
       if (!validGoPath(own)) continue;
-      prefixes.set(m[1] as string, joinRoute(prefixes.of(m[2] as string), own));
+      prefixes.set(m[1] as string, joinServed(prefixes.of(m[2] as string), own));
     } else if (e.kind === 'route') {
       const p = m[4] as string;
       if (!validGoPath(p)) continue;
-      const path = joinRoute(prefixes.of(m[1] as string), p);
+      // gin and echo (GET, POST, …) join group and path as texts; chi (Get, Post, …) serves
+      // a sub-router's "/" at the mount's own path.
+      const verb = m[2] as string;
+      const join = verb === verb.toUpperCase() ? joinServed : joinRoute;
+      const path = join(prefixes.of(m[1] as string), p);
       out.push({ method: (m[2] as string).toUpperCase(), path, at: e.at });
     } else if (e.kind === 'handle') {
       const p = m[3] as string;
@@ -981,7 +1018,13 @@ export function readRoutes(path: string, text: string): RouteFound[] {
   let found: RouteFound[] = [];
   const add = (raws: Raw[]) => {
     for (const r of raws)
-      found.push({ method: r.method.toUpperCase(), path: normRoutePath(r.path), line: line(r.at) });
+      found.push({
+        method: r.method.toUpperCase(),
+        path: normRoutePath(r.path),
+        line: line(r.at),
+        ...(r.view !== undefined ? { view: r.view } : {}),
+        ...(r.bare ? { bare: true } : {}),
+      });
   };
   if (kind === 'py') add(pythonRoutes(path, blankTripleQuoted(clean)));
   else if (kind === 'rb') {
@@ -1173,8 +1216,10 @@ function pythonImportedNames(text: string): Map<string, string[]> {
         const [name, alias] = part.trim().split(/\s+as\s+/);
         if (!name || !/^\w+$/.test(name)) continue;
         const local = alias?.trim() || name;
-        if (!names.has(local))
-          names.set(local, [`${from[1] as string}.${name}`, from[1] as string]);
+        // `from . import views` names the module ".views", not "..views".
+        const module = from[1] as string;
+        const joined = module.endsWith('.') ? module + name : `${module}.${name}`;
+        if (!names.has(local)) names.set(local, [joined, module]);
       }
       continue;
     }
@@ -1398,4 +1443,84 @@ export function pythonTextConstants(
   const out = new Map<string, string>();
   for (const [name, value] of seen) if (value !== null) out.set(name, value);
   return out;
+}
+
+const methodOrder = ['GET', 'POST', 'PUT', 'PATCH', 'DELETE', 'HEAD', 'OPTIONS'];
+const httpMethodNames = methodOrder.map((x) => x.toLowerCase());
+
+// The methods the framework's own generic views serve (Django's class-based views and the
+// REST framework's generic views), for a view that inherits them without writing its own.
+const genericViewMethods: ReadonlyMap<string, readonly string[]> = new Map(
+  [
+    ['GET', 'TemplateView ListView DetailView ArchiveIndexView YearArchiveView MonthArchiveView'],
+    ['GET', 'WeekArchiveView DayArchiveView TodayArchiveView DateDetailView'],
+    ['GET', 'PasswordResetDoneView PasswordResetCompleteView PasswordChangeDoneView'],
+    ['GET POST', 'FormView CreateView UpdateView LoginView PasswordChangeView'],
+    ['GET POST', 'PasswordResetView PasswordResetConfirmView'],
+    ['GET POST DELETE', 'DeleteView'],
+    ['POST', 'CreateAPIView'],
+    ['GET', 'ListAPIView RetrieveAPIView'],
+    ['DELETE', 'DestroyAPIView'],
+    ['PUT PATCH', 'UpdateAPIView'],
+    ['GET POST', 'ListCreateAPIView'],
+    ['GET PUT PATCH', 'RetrieveUpdateAPIView'],
+    ['GET DELETE', 'RetrieveDestroyAPIView'],
+    ['GET PUT PATCH DELETE', 'RetrieveUpdateDestroyAPIView'],
+  ].flatMap(([methods, names]) =>
+    (names as string).split(' ').map((n) => [n, (methods as string).split(' ')] as const),
+  ),
+);
+
+const decoratorMethods: readonly [RegExp, readonly string[] | null][] = [
+  [/^@(?:[\w.]+\.)?(?:api_view|require_http_methods)\(\s*\[([^\]]*)\]/, null],
+  [/^@(?:[\w.]+\.)?api_view\(\s*\)/, ['GET']],
+  [/^@(?:[\w.]+\.)?require_GET\b/, ['GET']],
+  [/^@(?:[\w.]+\.)?require_POST\b/, ['POST']],
+  [/^@(?:[\w.]+\.)?require_safe\b/, ['GET', 'HEAD']],
+];
+
+/**
+ * The HTTP methods a Django view of a Python text serves, by its name: a class's own
+ * `def get`/`def post`/… methods with those of the generic views it inherits (also through a
+ * class of the same text), or a function's decorators (`@api_view(['GET'])`,
+ * `@require_POST`). Empty when the text says nothing about them.
+ */
+export function pythonViewMethods(text: string, name: string, depth = 0): string[] {
+  if (depth > 3 || !/^\w+$/.test(name) || !text.includes(name)) return [];
+  const clean = blankTripleQuoted(stripComments(text, 'hash'));
+  const lines = clean.split('\n');
+  const head = new RegExp(`^([ \\t]*)(class|def|async\\s+def)\\s+${name}\\b\\s*(?:\\(([^)]*)\\))?`);
+  const at = lines.findIndex((l) => head.test(l));
+  if (at < 0) return [];
+  const m = head.exec(lines[at] as string)!;
+  const found = new Set<string>();
+  if (m[2] !== 'class') {
+    for (let i = at - 1; i >= 0 && /^\s*@/.test(lines[i] as string); i--) {
+      const line = (lines[i] as string).trim();
+      for (const [pattern, methods] of decoratorMethods) {
+        const d = pattern.exec(line);
+        if (d) for (const x of methods ?? quotedWords(d[1] as string)) found.add(x.toUpperCase());
+      }
+    }
+    return methodOrder.filter((x) => found.has(x));
+  }
+  const indent = (m[1] as string).length;
+  let body = -1;
+  for (let i = at + 1; i < lines.length; i++) {
+    const l = lines[i] as string;
+    if (l.trim() === '') continue;
+    const own = l.length - l.trimStart().length;
+    if (own <= indent) break;
+    if (body < 0) body = own;
+    const def = /^(?:async\s+)?def\s+(\w+)\s*\(/.exec(l.trimStart());
+    if (own === body && def && httpMethodNames.includes(def[1] as string))
+      found.add((def[1] as string).toUpperCase());
+  }
+  for (const base of (m[3] ?? '').split(',')) {
+    const last = base.trim().split('.').pop() ?? '';
+    const generic = genericViewMethods.get(last);
+    const methods = generic ?? (last !== name ? pythonViewMethods(text, last, depth + 1) : []);
+    for (const x of methods) found.add(x);
+  }
+  return methodOrder.filter((x) => found.has(x));
 }
