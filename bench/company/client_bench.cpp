@@ -34,11 +34,11 @@
 #include "common/memory_store.hpp"
 #include "company/client/commands.hpp"
 #include "company/client/http.hpp"
-#include "company/client/job.hpp"
 #include "company/client/member.hpp"
 #include "company/server/server.hpp"
 #include "company/store/database.hpp"
 #include "company/store/operations.hpp"
+#include "ipc/blocking.hpp"
 #include "ipc/dispatch.hpp"
 #include "padded_presentation.hpp"
 #include "presentation/presentation.hpp"
@@ -104,43 +104,48 @@ void floor_publish(Call &c) {
     BRINDLECOTE_ARG(forcar, args.boolean("forcar"), c);
     (void)base;
     (void)forcar;
-    blocking_job(c, erro_cliente("interno"),
-                 [projeto = std::move(projeto), nome = std::move(nome),
-                  arquivo = std::move(arquivo)](Call &call) {
-                     const auto s = carregar_sessao(*call.app->company_member);
-                     std::string body;
-                     body.reserve(arquivo.size() + nome.size() + 64);
-                     body += "{\"arquivo\":";
-                     body += arquivo;
-                     body += ",\"nome\":";
-                     body += json(nome).dump();
-                     body += '}';
-                     HttpClient client;
-                     const auto p = client.requisicao_texto(
-                         s->endereco, "POST", "/v1/projetos/" + codificar_segmento(projeto),
-                         s->token, &body);
-                     const json *numero = json_member(p.body, "numero");
-                     if (!p.ok() || numero == nullptr || !numero->is_number_unsigned()) {
-                         call.reply.reject(erro_cliente("resposta"));
-                         return;
-                     }
-                     call.reply.resolve(numero->get<std::uint32_t>());
-                 });
+    run_blocking(
+        c,
+        [projeto = std::move(projeto), nome = std::move(nome),
+         arquivo = std::move(arquivo)](Call &call) {
+            const auto s = carregar_sessao(*call.app->company_member);
+            std::string body;
+            body.reserve(arquivo.size() + nome.size() + 64);
+            body += "{\"arquivo\":";
+            body += arquivo;
+            body += ",\"nome\":";
+            body += json(nome).dump();
+            body += '}';
+            HttpClient client;
+            const auto p = client.requisicao_texto(s->endereco, "POST",
+                                                   "/v1/projetos/" + codificar_segmento(projeto),
+                                                   s->token, &body);
+            const json *numero = json_member(p.body, "numero");
+            if (!p.ok() || numero == nullptr || !numero->is_number_unsigned()) {
+                call.reply.reject(erro_cliente("resposta"));
+                return;
+            }
+            call.reply.resolve(numero->get<std::uint32_t>());
+        },
+        erro_cliente("interno"));
 }
 
 // The floor of empresa_projetos: one GET, the list read and the answer built; no cache write.
 void floor_list(Call &c) {
-    blocking_job(c, erro_cliente("interno"), [](Call &call) {
-        const auto s = carregar_sessao(*call.app->company_member);
-        HttpClient client;
-        const auto r = client.requisicao(s->endereco, "GET", "/v1/projetos", s->token, nullptr);
-        auto list = r.ok() ? lista_de_projetos(r.body) : std::nullopt;
-        if (!list) {
-            call.reply.reject(erro_cliente("resposta"));
-            return;
-        }
-        call.reply.resolve_text("{\"projetos\":" + lista_texto(*list) + ",\"conectado\":true}");
-    });
+    run_blocking(
+        c,
+        [](Call &call) {
+            const auto s = carregar_sessao(*call.app->company_member);
+            HttpClient client;
+            const auto r = client.requisicao(s->endereco, "GET", "/v1/projetos", s->token, nullptr);
+            auto list = r.ok() ? lista_de_projetos(r.body) : std::nullopt;
+            if (!list) {
+                call.reply.reject(erro_cliente("resposta"));
+                return;
+            }
+            call.reply.resolve_text("{\"projetos\":" + lista_texto(*list) + ",\"conectado\":true}");
+        },
+        erro_cliente("interno"));
 }
 
 constexpr Command floor_commands[] = {
@@ -154,12 +159,14 @@ void plumbing_publish(Call &c) {
     BRINDLECOTE_ARG(projeto, args.text("projeto"), c);
     BRINDLECOTE_ARG(nome, args.text("nome"), c);
     BRINDLECOTE_ARG(arquivo, args.text("arquivo"), c);
-    blocking_job(c, erro_cliente("interno"),
-                 [arquivo = std::move(arquivo)](Call &call) { call.reply.resolve(1); });
+    run_blocking(
+        c, [arquivo = std::move(arquivo)](Call &call) { call.reply.resolve(1); },
+        erro_cliente("interno"));
 }
 
 void plumbing_list(Call &c) {
-    blocking_job(c, erro_cliente("interno"), [](Call &call) { call.reply.resolve(1); });
+    run_blocking(
+        c, [](Call &call) { call.reply.resolve(1); }, erro_cliente("interno"));
 }
 
 constexpr Command plumbing_commands[] = {

@@ -13,6 +13,7 @@
 #include "github/commands.hpp"
 #include "mcp/commands.hpp"
 #include "save/file_save.hpp"
+#include "update/commands.hpp"
 
 namespace brindlecote {
 

@@ -1,13 +1,12 @@
 #include "folder/commands.hpp"
 
-#include <boost/asio/post.hpp>
-#include <boost/asio/thread_pool.hpp>
 #include <system_error>
 
 #include "folder/folders.hpp"
 #include "folder/reader.hpp"
 #include "folder/recent.hpp"
 #include "folder/tree_walk.hpp"
+#include "ipc/blocking.hpp"
 #include "platform/platform.hpp"
 #include "util/json_string.hpp"
 
@@ -52,13 +51,7 @@ void pick_and_answer(Call &c) {
 } // namespace
 
 void folder_pick_command(Call &c) {
-    if (c.app->blocking == nullptr) {
-        pick_and_answer(c);
-        return;
-    }
-    // The pool is taken before the call moves: the order of post's arguments is unspecified.
-    auto &pool = *c.app->blocking;
-    boost::asio::post(pool, [c = std::move(c)]() mutable { pick_and_answer(c); });
+    run_blocking(c, pick_and_answer);
 }
 
 void folder_recent_command(Call &c) {

@@ -3,13 +3,11 @@
 #include <optional>
 #include <utility>
 
-#include <boost/asio/post.hpp>
-#include <boost/asio/thread_pool.hpp>
-
 #include "github/gh_token.hpp"
 #include "github/post_form.hpp"
 #include "github/settings.hpp"
 #include "github/token_form.hpp"
+#include "ipc/blocking.hpp"
 #include "secrets/secret_vault.hpp"
 #include "util/json_read.hpp"
 
@@ -21,16 +19,6 @@ namespace {
 constexpr const char *github_user = "github";
 
 const nlohmann::json login_disabled = {{"error", "login-disabled"}};
-
-// Runs `work(c)` on the blocking pool (inline when the application has none, as in tests).
-template <class Work> void on_blocking_pool(Call &c, Work work) {
-    if (c.app->blocking == nullptr) {
-        work(c);
-        return;
-    }
-    auto &pool = *c.app->blocking;
-    boost::asio::post(pool, [c = std::move(c), work = std::move(work)]() mutable { work(c); });
-}
 
 std::optional<CofreSistema> github_entry(const App &app) {
     if (app.credentials == nullptr)
@@ -56,7 +44,7 @@ void github_device_start_command(Call &c) {
         c.reply.resolve(login_disabled);
         return;
     }
-    on_blocking_pool(
+    run_blocking(
         c, [url = settings.web_url + "/login/device/code", id = std::move(client_id)](Call &call) {
             call.reply.resolve(post_form(url, {{"client_id", id}, {"scope", "repo"}}));
         });
@@ -74,8 +62,8 @@ void github_device_poll_command(Call &c) {
         c.reply.resolve(nlohmann::json{{"error", "incorrect_device_code"}});
         return;
     }
-    on_blocking_pool(c, [url = settings.web_url + "/login/oauth/access_token",
-                         id = std::move(client_id), code = std::move(device_code)](Call &call) {
+    run_blocking(c, [url = settings.web_url + "/login/oauth/access_token",
+                     id = std::move(client_id), code = std::move(device_code)](Call &call) {
         call.reply.resolve(
             post_form(url, {{"client_id", id},
                             {"device_code", code},
@@ -124,7 +112,7 @@ void token_clear_command(Call &c) {
 }
 
 void github_cli_status_command(Call &c) {
-    on_blocking_pool(c, [host = github_host(github_settings(*c.app))](Call &call) {
+    run_blocking(c, [host = github_host(github_settings(*c.app))](Call &call) {
         const auto got = gh_token(host);
         const char *status = std::holds_alternative<std::string>(got)
                                  ? "ready"
@@ -134,7 +122,7 @@ void github_cli_status_command(Call &c) {
 }
 
 void github_cli_token_command(Call &c) {
-    on_blocking_pool(c, [host = github_host(github_settings(*c.app))](Call &call) {
+    run_blocking(c, [host = github_host(github_settings(*c.app))](Call &call) {
         const auto got = gh_token(host);
         if (const auto *token = std::get_if<std::string>(&got)) {
             call.reply.resolve(*token);

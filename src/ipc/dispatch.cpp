@@ -1,33 +1,21 @@
 #include "ipc/dispatch.hpp"
 
-#include <cstdio>
-#include <exception>
-
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
+
+#include "ipc/blocking.hpp"
 
 namespace brindlecote {
 
 namespace {
 
-// Runs one command's body so that nothing it throws leaves the dispatcher: a body that throws
-// before answering gets the "failed" refusal, the reason goes to standard error, and the thread
-// (the "ipc" thread, a runtime worker) goes on serving the next request.
-void run_guarded(std::string_view name, void (*body)(Call &), Call &call) noexcept {
-    const char *reason = nullptr;
-    std::string what;
-    try {
-        body(call);
-        return;
-    } catch (const std::exception &e) {
-        what = e.what();
-        reason = what.c_str();
-    } catch (...) {
-        reason = "an exception of unknown type";
-    }
-    std::fprintf(stderr, "brindlecote: command %.*s failed: %s\n", static_cast<int>(name.size()),
-                 name.data(), reason);
-    call.reply.reject("failed");
+// Runs one command's body guarded: a body that throws before answering gets the "failed"
+// refusal, the reason goes to standard error, and the thread (the "ipc" thread, a runtime
+// worker) goes on serving the next request.
+void run_body(std::string_view name, void (*body)(Call &), Call &call) noexcept {
+    static const json failed = "failed";
+    CommandWork work(body);
+    run_guarded(name, work, call, failed);
 }
 
 } // namespace
@@ -45,14 +33,14 @@ bool dispatch_with_table(std::span<const Command> table, Call &call) {
     if (command == nullptr)
         return false;
     if (command->mode == Mode::now) {
-        run_guarded(command->name, command->body, call);
+        run_body(command->name, command->body, call);
         return true;
     }
     // Task: the request moves whole into the task; nothing waits for it or cancels it.
     // The runtime is taken before the call moves: the order of post's arguments is unspecified.
     auto &runtime = *call.app->runtime;
     boost::asio::post(runtime, [c = std::move(call), name = command->name,
-                                body = command->body]() mutable { run_guarded(name, body, c); });
+                                body = command->body]() mutable { run_body(name, body, c); });
     return true;
 }
 

@@ -3,10 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include <boost/asio/post.hpp>
-#include <boost/asio/thread_pool.hpp>
 #include <sys/stat.h>
 
+#include "ipc/blocking.hpp"
 #include "util/atomic_write.hpp"
 #include "util/hex.hpp"
 #include "util/utf8.hpp"
@@ -130,7 +129,7 @@ Result<bool> save_file(Platform &platform, const std::variant<json, Bytes> &body
 }
 
 void file_save_command(Call &call) {
-    auto run = [](Call &c) {
+    run_blocking(call, [](Call &c) {
         if (c.app == nullptr || c.app->platform == nullptr) {
             c.reply.reject("no save dialog");
             return;
@@ -143,14 +142,7 @@ void file_save_command(Call &call) {
             c.reply.resolve(*saved);
         else
             c.reply.reject(saved.error().code);
-    };
-    if (call.app == nullptr || call.app->blocking == nullptr) {
-        run(call);
-        return;
-    }
-    // The pool is taken before the call moves: the order of post's arguments is unspecified.
-    auto &pool = *call.app->blocking;
-    boost::asio::post(pool, [c = std::move(call), run]() mutable { run(c); });
+    });
 }
 
 } // namespace brindlecote

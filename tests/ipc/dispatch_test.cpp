@@ -2,6 +2,7 @@
 
 #include <future>
 #include <new>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -9,7 +10,9 @@
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/thread_pool.hpp>
 
+#include "ipc/blocking.hpp"
 #include "ipc/dispatch.hpp"
 #include "ipc/http.hpp"
 
@@ -39,6 +42,28 @@ void echoes(Call &c) {
     c.reply.resolve(c.request.command);
 }
 
+// Commands that hand their work to the blocking pool, as the folder dialog, file saving, GitHub
+// and the company commands do.
+void blocking_throws(Call &c) {
+    run_blocking(c, [](Call &) { throw std::runtime_error("network on fire"); });
+}
+void blocking_throws_int(Call &c) {
+    run_blocking(c, [](Call &) { throw 7; });
+}
+void blocking_answers_then_throws(Call &c) {
+    run_blocking(c, [](Call &call) {
+        call.reply.resolve("done");
+        throw std::logic_error("after the answer");
+    });
+}
+void blocking_throws_own_refusal(Call &c) {
+    run_blocking(
+        c, [](Call &) { throw std::bad_alloc(); }, json{{"codigo", "interno"}});
+}
+void blocking_echoes(Call &c) {
+    run_blocking(c, [](Call &call) { call.reply.resolve(call.request.command); });
+}
+
 constexpr Command table[] = {
     {"now_error", Mode::now, &throws_runtime_error},
     {"now_alloc", Mode::now, &throws_bad_alloc},
@@ -47,6 +72,13 @@ constexpr Command table[] = {
     {"now_echo", Mode::now, &echoes},
     {"task_error", Mode::task, &throws_runtime_error},
     {"task_echo", Mode::task, &echoes},
+    {"now_blocking_error", Mode::now, &blocking_throws},
+    {"now_blocking_int", Mode::now, &blocking_throws_int},
+    {"now_blocking_answered", Mode::now, &blocking_answers_then_throws},
+    {"now_blocking_own", Mode::now, &blocking_throws_own_refusal},
+    {"now_blocking_echo", Mode::now, &blocking_echoes},
+    {"task_blocking_error", Mode::task, &blocking_throws},
+    {"task_blocking_echo", Mode::task, &blocking_echoes},
 };
 
 Call call_of(std::string name, std::promise<Answer> &answer, App &app) {
@@ -67,39 +99,70 @@ Answer dispatch(const std::string &name, App &app) {
     return f.get();
 }
 
+// One command of a sequence and the answer it must get.
+struct Expected {
+    const char *name;
+    bool ok;
+    json value;
+};
+
+// Dispatches the commands in turn with a runtime of one worker and the blocking `pool` (none:
+// blocking work runs inline) and checks each answer. A command after a throwing one can only be
+// answered if the thread that ran the throwing one lived on.
+void expect_answers(std::span<const Expected> sequence, boost::asio::thread_pool *pool) {
+    boost::asio::io_context runtime;
+    auto guard = boost::asio::make_work_guard(runtime);
+    std::thread worker([&] { runtime.run(); });
+    App app;
+    app.runtime = &runtime;
+    app.blocking = pool;
+    for (const Expected &k : sequence) {
+        SCOPED_TRACE(k.name);
+        const Answer a = dispatch(k.name, app);
+        EXPECT_EQ(a.ok, k.ok);
+        EXPECT_EQ(a.value, k.value);
+    }
+    guard.reset();
+    worker.join();
+}
+
 } // namespace
 
 // Whatever a command throws, at once or as a task, the call is refused with "failed" (or keeps
 // the answer given before the throw) and the next command on the same thread is still answered.
 TEST(Dispatch, ACommandThatThrowsIsRefusedAndServingGoesOn) {
-    boost::asio::io_context runtime;
-    auto guard = boost::asio::make_work_guard(runtime);
-    // One worker: the task after the throwing one can only be answered if the worker lived on.
-    std::thread worker([&] { runtime.run(); });
-    App app;
-    app.runtime = &runtime;
-
-    struct Case {
-        const char *name;
-        bool ok;
-        json value;
-    };
-    const Case cases[] = {
+    const Expected cases[] = {
         {"now_error", false, "failed"},  {"now_echo", true, "now_echo"},
         {"now_alloc", false, "failed"},  {"now_int", false, "failed"},
         {"now_answered", true, "done"},  {"now_echo", true, "now_echo"},
         {"task_error", false, "failed"}, {"task_echo", true, "task_echo"},
         {"task_error", false, "failed"}, {"now_echo", true, "now_echo"},
     };
-    for (const Case &k : cases) {
-        SCOPED_TRACE(k.name);
-        const Answer a = dispatch(k.name, app);
-        EXPECT_EQ(a.ok, k.ok);
-        EXPECT_EQ(a.value, k.value);
-    }
+    expect_answers(cases, nullptr);
+}
 
-    guard.reset();
-    worker.join();
+// Work a command hands to the blocking pool is guarded as its body is: whatever it throws, the
+// call is refused with "failed" (or the command's own refusal, or keeps the answer given before
+// the throw), and the pool's one thread lives on to answer the next command. Without a pool the
+// work runs inline under the same guard.
+TEST(Dispatch, BlockingWorkThatThrowsIsRefusedAndServingGoesOn) {
+    const Expected cases[] = {
+        {"now_blocking_error", false, "failed"},
+        {"now_blocking_echo", true, "now_blocking_echo"},
+        {"now_blocking_int", false, "failed"},
+        {"now_blocking_answered", true, "done"},
+        {"now_blocking_own", false, {{"codigo", "interno"}}},
+        {"now_blocking_echo", true, "now_blocking_echo"},
+        {"task_blocking_error", false, "failed"},
+        {"task_blocking_echo", true, "task_blocking_echo"},
+        {"now_echo", true, "now_echo"},
+    };
+    for (const bool with_pool : {true, false}) {
+        SCOPED_TRACE(with_pool ? "on a pool of one thread" : "inline");
+        boost::asio::thread_pool pool(1);
+        expect_answers(cases, with_pool ? &pool : nullptr);
+        pool.join();
+    }
 }
 
 TEST(Dispatch, ACommandBodyIsOneJsonValueAndNothingButWhiteSpaceAfter) {

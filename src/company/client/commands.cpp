@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "company/client/http.hpp"
-#include "company/client/job.hpp"
 #include "company/client/member.hpp"
+#include "ipc/blocking.hpp"
 #include "presentation/presentation.hpp"
 #include "util/clock.hpp"
 #include "util/json_compact.hpp"
@@ -30,13 +30,16 @@ void reject_code(Call &c, std::string_view codigo) {
 
 // Runs `work(c, member)` as one job on the blocking pool; "interno" when it fails.
 template <class Work> void member_job(Call &c, Work work) {
-    blocking_job(c, erro_cliente("interno"), [work = std::move(work)](Call &call) mutable {
-        if (call.app == nullptr || call.app->company_member == nullptr) {
-            reject_code(call, "interno");
-            return;
-        }
-        work(call, *call.app->company_member);
-    });
+    run_blocking(
+        c,
+        [work = std::move(work)](Call &call) mutable {
+            if (call.app == nullptr || call.app->company_member == nullptr) {
+                reject_code(call, "interno");
+                return;
+            }
+            work(call, *call.app->company_member);
+        },
+        erro_cliente("interno"));
 }
 
 // The refusal of a request made with session `s`: a 401 forgets it first.

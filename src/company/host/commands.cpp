@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "company/client/job.hpp"
 #include "company/host/host.hpp"
 #include "company/store/operations.hpp"
+#include "ipc/blocking.hpp"
 #include "util/clock.hpp"
 #include "util/utf8.hpp"
 
@@ -15,14 +15,18 @@ namespace {
 using namespace company;
 using json = nlohmann::json;
 
+// Runs `work(c, host)` as one job on the blocking pool; "interno" when it fails.
 template <class Work> void host_job(Call &c, Work work) {
-    blocking_job(c, json("interno"), [work = std::move(work)](Call &call) mutable {
-        if (call.app == nullptr || call.app->company_host == nullptr) {
-            call.reply.reject("interno");
-            return;
-        }
-        work(call, *call.app->company_host);
-    });
+    run_blocking(
+        c,
+        [work = std::move(work)](Call &call) mutable {
+            if (call.app == nullptr || call.app->company_host == nullptr) {
+                call.reply.reject("interno");
+                return;
+            }
+            work(call, *call.app->company_host);
+        },
+        "interno");
 }
 
 void answer_status(Call &c, nlohmann::ordered_json status, LoginStart *login,

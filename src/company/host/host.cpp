@@ -19,6 +19,7 @@
 #include "platform/login_start.hpp"
 #include "util/atomic_write.hpp"
 #include "util/clock.hpp"
+#include "util/exception_log.hpp"
 #include "util/fd.hpp"
 #include "util/json_read.hpp"
 #include "util/json_strict.hpp"
@@ -398,6 +399,7 @@ void sessao_do_host(EmpresaHost &host, const EmpresaMembro *member) {
                          s.servidor->admin_token};
         });
     } catch (...) {
+        log_current_exception("the host's own sign-in");
         return;
     }
     if (!local || !*local)

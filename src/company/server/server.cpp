@@ -22,6 +22,7 @@
 #include <boost/beast/http.hpp>
 
 #include "company/server/api.hpp"
+#include "util/exception_log.hpp"
 #include "util/fd.hpp"
 #include "util/json_compact.hpp"
 
@@ -342,6 +343,7 @@ unsigned run_request(EstadoServidor &state, const Empresa &company, const Requis
         versao = std::move(out->versao);
         return out->status;
     } catch (...) {
+        log_current_exception("company request", req.path);
         try {
             write_error(body, "interno");
         } catch (...) {
@@ -475,11 +477,13 @@ awaitable<void> serve_requests(const std::shared_ptr<Client> &c, Server *srv) {
                             auto allowed = autorizar_corpo(*state, *req);
                             return allowed ? std::string() : allowed.error().code;
                         } catch (...) {
+                            log_current_exception("company request body check", req->path);
                             return "interno";
                         }
                     },
                     use_awaitable);
             } catch (...) {
+                log_current_exception("company request body check", c->request.path);
                 refused = "interno";
             }
             if (!refused.empty()) {
@@ -524,6 +528,7 @@ awaitable<void> serve_requests(const std::shared_ptr<Client> &c, Server *srv) {
                  versao = &versao] { return run_request(*state, *company, *req, *body, *versao); },
                 use_awaitable);
         } catch (...) {
+            log_current_exception("company request", c->request.path);
             write_error(c->response, "interno");
         }
         const bool sent = co_await respond(*c, status, c->response, keep_open, versao);
