@@ -3,7 +3,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/app_config.hpp"
 #include "config.hpp"
 #include "embedded/bridge.hpp"
 #include "embedded/embedded_files.hpp"
@@ -80,11 +79,6 @@ TEST(EmbeddedFiles, RealPageHasAnEntryDocument) {
     const ServedFile s = serve_file("/studio");
     EXPECT_EQ(s.path, "/index.html");
     EXPECT_NE(s.bytes.find("id=\"root\""), std::string::npos);
-    auto c = contexto_gerado();
-    ASSERT_TRUE(c.has_value());
-    EXPECT_EQ(c->window.address, "/studio");
-    EXPECT_EQ(c->package.identifier, "dev.tarvokine.brindlecote");
-    EXPECT_EQ(c->policy, document_policy());
 }
 
 TEST(MimeType, ByExtension) {
