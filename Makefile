@@ -53,7 +53,7 @@ test-asan: test-web
 test-e2e: test-web
 	cmake --preset ci
 	cmake --build --preset ci -j $(JOBS) --target brindlecote-test-host
-	cd web && BRINDLECOTE_TEST_HOST=$(CURDIR)/build-ci/tests/host/brindlecote-test-host npx playwright test
+	cd web && BRINDLECOTE_TEST_HOST=$(CURDIR)/build-ci/tests/browser_host/brindlecote-test-host npx playwright test
 
 # The official MCP client against the built executable, with a fake app in a second process.
 test-mcp: test-cpp

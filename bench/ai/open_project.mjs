@@ -26,7 +26,7 @@ const { StdioClientTransport } = fromWeb(
 );
 
 const runs = Number(process.argv[2] ?? 15);
-const hostProgram = join(root, "build-ci/tests/host/brindlecote-test-host");
+const hostProgram = join(root, "build-ci/tests/browser_host/brindlecote-test-host");
 const fakeApp = join(root, "build-ci/tests/mcp/mcp_fake_app");
 const snapshot = join(root, "tests/fixtures/mcp/snapshot-store.json");
 const pollingMs = 1000;

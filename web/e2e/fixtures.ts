@@ -20,7 +20,7 @@ export const outputDir = join(here, 'output');
 function hostProgram(): string {
   return (
     process.env.BRINDLECOTE_TEST_HOST ??
-    resolve(here, '../../build/tests/host/brindlecote-test-host')
+    resolve(here, '../../build/tests/browser_host/brindlecote-test-host')
   );
 }
 
