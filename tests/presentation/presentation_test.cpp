@@ -39,7 +39,7 @@ json apply(json base, const Change &m) {
 } // namespace
 
 TEST(Presentation, CheckRules) {
-    const json base = fixture("apresentacao/minima.json");
+    const json base = fixture("presentation/minimal.json");
     ASSERT_TRUE(apresentacao_valida(base));
     const Change cases[] = {
         {"version written as 1.0", "/version", "1.0", false},
@@ -110,7 +110,7 @@ TEST(Presentation, TheStudiosSoundModelIsPublishedUnchanged) {
 }
 
 TEST(Presentation, RebuildKeepsOnlyKnownParts) {
-    const json base = fixture("apresentacao/minima.json");
+    const json base = fixture("presentation/minimal.json");
     auto r = verificar_arquivo(base);
     ASSERT_TRUE(r);
     json expected = json::parse(R"({
@@ -140,7 +140,7 @@ TEST(Presentation, RebuildKeepsOnlyKnownParts) {
 }
 
 TEST(Presentation, RebuildOfMissingAndOddParts) {
-    json base = fixture("apresentacao/minima.json");
+    json base = fixture("presentation/minimal.json");
     base.erase("edits");
     base.erase("commits");
     auto r = verificar_arquivo(base);
@@ -155,7 +155,7 @@ TEST(Presentation, RebuildOfMissingAndOddParts) {
 }
 
 TEST(Presentation, CommitLimitsAndNormalising) {
-    json base = fixture("apresentacao/minima.json");
+    json base = fixture("presentation/minimal.json");
     const json model = base["commits"][0];
     base["commits"] = json::array();
     for (int i = 0; i < 75; ++i) {
@@ -193,7 +193,7 @@ TEST(Presentation, CommitLimitsAndNormalising) {
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.description);
-        json file = fixture("apresentacao/minima.json");
+        json file = fixture("presentation/minimal.json");
         json &c = file["commits"][0];
         if (k.val) {
             c[json::json_pointer(k.pointer)] = json::parse(k.val);
@@ -221,11 +221,11 @@ TEST(Presentation, CommitLimitsAndNormalising) {
     };
     for (const auto &[url, expected] : addresses) {
         SCOPED_TRACE(url);
-        json file = fixture("apresentacao/minima.json");
+        json file = fixture("presentation/minimal.json");
         file["commits"][0]["url"] = url;
         EXPECT_EQ(verificar_arquivo(file).value()["commits"][0]["url"], expected);
     }
-    json without_url = fixture("apresentacao/minima.json");
+    json without_url = fixture("presentation/minimal.json");
     without_url["commits"][0].erase("url");
     EXPECT_EQ(verificar_arquivo(without_url).value()["commits"][0]["url"], web);
 }
@@ -234,7 +234,7 @@ TEST(Presentation, DeepNestingIsRefusedNotACrash) {
     // The parser's cap refuses a deep file; a deep value built in memory is walked safely.
     const std::string deep = std::string(100000, '[') + std::string(100000, ']');
     EXPECT_FALSE(parse_json(deep));
-    json base = fixture("apresentacao/minima.json");
+    json base = fixture("presentation/minimal.json");
     json background = json::array();
     json *p = &background;
     for (int i = 0; i < 200; ++i)

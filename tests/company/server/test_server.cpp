@@ -33,7 +33,7 @@ int local_listener(std::uint16_t &port) {
 }
 
 nlohmann::json test_file(const std::string &mark) {
-    std::ifstream in(std::string(BRINDLECOTE_FIXTURES) + "/apresentacao/minima.json");
+    std::ifstream in(std::string(BRINDLECOTE_FIXTURES) + "/presentation/minimal.json");
     std::stringstream s;
     s << in.rdbuf();
     auto v = nlohmann::json::parse(s.str());
