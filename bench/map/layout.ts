@@ -17,10 +17,10 @@
 // (25th to 75th percentile).
 // Run with bench/map_layout.sh; it writes nothing, the figures go into bench/map_layout.txt.
 
-import { mapLayout, type Box, type MapEdge, type MapLayout } from "../web/studio/map/layout";
-import { largeModel } from "../web/studio/map/__fixtures__/large";
-import { activityGraph, activityLayout, stepLine } from "../web/requirements/activity";
-import type { BilingualText, ProjectModel, Requirement } from "../web/analysis/model";
+import { mapLayout, type Box, type MapEdge, type MapLayout } from "../../web/studio/map/layout";
+import { largeModel } from "../../web/studio/map/__fixtures__/large";
+import { activityGraph, activityLayout, stepLine } from "../../web/requirements/activity";
+import type { BilingualText, ProjectModel, Requirement } from "../../web/analysis/model";
 
 const rounds = Number(process.env.BENCH_ROUNDS ?? 201);
 const warmUp = 30;

@@ -6,10 +6,10 @@
 // inputs are sized so that those earlier forms ran for minutes or more on the larger one.
 // Run with bench/analysis_hostile.sh.
 
-import { readImports } from "../web/analysis/readers/imports";
-import { globPattern } from "../web/analysis/readers/fileChoice";
-import { mountPrefixes, readRoutes, type MountEdge } from "../web/analysis/readers/routes";
-import { readCodeDetails, readModels } from "../web/analysis/readers/codeDetails";
+import { readImports } from "../../web/analysis/readers/imports";
+import { globPattern } from "../../web/analysis/readers/fileChoice";
+import { mountPrefixes, readRoutes, type MountEdge } from "../../web/analysis/readers/routes";
+import { readCodeDetails, readModels } from "../../web/analysis/readers/codeDetails";
 
 const middle = (xs: number[]): number =>
   [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)] as number;

@@ -8,9 +8,9 @@ import {
   fetchFileTexts,
   fileBatchQuery,
   githubClient,
-} from "../web/github/client";
-import { TokenVault } from "../web/github/vault";
-import { VaultChannel, type VaultPort } from "../web/github/vault-channel";
+} from "../../web/github/client";
+import { TokenVault } from "../../web/github/vault";
+import { VaultChannel, type VaultPort } from "../../web/github/vault-channel";
 
 const token = "gho_fakeDeviceToken000000000000000001";
 const runs = 31;
