@@ -30,7 +30,7 @@ export default tseslint.config(
   // The 3-D pieces move three.js objects in their frame callbacks, outside React's rendering, and
   // hand the scene's per-frame values down as plain { current } records.
   {
-    files: ['building/view/**', 'building/lab/**'],
+    files: ['building/view/**', 'lab/building/**'],
     rules: { 'react-hooks/immutability': 'off', 'react-hooks/refs': 'off' },
   },
   // Playwright fixtures receive a `use` callback that is not React's hook.

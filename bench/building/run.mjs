@@ -39,7 +39,7 @@ if (!existsSync(join(web, 'dist/models'))) {
 // BENCH_TAG names the folders of a run of its own, beside another one running.
 const tag = process.env.BENCH_TAG ?? '';
 const labOut = join(web, `e2e/output/lab-bench${tag}`);
-await build({ configFile: join(web, 'building/lab/vite.config.ts'), logLevel: 'warn', build: { outDir: labOut } });
+await build({ configFile: join(web, 'lab/building/vite.config.ts'), logLevel: 'warn', build: { outDir: labOut } });
 // The same pages as a former commit had them, from its files (the models are today's).
 const before = process.env.BENCH_BEFORE;
 const beforeOut = join(web, `e2e/output/lab-bench-before${tag}`);
@@ -47,7 +47,9 @@ if (before) {
   const tree = mkdtempSync(join(tmpdir(), 'bench-building-'));
   execFileSync('sh', ['-c', `git -C "${resolve(web, '..')}" archive "${before}" web | tar -x -C "${tree}"`]);
   symlinkSync(join(web, 'node_modules'), join(tree, 'web/node_modules'));
-  await build({ configFile: join(tree, 'web/building/lab/vite.config.ts'), logLevel: 'warn', base: '/before/', build: { outDir: beforeOut, emptyOutDir: true } });
+  // Commits before the lab pages had a folder of their own kept them in web/building/lab.
+  const beforeConfig = ['web/lab/building', 'web/building/lab'].map((dir) => join(tree, dir, 'vite.config.ts')).find((file) => existsSync(file));
+  await build({ configFile: beforeConfig, logLevel: 'warn', base: '/before/', build: { outDir: beforeOut, emptyOutDir: true } });
   rmSync(tree, { recursive: true, force: true });
 }
 

@@ -45,7 +45,7 @@ if (!existsSync(join(web, "dist/models"))) {
   process.exit(2);
 }
 await build({
-  configFile: join(web, "exports/lab/vite.config.ts"),
+  configFile: join(web, "lab/exports/vite.config.ts"),
   logLevel: "warn",
 });
 const labOut = join(web, "e2e/output/exports-lab");

@@ -16,7 +16,7 @@ const { chromium } = require('playwright-core');
 const { build } = await import(require.resolve('vite'));
 const seconds = Number(process.env.BENCH_SECONDS ?? 4);
 
-await build({ configFile: join(web, 'studio/map/lab/vite.config.ts'), logLevel: 'warn' });
+await build({ configFile: join(web, 'lab/map/vite.config.ts'), logLevel: 'warn' });
 const out = join(web, 'e2e/output/map-lab');
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.woff2': 'font/woff2' };
 const server = createServer((req, res) => {

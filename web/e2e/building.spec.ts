@@ -5,7 +5,7 @@
 import { join } from 'node:path';
 import type { Page } from '@playwright/test';
 import { build } from 'vite';
-import labConfig, { labOut } from '../building/lab/vite.config';
+import labConfig, { labOut } from '../lab/building/vite.config';
 import { expect, outputDir, test, type Host } from './fixtures';
 
 test.describe.configure({ mode: 'serial' });

@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import type { Page } from '@playwright/test';
 import { strFromU8, unzipSync } from 'fflate';
 import { build } from 'vite';
-import labConfig, { exportsLabOut } from '../exports/lab/vite.config';
+import labConfig, { exportsLabOut } from '../lab/exports/vite.config';
 import { captionText } from '../exports/social';
 import type { ShareKit } from '../studio/share-kit';
 import { expect, outputDir, test, type Host } from './fixtures';

@@ -5,7 +5,7 @@
 import { join } from 'node:path';
 import type { Page } from '@playwright/test';
 import { build } from 'vite';
-import labConfig, { mapLabOut } from '../studio/map/lab/vite.config';
+import labConfig, { mapLabOut } from '../lab/map/vite.config';
 import { expect, outputDir, test, type Host } from './fixtures';
 
 test.describe.configure({ mode: 'serial' });

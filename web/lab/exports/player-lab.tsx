@@ -6,7 +6,7 @@
 import '@fontsource-variable/nunito';
 import { useEffect, useMemo } from 'react';
 import { createRoot } from 'react-dom/client';
-import { officeFlow, stripFlow } from '../../building/lab/flows';
+import { officeFlow, stripFlow } from '../building/flows';
 import { stageFlow } from '../../building/staging/stage';
 import { ScenePlayer } from '../../player/scene-player';
 import { frameCount, sceneDuration } from '../../player/timeline';

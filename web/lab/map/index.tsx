@@ -2,12 +2,12 @@
 // components with five dependencies each (?n=0: the board with nothing on it). The body's
 // data-ready says the board is drawn.
 import '@fontsource-variable/nunito';
-import '../../../shell/shell.css';
+import '../../shell/shell.css';
 import { createRoot } from 'react-dom/client';
-import { ArchitectureMap } from '../architecture-map';
-import { PanZoomBoard } from '../pan-zoom-board';
-import { largeModel } from '../__fixtures__/large';
-import '../map.css';
+import { ArchitectureMap } from '../../studio/map/architecture-map';
+import { PanZoomBoard } from '../../studio/map/pan-zoom-board';
+import { largeModel } from '../../studio/map/__fixtures__/large';
+import '../../studio/map/map.css';
 
 const n = Number(new URLSearchParams(location.search).get('n') ?? '1000');
 

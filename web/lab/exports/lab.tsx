@@ -15,19 +15,25 @@
 import '@fontsource-variable/nunito';
 import { useRef } from 'react';
 import { createRoot } from 'react-dom/client';
-import { officeFlow } from '../../building/lab/flows';
+import { officeFlow } from '../building/flows';
 import { stageFlow } from '../../building/staging/stage';
 import type { StageStory } from '../../building/staging/types';
 import type { SceneClock } from '../../building/view/context';
 import { BuildingScene } from '../../building/view/scene';
 import { recordedCaption } from '../../player/timeline';
 import type { ShareKit } from '../../studio/share-kit';
-import { frameRenderer } from '../frame-renderer';
-import { frameStep, nextTick, waitForFonts } from '../frames';
-import { createRecorder } from '../recorder';
-import { shortVideoRenderer } from '../short-video';
-import { makeCanvas, type Ctx } from '../draw';
-import { buildCarousel, carouselSlides, drawSlide, slideHeight, slideWidth } from '../social';
+import { frameRenderer } from '../../exports/frame-renderer';
+import { frameStep, nextTick, waitForFonts } from '../../exports/frames';
+import { createRecorder } from '../../exports/recorder';
+import { shortVideoRenderer } from '../../exports/short-video';
+import { makeCanvas, type Ctx } from '../../exports/draw';
+import {
+  buildCarousel,
+  carouselSlides,
+  drawSlide,
+  slideHeight,
+  slideWidth,
+} from '../../exports/social';
 
 type Kind = 'presentation' | 'short';
 

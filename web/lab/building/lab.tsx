@@ -7,11 +7,11 @@
 import '@fontsource-variable/nunito';
 import { createRoot } from 'react-dom/client';
 import { useMemo, useRef } from 'react';
-import { stageFlow } from '../staging/stage';
-import type { Flat } from '../staging/types';
-import type { Weather } from '../view/context';
-import ReleaseBuilding from '../view/release-building';
-import { BuildingScene, type View } from '../view/scene';
+import { stageFlow } from '../../building/staging/stage';
+import type { Flat } from '../../building/staging/types';
+import type { Weather } from '../../building/view/context';
+import ReleaseBuilding from '../../building/view/release-building';
+import { BuildingScene, type View } from '../../building/view/scene';
 import { officeFlow, stripFlow } from './flows';
 
 declare global {

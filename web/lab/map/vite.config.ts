@@ -4,7 +4,7 @@ import react from '@vitejs/plugin-react';
 import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vite';
 
-export const mapLabOut = fileURLToPath(new URL('../../../e2e/output/map-lab', import.meta.url));
+export const mapLabOut = fileURLToPath(new URL('../../e2e/output/map-lab', import.meta.url));
 
 export default defineConfig({
   root: fileURLToPath(new URL('.', import.meta.url)),
