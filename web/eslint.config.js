@@ -24,7 +24,7 @@ export default tseslint.config(
     },
   },
   {
-    files: ['**/*.test.{ts,tsx}', 'e2e/**', 'tools/**'],
+    files: ['**/*.test.{ts,tsx}', 'e2e/**', 'cli/**', 'models/**'],
     rules: { 'no-restricted-syntax': 'off' },
   },
   // The 3-D pieces move three.js objects in their frame callbacks, outside React's rendering, and

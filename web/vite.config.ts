@@ -2,7 +2,7 @@ import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
 import { readFileSync } from 'node:fs';
 import type { Plugin } from 'vite';
-import { generateModels } from './tools/models/models';
+import { generateModels } from './models/models';
 
 // The author's script schema is served at a fixed address, not under a hashed asset name.
 function scriptSchema(): Plugin {

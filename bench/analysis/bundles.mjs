@@ -1,6 +1,6 @@
 // The analyser of a checkout of this repository bundled as the measuring tool runs it, for the
 // scripts that run this checkout's analyser beside another's.
-import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
 
@@ -10,7 +10,7 @@ export const repoRoot = resolve(
   "..",
 );
 const tool = await import(
-  pathToFileURL(join(repoRoot, "web", "tools", "run.mjs")).href
+  pathToFileURL(join(repoRoot, "web", "cli", "run.mjs")).href
 );
 
 /**
@@ -25,10 +25,11 @@ export async function bundleCheckouts(prefix, checkouts) {
   try {
     for (const [name, root] of checkouts) {
       files[name] = join(folder, `${name}.mjs`);
-      await tool.bundle(
-        join(resolve(root), "web", "tools", "analyse.ts"),
-        files[name],
-      );
+      // Checkouts from before the command-line tools had their own folder kept them in web/tools.
+      const entry = ["cli", "tools"]
+        .map((dir) => join(resolve(root), "web", dir, "analyse.ts"))
+        .find((file) => existsSync(file));
+      await tool.bundle(entry, files[name]);
     }
   } catch (e) {
     remove();

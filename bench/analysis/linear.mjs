@@ -8,9 +8,9 @@ import { pathToFileURL } from "node:url";
 
 const web = resolve(new URL(".", import.meta.url).pathname, "..", "..", "web");
 const { load } = await import(
-  pathToFileURL(join(web, "tools", "run.mjs")).href
+  pathToFileURL(join(web, "cli", "run.mjs")).href
 );
-const mod = await load(join(web, "tools", "linearEntry.ts"));
+const mod = await load(join(web, "cli", "linearEntry.ts"));
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 function time(f, runs = 5) {

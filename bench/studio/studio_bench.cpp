@@ -62,8 +62,8 @@ class ChosenFolder : public Platform {
 // The command-line tool's reading-plus-analysis figure for `folder`, in milliseconds, or -1.
 double command_line_ms(const std::filesystem::path &folder) {
     const std::string web = BRINDLECOTE_WEB;
-    auto run = run_process({"node", web + "/tools/run.mjs", web + "/tools/analyse.ts", "--",
-                            folder.string(), "--quiet"});
+    auto run = run_process(
+        {"node", web + "/cli/run.mjs", web + "/cli/analyse.ts", "--", folder.string(), "--quiet"});
     if (!run || run->status != 0)
         return -1;
     std::smatch m;

@@ -467,7 +467,7 @@ TEST(TreeWalk, SameAsGitCheckIgnore) {
     }
 }
 
-// The measuring tool (web/tools) lists folders for the analyser outside the desktop. Its
+// The measuring tool (web/cli) lists folders for the analyser outside the desktop. Its
 // listing and the folder tree command's must be the same for any folder: same entries, same
 // order, same sizes. Named cases where a matcher of its own used to differ, then generated
 // trees; all of them through one run of the tool, each held against the command's answer.
@@ -562,8 +562,8 @@ TEST(TreeWalk, MeasuringToolListsAsTheCommand) {
         add("generated tree " + std::to_string(seed), repo);
     }
 
-    std::vector<std::string> argv = {"node", BRINDLECOTE_WEB_DIR "/tools/run.mjs",
-                                     BRINDLECOTE_WEB_DIR "/tools/listTree.ts", "--"};
+    std::vector<std::string> argv = {"node", BRINDLECOTE_WEB_DIR "/cli/run.mjs",
+                                     BRINDLECOTE_WEB_DIR "/cli/listTree.ts", "--"};
     argv.insert(argv.end(), roots.begin(), roots.end());
     ProcessOptions options;
     options.set_env = {{"BRINDLECOTE_TREE", BRINDLECOTE_TREE_LISTER}};

@@ -4,7 +4,7 @@
 import { dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { describe, expect, it } from 'vitest';
-import { importsOf as importsBelow, modulesBelow } from '../tools/moduleImports';
+import { importsOf as importsBelow, modulesBelow } from '../cli/moduleImports';
 
 const root = dirname(fileURLToPath(import.meta.url));
 const pureFolders = ['planner', 'staging', 'street', 'facade', 'camera', 'release'];

@@ -1,6 +1,6 @@
 // The folder tree of one folder on standard output, exactly as the desktop's folder tree command
 // answers it for that folder once registered: the same walk, ignore rules, order, cap and JSON.
-// The measuring tool (web/tools) lists folders through it, so that its listing and the
+// The measuring tool (web/cli) lists folders through it, so that its listing and the
 // command's never follow two copies of the rules.
 //   brindlecote-tree <folder>
 // Exits 0 with one line of JSON; 1, with one line on standard error, when the folder cannot be

@@ -1,7 +1,7 @@
-// Runs a TypeScript entry of the tools folder in Node: bundles it once with rolldown into a
+// Runs a TypeScript entry of the page's command-line tools in Node: bundles it once with rolldown into a
 // temporary module (so the analyser runs as plain JavaScript, as in the page) and calls its
 // exported main(argv).
-//   node tools/run.mjs tools/analyse.ts -- <args>
+//   node cli/run.mjs cli/analyse.ts -- <args>
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';

@@ -1,6 +1,6 @@
 // The model generator's command line:
-//   node tools/run.mjs tools/models/generate.ts --out DIR        writes DIR/models/**.glb
-//   node tools/run.mjs tools/models/generate.ts --footprints     rewrites the footprint table
+//   node cli/run.mjs models/generate.ts --out DIR        writes DIR/models/**.glb
+//   node cli/run.mjs models/generate.ts --footprints     rewrites the footprint table
 // The page build calls generateModels() itself; this entry is for looking at the files and for
 // refreshing the walk planner's table after a model changed.
 

@@ -18,7 +18,7 @@ import {
 import {
   shadowStandInSuffix as shadowSuffix,
   type Footprint,
-} from '../../building/planner/footprints';
+} from '../building/planner/footprints';
 import { furnitureParts, furnitureShadowParts } from './furniture';
 import { append, emptyMesh, type Vec3 } from './geometry';
 

@@ -1,13 +1,13 @@
 // Prints the measuring tool's listing of each folder named, one JSON line per folder in the
 // folder tree command's answer form ([entries, truncated]), so that a test can hold it against
 // the command's own answer for the same folders.
-//   node tools/run.mjs tools/listTree.ts -- <folder>...
+//   node cli/run.mjs cli/listTree.ts -- <folder>...
 import { walkFolder } from './diskSource';
 
 export function main(argv: string[]): number {
   const folders = argv.filter((a) => a !== '--');
   if (folders.length === 0) {
-    process.stderr.write('usage: node tools/run.mjs tools/listTree.ts -- <folder>...\n');
+    process.stderr.write('usage: node cli/run.mjs cli/listTree.ts -- <folder>...\n');
     return 2;
   }
   for (const folder of folders) {

@@ -4,7 +4,7 @@ import {
   furnitureModels,
   modelFootprints,
   shadowStandInSuffix,
-} from '../../building/planner/footprints';
+} from '../building/planner/footprints';
 import { boneNames, clipNames } from './characters';
 import { withFootprints } from './generate';
 import { capsule, cylinder, roundedBox, roundedSlab, sphere, type Mesh } from './geometry';
