@@ -679,3 +679,51 @@ describe('endpoints of framework layouts', () => {
     expect(m.endpoints.map((e) => `${e.method} ${e.path} ${e.file}:${e.line}`)).toEqual(expected);
   });
 });
+
+// Frameworks and databases that their code names without a package manifest the analyser reads:
+// Rails and Laravel by what their files require and use, chi and GORM by their imports, the
+// database by the settings or the driver that names it.
+const stacks: [string, Repo, string[], string[]][] = [
+  [
+    'a Rails application with its database settings',
+    {
+      'config/application.rb': 'require_relative "boot"\nrequire "rails/all"\n',
+      'config/database.yml': 'default: &default\n  adapter: postgresql\n',
+      'app/models/user.rb': 'class User < ApplicationRecord\nend\n',
+    },
+    ['Rails'],
+    ['PostgreSQL'],
+  ],
+  [
+    'a Laravel application with its framework committed under vendor',
+    {
+      'routes/web.php':
+        "<?php\nuse Illuminate\\Support\\Facades\\Route;\nRoute::get('/items', fn () => 'x');\n",
+      'app/Models/Item.php':
+        '<?php\nnamespace App\\Models;\nuse Illuminate\\Database\\Eloquent\\Model;\nclass Item extends Model {}\n',
+      'vendor/laravel/framework/src/Illuminate/Support/Facades/Route.php': '<?php\n',
+    },
+    ['Eloquent', 'Laravel'],
+    ['Banco de dados'],
+  ],
+  [
+    'a chi service with GORM on SQLite',
+    {
+      'main.go':
+        'package main\n\nimport "github.com/go-chi/chi/v5"\n\nfunc main() {\n\tr := chi.NewRouter()\n\tr.Get("/items", list)\n}\n',
+      'store/db.go':
+        'package store\n\nimport (\n\t"gorm.io/driver/sqlite"\n\t"gorm.io/gorm"\n)\n\nfunc Open() {\n\tgorm.Open(sqlite.Open("app.db"), &gorm.Config{})\n}\n',
+      'go.mod': 'module example.com/shop\n\ngo 1.22\n',
+    },
+    ['GORM', 'chi'],
+    ['SQLite'],
+  ],
+];
+
+describe('technologies and databases of framework layouts', () => {
+  it.each(stacks)('%s', (_name, files, tech, externals) => {
+    const m = analyse(files);
+    expect([...new Set(m.components.flatMap((c) => c.tech))].sort()).toEqual(tech);
+    expect(m.externals.map((e) => e.name)).toEqual(externals);
+  });
+});

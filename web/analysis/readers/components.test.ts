@@ -178,6 +178,22 @@ describe('technologies and entry files', () => {
     ]);
   });
 
+  // Every framework whose routes are read, and the ORMs, by the packages their code imports.
+  it.each([
+    ['Illuminate/Support/Facades/Route', 'Laravel'],
+    ['Illuminate/Database/Eloquent/Model', 'Eloquent'],
+    ['rails/all', 'Rails'],
+    ['github.com/go-chi/chi/v5', 'chi'],
+    ['gorm.io/gorm', 'GORM'],
+    ['github.com/jinzhu/gorm', 'GORM'],
+    ['typeorm', 'TypeORM'],
+    ['@nestjs/typeorm', 'TypeORM'],
+    ['org.mybatis.spring.annotation', 'MyBatis'],
+    ['org.apache.ibatis.annotations', 'MyBatis'],
+  ])('names %s %s', (pkg, name) => {
+    expect(techOf([pkg])).toEqual([name]);
+  });
+
   // The component's entry flag reads the text in the same search as the layer rules, and a test
   // file's text (which those rules skip) on its own: it must agree with the file's own test.
   it.each([

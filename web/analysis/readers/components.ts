@@ -239,6 +239,13 @@ const technologies: [string, string][] = [
   ['hono', 'Hono'],
   ['koa', 'Koa'],
   ['org.springframework', 'Spring'],
+  ['org.mybatis', 'MyBatis'],
+  ['org.apache.ibatis', 'MyBatis'],
+  ['illuminate/database/eloquent', 'Eloquent'],
+  ['illuminate', 'Laravel'],
+  ['rails', 'Rails'],
+  ['typeorm', 'TypeORM'],
+  ['@nestjs/typeorm', 'TypeORM'],
   ['@prisma/client', 'Prisma'],
   ['prisma', 'Prisma'],
   ['mongoose', 'Mongoose'],
@@ -246,6 +253,9 @@ const technologies: [string, string][] = [
   ['github.com/gin-gonic/gin', 'Gin'],
   ['github.com/gofiber/fiber', 'Fiber'],
   ['github.com/labstack/echo', 'Echo'],
+  ['github.com/go-chi/chi', 'chi'],
+  ['gorm.io/gorm', 'GORM'],
+  ['github.com/jinzhu/gorm', 'GORM'],
 ];
 
 const technologyOf = packageTable(technologies);

@@ -85,6 +85,8 @@ const manifestPatterns = [
   /^requirements[\w.-]*\.txt$/,
   /^docker-compose[\w.-]*\.ya?ml$/,
   /^compose\.ya?ml$/,
+  // Rails' database settings (and the example copies repositories commit in their place).
+  /^database(\.[\w-]+)?\.ya?ml$/,
 ];
 
 const textKinds = new Set(['md', 'txt', 'yaml', 'yml', 'json', 'jinja', 'j2', 'prompt']);

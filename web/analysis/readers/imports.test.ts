@@ -187,6 +187,7 @@ describe('makeResolver', () => {
     'deep/index.ts',
     'deep/x/y/z.ts',
     'dotted/my.mod.py',
+    'vendor/laravel/framework/src/Illuminate/Support/Facades/Route.php',
   ];
   const files = new Map([
     [
@@ -239,6 +240,15 @@ describe('makeResolver', () => {
     ['app/models/user.rb', 'helpers/format', { file: 'lib/helpers/format.rb' }],
     ['app/models/user.rb', './user.rb', { file: 'app/models/user.rb' }],
     ['web/index.php', 'models/user', { file: 'src/Models/User.php' }],
+    // Names no file of the repository's own code has are gems and Composer packages, even
+    // where a copy of the package is committed under vendor/.
+    ['app/models/user.rb', 'rails/all', { package: 'rails/all' }],
+    ['app/models/user.rb', './missing', null],
+    [
+      'web/index.php',
+      'Illuminate/Support/Facades/Route',
+      { package: 'Illuminate/Support/Facades/Route' },
+    ],
     ['P.cs', 'System.Text', null],
     // Folders that hold no file themselves, and paths with empty and "." parts.
     ['deep/x/y/z.ts', '../..', { file: 'deep/index.ts' }],

@@ -4,6 +4,7 @@
 // first and each statement is read in a bounded window.
 
 import { scan, wordStart } from '../text/scan';
+import { isSkippedPath } from './fileChoice';
 import {
   baseName,
   compareCodePoints,
@@ -735,7 +736,10 @@ function jvmRule(index: PathIndex): (spec: string) => Resolution {
   };
 }
 
-/** Ruby and PHP requires: relative to the importer, else any file whose path ends in the name. */
+/**
+ * Ruby and PHP requires: relative to the importer, else any file whose path ends in the name,
+ * else (a name, not a relative path) an outside package: a gem, or a Composer namespace.
+ */
 function requireRule(
   index: PathIndex,
 ): (importer: string, spec: string, ext: string, ignoreCase: boolean) => Resolution {
@@ -761,9 +765,11 @@ function requireRule(
     const want = normalizePath(stem + ext);
     const fold = (s: string) => (ignoreCase ? s.toLowerCase() : s);
     for (const p of byName().get(baseName(want).toLowerCase()) ?? []) {
+      // A copy of the package committed under vendor/ is still the package, not own code.
+      if (isSkippedPath(p)) continue;
       if (fold(p) === fold(want) || fold(p).endsWith('/' + fold(want))) return { file: p };
     }
-    return null;
+    return stem.startsWith('/') ? null : { package: stem };
   };
 }
 

@@ -110,6 +110,11 @@ describe('externals', () => {
     [[['settings.py', "'ENGINE': 'django.db.backends.sqlite3'"]], 'SQLite'],
     [[['.env.example', 'DATABASE_URL=mongodb+srv://u:p@h/db']], 'MongoDB'],
     [[['a.ts', 'nothing here']], null],
+    [[['config/database.yml', 'default: &default\n  adapter: postgresql\n']], 'PostgreSQL'],
+    [[['config/database.example.yml', 'development:\n  adapter: mysql2\n']], 'MySQL'],
+    [[['deploy/database.yml', 'adapter: mysql2']], null],
+    [[['db/db.go', 'db, err := gorm.Open(sqlite.Open("app.db"), &gorm.Config{})']], 'SQLite'],
+    [[['application.properties', 'spring.datasource.url=jdbc:h2:mem:shop']], 'H2'],
     [
       [
         ['a.md', 'see https://example.org'],
@@ -119,6 +124,36 @@ describe('externals', () => {
     ],
   ] as [string, string][][][])('databaseLabel %#', (entries, out) => {
     expect(databaseLabel(entries as unknown as [string, string][])).toBe(out);
+  });
+
+  it.each([
+    [
+      'a driver package names the database an ORM leaves unnamed',
+      [
+        { component: 'models', packages: ['github.com/jinzhu/gorm'], text: 'db.Model' },
+        { component: 'db', packages: ['github.com/jinzhu/gorm/dialects/mysql'], text: '' },
+      ],
+      [{ id: 'ext:mysql', name: 'MySQL', kind: 'database', usedBy: ['models', 'db'] }],
+    ],
+    [
+      'Active Record and Eloquent models use the database',
+      [
+        { component: 'app', packages: [], text: 'class User < ApplicationRecord\nend' },
+        { component: 'web', packages: ['Illuminate/Database/Eloquent/Model'], text: '' },
+      ],
+      [
+        {
+          id: 'ext:banco-de-dados',
+          name: 'Banco de dados',
+          kind: 'database',
+          usedBy: ['app', 'web'],
+        },
+      ],
+    ],
+  ])('%s', (_name, usages, out) => {
+    expect(buildExternals({ usages, images: [], serviceIds: [], databaseLabel: null })).toEqual(
+      out,
+    );
   });
 
   it('falls back to the plain database name', () => {

@@ -53,15 +53,23 @@ export const catalogue: readonly CatalogueEntry[] = [
   entry(
     'database',
     'PostgreSQL',
-    'pg postgres psycopg psycopg2 psycopg2-binary asyncpg @vercel/postgres @neondatabase/serverless',
+    'pg postgres psycopg psycopg2 psycopg2-binary asyncpg @vercel/postgres @neondatabase/serverless gorm.io/driver/postgres github.com/jinzhu/gorm/dialects/postgres github.com/lib/pq github.com/jackc/pgx',
   ),
-  entry('database', 'MySQL', 'mysql mysql2 pymysql mysqlclient mysql-connector-python'),
+  entry(
+    'database',
+    'MySQL',
+    'mysql mysql2 pymysql mysqlclient mysql-connector-python gorm.io/driver/mysql github.com/jinzhu/gorm/dialects/mysql github.com/go-sql-driver/mysql',
+  ),
   entry('database', 'MongoDB', 'mongoose mongodb pymongo motor'),
-  entry('database', 'SQLite', 'better-sqlite3 sqlite3'),
+  entry(
+    'database',
+    'SQLite',
+    'better-sqlite3 sqlite3 gorm.io/driver/sqlite github.com/jinzhu/gorm/dialects/sqlite github.com/mattn/go-sqlite3',
+  ),
   entry(
     'database',
     'Banco de dados',
-    'prisma @prisma/client sequelize typeorm knex sqlalchemy drizzle-orm peewee tortoise',
+    'prisma @prisma/client sequelize typeorm knex sqlalchemy drizzle-orm peewee tortoise illuminate/database org.mybatis org.apache.ibatis',
     {
       generic: true,
     },
@@ -153,6 +161,12 @@ export const databaseNames: ReadonlyMap<string, string> = new Map([
   ['sqlite3', 'SQLite'],
   ['mongodb', 'MongoDB'],
   ['sqlserver', 'SQL Server'],
+  // Rails adapters and JDBC subprotocols that name a database otherwise.
+  ['postgis', 'PostgreSQL'],
+  ['mysql2', 'MySQL'],
+  ['trilogy', 'MySQL'],
+  ['mariadb', 'MariaDB'],
+  ['h2', 'H2'],
 ]);
 
 const fold = (s: string): string => s.toLowerCase().replace(/-/g, '_');
@@ -259,6 +273,10 @@ export function composeImages(text: string): string[] {
 const imageRule = (image: string) => imageRules.find((r) => r.test(image.toLowerCase())) ?? null;
 
 const djangoEngine = /ENGINE['"]?\s*[:=]\s*['"]django\.db\.backends\.(\w+)/g;
+const railsAdapter = /^[ \t]*adapter:[ \t]*['"]?(\w+)/gm;
+const railsDatabaseFile = /(^|\/)config\/database(\.[\w-]+)?\.ya?ml$/;
+const gormOpen = /gorm\.Open\(\s*(\w+)\.Open\(/g;
+const jdbcAddress = /\bjdbc:(\w+):/g;
 const databaseUrl = /(?<![\w+])(postgresql|postgres|mongodb\+srv|mongodb|mysql):\/\/[^\s'"]/;
 
 /** The database a repository's configuration names, or null. Files are read in code-point order. */
@@ -279,6 +297,15 @@ export function databaseLabel(
     // and most files have neither.
     if (text.includes('django.db.backends.')) {
       for (const m of text.matchAll(djangoEngine)) engines.push(m[1] as string);
+    }
+    if (railsDatabaseFile.test(path) && text.includes('adapter:')) {
+      for (const m of text.matchAll(railsAdapter)) engines.push(m[1] as string);
+    }
+    if (text.includes('gorm.Open(')) {
+      for (const m of text.matchAll(gormOpen)) engines.push(m[1] as string);
+    }
+    if (text.includes('jdbc:')) {
+      for (const m of text.matchAll(jdbcAddress)) engines.push(m[1] as string);
     }
     if (address === null && text.includes('://')) address = databaseUrl.exec(text)?.[1] ?? null;
   }
@@ -310,7 +337,9 @@ export interface ExternalsInput {
 const kindOrder = new Map(serviceKinds.map((k, i) => [k, i]));
 const collator = new Intl.Collator('en');
 
-const dataModel = /\b(?:models|db)\.Model\b/;
+// Data-model classes of ORMs that are never imported by name: Django's and Flask-SQLAlchemy's
+// models, and Rails' Active Record models (loaded by the framework, not required).
+const dataModel = /\b(?:models|db)\.Model\b|<\s*(?:ApplicationRecord|ActiveRecord::Base)\b/;
 
 export function buildExternals(input: ExternalsInput): ExternalService[] {
   const services = new Map<string, { name: string; kind: ServiceKind; usedBy: string[] }>();
@@ -323,7 +352,16 @@ export function buildExternals(input: ExternalsInput): ExternalService[] {
     }
     for (const c of components) if (!s.usedBy.includes(c)) s.usedBy.push(c);
   };
-  const dbName = input.databaseLabel ?? 'Banco de dados';
+  // An ORM says there is a database but not which: the settings may name it, else the one
+  // database a driver package names, rather than a second, nameless box beside it.
+  const named = new Set<string>();
+  for (const u of input.usages)
+    for (const p of u.packages) {
+      const e = catalogueEntry(p);
+      if (e !== null && e.kind === 'database' && !e.generic) named.add(e.name);
+    }
+  const dbName =
+    input.databaseLabel ?? (named.size === 1 ? [...named][0]! : null) ?? 'Banco de dados';
   for (const u of input.usages) {
     let database = false;
     for (const p of u.packages) {
@@ -332,7 +370,11 @@ export function buildExternals(input: ExternalsInput): ExternalService[] {
       if (e.kind === 'database') database = true;
       add(e.kind, e.generic ? dbName : e.name, [u.component]);
     }
-    if (!database && u.text.includes('.Model') && dataModel.test(u.text))
+    if (
+      !database &&
+      (u.text.includes('.Model') || u.text.includes('Record')) &&
+      dataModel.test(u.text)
+    )
       add('database', dbName, [u.component]);
   }
   for (const image of input.images) {
