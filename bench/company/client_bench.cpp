@@ -117,17 +117,17 @@ void floor_publish(Call &c) {
             body += json(nome).dump();
             body += '}';
             HttpClient client;
-            const auto p = client.requisicao_texto(s->endereco, "POST",
-                                                   "/v1/projetos/" + codificar_segmento(projeto),
-                                                   s->token, &body);
+            const auto p = client.request_with_body_text(
+                s->endereco, "POST", "/v1/projetos/" + codificar_segmento(projeto), s->token,
+                &body);
             const json *numero = json_member(p.body, "numero");
             if (!p.ok() || numero == nullptr || !numero->is_number_unsigned()) {
-                call.reply.reject(erro_cliente("resposta"));
+                call.reply.reject(client_error("resposta"));
                 return;
             }
             call.reply.resolve(numero->get<std::uint32_t>());
         },
-        erro_cliente("interno"));
+        client_error("interno"));
 }
 
 // The floor of empresa_projetos: one GET, the list read and the answer built; no cache write.
@@ -138,14 +138,15 @@ void floor_list(Call &c) {
             const auto s = carregar_sessao(*call.app->company_member);
             HttpClient client;
             const auto r = client.requisicao(s->endereco, "GET", "/v1/projetos", s->token, nullptr);
-            auto list = r.ok() ? lista_de_projetos(r.body) : std::nullopt;
+            auto list = r.ok() ? read_project_list(r.body) : std::nullopt;
             if (!list) {
-                call.reply.reject(erro_cliente("resposta"));
+                call.reply.reject(client_error("resposta"));
                 return;
             }
-            call.reply.resolve_text("{\"projetos\":" + lista_texto(*list) + ",\"conectado\":true}");
+            call.reply.resolve_text("{\"projetos\":" + project_list_text(*list) +
+                                    ",\"conectado\":true}");
         },
-        erro_cliente("interno"));
+        client_error("interno"));
 }
 
 constexpr Command floor_commands[] = {
@@ -161,12 +162,12 @@ void plumbing_publish(Call &c) {
     BRINDLECOTE_ARG(arquivo, args.text("arquivo"), c);
     run_blocking(
         c, [arquivo = std::move(arquivo)](Call &call) { call.reply.resolve(1); },
-        erro_cliente("interno"));
+        client_error("interno"));
 }
 
 void plumbing_list(Call &c) {
     run_blocking(
-        c, [](Call &call) { call.reply.resolve(1); }, erro_cliente("interno"));
+        c, [](Call &call) { call.reply.resolve(1); }, client_error("interno"));
 }
 
 constexpr Command plumbing_commands[] = {
@@ -386,7 +387,7 @@ int main(int argc, char **argv) {
                 [&] {
                     HttpClient client;
                     auto r = client.requisicao(base, "GET", "/v1/projetos", bearer, nullptr);
-                    return r.ok() && lista_de_projetos(r.body).has_value();
+                    return r.ok() && read_project_list(r.body).has_value();
                 }},
                {"body written (compact JSON)",
                 [&] {
@@ -399,7 +400,8 @@ int main(int argc, char **argv) {
                 [&] {
                     HttpClient client;
                     return client
-                        .requisicao_texto(base, "POST", "/v1/projetos/acme%2Floja", bearer, &body)
+                        .request_with_body_text(base, "POST", "/v1/projetos/acme%2Floja", bearer,
+                                                &body)
                         .ok();
                 }},
                {"local copy compacted again", [&] { return !compact_json(parsed).empty(); }},
@@ -412,7 +414,7 @@ int main(int argc, char **argv) {
         if (keyring_present()) {
             auto system = make_system_credential_store();
             CofreSistema vault(*system, "empresa-bench");
-            if (vault.gravar(sessao_texto(session)))
+            if (vault.gravar(session_text(session)))
                 steps("the session in the system credential store", rounds * 4,
                       {{"session load (one Secret Service lookup)",
                         [&] { return vault.ler().has_value(); }},
@@ -432,7 +434,7 @@ int main(int argc, char **argv) {
                 [&] {
                     HttpClient client;
                     auto r = client.requisicao(base, "GET", "/v1/projetos", bearer, nullptr);
-                    if (auto l = lista_de_projetos(r.body))
+                    if (auto l = read_project_list(r.body))
                         projects = std::move(*l);
                     return r.ok();
                 }},
@@ -441,17 +443,17 @@ int main(int argc, char **argv) {
                     HttpClient client;
                     static const json answer =
                         client.requisicao(base, "GET", "/v1/projetos", bearer, nullptr).body;
-                    return lista_de_projetos(answer).has_value();
+                    return read_project_list(answer).has_value();
                 }},
                {"list answer parsed as JSON",
                 [&] {
                     if (list_text.empty())
-                        list_text = lista_texto(projects);
+                        list_text = project_list_text(projects);
                     return parse_json(list_text).has_value();
                 }},
                {"list written as text",
                 [&] {
-                    list_text = lista_texto(projects);
+                    list_text = project_list_text(projects);
                     return !list_text.empty();
                 }},
                {"lista.json read back and compared (list unchanged)",

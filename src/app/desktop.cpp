@@ -157,9 +157,9 @@ constexpr auto tray_refresh = std::chrono::seconds(30);
 void start_startup_task(App &app, GtkPlatform &window, bool background) {
     try {
         std::thread([&app, &window, background] {
-            pthread_setname_np(pthread_self(), "rotina-inicial");
+            pthread_setname_np(pthread_self(), "startup");
             if (app.company_host != nullptr)
-                company::religar_ao_iniciar(*app.company_host, app.company_member);
+                company::resume_at_startup(*app.company_host, app.company_member);
             else
                 montar_bandeja(app);
             const bool running =
@@ -194,7 +194,7 @@ std::unique_ptr<TrayBackend> make_tray(App &app, GtkPlatform &window) {
             try {
                 std::thread([&app, &window] {
                     if (app.company_host != nullptr)
-                        company::parar_ao_sair(*app.company_host);
+                        company::stop_on_exit(*app.company_host);
                     window.quit(0);
                 }).detach();
             } catch (const std::system_error &) {

@@ -33,7 +33,7 @@ void update_now(Call &call) {
         // The server's thread and store are closed properly; servidor.json is left as it is,
         // so the new program turns the server on again.
         if (app.company_host != nullptr)
-            company::parar_ao_sair(*app.company_host);
+            company::stop_on_exit(*app.company_host);
         return exec_program(folder / program_file);
     });
     if (!done) {

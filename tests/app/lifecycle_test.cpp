@@ -196,7 +196,7 @@ TEST(Lifecycle, RebuildFollowsServerCountAndLanguage) {
     EXPECT_EQ(platform.updates[2].second.open, "Open Brindlecote");
     EXPECT_EQ(platform.updates[2].second.status, "Server: on (1 person)");
 
-    company::parar_ao_sair(host);
+    company::stop_on_exit(host);
     montar_bandeja(app);
     ASSERT_EQ(platform.updates.size(), 4u);
     EXPECT_FALSE(platform.updates[3].first);

@@ -25,7 +25,7 @@ using json = nlohmann::json;
 constexpr std::size_t cache_file_limit = 64u << 20;
 
 void reject_code(Call &c, std::string_view codigo) {
-    c.reply.reject(erro_cliente(codigo));
+    c.reply.reject(client_error(codigo));
 }
 
 // Runs `work(c, member)` as one job on the blocking pool; "interno" when it fails.
@@ -39,14 +39,14 @@ template <class Work> void member_job(Call &c, Work work) {
             }
             work(call, *call.app->company_member);
         },
-        erro_cliente("interno"));
+        client_error("interno"));
 }
 
 // The refusal of a request made with session `s`: a 401 forgets it first.
 void reject_status(Call &c, const EmpresaMembro &m, const Sessao &s, std::uint16_t status) {
     if (status == 401)
-        esquecer_se_atual(m, s);
-    reject_code(c, codigo_por_status(status));
+        forget_if_current(m, s);
+    reject_code(c, code_for_status(status));
 }
 
 std::optional<std::string> token_of(const Sessao &s) {
@@ -147,7 +147,7 @@ void refresh(Call &c, const EmpresaMembro &m) {
     if (const json *v = json_member(r.body, "membro"))
         if (auto read = member_from_json(*v))
             membro = std::move(*read);
-    const auto stored = atualizar_membro(m, *s, membro);
+    const auto stored = update_member(m, *s, membro);
     if (!stored) {
         c.reply.resolve(nullptr); // left while the server answered
         return;
@@ -159,7 +159,7 @@ void refresh(Call &c, const EmpresaMembro &m) {
 
 // The project list of a success answer, or none ("resposta").
 std::optional<std::vector<ProjetoInfo>> list_of(const Resposta &r) {
-    return lista_de_projetos(r.body);
+    return read_project_list(r.body);
 }
 
 const ProjetoInfo *find_project(const std::vector<ProjetoInfo> &list, std::string_view id) {
@@ -215,12 +215,12 @@ void list_projects(Call &c, const EmpresaMembro &m) {
     if (listed == Listed::no_answer) {
         if (auto text = read_small_file(-1, file.c_str(), cache_file_limit))
             if (auto v = parse_json(*text))
-                if (auto l = lista_de_projetos(*v))
+                if (auto l = read_project_list(*v))
                     list = std::move(*l);
-        answer(lista_texto(list), false);
+        answer(project_list_text(list), false);
         return;
     }
-    const std::string text = lista_texto(list);
+    const std::string text = project_list_text(list);
     // A list unchanged since the last listing (most refreshes) is already in the file byte for
     // byte: reading it back costs far less than replacing it, which takes two journal
     // operations of the file system.
@@ -384,7 +384,7 @@ void publish(Call &c, const EmpresaMembro &m, const std::string &projeto, const 
     body += ",\"nome\":";
     body += json(nome).dump();
     body += '}';
-    const auto p = client.requisicao_texto(
+    const auto p = client.request_with_body_text(
         s->endereco, "POST", "/v1/projetos/" + codificar_segmento(projeto), token_of(*s), &body);
     if (!p.answered()) {
         reject_code(c, "sem-conexao");

@@ -89,15 +89,15 @@ Resposta HttpClient::requisicao(std::string_view base, std::string_view method,
                                 std::string_view path, const std::optional<std::string> &token,
                                 const nlohmann::json *body) {
     if (body == nullptr)
-        return requisicao_texto(base, method, path, token, nullptr);
+        return request_with_body_text(base, method, path, token, nullptr);
     const std::string text = compact_json(*body);
-    return requisicao_texto(base, method, path, token, &text);
+    return request_with_body_text(base, method, path, token, &text);
 }
 
-Resposta HttpClient::requisicao_texto(std::string_view base, std::string_view method,
-                                      std::string_view path,
-                                      const std::optional<std::string> &token,
-                                      const std::string *body) {
+Resposta HttpClient::request_with_body_text(std::string_view base, std::string_view method,
+                                            std::string_view path,
+                                            const std::optional<std::string> &token,
+                                            const std::string *body) {
     Resposta out;
     CURL *c = m_handle->curl;
     if (c == nullptr)

@@ -49,10 +49,10 @@ class HttpClient {
                                       const std::optional<std::string> &token,
                                       const nlohmann::json *body);
     // The same with a body already written as JSON text.
-    [[nodiscard]] Resposta requisicao_texto(std::string_view base, std::string_view method,
-                                            std::string_view path,
-                                            const std::optional<std::string> &token,
-                                            const std::string *body);
+    [[nodiscard]] Resposta request_with_body_text(std::string_view base, std::string_view method,
+                                                  std::string_view path,
+                                                  const std::optional<std::string> &token,
+                                                  const std::string *body);
 
   private:
     struct Handle;

@@ -26,14 +26,14 @@ void remove_folder(const std::filesystem::path &folder) {
 
 // Stores `s`; a refusal of the secret store is the caller's to report.
 Result<void> salvar_sessao(Cofre &store, const Sessao &s) {
-    return store.gravar(sessao_texto(s));
+    return store.gravar(session_text(s));
 }
 
 std::optional<Sessao> load_unlocked(Cofre &store) {
     auto text = store.ler();
     if (!text)
         return std::nullopt;
-    return sessao_de_texto(*text);
+    return session_from_text(*text);
 }
 
 bool same_session(const Sessao &a, const Sessao &b) {
@@ -62,7 +62,7 @@ bool make_private_folders(const std::filesystem::path &folder) {
 
 } // namespace
 
-std::string sessao_texto(const Sessao &s) {
+std::string session_text(const Sessao &s) {
     std::string out = "{\"endereco\":";
     out += json(s.endereco).dump();
     out += ",\"token\":";
@@ -75,7 +75,7 @@ std::string sessao_texto(const Sessao &s) {
     return out;
 }
 
-std::optional<Sessao> sessao_de_texto(std::string_view text) {
+std::optional<Sessao> session_from_text(std::string_view text) {
     auto v = parse_json_unique_keys(text);
     if (!v || !v->is_object())
         return std::nullopt;
@@ -103,8 +103,8 @@ std::string info_da_sessao(const Sessao &s, bool conectado) {
     return out;
 }
 
-json erro_cliente(std::string_view codigo) {
-    return json{{"codigo", codigo}};
+json client_error(std::string_view code) {
+    return json{{"codigo", code}};
 }
 
 std::optional<Sessao> carregar_sessao(const EmpresaMembro &m) {
@@ -127,22 +127,22 @@ void esquecer_sessao(const EmpresaMembro &m) {
     forget_unlocked(m, load_unlocked(m.store()));
 }
 
-void esquecer_se_atual(const EmpresaMembro &m, const Sessao &usada) {
+void forget_if_current(const EmpresaMembro &m, const Sessao &used) {
     std::lock_guard lock(m.session_lock());
     const auto stored = load_unlocked(m.store());
-    if (stored && !same_session(*stored, usada))
+    if (stored && !same_session(*stored, used))
         return;
     // The company of the refused session loses its cache even when it was already forgotten.
     if (!stored)
-        remove_folder(pasta_da_empresa(m.cache_root(), usada.empresa.id));
+        remove_folder(pasta_da_empresa(m.cache_root(), used.empresa.id));
     forget_unlocked(m, stored);
 }
 
-std::optional<Sessao> atualizar_membro(const EmpresaMembro &m, const Sessao &usada,
-                                       const std::optional<Membro> &membro) {
+std::optional<Sessao> update_member(const EmpresaMembro &m, const Sessao &used,
+                                    const std::optional<Membro> &membro) {
     std::lock_guard lock(m.session_lock());
     auto stored = load_unlocked(m.store());
-    if (!stored || !same_session(*stored, usada))
+    if (!stored || !same_session(*stored, used))
         return stored;
     if (membro)
         stored->membro = *membro;
@@ -254,7 +254,7 @@ std::string codificar_segmento(std::string_view text) {
     return out;
 }
 
-std::string_view codigo_por_status(std::uint16_t status) {
+std::string_view code_for_status(std::uint16_t status) {
     switch (status) {
     case 401:
         return "removido";
@@ -269,7 +269,7 @@ std::string_view codigo_por_status(std::uint16_t status) {
     }
 }
 
-std::optional<std::vector<ProjetoInfo>> lista_de_projetos(const json &v) {
+std::optional<std::vector<ProjetoInfo>> read_project_list(const json &v) {
     if (!v.is_array())
         return std::nullopt;
     std::vector<ProjetoInfo> out;
@@ -283,7 +283,7 @@ std::optional<std::vector<ProjetoInfo>> lista_de_projetos(const json &v) {
     return out;
 }
 
-std::string lista_texto(const std::vector<ProjetoInfo> &projetos) {
+std::string project_list_text(const std::vector<ProjetoInfo> &projetos) {
     std::string out = "[";
     for (const auto &p : projetos) {
         if (out.size() > 1)

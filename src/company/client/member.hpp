@@ -54,15 +54,15 @@ struct Sessao {
 };
 
 // The stored text: compact, keys endereco, token, membro, empresa in this order.
-[[nodiscard]] std::string sessao_texto(const Sessao &s);
+[[nodiscard]] std::string session_text(const Sessao &s);
 // Any key order, unknown keys ignored, all four required, a repeated key refused.
-[[nodiscard]] std::optional<Sessao> sessao_de_texto(std::string_view text);
+[[nodiscard]] std::optional<Sessao> session_from_text(std::string_view text);
 
 // {membro, empresa, endereco, conectado} as compact text in that order; never the token.
 [[nodiscard]] std::string info_da_sessao(const Sessao &s, bool conectado);
 
 // The member-side rejection {"codigo": code}.
-[[nodiscard]] nlohmann::json erro_cliente(std::string_view codigo);
+[[nodiscard]] nlohmann::json client_error(std::string_view code);
 
 // --- the stored session (each takes the session lock itself) ---
 
@@ -72,13 +72,13 @@ struct Sessao {
 [[nodiscard]] Result<void> substituir_sessao(const EmpresaMembro &m, const Sessao &nova);
 // Forgets the stored session and deletes its cache folder.
 void esquecer_sessao(const EmpresaMembro &m);
-// A 401 to a request made with `usada`: forgets the stored session only while it is still
+// A 401 to a request made with `used`: forgets the stored session only while it is still
 // that one (a join that happened meanwhile is kept).
-void esquecer_se_atual(const EmpresaMembro &m, const Sessao &usada);
-// A refresh's new member record: stored only while the stored session is still `usada`.
+void forget_if_current(const EmpresaMembro &m, const Sessao &used);
+// A refresh's new member record: stored only while the stored session is still `used`.
 // Returns the session as stored afterwards (none when it was left or replaced meanwhile).
-[[nodiscard]] std::optional<Sessao> atualizar_membro(const EmpresaMembro &m, const Sessao &usada,
-                                                     const std::optional<Membro> &membro);
+[[nodiscard]] std::optional<Sessao> update_member(const EmpresaMembro &m, const Sessao &used,
+                                                  const std::optional<Membro> &membro);
 
 // --- the cache ---
 
@@ -114,11 +114,11 @@ void esquecer_se_atual(const EmpresaMembro &m, const Sessao &usada);
 // The refusal code of a request made with the stored session: 401 "removido" (the caller
 // forgets the session), 403 "sem-permissao", 404 "nao-encontrado", 413 "arquivo", else
 // "resposta".
-[[nodiscard]] std::string_view codigo_por_status(std::uint16_t status);
+[[nodiscard]] std::string_view code_for_status(std::uint16_t status);
 
 // The project list of an answer or of `lista.json`, when it reads as one.
-[[nodiscard]] std::optional<std::vector<ProjetoInfo>> lista_de_projetos(const nlohmann::json &v);
+[[nodiscard]] std::optional<std::vector<ProjetoInfo>> read_project_list(const nlohmann::json &v);
 // Compact text of a list, keys of each element in field order.
-[[nodiscard]] std::string lista_texto(const std::vector<ProjetoInfo> &projetos);
+[[nodiscard]] std::string project_list_text(const std::vector<ProjetoInfo> &projetos);
 
 } // namespace brindlecote::company

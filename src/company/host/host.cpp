@@ -418,7 +418,7 @@ void sessao_do_host(EmpresaHost &host, const EmpresaMembro *member) {
                                             std::move(*empresa)});
 }
 
-void religar_ao_iniciar(EmpresaHost &host, const EmpresaMembro *member) {
+void resume_at_startup(EmpresaHost &host, const EmpresaMembro *member) {
     const auto config = ler_config(host.company_folder());
     if (config && config->ligado) {
         std::optional<std::string> new_admin;
@@ -445,7 +445,7 @@ void religar_ao_iniciar(EmpresaHost &host, const EmpresaMembro *member) {
     host.changed();
 }
 
-void parar_ao_sair(EmpresaHost &host) {
+void stop_on_exit(EmpresaHost &host) {
     std::optional<ServidorRodando> running;
     (void)host.locked([&](EmpresaHost::Slot &s) {
         running = std::move(s.servidor);

@@ -2,7 +2,7 @@
 // token store and, under one lock, the running server and the last start failure), the
 // configuration file `servidor.json`, turning the server on and off, its status, and the
 // host's own sign-in as a member. What the tray and the start-up thread need is here too:
-// `servidor_rodando`, `religar_ao_iniciar`, `parar_ao_sair` and the change hook.
+// `servidor_rodando`, `resume_at_startup`, `stop_on_exit` and the change hook.
 // Headless; any thread but the GTK main thread (starts and stops block).
 #pragma once
 
@@ -166,10 +166,10 @@ void sessao_do_host(EmpresaHost &host, const EmpresaMembro *member);
 // The start-up thread's turn-on-again (once per process): when servidor.json says on and no
 // server runs, start it with the file's name, port and administrator; then sign in and call
 // the change hook whether a server started or not.
-void religar_ao_iniciar(EmpresaHost &host, const EmpresaMembro *member);
+void resume_at_startup(EmpresaHost &host, const EmpresaMembro *member);
 
 // The tray's quit: stops a running server without writing servidor.json, so the next start of
 // the program turns it on again.
-void parar_ao_sair(EmpresaHost &host);
+void stop_on_exit(EmpresaHost &host);
 
 } // namespace brindlecote::company

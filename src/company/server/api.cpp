@@ -239,7 +239,7 @@ ApiOutcome route(EstadoServidor &e, const Empresa &company, const RequisicaoApi 
     auto id = decodificar_segmento(s[2]);
     if (!id)
         return fail("invalido");
-    auto latest = ultima_versao_com_info(e.conexao, *id);
+    auto latest = latest_version_with_info(e.conexao, *id);
     if (!latest)
         return fail("interno");
     if (!*latest)
@@ -289,7 +289,7 @@ std::optional<std::string> decodificar_segmento(std::string_view seg) {
     return out;
 }
 
-Result<void> autorizar_corpo(EstadoServidor &state, const RequisicaoApi &req) {
+Result<void> authorize_body(EstadoServidor &state, const RequisicaoApi &req) {
     std::lock_guard lock(state.lock);
     if (state.broken)
         return fail("interno");

@@ -66,7 +66,7 @@ inline constexpr std::uint32_t max_join_failures = 30;
 // Whether the server may read the body of `req` (whose body is not read yet): the join route
 // always; another route only when it exists and the token's member may use it. A refusal is
 // the code that the dispatch would answer. Takes `state.lock` like the dispatch.
-[[nodiscard]] Result<void> autorizar_corpo(EstadoServidor &state, const RequisicaoApi &req);
+[[nodiscard]] Result<void> authorize_body(EstadoServidor &state, const RequisicaoApi &req);
 
 // One path segment percent-decoded; nothing when a "%" lacks two hex digits or the bytes are
 // empty, hold a zero byte or are not UTF-8.

@@ -385,9 +385,9 @@ template <class R, class Job, class Token> auto on_pool(Server &srv, Job job, To
 // type and the length.
 void write_header(std::string &out, unsigned status, std::size_t size, bool keep_open,
                   std::string_view versao = {}) {
-    char numero[24];
+    char digits[24];
     out.assign("HTTP/1.1 ");
-    out.append(numero, std::to_chars(numero, numero + sizeof numero, status).ptr);
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, status).ptr);
     out += ' ';
     out += http::obsolete_reason(static_cast<http::status>(status));
     out += "\r\n";
@@ -401,7 +401,7 @@ void write_header(std::string &out, unsigned status, std::size_t size, bool keep
     if (status != 204) {
         out += "Content-Type: application/json\r\n";
         out += "Content-Length: ";
-        out.append(numero, std::to_chars(numero, numero + sizeof numero, size).ptr);
+        out.append(digits, std::to_chars(digits, digits + sizeof digits, size).ptr);
         out += "\r\n";
     }
     out += "\r\n";
@@ -474,7 +474,7 @@ awaitable<void> serve_requests(const std::shared_ptr<Client> &c, Server *srv) {
                     *srv,
                     [state = srv->state.get(), req = &c->request]() -> std::string {
                         try {
-                            auto allowed = autorizar_corpo(*state, *req);
+                            auto allowed = authorize_body(*state, *req);
                             return allowed ? std::string() : allowed.error().code;
                         } catch (...) {
                             log_current_exception("company request body check", req->path);

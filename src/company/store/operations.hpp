@@ -92,6 +92,6 @@ struct LatestVersion {
 };
 // The highest-numbered version with its record, read together, or none.
 [[nodiscard]] Result<std::optional<LatestVersion>>
-ultima_versao_com_info(Connection &c, std::string_view project_id);
+latest_version_with_info(Connection &c, std::string_view project_id);
 
 } // namespace brindlecote::company

@@ -95,8 +95,8 @@ Result<std::optional<std::string>> ultima_versao(Connection &c, std::string_view
     return std::optional<std::string>(q->column_text(0));
 }
 
-Result<std::optional<LatestVersion>> ultima_versao_com_info(Connection &c,
-                                                            std::string_view project_id) {
+Result<std::optional<LatestVersion>> latest_version_with_info(Connection &c,
+                                                              std::string_view project_id) {
     auto q = Statement::prepare(c, "SELECT v.numero, v.publicada_em, m.nome, v.arquivo"
                                    " FROM versoes v JOIN membros m ON m.id = v.membro_id"
                                    " WHERE v.projeto_id = ?1 ORDER BY v.numero DESC LIMIT 1");

@@ -59,7 +59,7 @@ int main() {
     std::string line;
     while (std::getline(std::cin, line)) {
         if (line == "religar") {
-            company::religar_ao_iniciar(host, &member);
+            company::resume_at_startup(host, &member);
             std::cout << "1 null" << std::endl;
             continue;
         }

@@ -58,7 +58,7 @@ TEST(RealKeyring, SessionOutlivesARestartAndLeavesWithTheMember) {
     // The session is the keyring's entry, and its token is in no file of the member's.
     const auto entry = keyring->read("empresa");
     ASSERT_TRUE(entry && *entry) << (entry ? "no entry" : entry.error().code);
-    const auto stored = company::sessao_de_texto(**entry);
+    const auto stored = company::session_from_text(**entry);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->membro.nome, "M0");
     ASSERT_FALSE(stored->token.empty());

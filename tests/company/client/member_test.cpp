@@ -115,14 +115,14 @@ TEST(CompanyCache, FoldersAndAtomicWrites) {
 TEST(CompanySession, StoredTextReadsBackAndHostileTextsReadAsNone) {
     const Sessao s{"http://10.0.0.2:4787", "tok",
                    Membro{"m1", "Bia", {Papel::dev}, 5, std::nullopt}, Empresa{"e1", "Firma"}};
-    const std::string text = sessao_texto(s);
+    const std::string text = session_text(s);
     EXPECT_EQ(text.substr(0, 49), R"({"endereco":"http://10.0.0.2:4787","token":"tok",)");
-    EXPECT_EQ(sessao_de_texto(text), s);
+    EXPECT_EQ(session_from_text(text), s);
     for (const char *bad :
          {"", "{}", "[]", R"({"endereco":"x","token":"t","membro":{}})",
           R"({"endereco":"x","endereco":"y","token":"t","membro":{},"empresa":{}})"}) {
         SCOPED_TRACE(bad);
-        EXPECT_FALSE(sessao_de_texto(bad));
+        EXPECT_FALSE(session_from_text(bad));
     }
     // The page never sees the token.
     EXPECT_EQ(info_da_sessao(s, true).find("tok"), std::string::npos);
@@ -270,12 +270,12 @@ TEST(CompanyRefresh, ARefreshEndingAfterALeaveStoresNothing) {
     const auto used = *pc.session();
     // The refresh read the session, then the person left while the server answered.
     esquecer_sessao(pc.member);
-    EXPECT_FALSE(atualizar_membro(pc.member, used, used.membro));
+    EXPECT_FALSE(update_member(pc.member, used, used.membro));
     EXPECT_FALSE(pc.session());
     // A 401 of an old session after a new join keeps the new one.
     ASSERT_TRUE(join(pc, server).ok);
     const auto fresh = *pc.session();
-    esquecer_se_atual(pc.member, used);
+    forget_if_current(pc.member, used);
     EXPECT_EQ(pc.session(), fresh);
 }
 

@@ -376,18 +376,18 @@ TEST(HostAdmin, EveryCommandStopsAtEachGuard) {
 TEST(HostServer, TurnOnAgainAtStartUp) {
     Computer host;
     // No file, or a file that says off: nothing starts.
-    religar_ao_iniciar(host.host, &host.member);
+    resume_at_startup(host.host, &host.member);
     EXPECT_FALSE(servidor_rodando(host.host));
     ASSERT_TRUE(gravar_config(host.host.company_folder(), Config{true, 0, "Firma", std::nullopt}));
     // An empty store after a reboot: the start fails and the form shows why.
-    religar_ao_iniciar(host.host, &host.member);
+    resume_at_startup(host.host, &host.member);
     EXPECT_FALSE(servidor_rodando(host.host));
     EXPECT_EQ(host.call("empresa_servidor_status").value["erro"], "Informe seu nome.");
 
     ASSERT_TRUE(turn_on(host, "Firma", "Ana").ok);
-    parar_ao_sair(host.host); // the tray's quit leaves the file saying on
+    stop_on_exit(host.host); // the tray's quit leaves the file saying on
     EXPECT_TRUE(ler_config(host.host.company_folder())->ligado);
-    religar_ao_iniciar(host.host, &host.member);
+    resume_at_startup(host.host, &host.member);
     EXPECT_TRUE(servidor_rodando(host.host));
     EXPECT_TRUE(host.session());
 }
