@@ -190,10 +190,13 @@ TEST(SingleInstance, SimultaneousLaunchesHaveOneFirst) {
 TEST(SingleInstance, ACopyHoldingTheLockButNotAnsweringIsAFailure) {
     TempDir dir;
     const std::vector<std::string> args = {"/bin/prog"};
-    // Holds the guard but never serves: the lock is taken, nobody acknowledges.
-    auto changes = InstanceGuard::take(dir.path, "app", args, "/");
+    // Holds the guard but never serves: the lock is taken, nobody acknowledges. Short waits:
+    // the launch gives up after them as it would after the defaults.
+    using std::chrono::milliseconds;
+    const InstanceWaits waits{milliseconds(300), milliseconds(100), milliseconds(100)};
+    auto changes = InstanceGuard::take(dir.path, "app", args, "/", waits);
     ASSERT_TRUE(changes && *changes);
-    auto r = InstanceGuard::take(dir.path, "app", args, "/");
+    auto r = InstanceGuard::take(dir.path, "app", args, "/", waits);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().code, "no-answer");
 }

@@ -44,8 +44,6 @@ using Timer = asio::basic_waitable_timer<std::chrono::steady_clock,
                                          asio::wait_traits<std::chrono::steady_clock>, Strand>;
 using namespace std::chrono_literals;
 
-constexpr auto header_deadline = 10s; // a client that dribbles its headers is cut
-constexpr auto body_deadline = 10s;   // answered 408 {"erro":"tempo"}
 constexpr std::size_t max_header_bytes = 64 * 1024;
 // A connection keeps the room of its request and answer texts up to this size between requests.
 constexpr std::size_t kept_capacity = 64 * 1024;
@@ -242,9 +240,10 @@ class Registry {
 };
 
 struct Server {
-    explicit Server(ConnectionLimits limits) : connections(limits) {}
+    Server(ConnectionLimits limits, ReadDeadlines d) : connections(limits), deadlines(d) {}
     // First, so that it outlives the connections the runtime destroys with itself.
     Registry connections;
+    ReadDeadlines deadlines;
     asio::io_context runtime{worker_threads};
     asio::thread_pool pool{blocking_threads};
     std::shared_ptr<EstadoServidor> state = std::make_shared<EstadoServidor>();
@@ -442,7 +441,7 @@ awaitable<void> serve_requests(const std::shared_ptr<Client> &c, Server *srv) {
         RequestReader reader(c->request);
         reader.header_limit(max_header_bytes);
         reader.body_limit(max_body_bytes);
-        c->arm(Clock::now() + header_deadline, c);
+        c->arm(Clock::now() + srv->deadlines.header, c);
         auto [ec_header, n_header] = co_await http::async_read_header(
             c->socket, buffer, reader, asio::as_tuple(use_awaitable));
         (void)n_header;
@@ -495,7 +494,7 @@ awaitable<void> serve_requests(const std::shared_ptr<Client> &c, Server *srv) {
         // Read the body, racing the deadline; a client waiting for 100 Continue gets it first.
         // A request without a body is complete with its header.
         if (!reader.is_done()) {
-            const auto deadline = Clock::now() + body_deadline;
+            const auto deadline = Clock::now() + srv->deadlines.body;
             if (reader.expects_continue) {
                 static constexpr std::string_view continue_answer = "HTTP/1.1 100 Continue\r\n\r\n";
                 auto [ec, n] = co_await asio::async_write(c->socket, asio::buffer(continue_answer),
@@ -653,13 +652,13 @@ ConnectionLimits default_connection_limits() {
 }
 
 Result<std::thread> start_server(int listener, Connection conexao, Empresa company,
-                                 StopChannel::Receiver stop,
-                                 std::optional<ConnectionLimits> limits) {
+                                 StopChannel::Receiver stop, std::optional<ConnectionLimits> limits,
+                                 ReadDeadlines deadlines) {
     // Closed on every way out until the runtime's acceptor has taken it.
     UniqueFd owned(listener);
     std::unique_ptr<Server> srv;
     try {
-        srv = std::make_unique<Server>(limits ? *limits : default_connection_limits());
+        srv = std::make_unique<Server>(limits ? *limits : default_connection_limits(), deadlines);
     } catch (const std::exception &e) {
         return fail(e.what());
     }

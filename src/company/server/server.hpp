@@ -4,6 +4,7 @@
 // under the server lock (see api.hpp), never on the two workers.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <thread>
@@ -22,6 +23,14 @@ struct ConnectionLimits {
     std::size_t per_address = 0;
 };
 
+// How long a request may take to arrive: a client whose header has not come whole within
+// `header` is cut; a body not read whole within `body` of its header is answered 408
+// {"erro":"tempo"}. A kept connection's wait for its next request counts as a header's.
+struct ReadDeadlines {
+    std::chrono::milliseconds header{10'000};
+    std::chrono::milliseconds body{10'000};
+};
+
 // Raises this process's soft descriptor limit to its hard limit (once; later calls only read
 // it), then gives the caps that fit in it with room to spare for the store and the rest of
 // the program. Any thread.
@@ -34,6 +43,7 @@ struct ConnectionLimits {
 // `limits` defaults to default_connection_limits().
 [[nodiscard]] Result<std::thread> start_server(int listener, Connection conexao, Empresa company,
                                                StopChannel::Receiver stop,
-                                               std::optional<ConnectionLimits> limits = {});
+                                               std::optional<ConnectionLimits> limits = {},
+                                               ReadDeadlines deadlines = {});
 
 } // namespace brindlecote::company

@@ -18,8 +18,6 @@ namespace {
 
 constexpr std::string_view message_prefix{"brindlecote-1\0", 14};
 constexpr std::size_t message_limit = 1u << 20;
-constexpr auto wait_delivery = std::chrono::seconds(5);
-constexpr int read_wait_ms = 2000;
 
 bool fill_address(const std::filesystem::path &file_path, sockaddr_un &address) {
     const std::string &text = file_path.native();
@@ -38,11 +36,11 @@ bool same_user(int fd) {
 }
 
 // Waits until `fd` is readable; false on time-out or error.
-bool wait_read(int fd, int ms) {
+bool wait_read(int fd, std::chrono::milliseconds wait) {
     pollfd p{fd, POLLIN, 0};
     int r;
     do {
-        r = poll(&p, 1, ms);
+        r = poll(&p, 1, static_cast<int>(wait.count()));
     } while (r < 0 && errno == EINTR);
     return r > 0;
 }
@@ -59,14 +57,15 @@ bool send_all(int fd, std::string_view bytes) {
     return true;
 }
 
-// Connects to the running copy, sends the message and waits for its one-byte answer.
-bool deliver(const sockaddr_un &address, std::string_view msg) {
+// Connects to the running copy, sends the message and waits up to `answer` for its one-byte
+// answer.
+bool deliver(const sockaddr_un &address, std::string_view msg, std::chrono::milliseconds answer) {
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
     bool ok = connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) == 0 &&
               same_user(fd) && send_all(fd, msg) && shutdown(fd, SHUT_WR) == 0 &&
-              wait_read(fd, read_wait_ms * 2);
+              wait_read(fd, answer);
     if (ok) {
         char response = 0;
         ok = read(fd, &response, 1) == 1 && response == '1';
@@ -140,7 +139,8 @@ std::optional<std::filesystem::path> InstanceGuard::default_dir() {
 Result<std::unique_ptr<InstanceGuard>> InstanceGuard::take(const std::filesystem::path &dir,
                                                            std::string_view name,
                                                            std::span<const std::string> arguments,
-                                                           const std::string &work_dir) {
+                                                           const std::string &work_dir,
+                                                           InstanceWaits waits) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec)
@@ -155,7 +155,7 @@ Result<std::unique_ptr<InstanceGuard>> InstanceGuard::take(const std::filesystem
     if (lock < 0)
         return fail("failed", "cannot open " + lock_path.string() + ": " + std::strerror(errno));
     const std::string msg = write_instance_message(arguments, work_dir);
-    const auto limit = std::chrono::steady_clock::now() + wait_delivery;
+    const auto limit = std::chrono::steady_clock::now() + waits.hand_over;
     // Either the lock is free (this is the first copy) or a running copy must take the message.
     // Between its lock and its listen the running copy is briefly unreachable: retry.
     for (;;) {
@@ -166,14 +166,15 @@ Result<std::unique_ptr<InstanceGuard>> InstanceGuard::take(const std::filesystem
                 close(lock);
                 return fail("failed", "cannot listen on " + socket_path.string() + ": " + error);
             }
-            return std::unique_ptr<InstanceGuard>(new InstanceGuard(lock, listener, socket_path));
+            return std::unique_ptr<InstanceGuard>(
+                new InstanceGuard(lock, listener, socket_path, waits));
         }
         if (errno != EWOULDBLOCK && errno != EINTR) {
             const std::string error = std::strerror(errno);
             close(lock);
             return fail("failed", "cannot lock " + lock_path.string() + ": " + error);
         }
-        if (deliver(address, msg)) {
+        if (deliver(address, msg, waits.answer)) {
             close(lock);
             return std::unique_ptr<InstanceGuard>{};
         }
@@ -185,8 +186,9 @@ Result<std::unique_ptr<InstanceGuard>> InstanceGuard::take(const std::filesystem
     }
 }
 
-InstanceGuard::InstanceGuard(int lock, int listener, std::filesystem::path socket)
-    : m_lock(lock), m_listener(listener), m_socket(std::move(socket)) {
+InstanceGuard::InstanceGuard(int lock, int listener, std::filesystem::path socket,
+                             InstanceWaits waits)
+    : m_waits(waits), m_lock(lock), m_listener(listener), m_socket(std::move(socket)) {
     if (pipe2(m_stop, O_CLOEXEC) != 0)
         m_stop[0] = m_stop[1] = -1;
 }
@@ -212,7 +214,7 @@ void InstanceGuard::serve(const std::function<void(SecondInstance)> &on_receive)
         std::string msg;
         bool complete = same_user(client);
         while (complete) {
-            if (!wait_read(client, read_wait_ms)) {
+            if (!wait_read(client, m_waits.read)) {
                 complete = false;
                 break;
             }

@@ -9,6 +9,7 @@
 // answers one byte, "1". Arguments are bytes: they need not be valid UTF-8. Headless.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -27,16 +28,27 @@ struct SecondInstance {
     std::string work_dir;
 };
 
+// How long the guard waits. A launch that finds the guard taken keeps trying to hand over for
+// `hand_over` in all (the running copy is briefly unreachable between its lock and its listen)
+// and waits `answer` for the acknowledgement of each try; the running copy waits `read` for
+// each part of a message.
+struct InstanceWaits {
+    std::chrono::milliseconds hand_over{5000};
+    std::chrono::milliseconds answer{4000};
+    std::chrono::milliseconds read{2000};
+};
+
 class InstanceGuard {
   public:
     // Takes the guard named `name` in `dir` (created 0700 when missing), or hands `arguments`
     // and `work_dir` to the copy that holds it. Returns the guard when this is the first
     // copy, null when the running copy acknowledged the hand-over. Fails ("failed") when the
     // folder or lock cannot be used, or ("no-answer") when a copy holds the lock but does not
-    // acknowledge within a few seconds.
+    // acknowledge within `waits.hand_over`.
     [[nodiscard]] static Result<std::unique_ptr<InstanceGuard>>
     take(const std::filesystem::path &dir, std::string_view name,
-         std::span<const std::string> arguments, const std::string &work_dir);
+         std::span<const std::string> arguments, const std::string &work_dir,
+         InstanceWaits waits = {});
 
     // The user's runtime folder: $XDG_RUNTIME_DIR, else the cache folder ($XDG_CACHE_HOME or
     // ~/.cache). None when neither can be determined.
@@ -51,9 +63,10 @@ class InstanceGuard {
     InstanceGuard &operator=(const InstanceGuard &) = delete;
 
   private:
-    InstanceGuard(int lock, int listener, std::filesystem::path socket);
+    InstanceGuard(int lock, int listener, std::filesystem::path socket, InstanceWaits waits);
     void serve(const std::function<void(SecondInstance)> &on_receive);
 
+    InstanceWaits m_waits;
     int m_lock;
     int m_listener;
     int m_stop[2] = {-1, -1}; // a pipe that wakes the serving thread when the guard goes away

@@ -41,7 +41,7 @@ nlohmann::json test_file(const std::string &mark) {
     return v;
 }
 
-TestServer::TestServer(std::optional<ConnectionLimits> limits) {
+TestServer::TestServer(std::optional<ConnectionLimits> limits, ReadDeadlines deadlines) {
     auto c = abrir_banco(folder.path);
     EXPECT_TRUE(c) << c.error().code;
     host = std::move(*c);
@@ -54,8 +54,8 @@ TestServer::TestServer(std::optional<ConnectionLimits> limits) {
     const int fd = local_listener(port);
     EXPECT_GE(fd, 0);
     auto [sender, receiver] = StopChannel::create();
-    auto t =
-        start_server(fd, std::move(*http_connection), company_record, std::move(receiver), limits);
+    auto t = start_server(fd, std::move(*http_connection), company_record, std::move(receiver),
+                          limits, deadlines);
     EXPECT_TRUE(t) << t.error().code;
     m_thread = std::move(*t);
     m_stop.emplace(std::move(sender));

@@ -25,8 +25,10 @@ nlohmann::json test_file(const std::string &mark);
 
 class TestServer {
   public:
-    // `limits`: the server's connection caps, its defaults when absent.
-    explicit TestServer(std::optional<company::ConnectionLimits> limits = {});
+    // `limits`: the server's connection caps, its defaults when absent; `deadlines`: how long
+    // a request may take to arrive.
+    explicit TestServer(std::optional<company::ConnectionLimits> limits = {},
+                        company::ReadDeadlines deadlines = {});
     ~TestServer();
     TestServer(const TestServer &) = delete;
     TestServer &operator=(const TestServer &) = delete;

@@ -228,7 +228,10 @@ TEST(Transport, StopRefusesNewConnections) {
 }
 
 TEST(Transport, SlowClientsDoNotHoldUpOthers) {
-    TestServer s;
+    // Short deadlines, the body's longer than the quick requests below take.
+    const brindlecote::company::ReadDeadlines deadlines{std::chrono::milliseconds(2'000),
+                                                        std::chrono::milliseconds(4'000)};
+    TestServer s({}, deadlines);
     // 100 connections that dribble their headers, 20 that stall their bodies.
     std::vector<int> dribbling, stalled;
     for (int i = 0; i < 100; ++i) {
@@ -262,7 +265,7 @@ TEST(Transport, SlowClientsDoNotHoldUpOthers) {
     std::thread kept_client([&] {
         const int fd = connect_local(s.port);
         const auto opened = std::chrono::steady_clock::now();
-        const auto until = opened + std::chrono::milliseconds(11'500);
+        const auto until = opened + deadlines.body + std::chrono::milliseconds(500);
         std::string leftover;
         while (!stop || std::chrono::steady_clock::now() < until) {
             if (send_all(fd, request_head("GET /v1/eu", s.admin.token, "")) &&
@@ -283,7 +286,7 @@ TEST(Transport, SlowClientsDoNotHoldUpOthers) {
     for (int i = 0; i < 20; ++i) {
         if (send_request(s.port, "GET", "/v1/eu", std::nullopt, s.admin.token).status == 200)
             ++answered;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_EQ(answered, 20);
     for (const int fd : stalled) {
@@ -308,7 +311,8 @@ TEST(Transport, SlowClientsDoNotHoldUpOthers) {
     kept_client.join();
     EXPECT_EQ(kept_failures, 0);
     EXPECT_GT(kept_ok, 0);
-    EXPECT_GT(kept_last_ms, 11'000) << "the kept connection was not asking past the deadlines";
+    EXPECT_GT(kept_last_ms, deadlines.body.count())
+        << "the kept connection was not asking past the deadlines";
     for (const int fd : dribbling)
         ::close(fd);
     EXPECT_EQ(cut, 100);
