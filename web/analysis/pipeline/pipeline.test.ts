@@ -727,3 +727,29 @@ describe('technologies and databases of framework layouts', () => {
     expect(m.externals.map((e) => e.name)).toEqual(externals);
   });
 });
+
+describe('Python imports', () => {
+  it('resolve to a folder of the repository only where a first name can stand', () => {
+    // `config` is a package: its folder `config/django` is `config.django`, and `django` is
+    // the outside package.
+    const m = analyse({
+      'config/__init__.py': '',
+      'config/django/__init__.py': '',
+      'config/django/base.py': "INSTALLED_APPS = ['shop']\n",
+      'shop/models.py': 'from django.db import models\nclass Order(models.Model): ...\n',
+      'shop/views.py':
+        'import django\nfrom django.http import JsonResponse\nfrom .models import Order\n',
+    });
+    expect({
+      components: m.components.map((c) => [c.id, c.tech]),
+      dependencies: m.dependencies,
+    }).toEqual({
+      components: [
+        ['shop', ['Django']],
+        ['config/django', []],
+        ['config#direct', []],
+      ],
+      dependencies: [],
+    });
+  });
+});

@@ -571,11 +571,15 @@ function pythonRule(index: PathIndex): Rule {
     const files = [...paths].filter((p) => p.endsWith('.py'));
     for (const p of inCodePointOrder(files)) {
       const parts = p.slice(0, -3).split('/');
-      for (const n of parts) names.add(n);
       if (parts[parts.length - 1] === '__init__') parts.pop();
-      // Each dotted suffix is the end of the whole dotted name from where its first part starts.
+      // Each dotted suffix is the end of the whole dotted name from where its first part starts,
+      // where that part can stand first: in a folder that is no package itself (a source root),
+      // as Python looks up a first name only there. A folder `config/django` of the package
+      // `config` is `config.django`, never the outside package `django`.
       const dotted = parts.join('.');
       for (let i = 0, at = 0; i < parts.length; at += (parts[i] as string).length + 1, i++) {
+        if (i > 0 && paths.has(`${parts.slice(0, i).join('/')}/__init__.py`)) continue;
+        names.add(parts[i] as string);
         const key = dotted.slice(at);
         const list = index.get(key);
         if (list) list.push(p);
