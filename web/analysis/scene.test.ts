@@ -57,13 +57,27 @@ describe('standard residents', () => {
         en: 'Keeps ready answers so things run faster.',
       },
     ],
-  ] as [ExternalService, string, object][])('externalActor %#', (service, kind, note) => {
-    const a = externalActor(service);
-    expect(a.id).toBe(`e:${service.id}`);
-    expect(a.kind).toBe(kind);
-    expect(a.note).toEqual(note);
-    expect(a.external).toBe(service.id);
-  });
+    // A database the code does not name is called by its kind, in each language.
+    [
+      { id: 'ext:banco-de-dados', name: 'Banco de dados', kind: 'database', usedBy: [] },
+      'database',
+      {
+        pt: 'Banco de dados guarda os dados do sistema.',
+        en: "Database keeps the system's data.",
+      },
+      { pt: 'Banco de dados', en: 'Database' },
+    ],
+  ] as [ExternalService, string, object, object?][])(
+    'externalActor %#',
+    (service, kind, note, technical = { pt: service.name, en: service.name }) => {
+      const a = externalActor(service);
+      expect(a.id).toBe(`e:${service.id}`);
+      expect(a.kind).toBe(kind);
+      expect(a.note).toEqual(note);
+      expect(a.technical).toEqual(technical);
+      expect(a.external).toBe(service.id);
+    },
+  );
 
   it('keeps the person and system residents without a technical name', () => {
     expect(personActor()).not.toHaveProperty('technical');

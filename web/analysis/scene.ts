@@ -13,7 +13,7 @@ import type {
 } from './model';
 import { capitalize, isBilingual } from './text/text';
 import { isPluralPhrase, withArticle, type Preposition } from './text/words';
-import { componentLabel, serviceKindLabel } from './text/labels';
+import { componentLabel, externalName, serviceKindLabel } from './text/labels';
 
 export type SceneKind =
   | 'authored'
@@ -234,14 +234,15 @@ export function componentActor(component: ModelComponent): Actor {
 
 export function externalActor(service: ExternalService): Actor {
   const ending = serviceNoteEndings[service.kind];
+  const name = externalName(service);
   const note: BilingualText =
     service.name === ''
       ? { pt: capitalize(ending.pt), en: capitalize(ending.en) }
-      : { pt: `${service.name} ${ending.pt}`, en: `${service.name} ${ending.en}` };
+      : { pt: `${name.pt} ${ending.pt}`, en: `${name.en} ${ending.en}` };
   return {
     id: `e:${service.id}`,
     name: serviceKindLabel(service.kind),
-    technical: { pt: service.name, en: service.name },
+    technical: name,
     kind: roleOfServiceKind[service.kind],
     component: null,
     external: service.id,

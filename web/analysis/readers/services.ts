@@ -15,6 +15,7 @@ import type {
   ServiceKind,
 } from '../model';
 import { serviceKinds } from '../model';
+import { genericDatabaseName } from '../text/labels';
 import { scan, wordStart } from '../text/scan';
 import {
   baseName,
@@ -68,7 +69,7 @@ export const catalogue: readonly CatalogueEntry[] = [
   ),
   entry(
     'database',
-    'Banco de dados',
+    genericDatabaseName,
     'prisma @prisma/client sequelize typeorm knex sqlalchemy drizzle-orm peewee tortoise illuminate/database org.mybatis org.apache.ibatis',
     {
       generic: true,
@@ -361,7 +362,7 @@ export function buildExternals(input: ExternalsInput): ExternalService[] {
       if (e !== null && e.kind === 'database' && !e.generic) named.add(e.name);
     }
   const dbName =
-    input.databaseLabel ?? (named.size === 1 ? [...named][0]! : null) ?? 'Banco de dados';
+    input.databaseLabel ?? (named.size === 1 ? [...named][0]! : null) ?? genericDatabaseName;
   for (const u of input.usages) {
     let database = false;
     for (const p of u.packages) {

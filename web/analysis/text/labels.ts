@@ -84,6 +84,19 @@ export const serviceKindNames: Readonly<Record<ServiceKind, BilingualText>> = Ob
   http: { pt: 'Serviço externo', en: 'Outside service' },
 });
 
+/**
+ * The name of a database whose engine the code does not tell: the kind's own name. Models keep
+ * it in Portuguese; wherever it is shown it reads in the page's language.
+ */
+export const genericDatabaseName = serviceKindNames.database.pt;
+
+/** An outside service's name in both languages. */
+export function externalName(service: { name: string }): BilingualText {
+  return service.name === genericDatabaseName
+    ? { ...serviceKindNames.database }
+    : { pt: service.name, en: service.name };
+}
+
 function labelTable(rows: readonly (readonly [string, string, string])[]) {
   const m = new Map<string, BilingualText>();
   for (const [words, pt, en] of rows) for (const w of words.split(' ')) m.set(w, { pt, en });

@@ -149,6 +149,26 @@ describe('ArchitectureMap', { timeout: 30_000 }, () => {
     expect(box('web').querySelector('rect')!.getAttribute('fill')).toBe('#fff');
   });
 
+  it.each([
+    ['en', 'Database: Database', 'Database: Postgres'],
+    ['pt', 'Banco de dados: Banco de dados', 'Banco de dados: Postgres'],
+  ] as const)(
+    'names a database the code leaves unnamed in the page language (%s)',
+    (lang, generic, named) => {
+      const both = model(
+        [component('db', 'data')],
+        [],
+        [
+          { id: 'banco-de-dados', name: 'Banco de dados', kind: 'database', usedBy: ['db'] },
+          { id: 'pg', name: 'Postgres', kind: 'database', usedBy: ['db'] },
+        ],
+      );
+      render(<ArchitectureMap model={both} {...props} lang={lang} />);
+      expect(screen.getByRole('img', { name: generic })).toBeTruthy();
+      expect(screen.getByRole('img', { name: named })).toBeTruthy();
+    },
+  );
+
   it('shows the no-parts card for a model with only outside services', () => {
     render(
       <ArchitectureMap

@@ -4,6 +4,7 @@
 import { useEffect, useId, useMemo, useState } from 'react';
 import type { Lang, ModelComponent, ProjectModel } from '../../analysis/model';
 import type { Churn, CommitDetail } from '../records';
+import { externalName } from '../../analysis/text/labels';
 import {
   churnByComponent,
   clip,
@@ -352,7 +353,7 @@ function MapDrawing({
           <g
             key={key}
             role="img"
-            aria-label={`${kind.name[lang]}: ${ext.name}`}
+            aria-label={`${kind.name[lang]}: ${externalName(ext)[lang]}`}
             opacity={opacity(key)}
             onPointerEnter={() => onHover(key)}
             onPointerLeave={() => onHover(null)}
@@ -375,7 +376,7 @@ function MapDrawing({
               fontWeight={700}
               fill={c.text}
             >
-              {`${kind.icon} ${clip(ext.name, 18)}`}
+              {`${kind.icon} ${clip(externalName(ext)[lang], 18)}`}
             </text>
           </g>
         );

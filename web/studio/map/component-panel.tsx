@@ -4,6 +4,7 @@ import type { Lang, ModelComponent, ProjectModel } from '../../analysis/model';
 import { AgentPanel } from '../agents/agent-panel';
 import type { ComponentChurn } from './layout';
 import { servicesOf } from './layout';
+import { externalName } from '../../analysis/text/labels';
 import { bandNames, countWords, counted, grouped, mapTexts, serviceKinds } from './texts';
 
 export interface ComponentPanelProps {
@@ -91,7 +92,7 @@ export function ComponentPanel({
             {services.map((s) => (
               <li
                 key={`ext:${s.id}`}
-              >{`${(serviceKinds[s.kind] ?? serviceKinds.http).icon} ${s.name}`}</li>
+              >{`${(serviceKinds[s.kind] ?? serviceKinds.http).icon} ${externalName(s)[lang]}`}</li>
             ))}
           </ul>
         </section>
