@@ -753,3 +753,62 @@ describe('Python imports', () => {
     });
   });
 });
+
+describe('request scenes', () => {
+  it('tell of the outside services the handler itself reaches, not all its part uses', () => {
+    // Both handlers live in one part and both services in another: the post is saved with
+    // PostgreSQL only, the checkout pays with Stripe only.
+    const m = analyse({
+      'package.json': JSON.stringify({
+        name: 'blog',
+        main: 'src/app.js',
+        dependencies: { express: '4', pg: '8', stripe: '14' },
+      }),
+      'src/app.js': [
+        "const express = require('express');",
+        'const app = express();',
+        "app.use('/api', require('./routes/posts'));",
+        "app.use('/api', require('./routes/checkout'));",
+      ].join('\n'),
+      'src/routes/posts.js': [
+        "const { savePost } = require('../services/posts');",
+        'const router = require("express").Router();',
+        "router.post('/posts', savePost);",
+        'module.exports = router;',
+      ].join('\n'),
+      'src/routes/checkout.js': [
+        "const { pay } = require('../services/payments');",
+        'const router = require("express").Router();',
+        "router.post('/checkout', pay);",
+        'module.exports = router;',
+      ].join('\n'),
+      'src/services/posts.js':
+        "const { Pool } = require('pg');\nconst pool = new Pool();\nexports.savePost = (req) => pool.query('insert into posts values ($1)', [req.body.title]);",
+      'src/services/payments.js':
+        "const Stripe = require('stripe');\nconst stripe = new Stripe('k');\nexports.pay = (req) => stripe.charges.create({ amount: req.body.amount });",
+    });
+    expect(m.flows.map((f) => [f.id, f.steps.map((s) => s.text.en)])).toEqual([
+      [
+        'request:POST /api/checkout',
+        [
+          'The user sends a request to the front desk: create checkout',
+          'The front desk hands the work to the business rules',
+          'The business rules send the payment using the payments',
+          'The business rules return the result to the front desk',
+          'The front desk sends back the answer',
+        ],
+      ],
+      [
+        'request:POST /api/posts',
+        [
+          'The user sends a request to the front desk: create posts',
+          'The front desk hands the work to the business rules',
+          'The business rules save the new post in the database',
+          'The database confirms to the business rules: the post was saved',
+          'The business rules return the result to the front desk',
+          'The front desk sends back the answer',
+        ],
+      ],
+    ]);
+  });
+});

@@ -46,7 +46,8 @@ import { matchEndpoint, readCalls, readCodeDetails, readScreen } from '../reader
 import { buildExternals, composeImages, databaseLabel, readAgents } from '../readers/services';
 import { pageRecords, readPages } from '../readers/pages';
 import { readFeatures } from '../readers/features';
-import { buildComponents, type SourceFile } from '../readers/components';
+import { buildComponents, isEntryFile, type SourceFile } from '../readers/components';
+import type { HandlerServices } from '../story/storyContext';
 import { writeScenes } from '../story/story';
 import { projectSummary } from '../story/summary';
 import { mergeScript, readScript, type ScriptReading } from '../script/script';
@@ -374,6 +375,51 @@ function outsideServices(ws: WorkingSets, graph: ImportGraph, parts: Parts): Ext
   return guard(() => buildExternals({ usages, images, serviceIds, databaseLabel: dbLabel }), []);
 }
 
+/**
+ * The outside services each file that serves an endpoint reaches (what the scenes of its
+ * requests may tell of), found in the code of the files themselves: an entry file that builds
+ * the whole application is passed by, as importing one thing from it uses none of the rest.
+ */
+function handlerReach(ws: WorkingSets, graph: ImportGraph, endpoints: Endpoint[]): HandlerServices {
+  const entryFiles = packageEntryFiles(ws.files);
+  const usages = ws.sourcePaths.map((path) => ({
+    component: path,
+    packages: graph.packages.get(path) ?? [],
+    text: ws.analysed[path]!,
+  }));
+  const dbLabel = guard(() => databaseLabel(Object.entries(ws.analysed)), null);
+  const byFile = new Map<string, string[]>();
+  for (const s of guard(
+    () => buildExternals({ usages, images: [], serviceIds: [], databaseLabel: dbLabel }),
+    [],
+  ))
+    for (const f of s.usedBy) byFile.set(f, [...(byFile.get(f) ?? []), s.id]);
+  const passedBy = (f: string) =>
+    guard(() => isEntryFile({ path: f, text: ws.analysed[f]! }, entryFiles), false);
+  const files: HandlerServices['files'] = {};
+  for (const file of new Set(endpoints.map((e) => e.file))) {
+    const near = new Set(byFile.get(file) ?? []);
+    const far = new Set(near);
+    const reached = new Set([file]);
+    const queue = [file];
+    // A bounded walk: the scenes need what is near, and a repository's whole graph is not.
+    for (let i = 0; i < queue.length && reached.size < 2000; i++) {
+      const from = queue[i]!;
+      for (const f of graph.importedSource.get(from) ?? []) {
+        if (reached.has(f) || passedBy(f)) continue;
+        reached.add(f);
+        queue.push(f);
+        for (const id of byFile.get(f) ?? []) {
+          far.add(id);
+          if (from === file) near.add(id);
+        }
+      }
+    }
+    files[file] = { near: [...near], far: [...far] };
+  }
+  return { files, seen: [...new Set([...byFile.values()].flat())] };
+}
+
 /** The AI agents that live in a component. */
 function agentsOf(ws: WorkingSets, graph: ImportGraph, compOf: Parts['compOf']): Agent[] {
   return guard(
@@ -482,6 +528,7 @@ export function analyzeProject(
   const externals = outsideServices(ws, graph, parts);
   const agents = agentsOf(ws, graph, compOf);
   const fileDeps = fileReach(ws, graph, compOf);
+  const handlerServices = guard(() => handlerReach(ws, graph, endpoints), null);
 
   // The scenes: what the code shows of screens and requests, the features, the story.
   onStage('flows');
@@ -499,6 +546,7 @@ export function analyzeProject(
     agents,
     fileDeps,
     details,
+    handlerServices,
     features: found.features,
   });
 

@@ -328,6 +328,20 @@ export function requestPlan(ctx: StoryContext, endpoint: Endpoint): RequestPlan 
   let data = downstream(ctx, (service ?? api).id, ofLayer('data'));
   if (!data && service) data = downstream(ctx, api.id, ofLayer('data'));
   const talker = (service ?? api).id;
+  // The services the handler's own code reaches, not every one its component's files use.
+  const reach = ctx.handlerServices;
+  const own = reach?.files[endpoint.file];
+  const within = (ids: readonly string[] | undefined): StoryContext =>
+    reach === null
+      ? ctx
+      : {
+          ...ctx,
+          externals: ctx.externals.filter(
+            (e) => (ids ?? []).includes(e.id) || !reach.seen.includes(e.id),
+          ),
+        };
+  const near = within(own?.near);
+  const far = within(own?.far);
   const plan: RequestPlan = {
     endpoint,
     meaning,
@@ -336,9 +350,9 @@ export function requestPlan(ctx: StoryContext, endpoint: Endpoint): RequestPlan 
     security,
     service,
     data,
-    database: serviceUsedBy(ctx, [data?.id, service?.id, api.id], ['database']),
-    sender: serviceUsedBy(ctx, [talker, api.id], sendingKinds),
-    queue: serviceUsedBy(ctx, [talker, api.id], ['queue']),
+    database: serviceUsedBy(far, [data?.id, service?.id, api.id], ['database']),
+    sender: serviceUsedBy(near, [talker, api.id], sendingKinds),
+    queue: serviceUsedBy(near, [talker, api.id], ['queue']),
     facts: null,
   };
   if (details) {

@@ -32,6 +32,7 @@ import { purposeLabel } from '../text/words';
 import type { CodeDetails } from '../readers/codeDetails';
 import { actionLabel, agentLabel, serviceKindLabel } from '../text/labels';
 import {
+  type HandlerServices,
   type StoryContext,
   handWork,
   leaveTask,
@@ -68,6 +69,7 @@ export interface StoryInput {
   agents: Agent[];
   fileDeps?: Record<string, string[]> | Map<string, string[]>;
   details?: CodeDetails | null;
+  handlerServices?: HandlerServices | null;
   features?: (FoundFeature | ScriptFeature)[];
 }
 

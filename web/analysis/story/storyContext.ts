@@ -24,6 +24,19 @@ export interface StoryContext {
   externals: ExternalService[];
   fileDeps: Record<string, string[]>;
   details: CodeDetails | null;
+  /** the outside services each handler file reaches, where the code of files was read */
+  handlerServices: HandlerServices | null;
+}
+
+/**
+ * The outside services a file that serves requests reaches: `near`, through its own code and
+ * the files it imports itself (what it does: send, queue); `far`, through every file it reaches
+ * (where its data ends up). `seen` holds every service that some file's code uses: the others
+ * are known only from the deployment files and stay with the components.
+ */
+export interface HandlerServices {
+  files: Record<string, { near: string[]; far: string[] }>;
+  seen: string[];
 }
 
 export function makeContext(input: {
@@ -32,6 +45,7 @@ export function makeContext(input: {
   externals: ExternalService[];
   fileDeps?: Record<string, string[]> | Map<string, string[]>;
   details?: CodeDetails | null;
+  handlerServices?: HandlerServices | null;
 }): StoryContext {
   const components = input.components.map((c) =>
     c.label && (c.label.pt || c.label.en)
@@ -47,6 +61,7 @@ export function makeContext(input: {
     externals: input.externals,
     fileDeps,
     details: input.details ?? null,
+    handlerServices: input.handlerServices ?? null,
   };
 }
 
