@@ -264,6 +264,33 @@ describe('together', () => {
     ]);
   });
 
+  it.each([
+    [
+      'a state of the repository',
+      '# App\n\nThis repo is functionality complete -- PRs and issues welcome!\n\nA blog where people write and share posts.\n',
+      'A blog where people write and share posts.',
+    ],
+    [
+      'a pointer to a site',
+      '# Heim\n\nVisit the website - https://example.org for more about it.\n\nAn application dashboard that links to every web service you run.',
+      'An application dashboard that links to every web service you run.',
+    ],
+    [
+      'a pointer in Portuguese',
+      'Acesse o site da loja para ver o exemplo completo.\n\nUma loja que vende livros usados pela internet.',
+      'Uma loja que vende livros usados pela internet.',
+    ],
+    ['nothing else', 'Check out online example: https://example.org, it is all here.\n', null],
+    [
+      'a sentence that describes, with a link in it',
+      'See also: the docs.\n\nA tool that reads feeds (see https://example.org) and mails them.',
+      'A tool that reads feeds (see https://example.org) and mails them.',
+    ],
+  ])('passes over a README line that describes nothing: %s', (_name, readme, about) => {
+    const files = { 'README.md': readme, 'ui/index.html': '<title>Gotify</title>' };
+    expect(readFeatures(files, null)).toEqual({ about, features: [] });
+  });
+
   it('takes the first README of a depth in code-point order', () => {
     const files = {
       '\u{1F600}/README.md': 'Um painel que mostra as vendas da loja.',

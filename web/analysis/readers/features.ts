@@ -317,6 +317,18 @@ function readmeBlocks(text: string): Block[] {
 
 const boldLead = /^(\*\*|__)([^*_]{2,48})\1/;
 
+// Sentences that tell where to look or how the repository stands, not what the system does:
+// "Visit the website - …", "This repo is functionality complete -- PRs and issues welcome!".
+const pointerStart =
+  /^(?:check out|visit|see|read|go to|try|click|follow|join|star|download|install|please|note|warning|veja|acesse|confira|leia|visite|clique|baixe|instale|observação|aviso)\b/i;
+const repositoryState =
+  /^(?:this|the) (?:repo|repository|project|projeto|repositório) is (?:functionality complete|feature complete|complete|no longer|archived|deprecated|unmaintained|not maintained|a work in progress|under (?:active )?development)\b|\b(?:PRs?|pull requests?|issues|contributions?)\b[^.!?]*\bwelcome\b|\bcontribuições são bem-vindas\b/i;
+
+/** Whether a README sentence says nothing of what the system does. */
+function describesNothing(sentence: string): boolean {
+  return pointerStart.test(sentence) || repositoryState.test(sentence);
+}
+
 export function parseReadme(text: string): ReadmeResult {
   const blocks = readmeBlocks(text);
   let about: string | null = null;
@@ -324,7 +336,9 @@ export function parseReadme(text: string): ReadmeResult {
     if (b.kind !== 'paragraph' || b.afterSub) continue;
     const plain = stripMarkdown(b.text);
     if (plain.split(' ').filter((w) => w !== '').length >= 5 && hasWord(plain)) {
-      about = firstSentence(plain, maxAbout);
+      const sentence = firstSentence(plain, maxAbout);
+      if (describesNothing(sentence)) continue;
+      about = sentence;
       break;
     }
   }
@@ -621,6 +635,8 @@ export function readFeatures(files: FilesMap, description: string | null): Readm
     }
   }
   const described = description?.trim() ?? '';
-  const about = parsed.about ?? (described !== '' ? shorten(described, maxAbout) : pageTitle);
+  // A page title of one word is the system's name, which says nothing of what it does.
+  const titled = pageTitle !== null && /\S\s+\S/.test(pageTitle.trim()) ? pageTitle : null;
+  const about = parsed.about ?? (described !== '' ? shorten(described, maxAbout) : titled);
   return { about, features: mergeFeatures(parsed.features, code) };
 }
