@@ -1,59 +1,16 @@
 #include "folder/gitignore.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
-#include <cstring>
-#include <unordered_map>
 
 namespace brindlecote {
 
 namespace {
 
-enum { WM_MATCH = 0, WM_NOMATCH = 1, WM_ABORT_ALL = -1, WM_ABORT_TO_STARSTAR = -2 };
-
 bool is_glob_special(char c) {
     return c == '*' || c == '?' || c == '[' || c == '\\';
 }
-
-// Git's matcher, walking both texts by index; reading past the end gives NUL, exactly as the
-// NUL-terminated original sees it. Git's own backtracks through every way the stars can split
-// the text, which is exponential in the stars ("*a*a*a*a*a*a*a*a*b" against a long name of
-// "a"s runs for minutes). The answer for a pattern position and a text position never changes
-// within one match, so each one is remembered: the time is then bounded by the number of
-// position pairs times the text's length, and the answers are still Git's.
-class Matcher {
-  public:
-    Matcher(std::string_view p, std::string_view t, bool pathname)
-        : m_p(p), m_t(t), m_pathname(pathname) {}
-    int match(std::size_t p, std::size_t t);
-
-  private:
-    // match() for the recursive steps, through the table of answers already known.
-    int remembered(std::size_t p, std::size_t t) {
-        const std::uint64_t key = static_cast<std::uint64_t>(p) * (m_t.size() + 1) + t;
-        if (const auto it = m_known.find(key); it != m_known.end())
-            return it->second;
-        const int r = match(p, t);
-        m_known.emplace(key, static_cast<std::int8_t>(r));
-        return r;
-    }
-
-    [[nodiscard]] unsigned char pc(std::size_t i) const {
-        return i < m_p.size() ? static_cast<unsigned char>(m_p[i]) : 0;
-    }
-    [[nodiscard]] unsigned char tc(std::size_t i) const {
-        return i < m_t.size() ? static_cast<unsigned char>(m_t[i]) : 0;
-    }
-    [[nodiscard]] std::size_t next_slash(std::size_t t) const {
-        const auto k = m_t.find('/', t);
-        return k == std::string_view::npos ? m_t.size() : k;
-    }
-    bool bracket(std::size_t &p, unsigned char t_ch, int &error) const;
-
-    std::string_view m_p, m_t;
-    bool m_pathname;
-    std::unordered_map<std::uint64_t, std::int8_t> m_known; // (pattern, text) position → answer
-};
 
 bool named_class(std::string_view name, unsigned char c, bool &valid) {
     valid = true;
@@ -85,9 +42,14 @@ bool named_class(std::string_view name, unsigned char c, bool &valid) {
     return false;
 }
 
-// A bracket expression starting just after "["; leaves `p` on its closing "]". Sets `error` to
-// WM_ABORT_ALL for a malformed one.
-bool Matcher::bracket(std::size_t &p, unsigned char t_ch, int &error) const {
+// Git's reading of a bracket expression whose "[" is at `p`, for one text byte `t_ch`: reading
+// past the end gives NUL, as the NUL-terminated original sees it. Leaves `p` on the closing
+// "]"; false with `malformed` set for one Git gives up on.
+bool bracket(std::string_view pattern, std::size_t &p, unsigned char t_ch, bool &malformed) {
+    auto pc = [&](std::size_t i) -> unsigned char {
+        return i < pattern.size() ? static_cast<unsigned char>(pattern[i]) : 0;
+    };
+    malformed = true;
     unsigned char p_ch = pc(++p);
     if (p_ch == '^')
         p_ch = '!';
@@ -97,26 +59,20 @@ bool Matcher::bracket(std::size_t &p, unsigned char t_ch, int &error) const {
     unsigned char previous = 0;
     bool matched = false;
     do {
-        if (p_ch == 0) {
-            error = WM_ABORT_ALL;
+        if (p_ch == 0)
             return false;
-        }
         if (p_ch == '\\') {
             p_ch = pc(++p);
-            if (p_ch == 0) {
-                error = WM_ABORT_ALL;
+            if (p_ch == 0)
                 return false;
-            }
             if (t_ch == p_ch)
                 matched = true;
         } else if (p_ch == '-' && previous != 0 && pc(p + 1) != 0 && pc(p + 1) != ']') {
             p_ch = pc(++p);
             if (p_ch == '\\') {
                 p_ch = pc(++p);
-                if (p_ch == 0) {
-                    error = WM_ABORT_ALL;
+                if (p_ch == 0)
                     return false;
-                }
             }
             if (t_ch <= p_ch && t_ch >= previous)
                 matched = true;
@@ -126,10 +82,8 @@ bool Matcher::bracket(std::size_t &p, unsigned char t_ch, int &error) const {
             p = s;
             while (pc(p) != 0 && pc(p) != ']')
                 ++p;
-            if (pc(p) == 0) {
-                error = WM_ABORT_ALL;
+            if (pc(p) == 0)
                 return false;
-            }
             const auto i = static_cast<long>(p - s) - 1;
             if (i < 0 || pc(p - 1) != ':') {
                 // No ":]": a plain "[" in the set.
@@ -142,12 +96,10 @@ bool Matcher::bracket(std::size_t &p, unsigned char t_ch, int &error) const {
                 continue;
             }
             bool valid;
-            if (named_class(m_p.substr(s, static_cast<std::size_t>(i)), t_ch, valid))
+            if (named_class(pattern.substr(s, static_cast<std::size_t>(i)), t_ch, valid))
                 matched = true;
-            if (!valid) {
-                error = WM_ABORT_ALL;
+            if (!valid)
                 return false;
-            }
             p_ch = 0;
         } else if (t_ch == p_ch) {
             matched = true;
@@ -155,97 +107,17 @@ bool Matcher::bracket(std::size_t &p, unsigned char t_ch, int &error) const {
         previous = p_ch;
         p_ch = pc(++p);
     } while (p_ch != ']');
-    error = 0;
+    malformed = false;
     return matched != negated;
 }
 
-int Matcher::match(std::size_t p, std::size_t t) {
-    const std::size_t start = p;
-    for (; pc(p) != 0; ++t, ++p) {
-        unsigned char p_ch = pc(p);
-        unsigned char t_ch = tc(t);
-        if (t_ch == 0 && p_ch != '*')
-            return WM_ABORT_ALL;
-        switch (p_ch) {
-        case '\\':
-            p_ch = pc(++p);
-            [[fallthrough]];
-        default:
-            if (t_ch != p_ch)
-                return WM_NOMATCH;
-            continue;
-        case '?':
-            if (m_pathname && t_ch == '/')
-                return WM_NOMATCH;
-            continue;
-        case '*': {
-            bool crosses_slash;
-            if (pc(++p) == '*') {
-                const bool at_segment_start = p < start + 2 || pc(p - 2) == '/';
-                while (pc(++p) == '*') {
-                }
-                if (at_segment_start &&
-                    (pc(p) == 0 || pc(p) == '/' || (pc(p) == '\\' && pc(p + 1) == '/'))) {
-                    if (pc(p) == '/' && remembered(p + 1, t) == WM_MATCH)
-                        return WM_MATCH;
-                    crosses_slash = true;
-                } else {
-                    crosses_slash = !m_pathname;
-                }
-            } else {
-                crosses_slash = !m_pathname;
-            }
-            if (pc(p) == 0) {
-                // A trailing "**" matches everything; a trailing "*" only up to the next "/".
-                if (!crosses_slash && next_slash(t) < m_t.size())
-                    return WM_NOMATCH;
-                return WM_MATCH;
-            }
-            if (!crosses_slash && pc(p) == '/') {
-                // One "*" before a "/" matches the rest of this folder name.
-                const std::size_t slash = next_slash(t);
-                if (slash >= m_t.size())
-                    return WM_NOMATCH;
-                t = slash;
-                break;
-            }
-            while (true) {
-                if (t_ch == 0)
-                    break;
-                if (!is_glob_special(static_cast<char>(pc(p)))) {
-                    const unsigned char target = pc(p);
-                    while ((t_ch = tc(t)) != 0 && (crosses_slash || t_ch != '/')) {
-                        if (t_ch == target)
-                            break;
-                        ++t;
-                    }
-                    if (t_ch != target)
-                        return WM_NOMATCH;
-                }
-                const int r = remembered(p, t);
-                if (r != WM_NOMATCH) {
-                    if (!crosses_slash || r != WM_ABORT_TO_STARSTAR)
-                        return r;
-                } else if (!crosses_slash && t_ch == '/') {
-                    return WM_ABORT_TO_STARSTAR;
-                }
-                t_ch = tc(++t);
-            }
-            return WM_ABORT_ALL;
-        }
-        case '[': {
-            int error = 0;
-            const bool matched = bracket(p, t_ch, error);
-            if (error != 0)
-                return error;
-            if (!matched || (m_pathname && t_ch == '/'))
-                return WM_NOMATCH;
-            continue;
-        }
-        }
-    }
-    return t < m_t.size() ? WM_NOMATCH : WM_MATCH;
-}
+// Scratch space of one thread's matches: the states before and after a character, a mark per
+// state saying which list holds it, and the stack that follows a state's empty moves.
+struct MatchScratch {
+    std::vector<std::uint32_t> current, next, pending;
+    std::vector<std::uint32_t> mark;
+    std::uint32_t generation = 0;
+};
 
 // Drops trailing spaces that are not escaped by a backslash.
 std::string_view without_trailing_spaces(std::string_view line) {
@@ -277,8 +149,179 @@ bool has_no_wildcard(std::string_view s) {
 
 } // namespace
 
+std::uint64_t MatchBudget::draw(std::uint64_t want) {
+    std::uint64_t left = m_left.load(std::memory_order_relaxed);
+    while (true) {
+        const std::uint64_t given = std::min(left, want);
+        if (m_left.compare_exchange_weak(left, left - given, std::memory_order_relaxed)) {
+            if (given < want)
+                m_spent.store(true, std::memory_order_relaxed);
+            return given;
+        }
+    }
+}
+
+bool MatchSteps::refill(std::uint64_t n) {
+    if (m_budget == nullptr)
+        return true;
+    if (m_spent)
+        return false;
+    // Batches keep threads off the shared count; what is left of one goes back unused only
+    // when the walk ends.
+    constexpr std::uint64_t batch = 1 << 16;
+    m_local += m_budget->draw(std::max(n - m_local, batch));
+    if (n > m_local) {
+        m_spent = true;
+        m_local = 0;
+        return false;
+    }
+    m_local -= n;
+    return true;
+}
+
+// The tokens follow Git's matcher step by step: a run of two or more stars spans folders when
+// it fills a whole path segment ("**" at the start or after "/", then the end or "/"), and
+// "**/" may also match nothing; otherwise a star stops at "/" in pathname mode. Matching then
+// runs the pattern as a set of positions over the text, one character at a time, which gives
+// the answers of Git's backtracking (whose early give-ups only prune splits that cannot
+// match) without trying the splits one by one.
+Glob::Glob(std::string_view pattern, bool pathname) : m_pathname(pathname) {
+    pattern = pattern.substr(0, pattern.find('\0')); // where Git's C string ends
+    for (std::size_t i = 0; i < pattern.size() && !m_never;) {
+        const char c = pattern[i];
+        Token token;
+        if (c == '\\') {
+            if (i + 1 == pattern.size()) {
+                m_never = true; // compared with the text's end: never equal
+                break;
+            }
+            token.ch = static_cast<unsigned char>(pattern[i + 1]);
+            i += 2;
+        } else if (c == '?') {
+            token.kind = Kind::any;
+            ++i;
+        } else if (c == '[') {
+            std::bitset<256> set;
+            std::size_t end = i;
+            bool malformed = false;
+            for (unsigned t = 1; t < 256 && !malformed; ++t) {
+                end = i;
+                set[t] = bracket(pattern, end, static_cast<unsigned char>(t), malformed);
+            }
+            if (malformed) {
+                m_never = true;
+                break;
+            }
+            if (pathname)
+                set['/'] = false;
+            token.kind = Kind::set;
+            token.set = static_cast<std::uint32_t>(m_sets.size());
+            m_sets.push_back(set);
+            i = end + 1;
+        } else if (c == '*') {
+            std::size_t j = i;
+            while (j < pattern.size() && pattern[j] == '*')
+                ++j;
+            token.kind = Kind::star;
+            token.crosses_slash = !pathname;
+            const bool at_segment_start = i == 0 || pattern[i - 1] == '/';
+            const bool segment_ends =
+                j == pattern.size() || pattern[j] == '/' ||
+                (pattern[j] == '\\' && j + 1 < pattern.size() && pattern[j + 1] == '/');
+            if (j - i >= 2 && at_segment_start && segment_ends) {
+                token.crosses_slash = true;
+                token.may_skip_slash = j < pattern.size() && pattern[j] == '/';
+            }
+            i = j;
+        } else {
+            token.ch = static_cast<unsigned char>(c);
+            ++i;
+        }
+        m_tokens.push_back(token);
+    }
+}
+
+bool Glob::matches(std::string_view text, MatchSteps *steps) const {
+    if (m_never)
+        return false;
+    thread_local MatchScratch scratch;
+    MatchScratch &s = scratch;
+    const auto end_state = static_cast<std::uint32_t>(m_tokens.size());
+    if (s.mark.size() <= end_state)
+        s.mark.resize(end_state + 1, 0);
+    auto next_generation = [&] {
+        if (++s.generation == 0) {
+            std::fill(s.mark.begin(), s.mark.end(), 0);
+            s.generation = 1;
+        }
+    };
+    // Puts a state in `list` with every state it reaches without reading: past a star (which
+    // may match nothing), and past "**/" when the star is entered afresh (once it has matched
+    // something, its "/" must follow).
+    auto enter = [&](std::vector<std::uint32_t> &list, std::uint32_t q, bool fresh) {
+        for (;;) {
+            const bool star = q < end_state && m_tokens[q].kind == Kind::star;
+            if (star && fresh && m_tokens[q].may_skip_slash)
+                s.pending.push_back(q + 2);
+            if (s.mark[q] == s.generation)
+                return;
+            s.mark[q] = s.generation;
+            list.push_back(q);
+            if (!star)
+                return;
+            ++q;
+            fresh = true;
+        }
+    };
+    auto add = [&](std::vector<std::uint32_t> &list, std::uint32_t q, bool fresh) {
+        enter(list, q, fresh);
+        while (!s.pending.empty()) {
+            const std::uint32_t skipped_to = s.pending.back();
+            s.pending.pop_back();
+            enter(list, skipped_to, true);
+        }
+    };
+    next_generation();
+    s.current.clear();
+    add(s.current, 0, true);
+    for (const char c : text) {
+        if (steps != nullptr && !steps->take(s.current.size()))
+            return false;
+        const auto ch = static_cast<unsigned char>(c);
+        next_generation();
+        s.next.clear();
+        for (const std::uint32_t q : s.current) {
+            if (q == end_state)
+                continue;
+            const Token &t = m_tokens[q];
+            switch (t.kind) {
+            case Kind::literal:
+                if (ch == t.ch)
+                    add(s.next, q + 1, true);
+                break;
+            case Kind::any:
+                if (!m_pathname || ch != '/')
+                    add(s.next, q + 1, true);
+                break;
+            case Kind::set:
+                if (m_sets[t.set][ch])
+                    add(s.next, q + 1, true);
+                break;
+            case Kind::star:
+                if (t.crosses_slash || ch != '/')
+                    add(s.next, q, false);
+                break;
+            }
+        }
+        s.current.swap(s.next);
+        if (s.current.empty())
+            return false;
+    }
+    return s.mark[end_state] == s.generation;
+}
+
 bool wildmatch(std::string_view pattern, std::string_view text, bool pathname) {
-    return Matcher(pattern, text, pathname).match(0, 0) == WM_MATCH;
+    return Glob(pattern, pathname).matches(text);
 }
 
 IgnoreList IgnoreList::parse(std::string_view content) {
@@ -314,18 +357,32 @@ IgnoreList IgnoreList::parse(std::string_view content) {
         p.prefix = static_cast<std::uint32_t>(std::min(prefix, line.size()));
         p.suffix_only = !line.empty() && line[0] == '*' && has_no_wildcard(line.substr(1));
         p.text = std::string(line);
+        if (p.no_slash) {
+            if (p.prefix != line.size() && !p.suffix_only)
+                p.glob = Glob(line, false);
+        } else {
+            std::string_view rest = line;
+            std::size_t literal = p.prefix;
+            if (rest[0] == '/') {
+                rest.remove_prefix(1);
+                --literal;
+            }
+            p.glob = Glob(rest.substr(std::min(literal, rest.size())), true);
+        }
         list.m_patterns.push_back(std::move(p));
     }
     return list;
 }
 
-Verdict IgnoreList::verdict(std::string_view path, bool folder) const {
+Verdict IgnoreList::verdict(std::string_view path, bool folder, MatchSteps *steps) const {
     const auto slash = path.rfind('/');
     const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
     for (auto it = m_patterns.rbegin(); it != m_patterns.rend(); ++it) {
         const Pattern &p = *it;
         if (p.dir_only && !folder)
             continue;
+        if (steps != nullptr && !steps->take(1))
+            return Verdict::none;
         std::string_view pattern = p.text;
         bool matched;
         if (p.no_slash) {
@@ -334,7 +391,7 @@ Verdict IgnoreList::verdict(std::string_view path, bool folder) const {
             else if (p.suffix_only)
                 matched = pattern.size() - 1 <= name.size() && name.ends_with(pattern.substr(1));
             else
-                matched = wildmatch(pattern, name, false);
+                matched = p.glob.matches(name, steps);
         } else {
             std::size_t prefix = p.prefix;
             if (pattern[0] == '/') {
@@ -350,8 +407,10 @@ Verdict IgnoreList::verdict(std::string_view path, bool folder) const {
                 rest.remove_prefix(std::min(prefix, rest.size()));
             }
             if (matched && !(prefix > 0 && pattern.empty() && rest.empty()))
-                matched = wildmatch(pattern, rest, true);
+                matched = p.glob.matches(rest, steps);
         }
+        if (steps != nullptr && steps->spent())
+            return Verdict::none;
         if (matched)
             return p.negated ? Verdict::included : Verdict::ignored;
     }

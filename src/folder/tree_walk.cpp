@@ -73,6 +73,7 @@ struct Node {
     std::vector<Item> items;
     std::string json; // the answer's text for each entry kept, one after the other
     bool listed = false;
+    bool cut = false; // the match budget ran out before its last entry was decided
 };
 
 // A name of a folder listing, pointing into Scratch::listing (NUL-terminated there).
@@ -86,6 +87,7 @@ struct Scratch {
     std::string absolute, rel, tmp;
     std::vector<char> listing; // a folder's raw listing
     std::vector<RawName> names;
+    MatchSteps steps;
 };
 
 // Folders are listed by a small pool of threads, each taking the next folder from a shared
@@ -97,8 +99,9 @@ struct Scratch {
 // pass only joins texts.
 class Walk {
   public:
-    Walk(const std::filesystem::path &root, std::size_t max_entries, bool json)
-        : m_root(root.native()), m_max(max_entries), m_json(json) {}
+    Walk(const std::filesystem::path &root, std::size_t max_entries, std::uint64_t match_steps,
+         bool json)
+        : m_root(root.native()), m_max(max_entries), m_json(json), m_budget(match_steps) {}
     FolderTree entries();
     std::string json();
 
@@ -111,14 +114,14 @@ class Walk {
     void work();
     void list_folder(Node &node, Scratch &r);
     void adopt_children(Node &node);
-    Verdict verdict_for(const Node &owner, std::string_view rel, bool folder,
-                        std::string &tmp) const;
+    Verdict verdict_for(const Node &owner, std::string_view rel, bool folder, Scratch &r) const;
 
     std::string m_root;
     std::size_t m_max;
     bool m_json;
     std::vector<IgnoreLevel> m_above; // the folders above the root, from the file-system root down
     IgnoreList m_global;
+    MatchBudget m_budget;
 
     std::mutex m_mutex;
     std::condition_variable m_cv;
@@ -250,8 +253,9 @@ void Walk::read_ancestors() {
     }
 }
 
-Verdict Walk::verdict_for(const Node &owner, std::string_view rel, bool folder,
-                          std::string &tmp) const {
+Verdict Walk::verdict_for(const Node &owner, std::string_view rel, bool folder, Scratch &r) const {
+    std::string &tmp = r.tmp;
+    MatchSteps *steps = &r.steps;
     Verdict ignore = Verdict::none, gitignore = Verdict::none, exclude = Verdict::none;
     bool passed_git = false;
     const IgnoreLevel *repo_top = nullptr; // the deepest folder with a .git entry
@@ -268,12 +272,12 @@ Verdict Walk::verdict_for(const Node &owner, std::string_view rel, bool folder,
                 path = rel.substr(n.offset);
             }
             if (ignore == Verdict::none)
-                ignore = n.ignore.verdict(path, folder);
+                ignore = n.ignore.verdict(path, folder, steps);
             if (!passed_git) {
                 if (gitignore == Verdict::none)
-                    gitignore = n.gitignore.verdict(path, folder);
+                    gitignore = n.gitignore.verdict(path, folder, steps);
                 if (exclude == Verdict::none)
-                    exclude = n.exclude.verdict(path, folder);
+                    exclude = n.exclude.verdict(path, folder, steps);
             }
         }
         passed_git = passed_git || n.has_git;
@@ -293,15 +297,20 @@ Verdict Walk::verdict_for(const Node &owner, std::string_view rel, bool folder,
     // The global file's patterns are relative to the repository's top, else to the root.
     if (repo_top != nullptr && repo_top->above) {
         tmp.assign(repo_top->prefix).append(rel);
-        return m_global.verdict(tmp, folder);
+        return m_global.verdict(tmp, folder, steps);
     }
-    return m_global.verdict(rel.substr(repo_top != nullptr ? repo_top->offset : 0), folder);
+    return m_global.verdict(rel.substr(repo_top != nullptr ? repo_top->offset : 0), folder, steps);
 }
 
 // Reads one folder: its ignore files, then the entries they keep, with the sizes of blobs.
-// A folder that cannot be opened keeps nothing. Touches only `no` and the scratch texts.
+// A folder that cannot be opened keeps nothing. Once the match budget is spent, keeps the
+// entries decided before and marks the folder cut. Touches only `node` and the scratch.
 void Walk::list_folder(Node &node, Scratch &r) {
     node.listed = true;
+    if (m_budget.spent() || r.steps.spent()) {
+        node.cut = true;
+        return;
+    }
     r.absolute.assign(m_root);
     if (!node.rel.empty())
         r.absolute.append("/").append(node.rel);
@@ -352,7 +361,12 @@ void Walk::list_folder(Node &node, Scratch &r) {
         if (!node.rel.empty())
             r.rel += '/';
         r.rel += b.name;
-        if (verdict_for(node, r.rel, folder, r.tmp) == Verdict::ignored)
+        const Verdict verdict = verdict_for(node, r.rel, folder, r);
+        if (r.steps.spent()) {
+            node.cut = true;
+            return;
+        }
+        if (verdict == Verdict::ignored)
             continue;
         std::uint64_t size = 0;
         if (!folder) {
@@ -397,12 +411,13 @@ void Walk::adopt_children(Node &node) {
         m_queue.push_back(&child);
         ++m_pending;
     }
-    if (m_found > m_max)
+    if (m_found > m_max || node.cut)
         m_stop = true;
 }
 
 void Walk::work() {
     Scratch r;
+    r.steps = MatchSteps(&m_budget);
     std::unique_lock lock(m_mutex);
     try {
         while (true) {
@@ -441,6 +456,7 @@ void Walk::run() {
     Node &root = m_nodes.emplace_back();
     {
         Scratch r;
+        r.steps = MatchSteps(&m_budget);
         list_folder(root, r);
         std::lock_guard lock(m_mutex);
         adopt_children(root);
@@ -465,12 +481,15 @@ void Walk::run() {
 
 template <class Visit> bool Walk::visit_in_walk_order(Visit &&visit) {
     Scratch r;
+    r.steps = MatchSteps(&m_budget);
     std::size_t counted = 0;
     std::vector<std::pair<Node *, std::size_t>> stack = {{&m_nodes.front(), 0}};
     while (!stack.empty()) {
         Node &node = *stack.back().first;
         const std::size_t i = stack.back().second++;
         if (i == node.items.size()) {
+            if (node.cut)
+                return true;
             stack.pop_back();
             continue;
         }
@@ -521,12 +540,14 @@ std::string Walk::json() {
     return s;
 }
 
-FolderTree walk_tree(const std::filesystem::path &root, std::size_t max_entries) {
-    return Walk(root, max_entries, false).entries();
+FolderTree walk_tree(const std::filesystem::path &root, std::size_t max_entries,
+                     std::uint64_t match_steps) {
+    return Walk(root, max_entries, match_steps, false).entries();
 }
 
-std::string walk_tree_json(const std::filesystem::path &root, std::size_t max_entries) {
-    return Walk(root, max_entries, true).json();
+std::string walk_tree_json(const std::filesystem::path &root, std::size_t max_entries,
+                           std::uint64_t match_steps) {
+    return Walk(root, max_entries, match_steps, true).json();
 }
 
 } // namespace brindlecote

@@ -18,6 +18,9 @@
 namespace brindlecote {
 
 inline constexpr std::size_t max_tree_entries = 60000;
+// The ignore-pattern work one walk may do (see MatchBudget): some seconds of matching at most,
+// far beyond what the ignore files of real repositories need for every entry of a full walk.
+inline constexpr std::uint64_t max_tree_match_steps = std::uint64_t{1} << 30;
 
 struct TreeEntry {
     std::string path;       // relative, "/"-joined, U+FFFD for bytes that are not UTF-8
@@ -38,13 +41,17 @@ struct FolderTree {
 // Walks `root`. Never fails: entries that cannot be read are left out, and a missing root
 // gives an empty list. Stops at the first entry beyond `max_entries` and sets `truncated`. Lists
 // folders on a few threads of its own and returns when they are done; the answer is the one
-// a single-thread walk would give. Any thread.
+// a single-thread walk would give. Once the ignore files have cost `match_steps`, the walk
+// stops too and answers the entries in walk order before the first one it had not decided,
+// with `truncated` set. Any thread.
 [[nodiscard]] FolderTree walk_tree(const std::filesystem::path &root,
-                                   std::size_t max_entries = max_tree_entries);
+                                   std::size_t max_entries = max_tree_entries,
+                                   std::uint64_t match_steps = max_tree_match_steps);
 
 // The same walk as the command's answer, `[[{"path":…,"type":"tree"|"blob","size":…},…],
 // truncated]` in compact JSON, written while the folders are listed.
 [[nodiscard]] std::string walk_tree_json(const std::filesystem::path &root,
-                                         std::size_t max_entries = max_tree_entries);
+                                         std::size_t max_entries = max_tree_entries,
+                                         std::uint64_t match_steps = max_tree_match_steps);
 
 } // namespace brindlecote

@@ -110,6 +110,51 @@ TEST(Wildmatch, ManyStarsAgainstLongNames) {
     EXPECT_EQ(IgnoreList::parse(twelve_stars + "\n").verdict("d/" + letters, false), Verdict::none);
 }
 
+std::string repeated(std::string_view unit, std::size_t times) {
+    std::string s;
+    for (std::size_t i = 0; i < times; ++i)
+        s += unit;
+    return s;
+}
+
+// Long wildcard lines against long names: one match's work, counted in matcher steps, stays
+// within the pattern's length times the text's (a backtracking matcher, even one remembering
+// its answers, does far more), and the answers are still Git's.
+TEST(Wildmatch, WorkWithinPatternTimesText) {
+    const std::string letters(250, 'a');
+    const struct {
+        std::string pattern, text;
+        bool pathname, matches;
+    } cases[] = {
+        {repeated("*a", 120) + "*b", letters, false, false},
+        {repeated("*a", 120) + "*b", letters + "b", false, true},
+        {repeated("*a", 120), letters, true, true},
+        {repeated("*a", 120), std::string(119, 'a'), true, false},
+        {repeated("*?", 120) + "c", letters, true, false},
+        {repeated("[a-z]*", 80), letters, true, true},
+        {repeated("[!b]*", 80) + "[b]", letters, false, false},
+        {repeated("**/a", 60), repeated("a/", 100) + "a", true, true},
+        {repeated("**/a", 60) + "b", repeated("a/", 100) + "a", true, false},
+        {repeated("*/a", 60), repeated("a/", 100) + "a", true, false},
+        {repeated("*a*/", 40) + "*b", repeated("aaaa/", 60) + "b", true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pattern.substr(0, 12) + "… ~ " + c.text.substr(0, 12) + "…");
+        MatchBudget budget((c.pattern.size() + 1) * (c.text.size() + 1));
+        MatchSteps steps(&budget);
+        EXPECT_EQ(Glob(c.pattern, c.pathname).matches(c.text, &steps), c.matches);
+        EXPECT_FALSE(steps.spent());
+        EXPECT_EQ(wildmatch(c.pattern, c.text, c.pathname), c.matches);
+    }
+    // Past its steps a match gives up, and says so.
+    MatchBudget small(1000);
+    MatchSteps steps(&small);
+    EXPECT_FALSE(Glob(repeated("*a", 120), true).matches(letters, &steps));
+    EXPECT_TRUE(steps.spent());
+    EXPECT_EQ(IgnoreList::parse(repeated("*a", 120) + "\n").verdict(letters, false, &steps),
+              Verdict::none);
+}
+
 struct ListCase {
     const char *file;
     const char *path;

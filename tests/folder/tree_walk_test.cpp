@@ -160,6 +160,48 @@ TEST(TreeWalk, EntryCap) {
     EXPECT_TRUE(walk_tree(p.path, 0).truncated);
 }
 
+// An ignore file of a hundred long wildcard lines over long names: the walk's matching work
+// stays within the lines' length times the names' (counted in matcher steps), and a walk given
+// fewer steps than that stops early with the entries it had decided, in walk order, and the
+// cut flag set, instead of going on.
+TEST(TreeWalk, IgnoreWorkWithinBudget) {
+    IsolatedConfig isolated;
+    TempDir p;
+    std::string lines;
+    auto stars = [](char last) {
+        std::string line;
+        for (int i = 0; i < 119; ++i)
+            line += "*a";
+        return line + "*" + last;
+    };
+    lines += stars('7') + "\n"; // tried last: it leaves out the one name ending in "7"
+    for (int i = 0; i < 99; ++i)
+        lines += stars('x') + "\n";
+    ASSERT_GT(lines.size(), 23000u);
+    write_file(p / ".gitignore", lines);
+    Listing expected = {{".gitignore", "blob"}};
+    for (char last = '0'; last <= '9'; ++last) {
+        const std::string name = std::string(250, 'a') + last;
+        write_file(p / name, "");
+        if (last != '7')
+            expected.emplace_back(name, "blob");
+    }
+    std::sort(expected.begin(), expected.end());
+    // Each of the 11 names meets at most the 100 lines, each at most (240 + 1) × (251 + 1).
+    const std::uint64_t bound = 11 * 100 * (241 * 252 + 1);
+    const auto whole = walk_tree(p.path, max_tree_entries, bound);
+    EXPECT_FALSE(whole.truncated);
+    EXPECT_EQ(paths(whole), expected);
+    EXPECT_EQ(paths(walk_tree(p.path)), expected);
+
+    const auto cut = walk_tree(p.path, max_tree_entries, bound / 20);
+    EXPECT_TRUE(cut.truncated);
+    EXPECT_LT(cut.entries.size(), whole.entries.size());
+    for (std::size_t i = 0; i < cut.entries.size(); ++i)
+        EXPECT_EQ(cut.entries[i].path, whole.entries[i].path);
+    EXPECT_EQ(walk_tree_json(p.path, max_tree_entries, 0), "[[],true]");
+}
+
 // What a one-thread depth-first walk meets under `folder`, in the system's listing order, with
 // ".git" and folders named "ignorada" left out.
 void walk_in_order(const fs::path &root, const fs::path &folder, std::vector<TreeEntry> &output) {
