@@ -1,7 +1,10 @@
 #include "update/release.hpp"
 
+#include <memory>
 #include <optional>
 #include <sys/utsname.h>
+
+#include <curl/curl.h>
 
 #include "util/json_read.hpp"
 
@@ -77,13 +80,28 @@ Result<Release> parse_release(std::string_view text, std::string_view platform) 
 }
 
 bool update_address_allowed(std::string_view address) {
-    if (address.starts_with("https://"))
-        return address.size() > 8;
-    constexpr std::string_view loopback = "http://127.0.0.1";
-    if (!address.starts_with(loopback))
+    // Read by the same parser that the transfer uses, so that the host checked here is the host
+    // connected to; an address with userinfo ("http://127.0.0.1:1@elsewhere/") is refused
+    // whatever its host.
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), &curl_url_cleanup);
+    if (!url ||
+        curl_url_set(url.get(), CURLUPART_URL, std::string(address).c_str(), 0) != CURLUE_OK)
         return false;
-    const std::string_view rest = address.substr(loopback.size());
-    return rest.empty() || rest.front() == ':' || rest.front() == '/';
+    auto part = [&](CURLUPart which) -> std::optional<std::string> {
+        char *text = nullptr;
+        if (curl_url_get(url.get(), which, &text, 0) != CURLUE_OK || text == nullptr)
+            return std::nullopt;
+        std::string value(text);
+        curl_free(text);
+        return value;
+    };
+    if (part(CURLUPART_USER) || part(CURLUPART_PASSWORD) || part(CURLUPART_OPTIONS))
+        return false;
+    const auto scheme = part(CURLUPART_SCHEME);
+    const auto host = part(CURLUPART_HOST);
+    if (!scheme || !host || host->empty())
+        return false;
+    return *scheme == "https" || (*scheme == "http" && *host == "127.0.0.1");
 }
 
 Result<PackageFiles> unpack_package(std::string_view archive) {

@@ -231,6 +231,16 @@ TEST(Update, AddressRule) {
         {"http://127.0.0.1.example.com/x", false},
         {"file:///etc/passwd", false},
         {"https://", false},
+        {"http://127.0.0.1:1@brindlecote.tarvokine.dev/latest.json", false},
+        {"http://127.0.0.1@brindlecote.tarvokine.dev/latest.json", false},
+        {"http://user:secret@127.0.0.1:8080/latest.json", false},
+        {"https://user@brindlecote.tarvokine.dev/latest.json", false},
+        {"http://127.0.0.1/latest.json#@brindlecote.tarvokine.dev", true},
+        {"HTTP://127.0.0.1/latest.json", true},
+        {"http://[::1]:8080/latest.json", false},
+        {"http://localhost/latest.json", false},
+        {"ftp://127.0.0.1/latest.json", false},
+        {"http://127.0.0.1", true},
     };
     for (const auto &[address, allowed] : cases) {
         SCOPED_TRACE(address);
