@@ -3,6 +3,7 @@ import {
   apartmentsToFlats,
   fetchBuilding,
   flatIntro,
+  maxApartments,
   normaliseLogin,
   readAnswer,
   type Apartment,
@@ -99,6 +100,16 @@ describe('readAnswer', () => {
     ...patch,
   });
 
+  const apartments = (count: number) =>
+    Array.from({ length: count }, (_, i) => ({
+      name: `r${i}`,
+      language: { name: 'Go', color: '#00add8' },
+      residents: [],
+      url: `https://github.com/o/r${i}`,
+      stars: 0,
+      description: null,
+    }));
+
   it.each([
     ['not an object', 'hello'],
     ['neither error nor apartments', { hello: 1 }],
@@ -132,8 +143,18 @@ describe('readAnswer', () => {
         ],
       }),
     ],
+    [
+      'more apartments than an answer may hold',
+      page({ apartments: apartments(maxApartments + 1) }),
+    ],
+    ['twenty thousand apartments', page({ apartments: apartments(20_000) })],
   ])('treats %s as unavailable', (_, body) => {
     expect(readAnswer(body)).toEqual({ error: 'unavailable' });
+  });
+
+  it('reads an answer of as many apartments as one may hold', () => {
+    const answer = readAnswer(page({ apartments: apartments(maxApartments) }));
+    expect('apartments' in answer && answer.apartments.length).toBe(maxApartments);
   });
 
   it('keeps unknown error codes as they are', () => {

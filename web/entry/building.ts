@@ -48,6 +48,13 @@ export const unavailable = Object.freeze({ error: 'unavailable' as const });
 export const pageSize = 6;
 
 /**
+ * The most apartments one answer may hold: ten pages' worth, room for a first page larger than
+ * the rest; an answer with more is not one this page asked for, and drawing it would freeze
+ * the page.
+ */
+export const maxApartments = 10 * pageSize;
+
+/**
  * The login in what the user typed: trimmed, one leading "@" and a leading GitHub profile address
  * removed, cut at the first "/", "?" or "#". May be empty.
  */
@@ -139,6 +146,7 @@ export function readAnswer(value: unknown): BuildingAnswer {
   if (!isObject(owner) || typeof owner.login !== 'string' || owner.login === '') return unavailable;
   if (!isCount(value.total) || !isCount(value.fetched) || !Array.isArray(value.apartments))
     return unavailable;
+  if (value.apartments.length > maxApartments) return unavailable;
   if (value.next !== null && (typeof value.next !== 'string' || value.next === ''))
     return unavailable;
   const apartments: Apartment[] = [];
