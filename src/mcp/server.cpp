@@ -157,9 +157,19 @@ void servir(int input, int output, const fs::path &exchange, const Waits &waits)
     std::size_t start = 0;    // start of the line being read
     std::size_t searched = 0; // bytes of it already searched for a line feed
     bool input_ended = false;
+    bool dropping = false; // inside a line past the cap, already answered
+    const std::string too_long = compact(rpc_error(nullptr, -32700, "Parse error")) + "\n";
     for (;;) {
         auto lf = buffer.find('\n', start + searched);
         if (lf == std::string::npos && !input_ended) {
+            if (buffer.size() - start > max_line_bytes) {
+                // Answered once, then read on without keeping it, up to its line feed.
+                if (!dropping && !write_all(output, too_long))
+                    return;
+                dropping = true;
+                buffer.clear();
+                start = 0;
+            }
             searched = buffer.size() - start;
             if (start > 0 && start * 2 > buffer.size()) {
                 buffer.erase(0, start);
@@ -185,13 +195,22 @@ void servir(int input, int output, const fs::path &exchange, const Waits &waits)
         std::string_view line(buffer.data() + start, end - start);
         start = end;
         searched = 0;
+        if (dropping) {
+            dropping = false; // the end of the long line
+            continue;
+        }
+        const bool ended = !line.empty() && line.back() == '\n';
+        if (ended)
+            line.remove_suffix(1);
+        if (line.size() > max_line_bytes) {
+            if (!write_all(output, too_long))
+                return;
+            continue;
+        }
         if (!utf8_valid(line))
             return;
-        if (!line.empty() && line.back() == '\n') {
+        if (ended && !line.empty() && line.back() == '\r')
             line.remove_suffix(1);
-            if (!line.empty() && line.back() == '\r')
-                line.remove_suffix(1);
-        }
         auto answer = answer_line(line, exchange, waits);
         if (!answer)
             continue;

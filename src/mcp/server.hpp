@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,8 +43,14 @@ struct Waits {
 [[nodiscard]] std::optional<std::string> answer_line(std::string_view line,
                                                      const fs::path &exchange, const Waits &waits);
 
-// The loop: reads lines from `input`, writes answers to `output`, flushing after each. Returns
-// at end of input, on a read error or a line that is not UTF-8, or when a write fails.
+// The longest line the loop reads: what the largest request can take, its 200 KB of
+// arguments with every byte written as a six-byte escape, plus room for the envelope.
+inline constexpr std::size_t max_line_bytes = 6 * 204'800 + 65'536;
+
+// The loop: reads lines from `input`, writes answers to `output`, flushing after each. A line
+// longer than max_line_bytes is answered with the parse error and dropped up to its end
+// without being kept. Returns at end of input, on a read error or a line that is not UTF-8,
+// or when a write fails.
 void servir(int input, int output, const fs::path &exchange, const Waits &waits);
 
 } // namespace brindlecote::mcp

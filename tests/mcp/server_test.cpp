@@ -17,6 +17,7 @@
 #include "helpers.hpp"
 #include "mcp/app.hpp"
 #include "mcp/server.hpp"
+#include "util/fd.hpp"
 
 extern char **environ;
 
@@ -115,6 +116,40 @@ TEST_F(Server, RawLines) {
         SCOPED_TRACE(input.substr(0, 60));
         const auto r = answer_line(input, exchange, short_waits);
         EXPECT_EQ(r, output);
+    }
+}
+
+// Lines as the loop reads them: one up to the cap is read whole (the padding is JSON white
+// space), one past it gets the parse error and is dropped up to its line feed however many
+// reads it takes, and the lines after it are answered as usual.
+TEST_F(Server, LineCapOfTheLoop) {
+    const std::string ping = R"({"id":1,"method":"ping"})";
+    const std::string pong = std::string(R"({"id":1,"jsonrpc":"2.0","result":{}})") + "\n";
+    const std::string parse_error =
+        std::string(
+            R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})") +
+        "\n";
+    auto padded = [&](std::size_t size) { return ping + std::string(size - ping.size(), ' '); };
+    const struct {
+        const char *name;
+        std::string input, output;
+    } cases[] = {
+        {"at the cap", padded(max_line_bytes) + "\n", pong},
+        {"at the cap with CR LF", padded(max_line_bytes - 1) + "\r\n", pong},
+        {"one byte past", padded(max_line_bytes + 1) + "\n" + ping + "\n", parse_error + pong},
+        {"far past, over many reads", std::string(3 * max_line_bytes, ' ') + "\n" + ping + "\n",
+         parse_error + pong},
+        {"far past at the end of the input", padded(3 * max_line_bytes), parse_error},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path in = data_dir.path / "in", out = data_dir.path / "out";
+        test::write_text(in, c.input);
+        const UniqueFd input(::open(in.c_str(), O_RDONLY | O_CLOEXEC));
+        const UniqueFd output(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+        ASSERT_TRUE(input && output);
+        servir(input.get(), output.get(), exchange, short_waits);
+        EXPECT_EQ(test::read_text(out), c.output);
     }
 }
 
@@ -731,7 +766,7 @@ TEST_F(Server, ExecutableSpeaksOnlyTheProtocol) {
         json::parse(
             R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})"));
     EXPECT_EQ(lines[4], lines[3]);
-    EXPECT_EQ(lines[5], json::parse(R"({"id":5,"jsonrpc":"2.0","result":{}})"));
+    EXPECT_EQ(lines[5], lines[3]); // longer than any request: a parse error, and read on
     EXPECT_EQ(lines[6]["result"]["isError"], false);
     EXPECT_EQ(lines[7], json::parse(R"({"id":7,"jsonrpc":"2.0","result":{}})"));
     EXPECT_TRUE(fs::exists(real_exchange / "registro.jsonl"));
