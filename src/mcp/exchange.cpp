@@ -87,10 +87,11 @@ std::vector<std::string_view> lines(std::string_view text) {
 // (a snapshot is refused over 2,000,000 bytes); a larger file is not theirs and counts as absent.
 constexpr std::size_t max_file_size = 64 * 1024 * 1024;
 
-// Regular files only, opened without blocking: a FIFO or a device planted under a file's name
-// is refused, never waited on or read without end.
+// Regular files only, opened without blocking and without following a link: a FIFO, a device
+// or a link planted under a file's name is refused, never waited on, read without end or read
+// through.
 std::optional<std::string> read_file_at(int folder, const char *name) {
-    return read_small_file(folder, name, max_file_size);
+    return read_small_file(folder, name, max_file_size, false);
 }
 
 std::optional<std::string> read_file(const fs::path &path) {
@@ -189,7 +190,34 @@ std::size_t count_line_ends(std::string_view text) {
 std::optional<fs::path> pasta_mcp(const fs::path &data_dir) {
     if (data_dir.empty())
         return std::nullopt;
-    return data_dir / "mcp";
+    auto exchange = data_dir / "mcp";
+    if (!usable_exchange(exchange))
+        return std::nullopt;
+    return exchange;
+}
+
+bool usable_exchange(const fs::path &exchange) {
+    struct stat st {};
+    const char *reason = nullptr;
+    if (::lstat(exchange.c_str(), &st) != 0)
+        reason = errno == ENOENT ? nullptr : "it cannot be read";
+    else if (S_ISLNK(st.st_mode))
+        reason = "it is a link";
+    else if (!S_ISDIR(st.st_mode))
+        reason = "it is not a folder";
+    else if (st.st_uid != ::geteuid())
+        reason = "it belongs to another user";
+    else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        reason = "its group or other users may write in it";
+    if (reason == nullptr)
+        return true;
+    static std::atomic<bool> said{false};
+    if (!said.exchange(true))
+        std::fprintf(stderr,
+                     "brindlecote: the AI integration is off: the exchange folder %s is not "
+                     "used, as %s\n",
+                     exchange.c_str(), reason);
+    return false;
 }
 
 std::optional<u128> data_iso_para_ms(std::string_view text) {
@@ -237,6 +265,8 @@ std::optional<u128> data_iso_para_ms(std::string_view text) {
 }
 
 bool integracao_ligada(const fs::path &exchange) {
+    if (!usable_exchange(exchange))
+        return false;
     const auto switch_json = ler_json(exchange / "ligado.json");
     if (!switch_json || !switch_json->is_object())
         return false;
@@ -310,7 +340,7 @@ bool walk_json(std::string_view text, nlohmann::json_sax<json> &reader) {
 
 std::vector<std::string> read_json_files(const fs::path &folder) {
     std::vector<std::string> texts;
-    const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
     if (!fd)
         return texts;
     // Each file opened beside its entry: no full path walked again per file.
@@ -430,6 +460,8 @@ std::optional<json> ler_proposta(const fs::path &exchange, std::string_view name
 }
 
 void registrar(const fs::path &exchange, const json &entry) {
+    if (!usable_exchange(exchange))
+        return;
     const LogLock lock(exchange / log_lock_name, LOCK_EX, true);
     if (!lock.held())
         return;
@@ -446,7 +478,7 @@ void registrar(const fs::path &exchange, const json &entry) {
     if (is_regular)
         old_log = read_small_fd(fd.get(), max_file_size);
     else if (!fd && open_error != ENOENT)
-        old_log = read_file(path); // e.g. a link: read through it, then replace it
+        old_log = read_file(path); // none for a link, which the rewrite then replaces
     // The form a rewrite gives: every line ended by a lone "\n". In it the lines can be counted
     // and cut as they stand; below the cap the new line simply goes on the end, one write.
     const bool well_formed = old_log && (old_log->empty() || old_log->back() == '\n') &&

@@ -25,14 +25,23 @@ namespace fs = std::filesystem;
 __extension__ typedef __int128 i128;
 __extension__ typedef unsigned __int128 u128;
 
-// The folder `mcp` inside the application-data folder; none when that folder is unknown.
+// The folder `mcp` inside the application-data folder; none when that folder is unknown, or
+// when the folder is there but may not be used (see usable_exchange).
 [[nodiscard]] std::optional<fs::path> pasta_mcp(const fs::path &data_dir);
+
+// Whether the exchange folder may be used: absent (it is made 0700 when first needed), or a
+// folder that is not a link, belongs to this user and that neither group nor others may write
+// in. Anyone else could plant requests in it or send our files elsewhere, so otherwise it is
+// not used at all and the integration counts as off; the first refusal in a process is
+// written to standard error with its reason.
+[[nodiscard]] bool usable_exchange(const fs::path &exchange);
 
 // Reads the ISO-8601 UTC form ("2025-03-01T12:00:00.000Z") leniently: no range checks,
 // fractions dropped, zone offsets not applied. None before 1970 or when a field does not parse.
 [[nodiscard]] std::optional<u128> data_iso_para_ms(std::string_view text);
 
-// True while `ligado.json` holds an `ate` that is still in the future.
+// True while the exchange folder is usable and its `ligado.json` holds an `ate` that is still
+// in the future.
 [[nodiscard]] bool integracao_ligada(const fs::path &exchange);
 
 // True when the request's window [criadoEm, expiraEm] is sound, began after `since`, lasts at
@@ -49,9 +58,9 @@ __extension__ typedef unsigned __int128 u128;
 // byte-order mark is refused: it is not JSON white space.
 [[nodiscard]] Result<json> parse_json_no_bom(std::string_view text);
 
-// Reads a whole regular file and parses it with the depth cap; none when missing, not a regular
-// file (a FIFO or device is never waited on), over 64 MiB, unreadable, not UTF-8, too deep or
-// not JSON. Never throws.
+// Reads a whole regular file and parses it with the depth cap; none when missing, a link, not a
+// regular file (a FIFO or device is never waited on), over 64 MiB, unreadable, not UTF-8, too deep
+// or not JSON. Never throws.
 [[nodiscard]] std::optional<json> ler_json(const fs::path &path);
 
 // A file's text parsed as ler_json parses it; none when not UTF-8, too deep or not JSON.
@@ -107,7 +116,8 @@ __extension__ typedef unsigned __int128 u128;
 // Appends `entry` to `registro.jsonl`, keeping the newest 500 lines. Runs under the log's own
 // lock (an flock of `registro.trava`), so concurrent writers in any number of processes lose no
 // line: below the cap the line is appended whole in one write, at the cap the log is replaced
-// atomically. Not flushed to disk. Failures are swallowed: logging never fails a caller.
+// atomically. Not flushed to disk. Nothing is written when the folder is not usable. Failures
+// are swallowed: logging never fails a caller.
 void registrar(const fs::path &exchange, const json &entry);
 
 // The whole audit log as text (empty when missing or unreadable), read under the log's lock so

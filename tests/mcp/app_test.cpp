@@ -1,6 +1,9 @@
 // The page's mcp_* commands, through the dispatcher's rules as the page reaches them.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <unistd.h>
+
 #include "helpers.hpp"
 #include "ipc/dispatch.hpp"
 #include "mcp/app.hpp"
@@ -135,6 +138,68 @@ TEST_F(McpCommands, WithoutDataFolder) {
     EXPECT_EQ(s["ligado"], false);
     EXPECT_EQ(s["registro"], json::array());
     EXPECT_EQ(s["ambiente"], json::object());
+}
+
+// An exchange folder that someone else may write in, or a link to one, is not used at all:
+// the request planted in it is not listed, the integration reads as off, and neither the
+// switch nor the log is written there. The same folder made private is listed as usual.
+TEST_F(McpCommands, ExchangeFolderOthersCouldWriteIsNotUsed) {
+    const std::uint64_t now = wall_clock_ms();
+    const fs::path elsewhere = data_dir.path / "elsewhere";
+    const struct {
+        const char *name;
+        bool used;
+        std::function<void()> make; // turns the planted folder `elsewhere` into the exchange
+    } cases[] = {
+        {"private", true, [&] { fs::rename(elsewhere, exchange); }},
+        {"writable by others", false,
+         [&] {
+             fs::rename(elsewhere, exchange);
+             fs::permissions(exchange, fs::perms::all);
+         }},
+        {"writable by the group", false,
+         [&] {
+             fs::rename(elsewhere, exchange);
+             fs::permissions(exchange, fs::perms::owner_all | fs::perms::group_all);
+         }},
+        {"a link to a private folder", false,
+         [&] { fs::create_directory_symlink(elsewhere, exchange); }},
+        {"another user's", false,
+         [&] {
+             fs::rename(elsewhere, exchange);
+             ASSERT_EQ(::chown(exchange.c_str(), ::geteuid() == 0 ? 65534 : ::geteuid(), -1), 0);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string_view(c.name) == "another user's" && ::geteuid() != 0)
+            continue; // only the superuser can give a folder away
+        fs::remove_all(exchange);
+        fs::remove_all(elsewhere);
+        ASSERT_TRUE(mcp::create_folders(elsewhere / "pedidos"));
+        fs::create_directories(exchange.parent_path());
+        const fs::path planted = exchange;
+        exchange = elsewhere;
+        test::set_switch(exchange);
+        const auto id = request("1", now - 100);
+        exchange = planted;
+        c.make();
+        const auto listed = call(app, "mcp_requests", {{"desde", now - 5'000}});
+        ASSERT_TRUE(listed.ok);
+        EXPECT_EQ(listed.value.size(), c.used ? 1u : 0u);
+        EXPECT_EQ(call(app, "mcp_status").value["ligado"], c.used);
+        EXPECT_EQ(mcp::integracao_ligada(exchange), c.used);
+        mcp::registrar(exchange, json{{"ferramenta", "x"}});
+        EXPECT_EQ(fs::exists(exchange / "registro.jsonl"), c.used);
+        if (!c.used) {
+            expect_outcome(call(app, "mcp_set", {{"on", true}, {"until", "2999-01-01T00:00Z"}}),
+                           refusal("no data dir"));
+            EXPECT_EQ(test::read_text(exchange / "ligado.json"),
+                      R"({"ate":"2999-01-01T00:00:00.000Z"})");
+        }
+        fs::remove_all(exchange);
+        fs::remove_all(elsewhere);
+    }
 }
 
 TEST_F(McpCommands, PublishKeepsTheLimitAndTheNames) {
