@@ -46,6 +46,17 @@ bool known_route(std::string_view method, const std::vector<std::string_view> &s
     return false;
 }
 
+bool is_join(std::string_view method, const std::vector<std::string_view> &s) {
+    return method == "POST" && s.size() == 2 && s[0] == "v1" && s[1] == "entrar";
+}
+
+// A publication's file as checked and rebuilt, and the text it is stored as.
+struct Publication {
+    std::string nome;
+    json file;
+    std::string text;
+};
+
 std::int64_t now_seconds(const EstadoServidor &e) {
     if (!e.wall_ms)
         return wall_clock_seconds();
@@ -85,7 +96,33 @@ template <class T> json json_list(const std::vector<T> &items) {
     return out;
 }
 
-ApiOutcome join_company(EstadoServidor &e, const Empresa &company, const RequisicaoApi &req) {
+// The body of a request, taken apart before the server lock is taken: no request waits while
+// another's text is parsed or, for a publication, its file checked and written out again.
+// Each route reads the refusal of a bad body only after its own earlier checks, so the answers
+// are those of reading the body in its turn.
+struct ReadBody {
+    Result<json> value = fail("invalido");
+    Result<Publication> publication = fail("invalido"); // POST /v1/projetos/{id}
+};
+
+Result<Publication> prepare_publication(Result<json> &body, std::size_t body_size) {
+    if (!body)
+        return std::unexpected(body.error());
+    auto nome = texto_obrigatorio(*body, "nome");
+    if (!nome)
+        return std::unexpected(nome.error());
+    if (!body->is_object() || !body->contains("arquivo"))
+        return fail("arquivo");
+    auto file = verificar_arquivo(std::move((*body)["arquivo"]));
+    if (!file)
+        return fail("arquivo");
+    // Written once into room made up front: the rebuilt file is about the body's size, a
+    // little more when its commits gain the keys that the rebuild always writes.
+    std::string text = compact_json(*file, body_size + body_size / 4 + 4096);
+    return Publication{std::move(*nome), std::move(*file), std::move(text)};
+}
+
+ApiOutcome join_company(EstadoServidor &e, const Empresa &company, ReadBody &read) {
     const auto now = e.monotonic_now();
     if (now - e.inicio_janela >= std::chrono::seconds(60)) {
         e.falhas_entrada = 0;
@@ -93,7 +130,7 @@ ApiOutcome join_company(EstadoServidor &e, const Empresa &company, const Requisi
     }
     if (e.falhas_entrada >= max_join_failures)
         return fail("tentativas");
-    auto body = ler_corpo_json(req);
+    auto &body = read.value;
     if (!body)
         return std::unexpected(body.error());
     auto codigo = texto_obrigatorio(*body, "codigo");
@@ -138,16 +175,14 @@ Result<Membro> caller_of(EstadoServidor &e, const RequisicaoApi &req,
 // The large values of a request, freed after the server lock is released: taking apart a
 // file of megabytes would hold the other requests up.
 struct Leftovers {
-    json body;
-    json file;
     std::string text;
 };
 
 ApiOutcome route(EstadoServidor &e, const Empresa &company, const RequisicaoApi &req,
-                 const std::vector<std::string_view> &s, Leftovers &leftovers) {
+                 const std::vector<std::string_view> &s, ReadBody &read, Leftovers &leftovers) {
     const std::string_view method = req.method;
     if (method == "POST" && s[1] == "entrar")
-        return join_company(e, company, req);
+        return join_company(e, company, read);
 
     auto session = caller_of(e, req, s);
     if (!session)
@@ -169,7 +204,7 @@ ApiOutcome route(EstadoServidor &e, const Empresa &company, const RequisicaoApi 
         return l ? ApiOutcome(ApiAnswer{200, json_list(*l)}) : fail("interno");
     }
     if (method == "PATCH") {
-        auto body = ler_corpo_json(req);
+        auto &body = read.value;
         if (!body)
             return std::unexpected(body.error());
         auto papeis = roles_of_body(*body);
@@ -193,7 +228,7 @@ ApiOutcome route(EstadoServidor &e, const Empresa &company, const RequisicaoApi 
                                                : fail("convite");
     }
     if (method == "POST" && s[1] == "convites") {
-        auto body = ler_corpo_json(req);
+        auto &body = read.value;
         if (!body)
             return std::unexpected(body.error());
         auto papeis = roles_of_body(*body);
@@ -205,25 +240,14 @@ ApiOutcome route(EstadoServidor &e, const Empresa &company, const RequisicaoApi 
         return ApiAnswer{200, json{{"codigo", c->codigo}, {"expira_em", c->expira_em}}};
     }
     if (method == "POST") { // /v1/projetos/{id}
-        auto body = ler_corpo_json(req);
-        if (!body)
-            return std::unexpected(body.error());
-        auto nome = texto_obrigatorio(*body, "nome");
-        if (!nome)
-            return std::unexpected(nome.error());
-        if (!body->is_object() || !body->contains("arquivo"))
-            return fail("arquivo");
-        auto file = verificar_arquivo(std::move((*body)["arquivo"]));
-        if (!file)
-            return fail("arquivo");
-        // Written once into room made up front: the rebuilt file is about the body's size, a
-        // little more when its commits gain the keys that the rebuild always writes.
-        std::string text = compact_json(*file, req.body.size() + req.body.size() / 4 + 4096);
+        auto &publication = read.publication;
+        if (!publication)
+            return std::unexpected(publication.error());
         auto id = decodificar_segmento(s[2]);
         if (!id)
             return fail("invalido");
-        auto n = publicar_versao(e.conexao, *id, *nome, caller.id, text, now_seconds(e));
-        leftovers = Leftovers{std::move(*body), std::move(*file), std::move(text)};
+        auto n = publicar_versao(e.conexao, *id, publication->nome, caller.id, publication->text,
+                                 now_seconds(e));
         // The host changes roles and removes members on its own connection, so the caller
         // checked above may have lost the right to publish by the time the publication's
         // transaction runs: a refusal like the check's own, not a failure of the server.
@@ -289,15 +313,20 @@ std::optional<std::string> decodificar_segmento(std::string_view seg) {
     return out;
 }
 
+std::size_t body_limit(const RequisicaoApi &req) {
+    return is_join(req.method, split_segments(req.path)) ? max_join_body_bytes : max_body_bytes;
+}
+
 Result<void> authorize_body(EstadoServidor &state, const RequisicaoApi &req) {
+    const auto s = split_segments(req.path);
+    // A join has no session to look up: its small body is read without waiting for the lock.
+    if (is_join(req.method, s))
+        return {};
     std::lock_guard lock(state.lock);
     if (state.broken)
         return fail("interno");
-    const auto s = split_segments(req.path);
     if (!known_route(req.method, s))
         return fail("nao-encontrado");
-    if (req.method == "POST" && s[1] == "entrar")
-        return {};
     try {
         auto caller = caller_of(state, req, s);
         if (!caller)
@@ -311,15 +340,23 @@ Result<void> authorize_body(EstadoServidor &state, const RequisicaoApi &req) {
 
 ApiOutcome despachar_requisicao(EstadoServidor &state, const Empresa &company,
                                 const RequisicaoApi &req) {
-    Leftovers leftovers; // declared before the lock, so freed after it
+    // Declared before the lock, so freed after it.
+    Leftovers leftovers;
+    ReadBody read;
+    const auto s = split_segments(req.path);
+    const bool known = known_route(req.method, s);
+    if (known && (req.method == "POST" || req.method == "PATCH")) {
+        read.value = ler_corpo_json(req);
+        if (req.method == "POST" && s[1] == "projetos")
+            read.publication = prepare_publication(read.value, req.body.size());
+    }
     std::lock_guard lock(state.lock);
     if (state.broken)
         return fail("interno");
-    const auto s = split_segments(req.path);
-    if (!known_route(req.method, s))
+    if (!known)
         return fail("nao-encontrado");
     try {
-        return route(state, company, req, s, leftovers);
+        return route(state, company, req, s, read, leftovers);
     } catch (...) {
         state.broken = true;
         throw;

@@ -35,7 +35,7 @@ struct RequisicaoApi {
     std::string method;               // as the HTTP layer gives it, e.g. "GET"
     std::string path;                 // without the query; "/" when empty
     std::optional<std::string> token; // the bearer token, absent without a usable header
-    std::string body;                 // at most 8,000,000 bytes
+    std::string body;                 // at most body_limit(*this) bytes
 };
 
 struct ApiAnswer {
@@ -55,9 +55,17 @@ using ApiOutcome = Result<ApiAnswer>;
 [[nodiscard]] unsigned status_for(std::string_view code);
 
 inline constexpr std::size_t max_body_bytes = 8'000'000;
+// A join's body holds a code and a name of at most 200 characters each: room for both written
+// wholly as escapes, and then some.
+inline constexpr std::size_t max_join_body_bytes = 8 * 1024;
 inline constexpr std::uint32_t max_join_failures = 30;
 
-// Runs one request to its answer. Takes `state.lock` for the whole work; when the lock is
+// The largest body the route of `req` takes (its method and path are read): max_join_body_bytes
+// for a join, max_body_bytes for the others. Pure; takes no lock.
+[[nodiscard]] std::size_t body_limit(const RequisicaoApi &req);
+
+// Runs one request to its answer. The body is parsed (and a publication's file checked) first;
+// then takes `state.lock` for the rest of the work; when the lock is
 // broken answers 500 "interno". An exception escaping the work breaks the lock and propagates
 // (the server answers that job 500 "interno").
 [[nodiscard]] ApiOutcome despachar_requisicao(EstadoServidor &state, const Empresa &company,
@@ -65,7 +73,8 @@ inline constexpr std::uint32_t max_join_failures = 30;
 
 // Whether the server may read the body of `req` (whose body is not read yet): the join route
 // always; another route only when it exists and the token's member may use it. A refusal is
-// the code that the dispatch would answer. Takes `state.lock` like the dispatch.
+// the code that the dispatch would answer. Takes `state.lock` like the dispatch, except for a
+// join.
 [[nodiscard]] Result<void> authorize_body(EstadoServidor &state, const RequisicaoApi &req);
 
 // One path segment percent-decoded; nothing when a "%" lacks two hex digits or the bytes are

@@ -148,8 +148,9 @@ bool closed_by_peer(int fd, int wait_ms) {
 
 HttpResponse send_request(std::uint16_t port, std::string_view method, std::string_view path,
                           std::optional<std::string_view> body,
-                          std::optional<std::string_view> token, std::string_view extra_headers) {
-    const int fd = connect_local(port);
+                          std::optional<std::string_view> token, std::string_view extra_headers,
+                          std::uint32_t source) {
+    const int fd = connect_local(port, source);
     if (fd < 0)
         return {};
     std::string req = std::string(method) + " " + std::string(path) +

@@ -34,10 +34,11 @@ HttpResponse read_head_response(int fd, std::string &leftover, int wait_ms = 30'
 // True when the peer closed the connection (EOF or reset) within `wait_ms`.
 bool closed_by_peer(int fd, int wait_ms);
 
-// One request on a fresh connection with "Connection: close".
+// One request on a fresh connection with "Connection: close", from the loopback address
+// `source` when it is not 0.
 HttpResponse send_request(std::uint16_t port, std::string_view method, std::string_view path,
                           std::optional<std::string_view> body = std::nullopt,
                           std::optional<std::string_view> token = std::nullopt,
-                          std::string_view extra_headers = {});
+                          std::string_view extra_headers = {}, std::uint32_t source = 0);
 
 } // namespace brindlecote::test

@@ -2,13 +2,17 @@
 // what answers look like on the wire.
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "company/server/api.hpp"
 #include "http_client.hpp"
 #include "test_server.hpp"
 
@@ -80,6 +84,45 @@ TEST(Transport, SizeCaps) {
         EXPECT_EQ(read_response(fd).status, 413);
         ::close(fd);
     }
+}
+
+// A join's body is small: a declared size over its cap is refused at once, before any of it is
+// read and with no 100 Continue; a chunked one is refused where it passes the cap; one of
+// exactly the cap is read and dispatched.
+TEST(Transport, JoinBodyCap) {
+    using brindlecote::company::max_join_body_bytes;
+    TestServer s;
+    for (const std::size_t declared : {max_join_body_bytes + 1, std::size_t{7'999'999}}) {
+        SCOPED_TRACE(declared);
+        const int fd = connect_local(s.port);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(send_all(fd, request_head("POST /v1/entrar", "x",
+                                              "Expect: 100-continue\r\nContent-Length: " +
+                                                  std::to_string(declared) + "\r\n") +
+                                     "{"));
+        const auto r = read_response(fd, 5'000);
+        EXPECT_EQ(r.status, 413);
+        EXPECT_EQ(r.body, R"({"erro":"tamanho"})");
+        EXPECT_TRUE(closed_by_peer(fd, 5'000));
+        ::close(fd);
+    }
+    {
+        const int fd = connect_local(s.port);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(
+            send_all(fd, request_head("POST /v1/entrar", "x", "Transfer-Encoding: chunked\r\n")));
+        const std::string piece(1'000, ' ');
+        for (std::size_t sent = 0; sent <= max_join_body_bytes; sent += piece.size())
+            if (!send_all(fd, "3e8\r\n" + piece + "\r\n"))
+                break;
+        EXPECT_EQ(read_response(fd, 5'000).status, 413);
+        ::close(fd);
+    }
+    const std::string codigo = s.invitation({Papel::dev});
+    std::string body = json{{"codigo", codigo}, {"nome", "Nova"}}.dump();
+    body.append(max_join_body_bytes - body.size(), ' ');
+    const auto r = send_request(s.port, "POST", "/v1/entrar", body);
+    EXPECT_EQ(r.status, 200) << r.body;
 }
 
 TEST(Transport, ContinueTokensAndWireForm) {
@@ -232,16 +275,18 @@ TEST(Transport, SlowClientsDoNotHoldUpOthers) {
     const brindlecote::company::ReadDeadlines deadlines{std::chrono::milliseconds(2'000),
                                                         std::chrono::milliseconds(4'000)};
     TestServer s({}, deadlines);
-    // 100 connections that dribble their headers, 20 that stall their bodies.
+    // 100 connections that dribble their headers, 20 that stall their bodies, from hosts of
+    // their own, each within its share of the places.
+    constexpr std::uint32_t slow_hosts = 0x7F000001 + 100;
     std::vector<int> dribbling, stalled;
-    for (int i = 0; i < 100; ++i) {
-        const int fd = connect_local(s.port);
+    for (std::uint32_t i = 0; i < 100; ++i) {
+        const int fd = connect_local(s.port, slow_hosts + i / 4);
         ASSERT_GE(fd, 0);
         ASSERT_TRUE(send_all(fd, "GET /v1/eu HTTP/1.1\r\n"));
         dribbling.push_back(fd);
     }
-    for (int i = 0; i < 20; ++i) {
-        const int fd = connect_local(s.port);
+    for (std::uint32_t i = 0; i < 20; ++i) {
+        const int fd = connect_local(s.port, slow_hosts + 25 + i / 4);
         ASSERT_GE(fd, 0);
         ASSERT_TRUE(send_all(
             fd, request_head("POST /v1/convites", s.admin.token, "Content-Length: 100\r\n") +
@@ -436,6 +481,74 @@ TEST(Transport, ConnectionCapsCloseTheOldestIdleFirst) {
     }
 }
 
+// Five hosts keep flooding the join route, with joins that declare nearly the whole body cap
+// and joins whose body stops after its first byte, each host topping its connections up as the
+// server closes them. They hold no more than their own places: a member on a sixth host has
+// every one of its requests answered meanwhile.
+TEST(Transport, FloodFromFiveAddressesLeavesRoomForASixth) {
+    const auto limits = brindlecote::company::connection_limits(64);
+    ASSERT_LT(5 * limits.per_address, limits.total);
+    TestServer s(limits);
+    constexpr std::uint32_t first_flooder = 0x7F000001 + 10; // 127.0.0.11 to 127.0.0.15
+    constexpr std::uint32_t member_address = 0x7F000001 + 20;
+    constexpr std::size_t per_flooder = 40;
+    std::atomic<bool> stop = false;
+    std::atomic<std::size_t> opened = 0;
+    std::atomic<int> too_large = 0;
+    std::vector<std::thread> flooders;
+    for (std::uint32_t a = 0; a < 5; ++a)
+        flooders.emplace_back([&, a] {
+            const std::string huge =
+                request_head("POST /v1/entrar", "x", "Content-Length: 7999999\r\n") + "{";
+            const std::string half =
+                request_head("POST /v1/entrar", "x", "Content-Length: 8000\r\n") + "{";
+            std::vector<int> fds;
+            while (!stop) {
+                while (fds.size() < per_flooder) {
+                    const int fd = connect_local(s.port, first_flooder + a);
+                    if (fd < 0)
+                        break;
+                    (void)send_all(fd, fds.size() % 4 == 0 ? huge : half);
+                    fds.push_back(fd);
+                    ++opened;
+                }
+                // The ones the server answered or closed are opened again.
+                std::vector<pollfd> watched;
+                for (const int fd : fds)
+                    watched.push_back({fd, POLLIN, 0});
+                (void)::poll(watched.data(), watched.size(), 50);
+                std::vector<int> kept;
+                for (const auto &w : watched) {
+                    if (w.revents == 0) {
+                        kept.push_back(w.fd);
+                        continue;
+                    }
+                    char answer[64] = {};
+                    if (::recv(w.fd, answer, sizeof answer - 1, MSG_DONTWAIT) > 0 &&
+                        std::string_view(answer).starts_with("HTTP/1.1 413"))
+                        ++too_large;
+                    ::close(w.fd);
+                }
+                fds = std::move(kept);
+            }
+            for (const int fd : fds)
+                ::close(fd);
+        });
+    while (opened < 5 * per_flooder)
+        std::this_thread::yield();
+    int answered = 0;
+    for (int i = 0; i < 30; ++i) {
+        const auto r = send_request(s.port, "GET", "/v1/projetos", std::nullopt, s.admin.token, {},
+                                    member_address);
+        answered += r.status == 200;
+    }
+    stop = true;
+    for (auto &t : flooders)
+        t.join();
+    EXPECT_EQ(answered, 30);
+    EXPECT_GT(too_large, 0);
+}
+
 // The server takes the hard descriptor limit as its soft one, and caps its connections
 // within it.
 TEST(Transport, DescriptorLimitRaisedAndConnectionsCappedWithin) {
@@ -446,6 +559,15 @@ TEST(Transport, DescriptorLimitRaisedAndConnectionsCappedWithin) {
         EXPECT_EQ(r.rlim_cur, r.rlim_max);
     }
     EXPECT_LT(limits.total, r.rlim_cur);
-    EXPECT_LE(limits.per_address, limits.total);
-    EXPECT_GE(limits.per_address, 16U);
+    EXPECT_EQ(limits.per_address,
+              brindlecote::company::connection_limits(limits.total).per_address);
+    // From one address a handful, and at most an eighth of all.
+    for (const std::size_t total : {16U, 64U, 4096U}) {
+        SCOPED_TRACE(total);
+        const auto l = brindlecote::company::connection_limits(total);
+        EXPECT_EQ(l.total, total);
+        EXPECT_GE(l.per_address, 1U);
+        EXPECT_LE(l.per_address, 8U);
+        EXPECT_LE(l.per_address, total / 8);
+    }
 }
