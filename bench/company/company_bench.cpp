@@ -107,7 +107,11 @@ int serve_company(const std::filesystem::path &folder) {
     socklen_t n = sizeof a;
     ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &n);
     auto [sender, receiver] = StopChannel::create();
-    auto t = start_server(fd, std::move(*c), Empresa{id, "Firma"}, std::move(receiver));
+    // wrk's connections all come from 127.0.0.1: the figures are of throughput, so that one
+    // address may take every place.
+    auto limits = default_connection_limits();
+    limits.per_address = limits.total;
+    auto t = start_server(fd, std::move(*c), Empresa{id, "Firma"}, std::move(receiver), limits);
     std::cout << ntohs(a.sin_port) << " " << token << std::endl;
     std::string junk;
     while (std::getline(std::cin, junk)) {

@@ -454,10 +454,13 @@ awaitable<void> serve_requests(const std::shared_ptr<Client> &c, Server *srv) {
                 co_await refuse(*c, "tamanho");
             co_return;
         }
-        if (reader.declared_length && *reader.declared_length > max_body_bytes) {
+        // The route's own cap (a join's is a few KB), before any of the body is read.
+        const std::size_t limit = body_limit(c->request);
+        if (reader.declared_length && *reader.declared_length > limit) {
             co_await refuse(*c, "tamanho");
             co_return;
         }
+        reader.body_limit(limit);
         // Only the app's own client may call: a web page on the network cannot drive joins or
         // spend the join counter, and every browser request names its page's origin.
         if (reader.has_origin) {
@@ -622,8 +625,14 @@ void servir(std::unique_ptr<Server> srv, StopChannel::Receiver stop) {
 // the rest of the program's.
 constexpr rlim_t reserved_descriptors = 256;
 constexpr std::size_t most_connections = 4096;
+constexpr std::size_t most_from_one_address = 8;
 
 } // namespace
+
+ConnectionLimits connection_limits(std::size_t total) {
+    // A member's app needs a few connections at a time.
+    return {total, std::clamp<std::size_t>(total / 8, 1, most_from_one_address)};
+}
 
 ConnectionLimits default_connection_limits() {
     // The default soft limit (often 1,024) is the first thing idle connections exhaust, while
@@ -645,10 +654,8 @@ ConnectionLimits default_connection_limits() {
     if (::getrlimit(RLIMIT_NOFILE, &r) == 0)
         soft = r.rlim_cur;
     const rlim_t room = soft > 2 * reserved_descriptors ? soft - reserved_descriptors : soft / 2;
-    ConnectionLimits l;
-    l.total = std::clamp<std::size_t>(static_cast<std::size_t>(room), 16, most_connections);
-    l.per_address = std::max<std::size_t>(16, l.total / 4);
-    return l;
+    return connection_limits(
+        std::clamp<std::size_t>(static_cast<std::size_t>(room), 16, most_connections));
 }
 
 Result<std::thread> start_server(int listener, Connection conexao, Empresa company,

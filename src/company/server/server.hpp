@@ -31,6 +31,11 @@ struct ReadDeadlines {
     std::chrono::milliseconds body{10'000};
 };
 
+// The caps for `total` connections in all: that total, and from one address a handful, never
+// more than an eighth of the total, so that a few hosts holding all theirs busy still leave
+// room for every other. Pure.
+[[nodiscard]] ConnectionLimits connection_limits(std::size_t total);
+
 // Raises this process's soft descriptor limit to its hard limit (once; later calls only read
 // it), then gives the caps that fit in it with room to spare for the store and the rest of
 // the program. Any thread.

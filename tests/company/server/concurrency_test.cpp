@@ -34,6 +34,12 @@ template <class F> void all_at_once(int n, F f) {
         t.join();
 }
 
+// The loopback address of the `i`-th of many members' computers, each with its own share of
+// the server's places (127.0.0.2 onwards).
+std::uint32_t host_of(int i) {
+    return 0x7F000002 + static_cast<std::uint32_t>(i);
+}
+
 std::string error_code_of(const HttpResponse &r) {
     if (r.status < 400)
         return "";
@@ -50,7 +56,8 @@ TEST(Concurrency, WrongCodesAtOnceHitTheWindow) {
         char codigo[16];
         std::snprintf(codigo, sizeof codigo, "ZZZZ-%04d", i);
         auto r = send_request(s.port, "POST", "/v1/entrar",
-                              json{{"codigo", codigo}, {"nome", "X"}}.dump());
+                              json{{"codigo", codigo}, {"nome", "X"}}.dump(), std::nullopt, {},
+                              host_of(i));
         std::lock_guard l(m);
         ++counts[std::to_string(r.status) + " " + error_code_of(r)];
     });
@@ -64,7 +71,8 @@ TEST(Concurrency, OneCodeRacedTenTimesMakesOneMember) {
     std::map<std::string, int> counts;
     all_at_once(10, [&](int i) {
         auto r = send_request(s.port, "POST", "/v1/entrar",
-                              json{{"codigo", codigo}, {"nome", "N" + std::to_string(i)}}.dump());
+                              json{{"codigo", codigo}, {"nome", "N" + std::to_string(i)}}.dump(),
+                              std::nullopt, {}, host_of(i));
         std::lock_guard l(m);
         ++counts[std::to_string(r.status) + " " + error_code_of(r)];
     });
@@ -127,15 +135,15 @@ TEST(Concurrency, PublishStorm) {
                 wrong["commits"][0]["files"][0]["patch"] = "diff";
                 auto r1 = send_request(s.port, "POST", "/v1/projetos/" + project,
                                        json{{"nome", project}, {"arquivo", wrong}}.dump(),
-                                       publishers[c].token);
-                auto r2 =
-                    send_request(s.port, "POST", "/v1/projetos/" + project,
-                                 json{{"nome", project}, {"arquivo", file}}.dump(), gerente.token);
+                                       publishers[c].token, {}, host_of(c));
+                auto r2 = send_request(s.port, "POST", "/v1/projetos/" + project,
+                                       json{{"nome", project}, {"arquivo", file}}.dump(),
+                                       gerente.token, {}, host_of(c));
                 refused += (r1.status == 400) + (r2.status == 403);
             }
             auto r = send_request(s.port, "POST", "/v1/projetos/" + project,
                                   json{{"nome", project}, {"arquivo", file}}.dump(),
-                                  publishers[c].token);
+                                  publishers[c].token, {}, host_of(c));
             ASSERT_EQ(r.status, 200) << r.body;
             std::lock_guard l(m);
             answered.push_back({project, json::parse(r.body)["numero"].get<unsigned>(),
