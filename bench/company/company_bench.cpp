@@ -8,7 +8,10 @@
 //   floor <file>                      the HTTP floor: on the same two worker threads, answer
 //                                     every request with the bytes of <file> (no parsing
 //                                     beyond finding the header's end, no store); print "port"
+//   flood <rounds>                    a sixth host's GET /v1/projetos alone and during a join
+//                                     flood from five hosts: medians in ms and ratio
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -32,6 +35,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -279,6 +283,139 @@ int http_floor(const std::string &file) {
     return 0;
 }
 
+// A connection to 127.0.0.1:port from the loopback address `source` (host order); -1 on
+// failure.
+int connect_from(std::uint16_t port, std::uint32_t source) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    from.sin_addr.s_addr = htonl(source);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&from), sizeof from) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// One GET on a fresh connection that the server closes after its answer; true on a 200.
+bool get_once(std::uint16_t port, std::uint32_t source, const std::string &path,
+              const std::string &token) {
+    const int fd = connect_from(port, source);
+    if (fd < 0)
+        return false;
+    const std::string request = "GET " + path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n" +
+                                "Authorization: Bearer " + token + "\r\n\r\n";
+    std::string answer;
+    if (write_all(fd, request)) {
+        char chunk[16384];
+        ssize_t n;
+        while ((n = ::read(fd, chunk, sizeof chunk)) > 0)
+            answer.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return answer.starts_with("HTTP/1.1 200");
+}
+
+// The flood of five hosts on the join route: each keeps 40 connections open, one in four
+// declaring nearly the whole body cap, the others stopping after the body's first byte, and
+// opens a new one for each the server closes, up to `attempts` connections in all (none: no
+// end, as fast as the server closes them).
+class JoinFlood {
+  public:
+    JoinFlood(std::uint16_t port, std::size_t attempts) {
+        for (std::uint32_t a = 0; a < 5; ++a)
+            m_threads.emplace_back(
+                [this, port, a, attempts] { flood(port, 0x7F000001 + 10 + a, attempts); });
+    }
+    ~JoinFlood() {
+        m_stop = true;
+        for (auto &t : m_threads)
+            t.join();
+    }
+    JoinFlood(const JoinFlood &) = delete;
+    JoinFlood &operator=(const JoinFlood &) = delete;
+
+  private:
+    void flood(std::uint16_t port, std::uint32_t source, std::size_t attempts) {
+        const std::string head = "POST /v1/entrar HTTP/1.1\r\nHost: x\r\nContent-Length: ";
+        std::vector<pollfd> open;
+        for (std::size_t k = 0; !m_stop;) {
+            while (open.size() < 40 && (attempts == 0 || k < attempts)) {
+                const int fd = connect_from(port, source);
+                if (fd < 0)
+                    break;
+                (void)write_all(fd, head + (k++ % 4 == 0 ? "7999999" : "8000") + "\r\n\r\n{");
+                open.push_back({fd, POLLIN, 0});
+            }
+            (void)::poll(open.data(), open.size(), 50);
+            std::erase_if(open, [](const pollfd &p) {
+                if (p.revents != 0)
+                    ::close(p.fd);
+                return p.revents != 0;
+            });
+        }
+        for (const auto &p : open)
+            ::close(p.fd);
+    }
+    std::atomic<bool> m_stop{false};
+    std::vector<std::thread> m_threads;
+};
+
+// A member on a sixth host lists the projects, one connection after another, alone and then
+// during the join flood, in alternating rounds: the median time of a request in each, and
+// their ratio, for a flood of 1,000 joins from the five hosts (200 each, as a probe sent them)
+// and for one that reopens without end. Every request must be answered.
+int flood_mode(int rounds) {
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("brindlecote-bench-" + std::to_string(::getpid()));
+    const std::string token = prepare_company(folder);
+    auto c = abrir_banco(folder);
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    ::listen(listener, SOMAXCONN);
+    socklen_t n = sizeof a;
+    ::getsockname(listener, reinterpret_cast<sockaddr *>(&a), &n);
+    const std::uint16_t port = ntohs(a.sin_port);
+    auto [sender, receiver] = StopChannel::create();
+    auto t = start_server(listener, std::move(*c), Empresa{"e", "Firma"}, std::move(receiver));
+    constexpr std::uint32_t member = 0x7F000001 + 20;
+    constexpr int per_round = 50;
+    int failed = 0;
+    auto measure = [&](std::vector<double> &into) {
+        for (int i = 0; i < per_round; ++i) {
+            const auto t0 = Clock::now();
+            failed += get_once(port, member, "/v1/projetos", token) ? 0 : 1;
+            into.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        }
+    };
+    for (const std::size_t attempts : {std::size_t{200}, std::size_t{0}}) {
+        std::vector<double> quiet, flooded;
+        for (int r = 0; r < rounds; ++r) {
+            measure(quiet);
+            const JoinFlood flood(port, attempts);
+            measure(flooded);
+        }
+        const double q = median(quiet), f = median(flooded);
+        std::printf("GET /v1/projetos from a sixth host: %.2f ms alone, %.2f ms during %s from "
+                    "five hosts, ratio %.2f\n",
+                    q, f, attempts != 0 ? "1,000 joins" : "joins reopened without end", f / q);
+    }
+    sender.send();
+    t->join();
+    std::filesystem::remove_all(folder);
+    std::printf("%d of %d requests unanswered\n", failed, 4 * rounds * per_round);
+    return failed == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -291,6 +428,8 @@ int main(int argc, char **argv) {
         return publication_mode(std::stoi(a[1]));
     if (a.size() == 2 && a[0] == "floor")
         return http_floor(a[1]);
+    if (a.size() == 2 && a[0] == "flood")
+        return flood_mode(std::stoi(a[1]));
     if (a.size() == 2 && a[0] == "body") {
         std::ofstream(a[1]) << publication_body();
         return 0;

@@ -10,6 +10,8 @@
 #      do), and the ratio against parsing plus our own writer. Last, the p99 of GET /v1/eu
 #      while 8 MB publications arrive over HTTP.
 #   3. The HTTP floor of this machine: wrk against a responder that only echoes a fixed answer.
+#   4. A member on one host listing the projects alone and while five other hosts flood the
+#      join route (half-sent bodies, bodies declared near the cap): a small multiple at most.
 # wrk runs 2 threads, 64 connections, unpinned, like every other process here.
 # Each figure is the median of REPEAT runs (default 3). Needs wrk and curl; not part of make test.
 # Usage: bench/company/measure.sh [build-dir]
@@ -74,5 +76,6 @@ p99=$(wrk -t2 -c64 -d"${SECS}s" --latency -H "Authorization: Bearer $token" "htt
   | awk '$1 == "99%" {print $2}')
 wait $pubpid
 echo "GET /v1/eu p99 during 8 MB publications: $p99"
+"$BIN" flood "$REPEAT"
 exec 3>&-
 wait $srvpid
