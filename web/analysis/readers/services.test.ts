@@ -115,6 +115,8 @@ describe('externals', () => {
     [[['deploy/database.yml', 'adapter: mysql2']], null],
     [[['db/db.go', 'db, err := gorm.Open(sqlite.Open("app.db"), &gorm.Config{})']], 'SQLite'],
     [[['application.properties', 'spring.datasource.url=jdbc:h2:mem:shop']], 'H2'],
+    [[['config.py', "URI = os.environ.get('DATABASE_URL') or 'sqlite:///' + path"]], 'SQLite'],
+    [[['db.py', 'engine = create_async_engine("postgresql+asyncpg://u@h/db")']], 'PostgreSQL'],
     [
       [
         ['a.md', 'see https://example.org'],

@@ -278,7 +278,9 @@ const railsAdapter = /^[ \t]*adapter:[ \t]*['"]?(\w+)/gm;
 const railsDatabaseFile = /(^|\/)config\/database(\.[\w-]+)?\.ya?ml$/;
 const gormOpen = /gorm\.Open\(\s*(\w+)\.Open\(/g;
 const jdbcAddress = /\bjdbc:(\w+):/g;
-const databaseUrl = /(?<![\w+])(postgresql|postgres|mongodb\+srv|mongodb|mysql):\/\/[^\s'"]/;
+// SQLAlchemy's addresses may name the driver after a "+" (postgresql+asyncpg://, mysql+pymysql://).
+const databaseUrl =
+  /(?<![\w+])(postgresql|postgres|mongodb\+srv|mongodb|mysql|sqlite)(?:\+\w+)?:\/\/[^\s'"]/;
 
 /** The database a repository's configuration names, or null. Files are read in code-point order. */
 export function databaseLabel(
