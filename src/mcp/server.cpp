@@ -228,9 +228,11 @@ int servir_mcp() {
     const auto data_dir = app_data_dir();
     if (!data_dir)
         return 0;
-    const auto exchange = mcp::pasta_mcp(*data_dir);
-    if (!exchange)
+    if (data_dir->empty())
         return 0;
+    // Not pasta_mcp: a folder that may not be used leaves the server answering, every tool
+    // saying that the integration is off (each call checks the folder again).
+    const auto exchange = *data_dir / "mcp";
     // A closed pipe must end the loop through a failed write, not kill the process.
     std::signal(SIGPIPE, SIG_IGN);
     // Keep the real standard output for protocol lines and point descriptor 1 at standard
@@ -239,7 +241,7 @@ int servir_mcp() {
     if (!protocol_fd)
         return 0;
     ::dup2(STDERR_FILENO, STDOUT_FILENO);
-    mcp::servir(STDIN_FILENO, protocol_fd.get(), *exchange, mcp::Waits::from_environment());
+    mcp::servir(STDIN_FILENO, protocol_fd.get(), exchange, mcp::Waits::from_environment());
     return 0;
 }
 

@@ -797,5 +797,31 @@ TEST_F(Server, ExecutableStopsAtNonUtf8LineAndAtClosedOutput) {
     }
 }
 
+// An exchange folder that others may write in is not used: the server still answers, every
+// tool saying that the integration is off, and nothing is logged there.
+TEST_F(Server, ExecutableWithAFolderOthersMayWriteAnswersOff) {
+    std::signal(SIGPIPE, SIG_IGN);
+    const auto real_exchange = data_dir.path / "dev.tarvokine.brindlecote" / "mcp";
+    test::set_switch(real_exchange);
+    fs::permissions(real_exchange, fs::perms::all);
+    const auto p =
+        run_server({"XDG_DATA_HOME=" + data_dir.path.string()},
+                   "{\"id\":1,\"method\":\"ping\"}\n"
+                   R"({"id":2,"method":"tools/call","params":{"name":"listar_projetos"}})"
+                   "\n");
+    ASSERT_TRUE(WIFEXITED(p.state));
+    std::vector<json> lines;
+    std::stringstream s(p.output);
+    for (std::string l; std::getline(s, l);)
+        lines.push_back(json::parse(l));
+    ASSERT_EQ(lines.size(), 2u) << p.output;
+    EXPECT_EQ(lines[0], json::parse(R"({"id":1,"jsonrpc":"2.0","result":{}})"));
+    EXPECT_EQ(lines[1]["result"]["isError"], true);
+    EXPECT_EQ(lines[1]["result"]["content"][0]["text"],
+              "A integração com IA está desligada no app do Brindlecote. Ligue em \"Integrar com "
+              "IA\" no app.");
+    EXPECT_FALSE(fs::exists(real_exchange / "registro.jsonl"));
+}
+
 } // namespace
 } // namespace brindlecote::mcp
