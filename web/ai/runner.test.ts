@@ -7,7 +7,7 @@ import {
   registerStudioController,
   type StudioController,
 } from '../studio/controllers';
-import { emptyEdits, type StudioEdits } from '../studio/edits';
+import { emptyEdits, type StudioEdits } from '../analysis/edits';
 import { loadCallToAction } from '../studio/share-kit';
 
 // The back end, faked: each test sets what the commands answer.

@@ -15,7 +15,7 @@ import {
   type StudioController,
   type StudioTab,
 } from '../studio/controllers';
-import { applyEdits, defaultNaming, type Naming, type Override } from '../studio/edits';
+import { applyEdits, defaultNaming, type Naming, type Override } from '../analysis/edits';
 import {
   loadCallToAction,
   maxCta,

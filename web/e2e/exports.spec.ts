@@ -11,7 +11,7 @@ import { strFromU8, unzipSync } from 'fflate';
 import { build } from 'vite';
 import labConfig, { exportsLabOut } from '../lab/exports/vite.config';
 import { captionText } from '../exports/social';
-import type { ShareKit } from '../studio/share-kit';
+import type { ShareKit } from '../exports/requests';
 import { expect, outputDir, test, type Host } from './fixtures';
 
 test.describe.configure({ mode: 'serial' });

@@ -2,7 +2,7 @@
 // why, the feature's scene under a top card with the running caption, and a closing card with the
 // call to action. Each part fades in from white over its first moments.
 
-import type { ShareKit } from '../studio/share-kit';
+import type { ShareKit } from './requests';
 import {
   background,
   card,

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { ShareKit } from '../studio/share-kit';
+import type { ShareKit } from './requests';
 import { captionText, carouselSlides } from './social';
 
 const full: ShareKit = {

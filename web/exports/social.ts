@@ -2,7 +2,7 @@
 // (a zip of PNG pictures and the caption), and the pieces the short video shares with the
 // carousel (the brand mark, the call-to-action pill, the social cards' texts).
 
-import type { ShareKit } from '../studio/share-kit';
+import type { ShareKit } from './requests';
 import {
   background,
   card,

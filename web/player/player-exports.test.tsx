@@ -9,7 +9,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { stageFlow } from '../building/staging/stage';
 import type { SceneClock } from '../building/view/context';
 import { deckFileName, shortVideoFileName, videoFileName } from '../exports/names';
-import type { ShareKit } from '../studio/share-kit';
+import type { ShareKit } from '../exports/requests';
 import { allDropped, orders } from './__fixtures__/scenes';
 import {
   exportTools,
@@ -23,7 +23,7 @@ import { exportAnswers } from './texts';
 import { deckShotTime, frameCount, sceneDuration, shortPlan } from './timeline';
 
 const saved = vi.hoisted(() => [] as { name: string; blob: Blob }[]);
-vi.mock('../studio/presentation', () => ({
+vi.mock('../exports/save-file', () => ({
   saveBlob: (name: string, blob: Blob) => {
     saved.push({ name, blob });
     return Promise.resolve('saved');

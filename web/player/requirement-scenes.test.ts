@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { requirementKey } from '../analysis/requirements/requirements';
 import { requirementFlow } from '../requirements/requirement-flow';
-import { emptyEdits } from '../studio/edits';
+import { emptyEdits } from '../analysis/edits';
 import { exampleModel } from '../studio/example';
 import { requirementScenes } from './requirement-scenes';
 

@@ -4,7 +4,7 @@ import type { ProjectModel } from '../analysis/model';
 import { kindColors } from '../building/staging/tables';
 import type { DeckScene } from '../exports/deck';
 import { requirementFlow } from '../requirements/requirement-flow';
-import { applyEdits, emptyEdits, type StudioEdits } from '../studio/edits';
+import { applyEdits, emptyEdits, type StudioEdits } from '../analysis/edits';
 import { playerTexts } from './texts';
 import type { Lang } from '../analysis/bilingual';
 

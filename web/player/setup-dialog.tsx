@@ -1,6 +1,6 @@
 // "Before presenting": the choices shown before a presentation starts (simpler names, moving on
 // by itself, the speed, which scenes), and the buttons that save it as a video or a deck instead.
-import type { NamingGroup } from '../studio/edits';
+import type { NamingGroup } from '../analysis/edits';
 import { Modal } from '../shell/modal';
 import type { SetupOptions } from './scene-player';
 import { rateLabel } from './step-clock';

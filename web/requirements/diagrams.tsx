@@ -3,7 +3,7 @@
 // and requirement, and the copies and pictures to take away.
 import { useEffect, useId, useMemo, useRef, useState } from 'react';
 import type { Lang, ProjectModel, Requirement } from '../analysis/model';
-import { saveBlob } from '../studio/presentation';
+import { saveBlob } from '../exports/save-file';
 import { FlowFigure } from '../studio/flow-figure';
 import { ArrowMarker } from '../studio/map/arrow-marker';
 import { activityGraph, activityLayout, stepLine, type Offset } from './activity';

@@ -20,7 +20,7 @@ import {
   windowReads,
   windowSize,
 } from './commit-scenes';
-import { applyEdits, defaultNaming, emptyEdits, namingExamples } from './edits';
+import { applyEdits, defaultNaming, emptyEdits, namingExamples } from '../analysis/edits';
 import { githubWebUrl } from './presentation';
 import type { Branch, CommitDetail, CommitFilters } from './records';
 import { relativeTime } from './repositories-page';

@@ -4,7 +4,7 @@
 // latest render.
 import type { ProjectModel } from '../analysis/model';
 import type { Flow } from '../analysis/scene';
-import type { StudioEdits } from './edits';
+import type { StudioEdits } from '../analysis/edits';
 
 export type StudioTab = 'present' | 'features' | 'commits' | 'map';
 export const studioTabs: readonly StudioTab[] = ['present', 'features', 'commits', 'map'];
@@ -33,14 +33,6 @@ export interface StudioController {
     feature: number | undefined,
     allowed: () => boolean,
   ) => Promise<void>;
-}
-
-/** The detail of "brindlecote:export". The three functions come only from the controller. */
-export interface ExportRequest {
-  kind: 'deck' | 'video';
-  received?: () => void;
-  active?: () => boolean;
-  onStart?: (error?: string) => void;
 }
 
 let studioSlot: (() => StudioController) | null = null;

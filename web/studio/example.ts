@@ -3,7 +3,7 @@
 // new user sees what the studio makes without signing in anywhere.
 import type { Guide, ProjectModel } from '../analysis/model';
 import { analyzeProject } from '../analysis/pipeline/pipeline';
-import { emptyEdits, type Override, type StudioEdits } from './edits';
+import { emptyEdits, type Override, type StudioEdits } from '../analysis/edits';
 import { exampleFiles } from './example-files';
 import { buildPresentation, githubWebUrl, type PresentationFile } from './presentation';
 import type { CommitDetail, CommitFile } from './records';

@@ -1,8 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { ExportRequest } from './controllers';
+import type { ExportRequest } from '../exports/requests';
 import { exampleModel } from './example';
 import { exportMessages, runExport, type ExportView } from './export-controller';
-import { noMemberColor, type ShareKit } from './share-kit';
+import type { ShareKit } from '../exports/requests';
+import { noMemberColor } from './share-kit';
 
 const example = exampleModel(new Date('2026-12-01T12:00:00Z'));
 

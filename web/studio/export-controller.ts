@@ -7,10 +7,10 @@ import type { Guide, ProjectModel } from '../analysis/model';
 import { kindColors } from '../building/staging/tables';
 import { carouselFileName } from '../exports/names';
 import type { Flow } from '../analysis/scene';
-import type { ExportFormat, ExportRequest, StudioTab } from './controllers';
-import type { SaveOutcome } from './presentation';
-import { shareKit, type CallToAction, type ShareKit } from './share-kit';
-import type { ShortVideoRequest } from './tab-registry';
+import type { ExportFormat, StudioTab } from './controllers';
+import type { ExportRequest, ShareKit, ShortVideoRequest } from '../exports/requests';
+import type { SaveOutcome } from '../exports/save-file';
+import { shareKit, type CallToAction } from './share-kit';
 
 export const exportMessages = {
   readFirst: 'Leia o projeto antes de exportar.',

@@ -16,7 +16,7 @@ import { RequirementLinks } from '../requirements/requirement-links';
 import { gradeBadges } from '../requirements/texts';
 import { HelpButton } from '../shell/help-button';
 import { FlowFigure } from './flow-figure';
-import { saveBlob } from './presentation';
+import { saveBlob } from '../exports/save-file';
 import { maxCta, maxLink, shareKit, useCallToAction } from './share-kit';
 import { studioNeighbours, type FeaturesTabProps } from './tab-registry';
 import { requirementsTemplate } from '../analysis/requirements/requirements';

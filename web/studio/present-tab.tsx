@@ -18,7 +18,7 @@ import {
   namingExamples,
   renameInText,
   type StudioEdits,
-} from './edits';
+} from '../analysis/edits';
 import { ScriptEditor } from './script/script-editor';
 import { scriptPrompt } from './script/script-prompt';
 import { projectName } from './sources/local';

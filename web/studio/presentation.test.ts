@@ -1,14 +1,12 @@
 // @vitest-environment jsdom
-import { afterEach, describe, expect, it, vi } from 'vitest';
-import { emptyEdits } from './edits';
+import { describe, expect, it } from 'vitest';
+import { emptyEdits } from '../analysis/edits';
 import { exampleModel } from './example';
 import {
   anonymizeCommits,
   buildPresentation,
   maxPresentationLength,
   parsePresentation,
-  saveBlob,
-  saveJson,
 } from './presentation';
 import type { CommitDetail } from './records';
 
@@ -150,55 +148,5 @@ describe('the example project', () => {
       ['Check out', 'journey:POST /orders'],
       ['Add to cart', 'journey:POST /cart'],
     ]);
-  });
-});
-
-describe('saveBlob', () => {
-  afterEach(() => {
-    vi.useRealTimers();
-    document.body.innerHTML = '';
-  });
-  const blob = new Blob(['x']);
-
-  it.each([
-    ['written', true, 'saved'],
-    ['cancelled', false, 'cancelled'],
-    ['an odd answer', 'yes', 'failed'],
-  ])('answers %s from the desktop save', async (_, answer, outcome) => {
-    const saveFile = vi.fn(async () => answer);
-    expect(await saveBlob('a.json', blob, { desktop: true, saveFile })).toBe(outcome);
-    expect(saveFile).toHaveBeenCalledWith('a.json', blob);
-  });
-
-  it('reports a failed save with an alert for 8 seconds, in the document language', async () => {
-    vi.useFakeTimers();
-    document.documentElement.lang = 'en';
-    const outcome = await saveBlob('a.json', blob, {
-      desktop: true,
-      saveFile: () => Promise.reject('disk full'),
-    });
-    expect(outcome).toBe('failed');
-    const alert = document.querySelector('[role="alert"]');
-    expect(alert?.textContent).toBe('Couldn’t save the file. Try again, or choose another folder.');
-    vi.advanceTimersByTime(8000);
-    expect(document.querySelector('[role="alert"]')).toBeNull();
-  });
-
-  it('never reports a cancelled save as done, and shows nothing for it', async () => {
-    const outcome = await saveJson(
-      'a.json',
-      { a: 1 },
-      { desktop: true, saveFile: async () => false },
-    );
-    expect(outcome).toBe('cancelled');
-    expect(document.querySelector('[role="alert"]')).toBeNull();
-  });
-
-  it('fails a value that cannot be written as JSON', async () => {
-    const cyclic: Record<string, unknown> = {};
-    cyclic.self = cyclic;
-    expect(await saveJson('a.json', cyclic, { desktop: true, saveFile: async () => true })).toBe(
-      'failed',
-    );
   });
 });

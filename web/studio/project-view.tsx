@@ -21,20 +21,20 @@ import {
   registerStudioController,
   studioController,
   studioTabs,
-  type ExportRequest,
   type StudioController,
   type StudioTab,
 } from './controllers';
-import { actorKey, applyEdits, overrideText, type Naming, type StudioEdits } from './edits';
+import {
+  actorKey,
+  applyEdits,
+  overrideText,
+  type Naming,
+  type StudioEdits,
+} from '../analysis/edits';
 import { runExport, type ExportView } from './export-controller';
 import { useMenu } from './menu';
-import {
-  buildPresentation,
-  presentationFileName,
-  saveBlob,
-  saveJson,
-  type PresentationFile,
-} from './presentation';
+import { buildPresentation, presentationFileName, type PresentationFile } from './presentation';
+import { saveBlob, saveJson } from '../exports/save-file';
 import type { Churn, CommitDetail } from './records';
 import { ScriptEditor } from './script/script-editor';
 import { ScriptPanel } from './script/script-panel';
@@ -43,7 +43,8 @@ import { scriptTexts } from './script/script-texts';
 import { hasScriptError, ScriptProblems } from './script/script-problems';
 import { sessionCache } from './session-cache';
 import { loadCallToAction } from './share-kit';
-import { studioNeighbours, tabScreens, type ShortVideoRequest } from './tab-registry';
+import { studioNeighbours, tabScreens } from './tab-registry';
+import type { ExportRequest, ShortVideoRequest } from '../exports/requests';
 import { errorText, folderReadFailed, studioTexts } from './texts';
 import type { Lang } from '../analysis/bilingual';
 

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { beforeEach, describe, expect, it } from 'vitest';
-import { emptyEdits } from './edits';
+import { emptyEdits } from '../analysis/edits';
 import { exampleModel } from './example';
 import { sessionCache } from './session-cache';
 

@@ -3,7 +3,7 @@
 // are gone when the application closes. Every access swallows its own storage errors: the
 // studio then simply works without a cache.
 import type { ProjectModel } from '../analysis/model';
-import { emptyEdits, type StudioEdits } from './edits';
+import { emptyEdits, type StudioEdits } from '../analysis/edits';
 import { normalizeModel } from './normalize';
 import { isProjectModel, normalizeEdits, withinDepth } from './presentation';
 

@@ -4,6 +4,7 @@ import { useCallback, useMemo, useSyncExternalStore } from 'react';
 import type { Guide } from '../analysis/model';
 import type { ActorRole, Flow } from '../analysis/scene';
 import type { Lang } from '../analysis/bilingual';
+import type { ShareKit } from '../exports/requests';
 import { readStored } from '../shell/storage';
 
 export interface CallToAction {
@@ -75,24 +76,6 @@ export function useCallToAction(project: string): [CallToAction, (pair: CallToAc
     [project],
   );
   return [pair, set];
-}
-
-export interface ShareStep {
-  who: string;
-  text: string;
-  color: string;
-}
-
-export interface ShareKit {
-  lang: Lang;
-  project: string;
-  name: string;
-  does: string;
-  why: string;
-  use: string[];
-  steps: ShareStep[];
-  cta: string;
-  link: string;
 }
 
 /** The colour of a step without a cast member. */

@@ -8,21 +8,12 @@ import { lazy, type ComponentType } from 'react';
 import type { Guide, ProjectModel, RequirementSet } from '../analysis/model';
 import type { Flow } from '../analysis/scene';
 import type { StudioTab } from './controllers';
-import type { Naming, StudioEdits } from './edits';
+import type { Naming, StudioEdits } from '../analysis/edits';
 import type { CommitDetail, Churn } from './records';
 import { canRecordVideo } from '../exports/recorder';
 import { buildCarousel, captionText } from '../exports/social';
-import type { ShareKit } from './share-kit';
+import type { ShareKit, ShortVideoRequest } from '../exports/requests';
 import type { Lang } from '../analysis/bilingual';
-
-/** The short-video request the present tab takes from the features tab or the AI. */
-export interface ShortVideoRequest {
-  scene: string;
-  kit: ShareKit;
-  active?: () => boolean;
-  done: () => void;
-  onStart?: (error?: string) => void;
-}
 
 export interface PresentTabProps {
   lang: Lang;

@@ -21,7 +21,7 @@ import type { StageStory } from '../../building/staging/types';
 import type { SceneClock } from '../../building/view/context';
 import { BuildingScene } from '../../building/view/scene';
 import { recordedCaption } from '../../player/timeline';
-import type { ShareKit } from '../../studio/share-kit';
+import type { ShareKit } from '../../exports/requests';
 import { frameRenderer } from '../../exports/frame-renderer';
 import { frameStep, nextTick, waitForFonts } from '../../exports/frames';
 import { createRecorder } from '../../exports/recorder';

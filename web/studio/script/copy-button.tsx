@@ -1,7 +1,7 @@
 // A button that copies a text for the user's AI assistant. When the clipboard refuses, the
 // text is saved as a file instead, and the button says which happened for a moment.
 import { useEffect, useRef, useState } from 'react';
-import { saveBlob } from '../presentation';
+import { saveBlob } from '../../exports/save-file';
 import { scriptTexts } from './script-texts';
 import type { Lang } from '../../analysis/bilingual';
 

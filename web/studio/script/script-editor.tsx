@@ -3,7 +3,7 @@
 import { useMemo } from 'react';
 import type { Actor, Flow } from '../../analysis/scene';
 import { Modal } from '../../shell/modal';
-import { applyEdits, emptyEdits, type Override, type StudioEdits } from '../edits';
+import { applyEdits, emptyEdits, type Override, type StudioEdits } from '../../analysis/edits';
 import { PromptBox } from './prompt-box';
 import { scriptTexts, stepLabel } from './script-texts';
 import type { Lang } from '../../analysis/bilingual';

@@ -7,7 +7,7 @@ import type { Flow } from '../../analysis/scene';
 import { writeScript } from '../../analysis/script/script';
 import { HelpButton } from '../../shell/help-button';
 import { useMenu } from '../menu';
-import { saveBlob } from '../presentation';
+import { saveBlob } from '../../exports/save-file';
 import { CopyButton } from './copy-button';
 import { PromptBox, promptFileName } from './prompt-box';
 import { scriptPrompt } from './script-prompt';

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { actorKey, emptyEdits, type StudioEdits } from '../edits';
+import { actorKey, emptyEdits, type StudioEdits } from '../../analysis/edits';
 import { exampleModel } from '../example';
 import { ScriptEditor } from './script-editor';
 import { ScriptPanel } from './script-panel';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { Actor, Flow } from '../analysis/scene';
+import type { Actor, Flow } from './scene';
 import {
   actorKey,
   agreeVerb,

@@ -3,10 +3,10 @@
 // naming style. A renamed resident is renamed inside every text of its scenes too; in
 // Portuguese the article before the name, and a verb right after it at a sentence's start,
 // follow the new name's gender and number.
-import type { BilingualText, ModelComponent } from '../analysis/model';
-import type { Actor, Flow } from '../analysis/scene';
-import { articleOf, type Article } from '../analysis/text/words';
-import type { Lang } from '../analysis/bilingual';
+import type { BilingualText, ModelComponent } from './model';
+import type { Actor, Flow } from './scene';
+import { articleOf, type Article } from './text/words';
+import type { Lang } from './bilingual';
 
 /** One side or both of a text the user typed; a blank side leaves the generated text. */
 export interface Override {

@@ -1,0 +1,92 @@
+// Saving a file the page made (a video, a deck, a picture, a JSON file): through the back end's
+// save dialog in the desktop shell, as a download in a plain browser, reporting whether the save
+// was made, cancelled or failed. A failed save shows its own alert, so callers only report it.
+
+export type SaveOutcome = 'saved' | 'cancelled' | 'failed';
+
+const saveFailed = {
+  pt: 'Não deu para salvar o arquivo. Tente de novo ou escolha outra pasta.',
+  en: 'Couldn’t save the file. Try again, or choose another folder.',
+};
+
+/** The 8-second alert of a failed save, in the document's language. */
+export function showSaveFailed(doc: Document = document): void {
+  const alert = doc.createElement('div');
+  alert.setAttribute('role', 'alert');
+  alert.dataset.saveFailed = '';
+  alert.textContent = doc.documentElement.lang.startsWith('en') ? saveFailed.en : saveFailed.pt;
+  Object.assign(alert.style, {
+    position: 'fixed',
+    left: '50%',
+    bottom: '24px',
+    transform: 'translateX(-50%)',
+    background: '#a12d2d',
+    color: '#fff',
+    fontWeight: '700',
+    padding: '10px 16px',
+    borderRadius: '12px',
+    zIndex: '1000',
+  });
+  doc.body.append(alert);
+  setTimeout(() => alert.remove(), 8000);
+}
+
+interface SaveDeps {
+  desktop: boolean;
+  saveFile: (name: string, blob: Blob) => Promise<unknown>;
+}
+
+async function defaultDeps(): Promise<SaveDeps> {
+  const bridge = await import('../shell/bridge');
+  return { desktop: bridge.isDesktop(), saveFile: bridge.saveFile };
+}
+
+/**
+ * Saves a file of the page. In the desktop shell through the back end's save dialog: "saved"
+ * when it was written, "cancelled" when the user closed the dialog, "failed" (with the alert)
+ * otherwise. In a plain browser it starts a download and answers "saved".
+ */
+export async function saveBlob(name: string, blob: Blob, deps?: SaveDeps): Promise<SaveOutcome> {
+  let outcome: SaveOutcome;
+  try {
+    const { desktop, saveFile } = deps ?? (await defaultDeps());
+    if (desktop) {
+      const answer = await saveFile(name, blob);
+      outcome = answer === true ? 'saved' : answer === false ? 'cancelled' : 'failed';
+    } else {
+      download(name, blob);
+      outcome = 'saved';
+    }
+  } catch {
+    outcome = 'failed';
+  }
+  if (outcome === 'failed') showSaveFailed();
+  return outcome;
+}
+
+function download(name: string, blob: Blob): void {
+  const address = URL.createObjectURL(blob);
+  const link = document.createElement('a');
+  link.href = address;
+  link.download = name;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(address), 60_000);
+}
+
+/** Saves `value` as JSON indented by 2 spaces. */
+export async function saveJson(
+  name: string,
+  value: unknown,
+  deps?: SaveDeps,
+): Promise<SaveOutcome> {
+  let body: string;
+  try {
+    body = JSON.stringify(value, null, 2);
+  } catch {
+    showSaveFailed();
+    return 'failed';
+  }
+  return saveBlob(name, new Blob([body], { type: 'application/json' }), deps);
+}
