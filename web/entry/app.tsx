@@ -25,6 +25,7 @@ import { readStored, writeStored } from '../shell/storage';
 import { browserLang } from '../shell/texts';
 import type { StudioProps } from '../shell/neighbours';
 import { flatCharacterModels, flatFurnitureModels } from '../flats/tables';
+import { useFlatTransition, useTimers, type Timers } from '../player/flat-transition';
 import { StepControl } from '../player/step-control';
 import '../player/player.css';
 import { demoBuilding } from './demo';
@@ -94,24 +95,6 @@ function useMedia(query: string): boolean {
     return () => list.removeEventListener('change', onChange);
   }, [query]);
   return matches;
-}
-
-/** Timeouts that all go at once: on a route change and when the page goes away. */
-function useTimers() {
-  const pending = useRef(new Set<ReturnType<typeof setTimeout>>());
-  const later = useCallback((ms: number, run: () => void) => {
-    const id = setTimeout(() => {
-      pending.current.delete(id);
-      run();
-    }, ms);
-    pending.current.add(id);
-  }, []);
-  const clear = useCallback(() => {
-    for (const id of pending.current) clearTimeout(id);
-    pending.current.clear();
-  }, []);
-  useEffect(() => clear, [clear]);
-  return { later, clear };
 }
 
 const weatherGradients: Record<Weather, string> = {
@@ -375,7 +358,7 @@ interface TownProps {
   view: View;
   setView: (view: View) => void;
   go: (path: string) => void;
-  timers: ReturnType<typeof useTimers>;
+  timers: Timers;
   studioWay: { onStudio: () => void; onPrepare: () => void };
 }
 
@@ -461,29 +444,15 @@ function Town(props: TownProps) {
 
   const inside = view.mode === 'inside' ? flats.find((f) => f.id === view.id) : undefined;
 
+  const transition = useFlatTransition(timers, setView, setFlash);
   const enter = useCallback(
     (id: string) => {
       setHovered(null);
-      if (reduced) {
-        setView({ mode: 'inside', id });
-        return;
-      }
-      setView({ mode: 'building', entering: id });
-      timers.later(520, () => setFlash(true));
-      timers.later(760, () => {
-        setView({ mode: 'inside', id });
-        setFlash(false);
-      });
+      transition.enter(id, reduced ? 'cut' : 'walk');
     },
-    [reduced, setView, timers],
+    [reduced, transition],
   );
-  const leave = useCallback(() => {
-    setFlash(true);
-    timers.later(240, () => {
-      setView({ mode: 'building', entering: null });
-      setFlash(false);
-    });
-  }, [setView, timers]);
+  const leave = transition.leave;
 
   useEffect(() => {
     if (view.mode !== 'inside') return;

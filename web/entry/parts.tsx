@@ -7,6 +7,7 @@ import type { Weather } from '../building/street/weather';
 import { weathers } from '../building/street/weather';
 import { residentDoes, roleInfo, type FlatRecord } from '../flats/flat';
 import { roles, type Role } from '../flats/tables';
+import { FloorButton, floorRows, type FloorClasses } from '../player/floor-button';
 import { normaliseLogin } from './building';
 import { modelsCredit, makerCredit, suggestedLogins } from './settings';
 import {
@@ -470,6 +471,12 @@ export function FlatPanel({
   );
 }
 
+const floorClasses: FloorClasses = {
+  button: 'bc-web-flat',
+  hover: 'bc-web-flat-hover',
+  number: 'bc-web-floor',
+};
+
 export function BuildingPanel({
   state,
   lang,
@@ -515,43 +522,38 @@ export function BuildingPanel({
       ) : null}
       {demo ? <p className="bc-web-demo-note">{t.demoNote[lang]}</p> : null}
       <ul className="bc-web-flats" aria-label={t.flats[lang]}>
-        {flats
-          .map((flat, k) => ({ flat, floor: k + 1 }))
-          .reverse()
-          .map(({ flat, floor }) => {
-            const noCode = flat.language.name === '—';
-            const devops = flat.cast.find((m) => m.role === 'devops');
-            return (
-              <li key={flat.id}>
-                <button
-                  type="button"
-                  className={hovered === flat.id ? 'bc-web-flat bc-web-flat-hover' : 'bc-web-flat'}
-                  onMouseEnter={() => onHover(flat.id)}
-                  onMouseLeave={() => onHover(null)}
-                  onFocus={() => onHover(flat.id)}
-                  onBlur={() => onHover(null)}
-                  onClick={() => onEnter(flat.id)}
-                >
-                  <span className="bc-web-floor">{floor}º</span>
-                  <span className="bc-web-flat-text">
-                    <span className="bc-web-flat-name">{flat.repo}</span>
-                    <span className="bc-web-flat-meta">
-                      <span
-                        className="bc-web-dot"
-                        style={{ background: flat.language.color }}
-                        aria-hidden="true"
-                      />
-                      {noCode ? t.noCode[lang] : flat.language.name} ·{' '}
-                      {residentsCount(flat.cast.length)[lang]}
-                    </span>
+        {floorRows(flats).map(({ flat, floor }) => {
+          const noCode = flat.language.name === '—';
+          const devops = flat.cast.find((m) => m.role === 'devops');
+          return (
+            <li key={flat.id}>
+              <FloorButton
+                id={flat.id}
+                floor={floor}
+                hovered={hovered === flat.id}
+                classes={floorClasses}
+                onHover={onHover}
+                onEnter={onEnter}
+              >
+                <span className="bc-web-flat-text">
+                  <span className="bc-web-flat-name">{flat.repo}</span>
+                  <span className="bc-web-flat-meta">
+                    <span
+                      className="bc-web-dot"
+                      style={{ background: flat.language.color }}
+                      aria-hidden="true"
+                    />
+                    {noCode ? t.noCode[lang] : flat.language.name} ·{' '}
+                    {residentsCount(flat.cast.length)[lang]}
                   </span>
-                  {devops?.tech === 'Docker' ? (
-                    <span className="bc-web-badge">{t.docker[lang]}</span>
-                  ) : null}
-                </button>
-              </li>
-            );
-          })}
+                </span>
+                {devops?.tech === 'Docker' ? (
+                  <span className="bc-web-badge">{t.docker[lang]}</span>
+                ) : null}
+              </FloorButton>
+            </li>
+          );
+        })}
       </ul>
       <p className="bc-web-note">{t.note[lang]}</p>
     </div>

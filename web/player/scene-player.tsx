@@ -23,6 +23,8 @@ import { BuildingScene, type View } from '../building/view/scene';
 import type { Naming, NamingExample, NamingGroup } from '../analysis/edits';
 import type { ShortVideoRequest } from '../exports/requests';
 import { usePlayerExports, type ExportInfo, type PlayerStage } from './player-exports';
+import { useFlatTransition, useTimers } from './flat-transition';
+import { FloorButton, floorRows, type FloorClasses } from './floor-button';
 import { SetupDialog } from './setup-dialog';
 import { ShortcutsDialog } from './shortcuts-dialog';
 import {
@@ -143,7 +145,8 @@ export function ScenePlayer(props: ScenePlayerProps) {
   const clock = useRef<SceneClock | null>(null);
   const marks = useRef<AdvanceMarks>(clearMarks);
   const returnTo = useRef<string | null>(null);
-  const navTimers = useRef<Set<ReturnType<typeof setTimeout>>>(new Set());
+  const timers = useTimers();
+  const transition = useFlatTransition(timers, setView, setVeil);
   const toastTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
 
   // A scene inside that went away from the flows (hidden, or a new reading) leaves the building.
@@ -159,23 +162,12 @@ export function ScenePlayer(props: ScenePlayerProps) {
   const flow = sceneIndex >= 0 ? (flows[sceneIndex] ?? null) : null;
   const steps = useMemo(() => (flat ? sceneSteps(flat) : []), [flat]);
 
-  const later = useCallback((fn: () => void, ms: number) => {
-    const id = setTimeout(() => {
-      navTimers.current.delete(id);
-      fn();
-    }, ms);
-    navTimers.current.add(id);
-  }, []);
-  const clearTimers = useCallback(() => {
-    for (const id of navTimers.current) clearTimeout(id);
-    navTimers.current.clear();
-  }, []);
+  const { later, clear: clearTimers } = timers;
   useEffect(
     () => () => {
-      clearTimers();
       if (toastTimer.current) clearTimeout(toastTimer.current);
     },
-    [clearTimers],
+    [],
   );
 
   const say = useCallback((text: string) => {
@@ -191,32 +183,15 @@ export function ScenePlayer(props: ScenePlayerProps) {
       marks.current = clearMarks;
       setPaused(reduced);
       setEnded(false);
-      if (quick || reduced) {
-        setVeil(true);
-        later(() => {
-          setView({ mode: 'inside', id });
-          setVeil(false);
-        }, 180);
-        return;
-      }
-      setView({ mode: 'building', entering: id });
-      later(() => setVeil(true), 520);
-      later(() => {
-        setView({ mode: 'inside', id });
-        setVeil(false);
-      }, 760);
+      transition.enter(id, quick || reduced ? 'fade' : 'walk');
     },
-    [clearTimers, later, reduced],
+    [clearTimers, transition, reduced],
   );
 
   const back = useCallback(() => {
     clearTimers();
-    setVeil(true);
-    later(() => {
-      setView({ mode: 'building', entering: null });
-      setVeil(false);
-    }, 240);
-  }, [clearTimers, later]);
+    transition.leave();
+  }, [clearTimers, transition]);
 
   const onScene = props.onScene;
   useEffect(() => {
@@ -230,7 +205,7 @@ export function ScenePlayer(props: ScenePlayerProps) {
     if (startRequest === seenRequest.current) return;
     seenRequest.current = startRequest;
     const id = props.startAt;
-    if (id != null && flats.some((f) => f.id === id)) later(() => enter(id, true), 0);
+    if (id != null && flats.some((f) => f.id === id)) later(0, () => enter(id, true));
   }, [startRequest, props.startAt, flats, enter, later]);
 
   const stageRef = useRef<PlayerStage | null>(null);
@@ -277,7 +252,7 @@ export function ScenePlayer(props: ScenePlayerProps) {
     enter(first, true);
     if (!reduced) {
       setPaused(true);
-      later(() => setPaused(false), 2000);
+      later(2000, () => setPaused(false));
     }
   }, [flats, insideId, sceneIndex, enter, reduced, later]);
 
@@ -823,6 +798,12 @@ function Toolbar({
   );
 }
 
+const floorClasses: FloorClasses = {
+  button: 'bc-player-floor',
+  hover: 'bc-player-floor-hover',
+  number: 'bc-player-floor-number',
+};
+
 function SceneList({
   lang,
   flats,
@@ -845,25 +826,24 @@ function SceneList({
   onEnter: (id: string) => void;
 }) {
   const T = playerTexts;
-  const rows = flats.map((f, i) => ({ flat: f, floor: i + 1 })).reverse();
   return (
     <div className="bc-player-list">
       {intro}
       <h2 className="bc-player-list-title">{title}</h2>
       {lead ? <p className="bc-lead">{lead}</p> : null}
       <ol className="bc-player-floors">
-        {rows.map(({ flat, floor }) => {
+        {floorRows(flats).map(({ flat, floor }) => {
           const count = sceneSteps(flat).length;
           return (
             <li key={flat.id}>
-              <button
-                type="button"
-                className={`bc-player-floor${hovered === flat.id ? ' bc-player-floor-hover' : ''}`}
-                onMouseEnter={() => onHover(flat.id)}
-                onMouseLeave={() => onHover(null)}
-                onClick={() => onEnter(flat.id)}
+              <FloorButton
+                id={flat.id}
+                floor={floor}
+                hovered={hovered === flat.id}
+                classes={floorClasses}
+                onHover={onHover}
+                onEnter={onEnter}
               >
-                <span className="bc-player-floor-number">{floor}º</span>
                 <span className="bc-player-floor-text">
                   <span className="bc-player-floor-title">{flat.repo}</span>
                   <span className="bc-player-floor-kind">
@@ -877,7 +857,7 @@ function SceneList({
                     {count === 1 ? T.oneStep[lang] : `${count} ${T.steps[lang]}`}
                   </span>
                 </span>
-              </button>
+              </FloorButton>
             </li>
           );
         })}
