@@ -2,8 +2,10 @@
 // inside a floor the scene plays in a loop with its captions, step dots and toolbar. It presents
 // full screen with keyboard control and moves from scene to scene by itself, and it runs the
 // exports that need the live 3-D view (the presentation video, a feature's short video and the
-// deck's pictures). What it decides (where next and previous lead, rates, the automatic
-// advance, keys) lives in step-clock.ts; scene times in timeline.ts. Timers die with the player.
+// deck's pictures). What it decides lives in pure modules: where next and previous lead, rates,
+// the automatic advance and keys in step-clock.ts, where the view goes in player-view.ts, scene
+// times in timeline.ts; its screen's pieces are in player-parts.tsx and its wiring to the page
+// in player-hooks.ts. Timers die with the player.
 import {
   useCallback,
   useEffect,
@@ -13,6 +15,8 @@ import {
   useState,
   type ReactNode,
 } from 'react';
+import type { Lang } from '../analysis/bilingual';
+import type { Naming, NamingExample, NamingGroup } from '../analysis/edits';
 import type { BilingualText } from '../analysis/model';
 import type { Flow } from '../analysis/scene';
 import { stagingModels } from '../building/staging/tables';
@@ -20,18 +24,33 @@ import type { Flat, StageCaption } from '../building/staging/types';
 import type { SceneClock } from '../building/view/context';
 import { characterUrl, furnitureUrl, preloadModels } from '../building/view/models';
 import { BuildingScene, type View } from '../building/view/scene';
-import type { Naming, NamingExample, NamingGroup } from '../analysis/edits';
 import type { ShortVideoRequest } from '../exports/requests';
-import { usePlayerExports, type ExportInfo, type PlayerStage } from './player-exports';
 import { useFlatTransition, useTimers } from './flat-transition';
-import { FloorButton, floorRows, type FloorClasses } from './floor-button';
+import { usePlayerExports, type ExportInfo, type PlayerStage } from './player-exports';
+import {
+  askFullscreen,
+  leaveFullscreen,
+  useFullscreenChange,
+  useLatest,
+  usePlayerKeys,
+  useToast,
+} from './player-hooks';
+import { ExportStatus, PresentingScreen, SceneDetails, SceneList, Toolbar } from './player-parts';
+import {
+  afterScene,
+  escapeAction,
+  firstShowScene,
+  playedThrough,
+  shownView,
+  viewOf,
+  watchesPlayThrough,
+} from './player-view';
 import { SetupDialog } from './setup-dialog';
 import { ShortcutsDialog } from './shortcuts-dialog';
 import {
   advance,
   clearMarks,
   cycleRate,
-  keyCommand,
   nextTarget,
   previousTarget,
   rateLabel,
@@ -44,7 +63,6 @@ import { StepControl } from './step-control';
 import { playerTexts } from './texts';
 import { narratorStory, sceneDuration, sceneSteps, stepJumpTime } from './timeline';
 import './player.css';
-import type { Lang } from '../analysis/bilingual';
 
 preloadModels([
   ...stagingModels.furniture.map(furnitureUrl),
@@ -98,33 +116,12 @@ const touchScreen = () => typeof matchMedia === 'function' && matchMedia('(hover
 const background = 'linear-gradient(180deg,#cfe0ff 0%,#e6ecff 45%,#f1f0ff 100%)';
 const noCaption: CaptionState = { text: null, step: -1, total: 0 };
 
-/** Asks for full screen of an element; a refusal changes nothing. */
-function askFullscreen(element: Element | null) {
-  try {
-    void element?.requestFullscreen?.()?.catch(() => {});
-  } catch {
-    // Refused (no user gesture, or not allowed in this frame).
-  }
-}
-
-function leaveFullscreen() {
-  if (typeof document === 'undefined' || !document.fullscreenElement) return;
-  try {
-    void document.exitFullscreen?.()?.catch(() => {});
-  } catch {
-    // Already left.
-  }
-}
-
 export function ScenePlayer(props: ScenePlayerProps) {
   const { flows, flats, lang, owner } = props;
   const T = playerTexts;
   const [reduced] = useState(reducedMotion);
   const [touch] = useState(touchScreen);
-  const hasStart = props.startAt != null && flats.some((f) => f.id === props.startAt);
-  const [rawView, setView] = useState<View>(() =>
-    hasStart ? { mode: 'inside', id: props.startAt! } : { mode: 'building', entering: null },
-  );
+  const [rawView, setView] = useState<View>(() => viewOf(props.startAt, flats));
   const [rawCaption, setCaption] = useState<CaptionState>(noCaption);
   const [paused, setPaused] = useState(reduced);
   const [rate, setRate] = useState(1);
@@ -138,7 +135,6 @@ export function ScenePlayer(props: ScenePlayerProps) {
   const [moved, setMoved] = useState(false);
   const [recenter, setRecenter] = useState(0);
   const [veil, setVeil] = useState(false);
-  const [toast, setToast] = useState<{ text: string; key: number } | null>(null);
   const [fullscreen, setFullscreen] = useState(false);
 
   const root = useRef<HTMLDivElement>(null);
@@ -147,14 +143,9 @@ export function ScenePlayer(props: ScenePlayerProps) {
   const returnTo = useRef<string | null>(null);
   const timers = useTimers();
   const transition = useFlatTransition(timers, setView, setVeil);
-  const toastTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const { toast, say } = useToast();
 
-  // A scene inside that went away from the flows (hidden, or a new reading) leaves the building.
-  const rawInside = rawView.mode === 'inside' ? rawView.id : null;
-  const view: View =
-    rawInside !== null && !flats.some((f) => f.id === rawInside)
-      ? { mode: 'building', entering: null }
-      : rawView;
+  const view = shownView(rawView, flats);
   const insideId = view.mode === 'inside' ? view.id : null;
   const caption = insideId ? rawCaption : noCaption;
   const sceneIndex = insideId === null ? -1 : flats.findIndex((f) => f.id === insideId);
@@ -163,18 +154,6 @@ export function ScenePlayer(props: ScenePlayerProps) {
   const steps = useMemo(() => (flat ? sceneSteps(flat) : []), [flat]);
 
   const { later, clear: clearTimers } = timers;
-  useEffect(
-    () => () => {
-      if (toastTimer.current) clearTimeout(toastTimer.current);
-    },
-    [],
-  );
-
-  const say = useCallback((text: string) => {
-    if (toastTimer.current) clearTimeout(toastTimer.current);
-    setToast({ text, key: Date.now() });
-    toastTimer.current = setTimeout(() => setToast(null), 1300);
-  }, []);
 
   const enter = useCallback(
     (id: string, quick: boolean) => {
@@ -231,30 +210,25 @@ export function ScenePlayer(props: ScenePlayerProps) {
       setPresenting(false);
       setEnded(false);
       setVeil(false);
-      const back = toBuilding ? null : returnTo.current;
-      setView(
-        back !== null && flats.some((f) => f.id === back)
-          ? { mode: 'inside', id: back }
-          : { mode: 'building', entering: null },
-      );
+      setView(viewOf(toBuilding ? null : returnTo.current, flats));
       leaveFullscreen();
     },
     [clearTimers, flats],
   );
 
   const startPresenting = useCallback(() => {
-    if (flats.length === 0) return;
+    const first = firstShowScene(insideId, flats);
+    if (first === null) return;
     returnTo.current = insideId;
     setPresenting(true);
     setControls(true);
     askFullscreen(document.documentElement);
-    const first = insideId !== null && sceneIndex >= 0 ? insideId : flats[0]!.id;
     enter(first, true);
     if (!reduced) {
       setPaused(true);
       later(2000, () => setPaused(false));
     }
-  }, [flats, insideId, sceneIndex, enter, reduced, later]);
+  }, [flats, insideId, enter, reduced, later]);
 
   const goTo = useCallback(
     (target: StepTarget) => {
@@ -305,54 +279,49 @@ export function ScenePlayer(props: ScenePlayerProps) {
   };
 
   // The caption the scene clock reports, and the automatic advance it drives.
-  const live = useRef({ presenting, auto, exporting, sceneIndex, flats, enter });
-  // The refs the listeners and timers read are brought up to date in the commit itself: a passive
-  // effect runs later, after paint, and a key or caption arriving in between (which a slow frame
-  // of the building makes likely) would act on the scene before, so PageUp right after a scene
-  // change, or Escape just as an export starts, did the wrong thing.
-  useLayoutEffect(() => {
-    live.current = { presenting, auto, exporting, sceneIndex, flats, enter };
-  });
-  const onCaption = useCallback((text: unknown, step: number, total: number) => {
-    setCaption({ text: (text as StageCaption | null) ?? null, step, total });
-    const now = live.current;
-    const moving = now.presenting && now.auto && !now.exporting;
-    const r = advance(marks.current, step, total, moving);
-    marks.current = r.marks;
-    if (!r.go) return;
-    const next = now.flats[now.sceneIndex + 1];
-    if (next) now.enter(next.id, true);
+  const liveRef = useLatest({ presenting, auto, exporting, sceneIndex, flats, enter });
+  const moveOn = useCallback(() => {
+    const now = liveRef.current;
+    const after = afterScene(now.flats, now.sceneIndex);
+    if (after.to === 'scene') now.enter(after.id, true);
     else setEnded(true);
-  }, []);
+  }, [liveRef]);
+  const onCaption = useCallback(
+    (text: unknown, step: number, total: number) => {
+      setCaption({ text: (text as StageCaption | null) ?? null, step, total });
+      const now = liveRef.current;
+      const moving = now.presenting && now.auto && !now.exporting;
+      const r = advance(marks.current, step, total, moving);
+      marks.current = r.marks;
+      if (r.go) moveOn();
+    },
+    [liveRef, moveOn],
+  );
 
-  // A scene with fewer than two captions never reports a change when its loop wraps, so while
-  // presenting it moves on once its story has played through.
   const duration = flat ? sceneDuration(flat) : 0;
+  const watching = watchesPlayThrough({
+    presenting,
+    auto,
+    exporting,
+    ended,
+    steps: steps.length,
+    inside: insideId !== null,
+  });
   useEffect(() => {
-    if (!presenting || !auto || exporting || ended || steps.length >= 2 || !insideId) return;
+    if (!watching) return;
     const id = setInterval(() => {
-      const c = clock.current;
-      if (!c || c.paused || c.current < Math.max(duration, 0.5)) return;
-      const now = live.current;
-      const next = now.flats[now.sceneIndex + 1];
-      if (next) now.enter(next.id, true);
-      else setEnded(true);
+      if (playedThrough(clock.current, duration)) moveOn();
     }, 200);
     return () => clearInterval(id);
-  }, [presenting, auto, exporting, ended, steps.length, insideId, duration]);
+  }, [watching, insideId, duration, moveOn]);
 
   // Leaving full screen by other means ends presenting.
-  useEffect(() => {
-    const change = () => {
-      const on = Boolean(document.fullscreenElement);
-      setFullscreen(on);
-      if (on || !live.current.presenting) return;
-      if (live.current.exporting) setPresenting(false);
-      else stopPresenting();
-    };
-    document.addEventListener('fullscreenchange', change);
-    return () => document.removeEventListener('fullscreenchange', change);
-  }, [stopPresenting]);
+  useFullscreenChange((on) => {
+    setFullscreen(on);
+    if (on || !liveRef.current.presenting) return;
+    if (liveRef.current.exporting) setPresenting(false);
+    else stopPresenting();
+  });
 
   const stage: PlayerStage = {
     flats,
@@ -372,11 +341,7 @@ export function ScenePlayer(props: ScenePlayerProps) {
       clearTimers();
       setPresenting(false);
       setVeil(false);
-      setView(
-        id !== null && flats.some((f) => f.id === id)
-          ? { mode: 'inside', id }
-          : { mode: 'building', entering: null },
-      );
+      setView(viewOf(id, flats));
     },
     beginShow: () => {
       setShortcutsOpen(false);
@@ -411,10 +376,12 @@ export function ScenePlayer(props: ScenePlayerProps) {
         return exportsApi.cancel();
       case 'close-shortcuts':
         return setShortcutsOpen(false);
-      case 'escape':
-        if (presenting) return stopPresenting(ended);
-        if (insideId) back();
+      case 'escape': {
+        const action = escapeAction(presenting, ended, insideId !== null);
+        if (action === 'back') back();
+        else if (action !== null) stopPresenting(action === 'stop-to-building');
         return;
+      }
       case 'shortcuts':
         return setShortcutsOpen(true);
       case 'toggle-controls':
@@ -443,41 +410,10 @@ export function ScenePlayer(props: ScenePlayerProps) {
         return changeRate(stepRate(rate, 1));
     }
   };
-  const runRef = useRef(run);
-  const keyState = useRef({ off: false, shortcutsOpen, inside: false, exporting });
-  useLayoutEffect(() => {
-    runRef.current = run;
-    keyState.current = {
-      off: Boolean(props.keysOff) || setupOpen,
-      shortcutsOpen,
-      inside: flat !== null,
-      exporting,
-    };
-  });
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      const target = e.target as HTMLElement | null;
-      const typing = Boolean(
-        target && (target.isContentEditable || /^(INPUT|TEXTAREA|SELECT)$/.test(target.tagName)),
-      );
-      const command = keyCommand(
-        {
-          key: e.key,
-          shiftKey: e.shiftKey,
-          altKey: e.altKey,
-          ctrlKey: e.ctrlKey,
-          metaKey: e.metaKey,
-          typing,
-        },
-        keyState.current,
-      );
-      if (!command) return;
-      e.preventDefault();
-      runRef.current(command);
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, []);
+  usePlayerKeys(
+    { off: Boolean(props.keysOff) || setupOpen, shortcutsOpen, inside: flat !== null, exporting },
+    run,
+  );
 
   const openPresent = () => {
     if (props.setup) setSetupOpen(true);
@@ -736,339 +672,6 @@ export function ScenePlayer(props: ScenePlayerProps) {
           onDeck={() => exportsApi.start({ kind: 'deck' })}
         />
       ) : null}
-    </div>
-  );
-}
-
-/** Four corners: the full-screen glyph, drawn, since the page's fonts lack one. */
-const fullscreenIcon = (
-  <svg width="16" height="16" viewBox="0 0 16 16" fill="none" stroke="currentColor" strokeWidth="2">
-    <path d="M1 6V1h5M10 1h5v5M15 10v5h-5M6 15H1v-5" />
-  </svg>
-);
-
-function Toolbar({
-  lang,
-  paused,
-  rate,
-  fullscreen,
-  onCommand,
-  onCycleRate,
-}: {
-  lang: Lang;
-  paused: boolean;
-  rate: number;
-  fullscreen: boolean;
-  onCommand: (command: PlayerCommand) => void;
-  onCycleRate: () => void;
-}) {
-  const T = playerTexts;
-  const button = (command: PlayerCommand, icon: ReactNode, label: BilingualText, big = false) => (
-    <button
-      type="button"
-      className={`bc-tool${big ? ' bc-tool-big' : ''}`}
-      aria-label={label[lang]}
-      title={label[lang]}
-      data-command={command}
-      onClick={() => onCommand(command)}
-    >
-      <span aria-hidden="true">{icon}</span>
-    </button>
-  );
-  return (
-    <div className="bc-toolbar bc-player-card" role="toolbar" aria-label={T.controls[lang]}>
-      {button('start', '⏮', T.toStart)}
-      {button('previous-step', '⏪', T.previousStep)}
-      {button('play-pause', paused ? '▶' : '⏸', paused ? T.play : T.pause, true)}
-      {button('next-step', '⏩', T.nextStep)}
-      {button('end', '⏭', T.toEnd)}
-      {button('stop', '⏹', T.stop)}
-      <span className="bc-tool-separator" aria-hidden="true" />
-      <button
-        type="button"
-        className={`bc-tool bc-tool-speed${rate !== 1 ? ' bc-tool-on' : ''}`}
-        title={`${T.speed[lang]}: ${rateLabel(rate)}`}
-        onClick={onCycleRate}
-      >
-        {rateLabel(rate)}
-      </button>
-      {button('toggle-fullscreen', fullscreenIcon, fullscreen ? T.exitFullscreen : T.fullscreen)}
-      {button('shortcuts', '⌨', T.shortcuts)}
-    </div>
-  );
-}
-
-const floorClasses: FloorClasses = {
-  button: 'bc-player-floor',
-  hover: 'bc-player-floor-hover',
-  number: 'bc-player-floor-number',
-};
-
-function SceneList({
-  lang,
-  flats,
-  intro,
-  title,
-  lead,
-  footer,
-  hovered,
-  onHover,
-  onEnter,
-}: {
-  lang: Lang;
-  flats: readonly Flat[];
-  intro?: ReactNode;
-  title: string;
-  lead?: string;
-  footer?: ReactNode;
-  hovered: string | null;
-  onHover: (id: string | null) => void;
-  onEnter: (id: string) => void;
-}) {
-  const T = playerTexts;
-  return (
-    <div className="bc-player-list">
-      {intro}
-      <h2 className="bc-player-list-title">{title}</h2>
-      {lead ? <p className="bc-lead">{lead}</p> : null}
-      <ol className="bc-player-floors">
-        {floorRows(flats).map(({ flat, floor }) => {
-          const count = sceneSteps(flat).length;
-          return (
-            <li key={flat.id}>
-              <FloorButton
-                id={flat.id}
-                floor={floor}
-                hovered={hovered === flat.id}
-                classes={floorClasses}
-                onHover={onHover}
-                onEnter={onEnter}
-              >
-                <span className="bc-player-floor-text">
-                  <span className="bc-player-floor-title">{flat.repo}</span>
-                  <span className="bc-player-floor-kind">
-                    <span
-                      className="bc-dot"
-                      style={{ background: flat.language.color }}
-                      aria-hidden="true"
-                    />
-                    {flat.language.name}
-                    {' · '}
-                    {count === 1 ? T.oneStep[lang] : `${count} ${T.steps[lang]}`}
-                  </span>
-                </span>
-              </FloorButton>
-            </li>
-          );
-        })}
-      </ol>
-      {footer}
-    </div>
-  );
-}
-
-function SceneDetails({
-  lang,
-  flow,
-  flat,
-  index,
-  kicker,
-  listTitle,
-  onBack,
-  extra,
-  notice,
-  current,
-}: {
-  lang: Lang;
-  flow: Flow;
-  flat: Flat;
-  index: number;
-  kicker: string;
-  listTitle: string;
-  onBack: () => void;
-  extra: ReactNode;
-  notice: ReactNode;
-  current: number;
-}) {
-  const T = playerTexts;
-  const colours = new Map(flat.cast.map((m) => [m.id, m.color]));
-  const cast = flow.actors.filter((a) => colours.has(a.id));
-  const steps = sceneSteps(flat);
-  return (
-    <div className="bc-player-details" data-scene-index={index}>
-      <button type="button" className="bc-player-back" onClick={onBack}>
-        ← {listTitle}
-      </button>
-      <p className="bc-player-kicker">{kicker}</p>
-      <h2 className="bc-player-title">{flow.title[lang]}</h2>
-      <p className="bc-lead">{flow.summary[lang]}</p>
-      {notice}
-      {extra}
-      {cast.length > 0 ? (
-        <>
-          <h3 className="bc-small-heading">{T.whoTakesPart[lang]}</h3>
-          <ul className="bc-player-cast">
-            {cast.map((a) => (
-              <li key={a.id}>
-                <span
-                  className="bc-dot"
-                  style={{ background: colours.get(a.id) }}
-                  aria-hidden="true"
-                />
-                <strong>{a.name[lang]}</strong>
-                {a.note[lang] ? <span className="bc-note"> {a.note[lang]}</span> : null}
-              </li>
-            ))}
-          </ul>
-        </>
-      ) : null}
-      {steps.length > 0 ? (
-        <>
-          <h3 className="bc-small-heading">{T.stepByStep[lang]}</h3>
-          <ol className="bc-player-steps">
-            {steps.map((s) => (
-              <li
-                key={s.index}
-                className={s.index === current ? 'bc-player-step-current' : undefined}
-                aria-current={s.index === current ? 'step' : undefined}
-              >
-                {s.caption[lang]}
-              </li>
-            ))}
-          </ol>
-        </>
-      ) : null}
-    </div>
-  );
-}
-
-function PresentingScreen({
-  lang,
-  controls,
-  auto,
-  onAuto,
-  kicker,
-  flow,
-  caption,
-  sceneIndex,
-  total,
-  toolbar,
-  onHide,
-  onExit,
-  onPrevious,
-  onNext,
-  exporting,
-}: {
-  lang: Lang;
-  controls: boolean;
-  auto: boolean;
-  onAuto: (on: boolean) => void;
-  kicker: string;
-  flow: Flow;
-  caption: StageCaption | null;
-  sceneIndex: number;
-  total: number;
-  toolbar: ReactNode;
-  onHide: () => void;
-  onExit: () => void;
-  onPrevious: () => void;
-  onNext: () => void;
-  exporting: boolean;
-}) {
-  const T = playerTexts;
-  return (
-    <>
-      <div className="bc-present-top">
-        <div className="bc-player-card bc-present-title">
-          <p className="bc-player-kicker">{kicker}</p>
-          <h2 className="bc-player-title">{flow.title[lang]}</h2>
-          <p className="bc-lead">{flow.summary[lang]}</p>
-        </div>
-        {controls && !exporting ? (
-          <div className="bc-present-actions">
-            <label className="bc-player-card bc-present-auto">
-              <input type="checkbox" checked={auto} onChange={(e) => onAuto(e.target.checked)} />
-              {T.autoAdvance[lang]}
-            </label>
-            <button type="button" className="bc-button" onClick={onHide}>
-              {T.hideControls[lang]}
-            </button>
-            <button type="button" className="bc-button bc-button-primary" onClick={onExit}>
-              {T.exit[lang]}
-            </button>
-          </div>
-        ) : null}
-      </div>
-      <div className="bc-present-bottom">
-        {caption ? (
-          <p className="bc-present-caption bc-player-card" aria-live="polite">
-            {caption.icon ? <span aria-hidden="true">{caption.icon} </span> : null}
-            {caption[lang]}
-          </p>
-        ) : null}
-        {controls && !exporting ? (
-          <div className="bc-present-nav">
-            <button
-              type="button"
-              className="bc-tool"
-              aria-label={T.previous[lang]}
-              title={`${T.previous[lang]} (PgUp)`}
-              disabled={sceneIndex <= 0}
-              onClick={onPrevious}
-            >
-              ←
-            </button>
-            {toolbar}
-            <button
-              type="button"
-              className="bc-tool"
-              aria-label={T.next[lang]}
-              title={`${T.next[lang]} (PgDn)`}
-              disabled={sceneIndex + 1 >= total}
-              onClick={onNext}
-            >
-              →
-            </button>
-          </div>
-        ) : null}
-        <div className="bc-present-dots" aria-hidden="true">
-          {Array.from({ length: total }, (_, i) => (
-            <span
-              key={i}
-              className={`bc-present-dot${i === sceneIndex ? ' bc-present-dot-on' : ''}`}
-            />
-          ))}
-        </div>
-      </div>
-    </>
-  );
-}
-
-function ExportStatus({
-  lang,
-  mode,
-  kicker,
-  progress,
-  onCancel,
-}: {
-  lang: Lang;
-  mode: 'video' | 'deck';
-  kicker: string;
-  progress: number;
-  onCancel: () => void;
-}) {
-  const T = playerTexts;
-  return (
-    <div className="bc-export-status bc-player-card" role="status">
-      <p>
-        <span className="bc-export-dot" aria-hidden="true" />
-        {mode === 'video' ? T.recording[lang] : T.makingDeck[lang]}
-        {kicker ? ` · ${kicker}` : ''} · {Math.floor(100 * progress)}%
-      </p>
-      <p className="bc-note">{T.exportHint[lang]}</p>
-      <button type="button" className="bc-button" onClick={onCancel}>
-        {`${T.cancel[lang]} (Esc)`}
-      </button>
     </div>
   );
 }
