@@ -4,7 +4,8 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { studioController } from './controllers';
 import { exampleModel } from './example';
 import { parsePresentation } from './presentation';
-import { companyProjectId, ProjectView, readingProgress } from './project-view';
+import { companyProjectId, readingProgress } from './project-model';
+import { ProjectView } from './project-view';
 import { tabScreens } from './tab-registry';
 
 const slots = { start: () => null, canPublish: false, publish: () => null };

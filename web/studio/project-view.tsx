@@ -3,89 +3,54 @@
 // in the session cache, shows the tabs, offers the save menu, and registers the controller
 // through which the AI action runner reads and drives the studio. Each tab's screen comes from
 // the tab registry; a tab whose screen is not built shows the plain "not built yet" panel.
-import { Component, Suspense, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import type { ProjectModel } from '../analysis/model';
-import { presentationFlows } from '../analysis/story/intro';
-import { mergeScript, readScript } from '../analysis/script/script';
-import { localOwner, projectName, type FolderInfo } from './sources/local';
+import { Suspense, useEffect, useMemo, useState } from 'react';
 import { ProposalBanner } from '../ai/proposal-watcher';
+import type { Lang } from '../analysis/bilingual';
+import { actorKey, applyEdits, type StudioEdits } from '../analysis/edits';
+import type { ProjectModel } from '../analysis/model';
+import { mergeScript, readScript } from '../analysis/script/script';
+import { presentationFlows } from '../analysis/story/intro';
+import type { ExportRequest, ShortVideoRequest } from '../exports/requests';
+import { saveBlob, saveJson } from '../exports/save-file';
 import { isDesktop } from '../shell/bridge';
 import { HelpButton } from '../shell/help-button';
-import {
-  NotBuiltPanel,
-  type PublishedOrigin,
-  type PublishFields,
-  type StudioSlots,
-} from '../shell/neighbours';
+import type { PublishedOrigin, StudioSlots } from '../shell/neighbours';
 import {
   registerStudioController,
   studioController,
-  studioTabs,
   type StudioController,
   type StudioTab,
 } from './controllers';
-import {
-  actorKey,
-  applyEdits,
-  overrideText,
-  type Naming,
-  type StudioEdits,
-} from '../analysis/edits';
 import { runExport, type ExportView } from './export-controller';
-import { useMenu } from './menu';
-import { buildPresentation, presentationFileName, type PresentationFile } from './presentation';
-import { saveBlob, saveJson } from '../exports/save-file';
+import {
+  codeOf,
+  companyProjectId,
+  initialTab,
+  labelledModelOf,
+  mapModelOf,
+  projectTabs,
+  shownModelOf,
+  shownTab,
+  sourceNames,
+  sourceTraits,
+  type StudioSource,
+} from './project-model';
+import { formatReadAt, ProgressCard, SaveMenu, TabBoundary } from './project-parts';
+import { renderTab } from './project-tabs';
+import { buildPresentation, presentationFileName } from './presentation';
 import type { Churn, CommitDetail } from './records';
 import { ScriptEditor } from './script/script-editor';
 import { ScriptPanel } from './script/script-panel';
 import { scriptPrompt } from './script/script-prompt';
-import { scriptTexts } from './script/script-texts';
 import { hasScriptError, ScriptProblems } from './script/script-problems';
 import { sessionCache } from './session-cache';
 import { loadCallToAction } from './share-kit';
+import { projectName } from './sources/local';
 import { studioNeighbours, tabScreens } from './tab-registry';
-import type { ExportRequest, ShortVideoRequest } from '../exports/requests';
 import { errorText, folderReadFailed, studioTexts } from './texts';
-import type { Lang } from '../analysis/bilingual';
+import { useReading } from './use-reading';
 
-/** What a project view shows: a repository, a local folder or a presentation file. */
-export type StudioSource =
-  | { kind: 'repo'; owner: string; repo: string }
-  | { kind: 'local'; folder: FolderInfo }
-  | { kind: 'file'; file: PresentationFile; origin?: PublishedOrigin };
-
-export type { PublishedOrigin };
-
-export function sourceNames(source: StudioSource): { owner: string; name: string } {
-  if (source.kind === 'repo') return { owner: source.owner, name: source.repo };
-  if (source.kind === 'local') return { owner: localOwner, name: source.folder.name };
-  return { owner: source.file.model.repo.owner, name: source.file.model.repo.name };
-}
-
-/** The company's project id of a repository reference. */
-export function companyProjectId(repo: { owner: string; name: string }): string {
-  if (repo.owner === localOwner) return `pasta/${repo.name.trim()}`;
-  return `${repo.owner}/${repo.name}`.toLowerCase();
-}
-
-type Reading =
-  | { state: 'idle' }
-  | { state: 'running'; stage: string; done?: number; total?: number }
-  | { state: 'failed'; code: string };
-
-const stageOrder = ['tree', 'files', 'graph', 'flows'];
-
-/** The progress of a reading over its four stages, 0 to 100. */
-export function readingProgress(stage: string, done?: number, total?: number): number {
-  const index = Math.max(0, stageOrder.indexOf(stage));
-  const fraction = stage === 'files' && total ? (done ?? 0) / total : 0;
-  return Math.round(((index + fraction) / 4) * 100);
-}
-
-function initialTab(): StudioTab {
-  const asked = new URLSearchParams(location.search).get('tab');
-  return studioTabs.includes(asked as StudioTab) ? (asked as StudioTab) : 'present';
-}
+export type { PublishedOrigin, StudioSource };
 
 const tabLabels: Record<StudioTab, keyof typeof studioTexts> = {
   present: 'tabPresent',
@@ -93,42 +58,6 @@ const tabLabels: Record<StudioTab, keyof typeof studioTexts> = {
   commits: 'tabCommits',
   map: 'tabMap',
 };
-
-const stageLabels: Record<string, keyof typeof studioTexts> = {
-  tree: 'stageTree',
-  files: 'stageFiles',
-  graph: 'stageGraph',
-  flows: 'stageFlows',
-};
-
-function codeOf(error: unknown): string {
-  if (
-    typeof error === 'object' &&
-    error !== null &&
-    typeof (error as { code?: unknown }).code === 'string'
-  ) {
-    return (error as { code: string }).code;
-  }
-  return 'unavailable';
-}
-
-/** One tab's screen fails alone: the others and the studio go on. */
-class TabBoundary extends Component<{ lang: Lang; children: ReactNode }, { failed: boolean }> {
-  override state = { failed: false };
-  static getDerivedStateFromError() {
-    return { failed: true };
-  }
-  override render() {
-    if (this.state.failed) {
-      return (
-        <div className="bc-card bc-tab-failed" role="alert">
-          {studioTexts.tabFailed[this.props.lang]}
-        </div>
-      );
-    }
-    return this.props.children;
-  }
-}
 
 export function ProjectView({
   source,
@@ -141,10 +70,7 @@ export function ProjectView({
 }) {
   const { owner, name } = sourceNames(source);
   const project = projectName({ owner, name });
-  const readable = source.kind !== 'file';
-  const hasHistory =
-    source.kind === 'repo' || (source.kind === 'local' && source.folder.branch !== null);
-  const editable = !(source.kind === 'file' && source.origin && !slots.canPublish);
+  const { readable, hasHistory, editable } = sourceTraits(source, slots.canPublish);
   const desktop = isDesktop();
 
   const [model, setModel] = useState<ProjectModel | null>(() =>
@@ -157,8 +83,8 @@ export function ProjectView({
     readable ? sessionCache.authored(owner, name) : null,
   );
   const [showingAutomatic, setShowingAutomatic] = useState(false);
-  const [reading, setReading] = useState<Reading>({ state: 'idle' });
-  const [chosenTab, setTab] = useState<StudioTab>(initialTab);
+  const { reading, start: startReading } = useReading();
+  const [chosenTab, setTab] = useState<StudioTab>(() => initialTab(location.search));
   const [startScene, setStartScene] = useState<string | null>(null);
   const [startCounter, setStartCounter] = useState(0);
   const [scene, setScene] = useState<string | null>(null);
@@ -174,9 +100,6 @@ export function ProjectView({
   );
   const [repoFailed, setRepoFailed] = useState<string | null>(null);
   const [editing, setEditing] = useState(false);
-  const abort = useRef<AbortController | null>(null);
-
-  useEffect(() => () => abort.current?.abort(), []);
 
   const setEdits = (next: StudioEdits) => {
     setEditsState(next);
@@ -185,79 +108,47 @@ export function ProjectView({
 
   /** Reads the source again; the answer says how it ended, for the AI's controller. */
   const analyze = async (script: string | null = authored): Promise<string | null> => {
-    abort.current?.abort();
-    const controller = new AbortController();
-    abort.current = controller;
-    setReading({ state: 'running', stage: 'tree' });
-    const onProgress = (p: { stage: string; done?: number; total?: number }) => {
-      if (!controller.signal.aborted) setReading({ state: 'running', ...p });
-    };
-    try {
-      let next: ProjectModel;
+    const end = await startReading(async (onProgress, signal) => {
       if (source.kind === 'local') {
         const { analyzeFolder } = await import('./sources/local');
-        next = await analyzeFolder(source.folder, onProgress, script ?? undefined);
-      } else if (source.kind === 'repo' && studioNeighbours.repoReader) {
-        next = await studioNeighbours.repoReader.architecture(
+        return analyzeFolder(source.folder, onProgress, script ?? undefined);
+      }
+      if (source.kind === 'repo' && studioNeighbours.repoReader) {
+        return studioNeighbours.repoReader.architecture(
           source.owner,
           source.repo,
           undefined,
           onProgress,
-          controller.signal,
+          signal,
           script ?? undefined,
         );
-      } else {
-        throw Object.assign(new Error('unavailable'), { code: 'unavailable' });
       }
-      if (controller.signal.aborted) return 'aborted';
-      setShowingAutomatic(false);
-      setModel(next);
-      sessionCache.saveModel(next);
-      const keep = script !== null && !hasScriptError(next);
-      setAuthored(keep ? script : null);
-      sessionCache.saveAuthored(owner, name, keep ? script : null);
-      setReading({ state: 'idle' });
-      return null;
-    } catch (error) {
-      if (controller.signal.aborted) return 'aborted';
-      const code = codeOf(error);
-      setReading({ state: 'failed', code });
-      return code;
-    }
+      throw Object.assign(new Error('unavailable'), { code: 'unavailable' });
+    });
+    if ('aborted' in end) return 'aborted';
+    if ('code' in end) return end.code;
+    const next = end.model;
+    setShowingAutomatic(false);
+    setModel(next);
+    sessionCache.saveModel(next);
+    const keep = script !== null && !hasScriptError(next);
+    setAuthored(keep ? script : null);
+    sessionCache.saveAuthored(owner, name, keep ? script : null);
+    return null;
   };
 
-  const shownModel = useMemo(() => {
-    if (!model) return null;
-    if (showingAutomatic && model.automatic) return { ...model, flows: model.automatic };
-    return model;
-  }, [model, showingAutomatic]);
-
-  const labelledModel = useMemo(() => {
-    if (!model) return null;
-    return {
-      ...model,
-      components: model.components.map((c) => {
-        const override = edits.actors[c.id];
-        const pt = overrideText(override, 'pt');
-        const en = overrideText(override, 'en');
-        if (pt === null && en === null) return c;
-        const old = c.label ?? { pt: c.name, en: c.name };
-        return { ...c, label: { pt: pt ?? old.pt, en: en ?? old.en } };
-      }),
-    };
-  }, [model, edits.actors]);
-
-  const mapModel = useMemo(() => {
-    if (!labelledModel) return null;
-    if ((edits.naming?.parts ?? 'plain') !== 'plain') return labelledModel;
-    return {
-      ...labelledModel,
-      components: labelledModel.components.map((c) => ({
-        ...c,
-        name: (c.label ?? { pt: c.name, en: c.name })[lang],
-      })),
-    };
-  }, [labelledModel, edits.naming, lang]);
+  const shownModel = useMemo(
+    () => (model ? shownModelOf(model, showingAutomatic) : null),
+    [model, showingAutomatic],
+  );
+  const labelledModel = useMemo(
+    () => (model ? labelledModelOf(model, edits.actors) : null),
+    [model, edits.actors],
+  );
+  const mapModel = useMemo(
+    () => (labelledModel ? mapModelOf(labelledModel, edits.naming, lang) : null),
+    [labelledModel, edits.naming, lang],
+  );
 
   const editedFlows = useMemo(
     () => (shownModel ? applyEdits(shownModel.flows, edits) : []),
@@ -268,17 +159,8 @@ export function ProjectView({
   const guides = shownModel?.guides ?? [];
   const requirementCount = shownModel?.requirements?.items.length ?? 0;
 
-  const tabs = useMemo(() => {
-    const out: StudioTab[] = ['present'];
-    if (guides.length > 0 || requirementCount > 0) out.push('features');
-    if (!(source.kind === 'local' && !hasHistory)) out.push('commits');
-    out.push('map');
-    return out;
-  }, [guides.length, requirementCount, source.kind, hasHistory]);
-
-  // The features tab goes away when a reading yields neither guides nor requirements.
-  const tab =
-    chosenTab === 'features' && model && !tabs.includes('features') ? 'present' : chosenTab;
+  const tabs = projectTabs(source.kind, hasHistory, guides.length, requirementCount);
+  const tab = shownTab(chosenTab, tabs, model !== null);
 
   const navigate = (next: StudioTab, sceneId?: string) => {
     setStartScene(sceneId ?? null);
@@ -572,275 +454,5 @@ export function ProjectView({
         />
       ) : null}
     </div>
-  );
-}
-
-function formatReadAt(iso: string, lang: Lang): string {
-  const date = new Date(iso);
-  if (Number.isNaN(date.getTime())) return iso;
-  return new Intl.DateTimeFormat(lang === 'pt' ? 'pt-BR' : 'en', {
-    dateStyle: 'medium',
-    timeStyle: 'short',
-  }).format(date);
-}
-
-function ProgressCard({
-  lang,
-  stage,
-  done,
-  total,
-}: {
-  lang: Lang;
-  stage: string;
-  done?: number;
-  total?: number;
-}) {
-  const value = readingProgress(stage, done, total);
-  const label = studioTexts[stageLabels[stage] ?? 'stageTree'][lang];
-  const count = stage === 'files' && total ? ` ${done ?? 0}/${total}` : '';
-  return (
-    <div className="bc-card bc-progress" data-reading={stage}>
-      <div className="bc-big-icon bc-bounce" aria-hidden="true">
-        🏗️
-      </div>
-      <p role="status">
-        {label}
-        {count}
-      </p>
-      <div
-        className="bc-progress-track"
-        role="progressbar"
-        aria-valuemin={0}
-        aria-valuemax={100}
-        aria-valuenow={value}
-      >
-        <div className="bc-progress-fill" style={{ width: `${value === 0 ? 0.5 : value}%` }} />
-      </div>
-    </div>
-  );
-}
-
-interface TabContext {
-  tab: StudioTab;
-  lang: Lang;
-  shownModel: ProjectModel;
-  labelledModel: ProjectModel;
-  mapModel: ProjectModel;
-  edits: StudioEdits;
-  setEdits: (edits: StudioEdits) => void;
-  editable: boolean;
-  startScene: string | null;
-  startCounter: number;
-  shortRequest: ShortVideoRequest | null;
-  setShortRequest: (request: ShortVideoRequest | null) => void;
-  setScene: (scene: string | null) => void;
-  editedFlows: ReturnType<typeof applyEdits>;
-  project: string;
-  navigate: (tab: StudioTab, scene?: string) => void;
-  owner: string;
-  name: string;
-  defaultBranch: string;
-  hasHistory: boolean;
-  held: CommitDetail[] | null;
-  heldCount: number;
-  setHeldCommits: (commits: CommitDetail[]) => void;
-  setSelectedCommit: (sha: string | null) => void;
-  selectedCommit: string | null;
-  selectedDetail: CommitDetail | null;
-  churn: Churn | null;
-  setChurn: (churn: Churn | null) => void;
-  loadChurn: (() => void) | null;
-  churnLoading: boolean;
-  local: boolean;
-  openEditor: () => void;
-}
-
-function notBuilt(lang: Lang) {
-  return (
-    <div className="bc-card bc-tab-placeholder">
-      <NotBuiltPanel text={studioTexts.tabNotBuilt[lang]} />
-    </div>
-  );
-}
-
-function renderTab(c: TabContext): ReactNode {
-  const { lang } = c;
-  if (c.tab === 'present') {
-    const Present = tabScreens.present;
-    if (!Present) {
-      return (
-        <div className="bc-card bc-tab-placeholder">
-          <NotBuiltPanel text={studioTexts.tabNotBuilt[lang]} />
-          {c.editable ? (
-            <button type="button" className="bc-button" data-open-editor="" onClick={c.openEditor}>
-              <span aria-hidden="true">✏️ </span>
-              {scriptTexts.editorTitle[lang]}
-            </button>
-          ) : null}
-        </div>
-      );
-    }
-    return (
-      <Present
-        lang={lang}
-        model={c.shownModel}
-        edits={c.edits}
-        setEdits={c.setEdits}
-        startScene={c.startScene}
-        startCounter={c.startCounter}
-        shortRequest={c.shortRequest}
-        onScene={c.setScene}
-        editable={c.editable}
-      />
-    );
-  }
-  if (c.tab === 'features') {
-    const Features = tabScreens.features;
-    if (!Features) return notBuilt(lang);
-    return (
-      <Features
-        lang={lang}
-        requirements={c.shownModel.requirements}
-        model={c.shownModel}
-        guides={c.shownModel.guides ?? []}
-        flows={c.editedFlows}
-        project={c.project}
-        play={(scene) => c.navigate('present', scene)}
-        short={(scene, kit) => {
-          c.navigate('present', scene);
-          c.setShortRequest({ scene, kit, done: () => c.setShortRequest(null) });
-        }}
-      />
-    );
-  }
-  if (c.tab === 'map') {
-    const MapTab = tabScreens.map;
-    if (!MapTab) return notBuilt(lang);
-    return (
-      <div className="bc-scroll">
-        <MapTab
-          lang={lang}
-          model={c.mapModel}
-          churn={c.churn}
-          churnAction={c.loadChurn}
-          churnLoading={c.churnLoading}
-          selectedCommit={c.selectedCommit}
-          commit={c.selectedDetail}
-        />
-      </div>
-    );
-  }
-  if (!c.hasHistory && c.heldCount === 0) {
-    return (
-      <div className="bc-card bc-commits-note">
-        {c.local ? studioTexts.localCommits[lang] : studioTexts.offline[lang]}
-      </div>
-    );
-  }
-  const Commits = tabScreens.commits;
-  if (!Commits) return notBuilt(lang);
-  return (
-    <Commits
-      lang={lang}
-      owner={c.owner}
-      repo={c.name}
-      defaultBranch={c.defaultBranch}
-      model={c.labelledModel}
-      naming={c.edits.naming}
-      setNaming={(naming: Naming) => c.setEdits({ ...c.edits, naming })}
-      preloaded={c.held}
-      onSelect={c.setSelectedCommit}
-      onChurn={c.setChurn}
-      onCommits={c.setHeldCommits}
-    />
-  );
-}
-
-function SaveMenu({
-  lang,
-  tab,
-  anySceneVisible,
-  held,
-  playerBuilt,
-  save,
-  slots,
-  publish,
-}: {
-  lang: Lang;
-  tab: StudioTab;
-  anySceneVisible: boolean;
-  held: boolean;
-  playerBuilt: boolean;
-  save: (anonymize: boolean) => Promise<unknown>;
-  slots: StudioSlots;
-  publish: PublishFields;
-}) {
-  const { details, summary, close, onToggle } = useMenu();
-  const t = studioTexts;
-  const send = (kind: ExportRequest['kind']) => {
-    close();
-    window.dispatchEvent(
-      new CustomEvent('brindlecote:export', { detail: { kind } satisfies ExportRequest }),
-    );
-  };
-  const saveFile = (anonymize: boolean) => {
-    close();
-    void save(anonymize);
-  };
-  return (
-    <details ref={details} className="bc-menu-root" onToggle={onToggle}>
-      <summary ref={summary} className="bc-button bc-button-primary" title={t.saveHint[lang]}>
-        <span aria-hidden="true">⬇ </span>
-        {t.save[lang]}
-      </summary>
-      <div className="bc-dropdown" role="group" aria-label={t.save[lang]}>
-        <HelpButton topic="exportar" lang={lang} />
-        {tab === 'present' && playerBuilt ? (
-          <>
-            <button
-              type="button"
-              className="bc-menu-item"
-              disabled={!anySceneVisible}
-              onClick={() => send('deck')}
-            >
-              {t.saveDeck[lang]}
-            </button>
-            {studioNeighbours.canRecordVideo() ? (
-              <button
-                type="button"
-                className="bc-menu-item"
-                disabled={!anySceneVisible}
-                onClick={() => send('video')}
-              >
-                {t.saveVideo[lang]}
-              </button>
-            ) : null}
-            {!anySceneVisible ? <p className="bc-note">{t.noVisibleScene[lang]}</p> : null}
-          </>
-        ) : null}
-        {held ? (
-          <>
-            <p className="bc-note">{t.saveNames[lang]}</p>
-            <button type="button" className="bc-menu-item" onClick={() => saveFile(false)}>
-              {t.saveWithNames[lang]}
-            </button>
-            <button type="button" className="bc-menu-item" onClick={() => saveFile(true)}>
-              {t.saveWithoutNames[lang]}
-            </button>
-          </>
-        ) : (
-          <button
-            type="button"
-            className="bc-menu-item"
-            data-save-json=""
-            onClick={() => saveFile(false)}
-          >
-            {t.saveJson[lang]}
-          </button>
-        )}
-        <p className="bc-note">{t.saveJsonNote[lang]}</p>
-        {slots.canPublish ? slots.publish(publish) : null}
-      </div>
-    </details>
   );
 }
