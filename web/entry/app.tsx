@@ -10,7 +10,6 @@ import {
   Suspense,
   useCallback,
   useEffect,
-  useLayoutEffect,
   useMemo,
   useRef,
   useState,
@@ -26,6 +25,7 @@ import { browserLang } from '../shell/texts';
 import type { StudioProps } from '../shell/neighbours';
 import { flatCharacterModels, flatFurnitureModels } from '../flats/tables';
 import { useFlatTransition, useTimers, type Timers } from '../player/flat-transition';
+import { shownView } from '../player/player-view';
 import { StepControl } from '../player/step-control';
 import '../player/player.css';
 import { demoBuilding } from './demo';
@@ -43,7 +43,9 @@ import {
   WeatherGroup,
 } from './parts';
 import { entryTexts as t, pageTitle } from './texts';
-import { buildingTotal, hasNextBuilding, useBuilding, type ReadyState } from './use-building';
+import { accountStatus, buildingCount, shownBuilding } from './town';
+import { useAsleep, useCardBand, useMedia, useWeatherCycle } from './town-hooks';
+import { hasNextBuilding, useBuilding } from './use-building';
 import './entry.css';
 import type { Lang } from '../analysis/bilingual';
 
@@ -79,23 +81,6 @@ function initialLang(): Lang {
 }
 
 const documentLang = (lang: Lang) => (lang === 'pt' ? 'pt-BR' : 'en');
-
-function media(query: string): boolean {
-  return typeof matchMedia === 'function' && matchMedia(query).matches;
-}
-
-/** Whether a media query holds, followed as it changes. */
-function useMedia(query: string): boolean {
-  const [matches, setMatches] = useState(() => media(query));
-  useEffect(() => {
-    if (typeof matchMedia !== 'function') return;
-    const list = matchMedia(query);
-    const onChange = () => setMatches(list.matches);
-    list.addEventListener('change', onChange);
-    return () => list.removeEventListener('change', onChange);
-  }, [query]);
-  return matches;
-}
 
 const weatherGradients: Record<Weather, string> = {
   sun: 'linear-gradient(#cfe0ff 0%, #e6ecff 45%, #f1f0ff 100%)',
@@ -368,11 +353,7 @@ function Town(props: TownProps) {
   const landing = route.login === null && !route.demo;
   const account = route.login !== null;
   const { state: accountState, prepare, go: goBuilding } = useBuilding(route.login);
-  const ready: ReadyState | null = account
-    ? accountState?.kind === 'ready'
-      ? accountState
-      : null
-    : demoBuilding();
+  const ready = shownBuilding(account, accountState, demoBuilding);
   const flats = useMemo(() => (ready ? (ready.lots[ready.at]?.flats ?? []) : []), [ready]);
   const [weather, setWeather] = useState<Weather>('sun');
   const [auto, setAuto] = useState(true);
@@ -388,14 +369,7 @@ function Town(props: TownProps) {
   const header = useRef<HTMLElement>(null);
   const footer = useRef<HTMLElement>(null);
 
-  // The building layer goes to sleep a little after the studio covers it, and wakes at once.
-  const [asleep, setAsleep] = useState(hidden);
-  if (!hidden && asleep) setAsleep(false);
-  useEffect(() => {
-    if (!hidden) return;
-    const id = setTimeout(() => setAsleep(true), 400);
-    return () => clearTimeout(id);
-  }, [hidden]);
+  const asleep = useAsleep(hidden);
 
   // The rooms' furniture and the residents load while the street is shown, so that stepping
   // into a flat does not wait for them.
@@ -412,35 +386,9 @@ function Town(props: TownProps) {
 
   // Weather moves on every 22 seconds while automatic, counted afresh on every route.
   const routeKey = `${route.login ?? ''}|${route.demo}`;
-  useEffect(() => {
-    if (!auto || hidden) return;
-    const id = setInterval(() => {
-      setWeather((w) => weathers[(weathers.indexOf(w) + 1) % weathers.length]!);
-    }, 22_000);
-    return () => clearInterval(id);
-  }, [auto, hidden, routeKey]);
+  useWeatherCycle(auto && !hidden, routeKey, setWeather);
 
-  // The cards fit between the header's items over the middle of the window and the bottom bar.
-  useLayoutEffect(() => {
-    const measure = () => {
-      const el = root.current;
-      if (!el) return;
-      const middle = Math.min(512, innerWidth);
-      const left = (innerWidth - middle) / 2;
-      let top = 0;
-      for (const item of header.current?.querySelectorAll<HTMLElement>('[data-measure]') ?? []) {
-        const r = item.getBoundingClientRect();
-        if (r.width === 0 || r.right < left || r.left > left + middle) continue;
-        top = Math.max(top, r.bottom);
-      }
-      const bottom = footer.current ? innerHeight - footer.current.getBoundingClientRect().top : 0;
-      el.style.setProperty('--bc-web-top', `${Math.ceil(top)}px`);
-      el.style.setProperty('--bc-web-bottom', `${Math.ceil(bottom)}px`);
-    };
-    measure();
-    addEventListener('resize', measure);
-    return () => removeEventListener('resize', measure);
-  });
+  useCardBand(root, header, footer);
 
   const inside = view.mode === 'inside' ? flats.find((f) => f.id === view.id) : undefined;
 
@@ -483,7 +431,7 @@ function Town(props: TownProps) {
     setCaption({ text: (value as StageCaption | null) ?? null, step, total });
   }, []);
 
-  const count = ready ? (account ? buildingTotal(ready) : 1) : 0;
+  const count = buildingCount(ready, account);
   const nextExists = ready ? hasNextBuilding(ready) : false;
   const navigation =
     ready && account && count > 1 ? (
@@ -501,10 +449,7 @@ function Town(props: TownProps) {
   const narrator = inside ? inside.stories[inside.narrator] : undefined;
   const captions = (narrator?.captions ?? []).map((c) => c.caption as StageCaption);
   const owner = ready?.owner.login ?? route.login ?? '';
-  const status =
-    account && accountState?.kind !== 'ready'
-      ? { error: accountState?.kind === 'error' ? accountState.error : null }
-      : null;
+  const status = accountStatus(account, accountState);
 
   return (
     <div
@@ -530,9 +475,7 @@ function Town(props: TownProps) {
               weather={weather}
               flats={flats}
               owner={owner}
-              view={
-                inside ? view : view.mode === 'inside' ? { mode: 'building', entering: null } : view
-              }
+              view={shownView(view, flats)}
               hovered={hovered}
               onHover={landing ? undefined : setHovered}
               onSelect={landing ? undefined : enter}
