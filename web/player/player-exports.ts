@@ -6,17 +6,28 @@
 // the cancel mark after each yield. The drawing, encoding and file writing come from the export
 // modules, loaded on first use through `exportTools`.
 import { useProgress } from '@react-three/drei';
-import { useCallback, useMemo, useRef, useState, type MutableRefObject } from 'react';
+import { useState, type MutableRefObject } from 'react';
 import type { BilingualText } from '../analysis/model';
 import type { Flow } from '../analysis/scene';
 import type { Flat } from '../building/staging/types';
 import type { SceneClock } from '../building/view/context';
-import { saveBlob, type SaveOutcome } from '../exports/save-file';
+import { saveBlob } from '../exports/save-file';
 import type { ExportRequest, ShareKit, ShortVideoRequest } from '../exports/requests';
 import type { DeckInput, DeckScene } from '../exports/deck';
 import type { FrameOverlay, FrameRenderer } from '../exports/frame-renderer';
 import type { Recorder } from '../exports/recorder';
 import type { ShortVideoRenderer } from '../exports/short-video';
+import {
+  deckInput,
+  extensionOf,
+  progressAt,
+  savedToast,
+  sceneOverlay,
+  shortRefusal,
+  showRefusal,
+  videoFrames,
+  type ExportInfo,
+} from './export-plan';
 import { exportAnswers, playerTexts } from './texts';
 import {
   deckShotSteps,
@@ -35,7 +46,7 @@ import {
 } from './timeline';
 import type { Lang } from '../analysis/bilingual';
 
-export type { DeckInput, DeckScene };
+export type { DeckInput, DeckScene, ExportInfo };
 export type Overlay = FrameOverlay;
 
 /** What the export modules give the player; tests put fakes in their place. */
@@ -78,14 +89,6 @@ async function loadExportModules(): Promise<ExportTools> {
 /** Where the player finds the export modules. */
 export const exportTools: { load: () => Promise<ExportTools> } = { load: loadExportModules };
 
-/** The presentation's title, summary and subtitle, and the requirement slides of the deck. */
-export interface ExportInfo {
-  title: string;
-  summary: string;
-  subtitle: string;
-  requirements?: DeckScene[];
-}
-
 /** The player's side of an export: its scenes, clock and view, read fresh on every call. */
 export interface PlayerStage {
   flats: readonly Flat[];
@@ -103,13 +106,6 @@ export interface PlayerStage {
   say: (text: string) => void;
 }
 
-/** A save's answer as a toast: saved, or cancelled (nothing written); a failure shows its own alert. */
-function savedToast(outcome: SaveOutcome, saved: string, lang: Lang): string | null {
-  if (outcome === 'saved') return saved;
-  if (outcome === 'cancelled') return playerTexts.cancelled[lang];
-  return null;
-}
-
 class Cancelled extends Error {}
 
 /** One export's own marks, so a cancelled loop that is still winding down cannot touch the next. */
@@ -121,362 +117,11 @@ interface Run {
  * The player's export machinery. `stageRef` is read fresh on every step, so the loops see the
  * view the player last rendered (which scene is inside, its clock).
  */
-export function usePlayerExports(stageRef: { current: PlayerStage | null }) {
+export function usePlayerExports(stage: { current: PlayerStage | null }) {
   const [mode, setMode] = useState<'video' | 'deck' | null>(null);
   const [progress, setProgress] = useState(0);
-  const running = useRef<Run | null>(null);
-  const recorder = useRef<Recorder | null>(null);
-  const frameHook = useRef<((canvas: HTMLCanvasElement) => void) | null>(null);
-  const drive = useRef<((step: number) => void) | null>(null);
-  const remembered = useRef<string | null>(null);
-
-  const onFrame = useCallback((canvas: HTMLCanvasElement) => frameHook.current?.(canvas), []);
-
-  const api = useMemo(() => {
-    const stage = () => stageRef.current!;
-
-    const begin = (): Run => {
-      const run = { cancelled: false };
-      running.current = run;
-      remembered.current = stage().insideId;
-      return run;
-    };
-
-    /** The export's end: nothing runs, the frame hook is gone, the remembered scene is back. */
-    const end = (run: Run) => {
-      if (running.current !== run) return;
-      running.current = null;
-      recorder.current = null;
-      frameHook.current = null;
-      setMode(null);
-      stage().restore(remembered.current);
-    };
-
-    const check = (run: Run) => {
-      if (run.cancelled) throw new Cancelled();
-    };
-
-    /**
-     * One frame step: the building advances by 1/30 s (its clock by that times the rate) and the
-     * loop yields once. `hold` keeps the scene clock still for this step.
-     */
-    const frame = async (tools: ExportTools, run: Run, hold: boolean) => {
-      const step = drive.current;
-      const clock = stage().clock.current;
-      if (!step || !clock) throw new Error('no drive');
-      clock.paused = hold;
-      step(frameStep);
-      await tools.nextTick();
-      check(run);
-    };
-
-    /** Waits frame ticks, at most 10 s, until `ready` holds. */
-    const waitFor = async (tools: ExportTools, run: Run, ready: () => boolean) => {
-      const until = Date.now() + 10_000;
-      while (!ready()) {
-        if (Date.now() > until) throw new Error('not shown');
-        await tools.nextTick();
-        check(run);
-      }
-    };
-
-    /** Shows a scene for export: inside it, its clock held, warmed up while models still load. */
-    const show = async (tools: ExportTools, run: Run, id: string, warm: number) => {
-      stage().enterForExport(id);
-      await waitFor(
-        tools,
-        run,
-        () => stage().insideId === id && stage().clock.current !== null && drive.current !== null,
-      );
-      for (let k = 0; k < 600 && (k < warm || useProgress.getState().active); k++) {
-        await frame(tools, run, true);
-      }
-    };
-
-    const loadTools = (): Promise<ExportTools | null> => exportTools.load().catch(() => null);
-
-    const overlayAt = (i: number, flat: Flat, flow: Flow | undefined): Overlay => {
-      const s = stage();
-      const caption = recordedCaption(narratorStory(flat), s.clock.current?.current ?? 0);
-      return {
-        kicker: `${s.sceneOf(i + 1, s.flats.length)[s.lang]} · ${flat.language.name}`,
-        title: flow ? flow.title[s.lang] : flat.repo,
-        caption: caption ? caption[s.lang] : null,
-        icon: caption?.icon ?? '',
-      };
-    };
-
-    /** The recorder for a canvas, or null when none could be made (then nothing runs). */
-    const openRecorder = async (tools: ExportTools, canvas: () => HTMLCanvasElement) => {
-      try {
-        recorder.current = await tools.createRecorder(canvas(), fps);
-        return recorder.current;
-      } catch {
-        recorder.current = null;
-        return null;
-      }
-    };
-
-    async function video(request: ExportRequest) {
-      const s = stage();
-      const T = playerTexts;
-      const lang = s.lang;
-      const onStart = (error?: string) => request.onStart?.(error);
-      const active = () => !request.active || request.active();
-      s.closeSetup();
-      if (s.flats.length === 0 || !s.exportInfo) return onStart(exportAnswers.noScenes);
-      if (running.current) return onStart(exportAnswers.busy);
-      const run = begin();
-      const info = s.exportInfo;
-      const tools = await loadTools();
-      if (!tools || !tools.canRecordVideo()) {
-        running.current = null;
-        s.say(T.noVideoHere[lang]);
-        return onStart(exportAnswers.noWebCodecs);
-      }
-      await tools.waitForFonts().catch(() => {});
-      if (!active()) {
-        running.current = null;
-        return onStart(exportAnswers.cancelled);
-      }
-      let renderer: FrameRenderer | null = null;
-      const rec = await openRecorder(
-        tools,
-        () => (renderer = tools.frameRenderer(1920, 1080)).canvas,
-      );
-      if (!rec || !renderer) {
-        running.current = null;
-        s.say(T.noVideoHere[lang]);
-        return onStart(exportAnswers.videoStart);
-      }
-      const frames: FrameRenderer = renderer;
-      if (!active()) {
-        await Promise.resolve(rec.cancel()).catch(() => {});
-        running.current = null;
-        recorder.current = null;
-        return onStart(exportAnswers.cancelled);
-      }
-      const flats = [...s.flats];
-      const flows = [...s.flows];
-      const counts = flats.map((f) => frameCount(sceneDuration(f), s.rate));
-      const total = counts.reduce((a, b) => a + b, 0);
-      let done = 0;
-      let scene = 0;
-      try {
-        frameHook.current = (canvas) => {
-          const flat = flats[scene];
-          if (flat) frames.draw(canvas, overlayAt(scene, flat, flows[scene]), frameTimeMs(done));
-        };
-        setProgress(0);
-        setMode('video');
-        onStart();
-        stage().beginShow();
-        await waitFor(tools, run, () => drive.current !== null);
-        for (scene = 0; scene < flats.length; scene++) {
-          await show(tools, run, flats[scene]!.id, videoWarmUpFrames);
-          stage().clock.current!.current = 0;
-          for (let k = 0; k < counts[scene]!; k++) {
-            await frame(tools, run, false);
-            await rec.add();
-            done++;
-            if (done % 15 === 0) setProgress(done / total);
-          }
-        }
-        check(run);
-        const blob = await rec.finish();
-        recorder.current = null;
-        const ext = extensionOf(blob, rec);
-        const outcome = await saveBlob(tools.videoFileName(info.title, lang, ext), blob);
-        const text = savedToast(outcome, `${T.videoSaved[lang]} (${ext.toUpperCase()})`, lang);
-        if (text) stage().say(text);
-      } catch (error) {
-        if (error instanceof Cancelled) return;
-        await Promise.resolve(rec.cancel()).catch(() => {});
-        stage().say(T.videoFailed[lang]);
-      } finally {
-        end(run);
-      }
-    }
-
-    async function deck(request: ExportRequest) {
-      const s = stage();
-      const T = playerTexts;
-      const lang = s.lang;
-      const onStart = (error?: string) => request.onStart?.(error);
-      s.closeSetup();
-      if (s.flats.length === 0 || !s.exportInfo) return onStart(exportAnswers.noScenes);
-      if (running.current) return onStart(exportAnswers.busy);
-      if (request.active && !request.active()) return onStart(exportAnswers.cancelled);
-      const run = begin();
-      const info = s.exportInfo;
-      const flats = [...s.flats];
-      const flows = [...s.flows];
-      try {
-        setProgress(0);
-        setMode('deck');
-        onStart();
-        const tools = await loadTools();
-        if (!tools) throw new Error('no export tools');
-        const renderer = tools.frameRenderer(1600, 900);
-        let picture: string | null = null;
-        let capture = false;
-        frameHook.current = (canvas) => {
-          if (capture) picture = renderer.still(canvas);
-        };
-        stage().beginShow();
-        await waitFor(tools, run, () => drive.current !== null);
-        const pictures: (string | null)[] = [];
-        for (const [i, flat] of flats.entries()) {
-          await show(tools, run, flat.id, deckWarmUpFrames);
-          stage().clock.current!.current = deckShotTime(flat);
-          picture = null;
-          for (let k = 0; k < deckShotSteps; k++) {
-            capture = k === deckShotSteps - 1;
-            await frame(tools, run, true);
-          }
-          capture = false;
-          pictures.push(picture);
-          setProgress((i + 1) / flats.length);
-        }
-        const blob = await tools.buildDeck(deckInput(lang, info, flats, flows, pictures));
-        check(run);
-        const outcome = await saveBlob(tools.deckFileName(info.title, lang), blob);
-        const text = savedToast(outcome, T.deckSaved[lang], lang);
-        if (text) stage().say(text);
-      } catch (error) {
-        if (error instanceof Cancelled) return;
-        stage().say(T.deckFailed[lang]);
-      } finally {
-        end(run);
-      }
-    }
-
-    async function shortVideo(request: ShortVideoRequest) {
-      const s = stage();
-      const T = playerTexts;
-      const lang = s.lang;
-      const active = () => !request.active || request.active();
-      const refuse = (answer: string) => {
-        request.onStart?.(answer);
-        request.done();
-      };
-      if (!active()) return refuse(exportAnswers.cancelled);
-      if (running.current) return refuse(exportAnswers.busy);
-      const flat = s.flats.find((f) => f.id === request.scene);
-      if (!flat) return refuse(exportAnswers.noScene);
-      const run = begin();
-      const tools = await loadTools();
-      if (!tools || !tools.canRecordVideo()) {
-        running.current = null;
-        s.say(T.noVideoHere[lang]);
-        return refuse(exportAnswers.noWebCodecs);
-      }
-      await tools.waitForFonts().catch(() => {});
-      if (!active()) {
-        running.current = null;
-        return refuse(exportAnswers.cancelled);
-      }
-      let renderer: ShortVideoRenderer | null = null;
-      const rec = await openRecorder(
-        tools,
-        () => (renderer = tools.shortVideoRenderer(request.kit)).canvas,
-      );
-      if (!rec || !renderer) {
-        running.current = null;
-        s.say(T.noVideoHere[lang]);
-        return refuse(exportAnswers.shortStart);
-      }
-      const cards: ShortVideoRenderer = renderer;
-      const sceneFrames = frameCount(sceneDuration(flat), s.rate);
-      const total = shortIntroFrames + sceneFrames + shortOutroFrames;
-      const story = narratorStory(flat);
-      let done = 0;
-      let sceneStart = -1;
-      try {
-        frameHook.current = (canvas) => {
-          if (sceneStart < 0) return;
-          const caption = recordedCaption(story, stage().clock.current?.current ?? 0);
-          const overlay: Overlay | null = caption
-            ? { kicker: '', title: '', caption: caption[lang], icon: caption.icon }
-            : null;
-          cards.scene(canvas, overlay, (done - sceneStart) / fps);
-        };
-        setProgress(0);
-        setMode('video');
-        request.onStart?.();
-        stage().beginShow();
-        await waitFor(tools, run, () => drive.current !== null);
-        await show(tools, run, flat.id, videoWarmUpFrames);
-        const add = async () => {
-          await rec.add();
-          done++;
-          if (done % 15 === 0) setProgress(done / total);
-        };
-        for (let k = 0; k < shortIntroFrames; k++) {
-          cards.intro(k / fps);
-          await tools.nextTick();
-          check(run);
-          await add();
-        }
-        stage().clock.current!.current = 0;
-        sceneStart = done;
-        for (let k = 0; k < sceneFrames; k++) {
-          await frame(tools, run, false);
-          await add();
-        }
-        sceneStart = -1;
-        for (let k = 0; k < shortOutroFrames; k++) {
-          cards.outro(k / fps);
-          await tools.nextTick();
-          check(run);
-          await add();
-        }
-        const blob = await rec.finish();
-        recorder.current = null;
-        const ext = extensionOf(blob, rec);
-        const outcome = await saveBlob(tools.shortVideoFileName(request.kit.name, lang, ext), blob);
-        const text = savedToast(outcome, `${T.videoSaved[lang]} (${ext.toUpperCase()})`, lang);
-        if (text) stage().say(text);
-      } catch (error) {
-        if (!(error instanceof Cancelled)) {
-          await Promise.resolve(rec.cancel()).catch(() => {});
-          stage().say(T.videoFailed[lang]);
-        }
-      } finally {
-        end(run);
-        request.done();
-      }
-    }
-
-    return {
-      /** A "brindlecote:export" event: taken at once, then the deck, the video or a refusal. */
-      request(event: Event) {
-        const detail = ((event as CustomEvent).detail ?? {}) as Partial<ExportRequest>;
-        detail.received?.();
-        if (detail.kind === 'deck') void deck(detail as ExportRequest);
-        else if (detail.kind === 'video') void video(detail as ExportRequest);
-        else detail.onStart?.(exportAnswers.unknown);
-      },
-      /** The setup dialog's video and deck buttons. */
-      start(request: ExportRequest) {
-        if (request.kind === 'deck') void deck(request);
-        else void video(request);
-      },
-      short(request: ShortVideoRequest) {
-        void shortVideo(request);
-      },
-      /** Escape or the Cancel button while an export runs: nothing is saved. */
-      cancel() {
-        const run = running.current;
-        if (!run) return;
-        run.cancelled = true;
-        void Promise.resolve(recorder.current?.cancel()).catch(() => {});
-        end(run);
-        stage().say(playerTexts.cancelled[stage().lang]);
-      },
-    };
-  }, [stageRef]);
-
+  const [runs] = useState(() => exportRuns(stage, setMode, setProgress));
+  const { onFrame, drive, ...api } = runs;
   return {
     mode,
     progress,
@@ -486,45 +131,361 @@ export function usePlayerExports(stageRef: { current: PlayerStage | null }) {
   };
 }
 
-/** The extension of a recorded file: the recorder's, else from the blob's media type. */
-function extensionOf(blob: Blob, recorder: Recorder): string {
-  if (recorder.ext) return recorder.ext;
-  return blob.type === 'video/webm' ? 'webm' : 'mp4';
-}
+/**
+ * The export loops and their entry points, made once per player. `stageRef` is read fresh on
+ * every step; `setMode` and `setProgress` report to the player's screen. The loops' own marks
+ * (the run, its recorder, the frame hook, the building's drive) live here between renders.
+ */
+function exportRuns(
+  stageRef: { current: PlayerStage | null },
+  setMode: (mode: 'video' | 'deck' | null) => void,
+  setProgress: (progress: number) => void,
+) {
+  const running: { current: Run | null } = { current: null };
+  const recorder: { current: Recorder | null } = { current: null };
+  const frameHook: { current: ((canvas: HTMLCanvasElement) => void) | null } = { current: null };
+  const drive: MutableRefObject<((step: number) => void) | null> = { current: null };
+  const remembered: { current: string | null } = { current: null };
+  const onFrame = (canvas: HTMLCanvasElement) => frameHook.current?.(canvas);
+  const stage = () => stageRef.current!;
 
-/** The deck's input: a scene per flow (requirement flows give way to their own slides). */
-export function deckInput(
-  lang: Lang,
-  info: ExportInfo,
-  flats: readonly Flat[],
-  flows: readonly Flow[],
-  pictures: readonly (string | null)[],
-): DeckInput {
-  const scenes: DeckScene[] = [];
-  flats.forEach((flat, i) => {
-    const flow = flows[i];
-    if (info.requirements && flow?.id.startsWith('requirement:')) return;
-    const steps = flow ? flow.steps.map((s) => s.text[lang]) : [];
-    const cast = flat.cast.map((member) => {
-      const actor = flow?.actors.find((a) => a.id === member.id);
-      return actor
-        ? { name: actor.name[lang], note: actor.note[lang], color: member.color }
-        : { name: member.id, note: '', color: member.color };
-    });
-    scenes.push({
-      title: flow ? flow.title[lang] : flat.repo,
-      kind: flat.language.name,
-      summary: flow ? flow.summary[lang] : '',
-      image: pictures[i] ?? null,
-      steps,
-      cast,
-    });
-  });
+  const begin = (): Run => {
+    const run = { cancelled: false };
+    running.current = run;
+    remembered.current = stage().insideId;
+    return run;
+  };
+
+  /** The export's end: nothing runs, the frame hook is gone, the remembered scene is back. */
+  const end = (run: Run) => {
+    if (running.current !== run) return;
+    running.current = null;
+    recorder.current = null;
+    frameHook.current = null;
+    setMode(null);
+    stage().restore(remembered.current);
+  };
+
+  const check = (run: Run) => {
+    if (run.cancelled) throw new Cancelled();
+  };
+
+  /**
+   * One frame step: the building advances by 1/30 s (its clock by that times the rate) and the
+   * loop yields once. `hold` keeps the scene clock still for this step.
+   */
+  const frame = async (tools: ExportTools, run: Run, hold: boolean) => {
+    const step = drive.current;
+    const clock = stage().clock.current;
+    if (!step || !clock) throw new Error('no drive');
+    clock.paused = hold;
+    step(frameStep);
+    await tools.nextTick();
+    check(run);
+  };
+
+  /** Waits frame ticks, at most 10 s, until `ready` holds. */
+  const waitFor = async (tools: ExportTools, run: Run, ready: () => boolean) => {
+    const until = Date.now() + 10_000;
+    while (!ready()) {
+      if (Date.now() > until) throw new Error('not shown');
+      await tools.nextTick();
+      check(run);
+    }
+  };
+
+  /** Shows a scene for export: inside it, its clock held, warmed up while models still load. */
+  const show = async (tools: ExportTools, run: Run, id: string, warm: number) => {
+    stage().enterForExport(id);
+    await waitFor(
+      tools,
+      run,
+      () => stage().insideId === id && stage().clock.current !== null && drive.current !== null,
+    );
+    for (let k = 0; k < 600 && (k < warm || useProgress.getState().active); k++) {
+      await frame(tools, run, true);
+    }
+  };
+
+  const loadTools = (): Promise<ExportTools | null> => exportTools.load().catch(() => null);
+
+  const overlayAt = (i: number, flat: Flat, flow: Flow | undefined): Overlay => {
+    const s = stage();
+    const caption = recordedCaption(narratorStory(flat), s.clock.current?.current ?? 0);
+    return sceneOverlay(s.sceneOf(i + 1, s.flats.length), flat, flow, caption, s.lang);
+  };
+
+  /** The recorder for a canvas, or null when none could be made (then nothing runs). */
+  const openRecorder = async (tools: ExportTools, canvas: () => HTMLCanvasElement) => {
+    try {
+      recorder.current = await tools.createRecorder(canvas(), fps);
+      return recorder.current;
+    } catch {
+      recorder.current = null;
+      return null;
+    }
+  };
+
+  async function video(request: ExportRequest) {
+    const s = stage();
+    const T = playerTexts;
+    const lang = s.lang;
+    const onStart = (error?: string) => request.onStart?.(error);
+    const active = () => !request.active || request.active();
+    s.closeSetup();
+    const refusal = showRefusal(s.flats.length, Boolean(s.exportInfo), running.current !== null);
+    if (refusal || !s.exportInfo) return onStart(refusal ?? exportAnswers.noScenes);
+    const run = begin();
+    const info = s.exportInfo;
+    const tools = await loadTools();
+    if (!tools || !tools.canRecordVideo()) {
+      running.current = null;
+      s.say(T.noVideoHere[lang]);
+      return onStart(exportAnswers.noWebCodecs);
+    }
+    await tools.waitForFonts().catch(() => {});
+    if (!active()) {
+      running.current = null;
+      return onStart(exportAnswers.cancelled);
+    }
+    let renderer: FrameRenderer | null = null;
+    const rec = await openRecorder(
+      tools,
+      () => (renderer = tools.frameRenderer(1920, 1080)).canvas,
+    );
+    if (!rec || !renderer) {
+      running.current = null;
+      s.say(T.noVideoHere[lang]);
+      return onStart(exportAnswers.videoStart);
+    }
+    const frames: FrameRenderer = renderer;
+    if (!active()) {
+      await Promise.resolve(rec.cancel()).catch(() => {});
+      running.current = null;
+      recorder.current = null;
+      return onStart(exportAnswers.cancelled);
+    }
+    const flats = [...s.flats];
+    const flows = [...s.flows];
+    const { counts, total } = videoFrames(flats, s.rate);
+    let done = 0;
+    let scene = 0;
+    try {
+      frameHook.current = (canvas) => {
+        const flat = flats[scene];
+        if (flat) frames.draw(canvas, overlayAt(scene, flat, flows[scene]), frameTimeMs(done));
+      };
+      setProgress(0);
+      setMode('video');
+      onStart();
+      stage().beginShow();
+      await waitFor(tools, run, () => drive.current !== null);
+      for (scene = 0; scene < flats.length; scene++) {
+        await show(tools, run, flats[scene]!.id, videoWarmUpFrames);
+        stage().clock.current!.current = 0;
+        for (let k = 0; k < counts[scene]!; k++) {
+          await frame(tools, run, false);
+          await rec.add();
+          done++;
+          const progress = progressAt(done, total);
+          if (progress !== null) setProgress(progress);
+        }
+      }
+      check(run);
+      const blob = await rec.finish();
+      recorder.current = null;
+      const ext = extensionOf(blob.type, rec.ext);
+      const outcome = await saveBlob(tools.videoFileName(info.title, lang, ext), blob);
+      const text = savedToast(outcome, `${T.videoSaved[lang]} (${ext.toUpperCase()})`, lang);
+      if (text) stage().say(text);
+    } catch (error) {
+      if (error instanceof Cancelled) return;
+      await Promise.resolve(rec.cancel()).catch(() => {});
+      stage().say(T.videoFailed[lang]);
+    } finally {
+      end(run);
+    }
+  }
+
+  async function deck(request: ExportRequest) {
+    const s = stage();
+    const T = playerTexts;
+    const lang = s.lang;
+    const onStart = (error?: string) => request.onStart?.(error);
+    s.closeSetup();
+    const refusal = showRefusal(s.flats.length, Boolean(s.exportInfo), running.current !== null);
+    if (refusal || !s.exportInfo) return onStart(refusal ?? exportAnswers.noScenes);
+    if (request.active && !request.active()) return onStart(exportAnswers.cancelled);
+    const run = begin();
+    const info = s.exportInfo;
+    const flats = [...s.flats];
+    const flows = [...s.flows];
+    try {
+      setProgress(0);
+      setMode('deck');
+      onStart();
+      const tools = await loadTools();
+      if (!tools) throw new Error('no export tools');
+      const renderer = tools.frameRenderer(1600, 900);
+      let picture: string | null = null;
+      let capture = false;
+      frameHook.current = (canvas) => {
+        if (capture) picture = renderer.still(canvas);
+      };
+      stage().beginShow();
+      await waitFor(tools, run, () => drive.current !== null);
+      const pictures: (string | null)[] = [];
+      for (const [i, flat] of flats.entries()) {
+        await show(tools, run, flat.id, deckWarmUpFrames);
+        stage().clock.current!.current = deckShotTime(flat);
+        picture = null;
+        for (let k = 0; k < deckShotSteps; k++) {
+          capture = k === deckShotSteps - 1;
+          await frame(tools, run, true);
+        }
+        capture = false;
+        pictures.push(picture);
+        setProgress((i + 1) / flats.length);
+      }
+      const blob = await tools.buildDeck(deckInput(lang, info, flats, flows, pictures));
+      check(run);
+      const outcome = await saveBlob(tools.deckFileName(info.title, lang), blob);
+      const text = savedToast(outcome, T.deckSaved[lang], lang);
+      if (text) stage().say(text);
+    } catch (error) {
+      if (error instanceof Cancelled) return;
+      stage().say(T.deckFailed[lang]);
+    } finally {
+      end(run);
+    }
+  }
+
+  async function shortVideo(request: ShortVideoRequest) {
+    const s = stage();
+    const T = playerTexts;
+    const lang = s.lang;
+    const active = () => !request.active || request.active();
+    const refuse = (answer: string) => {
+      request.onStart?.(answer);
+      request.done();
+    };
+    const flat = s.flats.find((f) => f.id === request.scene);
+    const refusal = shortRefusal(active(), running.current !== null, flat !== undefined);
+    if (refusal || !flat) return refuse(refusal ?? exportAnswers.noScene);
+    const run = begin();
+    const tools = await loadTools();
+    if (!tools || !tools.canRecordVideo()) {
+      running.current = null;
+      s.say(T.noVideoHere[lang]);
+      return refuse(exportAnswers.noWebCodecs);
+    }
+    await tools.waitForFonts().catch(() => {});
+    if (!active()) {
+      running.current = null;
+      return refuse(exportAnswers.cancelled);
+    }
+    let renderer: ShortVideoRenderer | null = null;
+    const rec = await openRecorder(
+      tools,
+      () => (renderer = tools.shortVideoRenderer(request.kit)).canvas,
+    );
+    if (!rec || !renderer) {
+      running.current = null;
+      s.say(T.noVideoHere[lang]);
+      return refuse(exportAnswers.shortStart);
+    }
+    const cards: ShortVideoRenderer = renderer;
+    const sceneFrames = frameCount(sceneDuration(flat), s.rate);
+    const total = shortIntroFrames + sceneFrames + shortOutroFrames;
+    const story = narratorStory(flat);
+    let done = 0;
+    let sceneStart = -1;
+    try {
+      frameHook.current = (canvas) => {
+        if (sceneStart < 0) return;
+        const caption = recordedCaption(story, stage().clock.current?.current ?? 0);
+        const overlay: Overlay | null = caption
+          ? { kicker: '', title: '', caption: caption[lang], icon: caption.icon }
+          : null;
+        cards.scene(canvas, overlay, (done - sceneStart) / fps);
+      };
+      setProgress(0);
+      setMode('video');
+      request.onStart?.();
+      stage().beginShow();
+      await waitFor(tools, run, () => drive.current !== null);
+      await show(tools, run, flat.id, videoWarmUpFrames);
+      const add = async () => {
+        await rec.add();
+        done++;
+        const progress = progressAt(done, total);
+        if (progress !== null) setProgress(progress);
+      };
+      for (let k = 0; k < shortIntroFrames; k++) {
+        cards.intro(k / fps);
+        await tools.nextTick();
+        check(run);
+        await add();
+      }
+      stage().clock.current!.current = 0;
+      sceneStart = done;
+      for (let k = 0; k < sceneFrames; k++) {
+        await frame(tools, run, false);
+        await add();
+      }
+      sceneStart = -1;
+      for (let k = 0; k < shortOutroFrames; k++) {
+        cards.outro(k / fps);
+        await tools.nextTick();
+        check(run);
+        await add();
+      }
+      const blob = await rec.finish();
+      recorder.current = null;
+      const ext = extensionOf(blob.type, rec.ext);
+      const outcome = await saveBlob(tools.shortVideoFileName(request.kit.name, lang, ext), blob);
+      const text = savedToast(outcome, `${T.videoSaved[lang]} (${ext.toUpperCase()})`, lang);
+      if (text) stage().say(text);
+    } catch (error) {
+      if (!(error instanceof Cancelled)) {
+        await Promise.resolve(rec.cancel()).catch(() => {});
+        stage().say(T.videoFailed[lang]);
+      }
+    } finally {
+      end(run);
+      request.done();
+    }
+  }
+
   return {
-    lang,
-    title: info.title,
-    summary: info.summary,
-    subtitle: info.subtitle,
-    scenes: [...scenes, ...(info.requirements ?? [])],
+    /** Draws an export's frame from the building's canvas, while an export runs. */
+    onFrame,
+    /** The building's frame stepper, which it fills in while an export runs. */
+    drive,
+    /** A "brindlecote:export" event: taken at once, then the deck, the video or a refusal. */
+    request(event: Event) {
+      const detail = ((event as CustomEvent).detail ?? {}) as Partial<ExportRequest>;
+      detail.received?.();
+      if (detail.kind === 'deck') void deck(detail as ExportRequest);
+      else if (detail.kind === 'video') void video(detail as ExportRequest);
+      else detail.onStart?.(exportAnswers.unknown);
+    },
+    /** The setup dialog's video and deck buttons. */
+    start(request: ExportRequest) {
+      if (request.kind === 'deck') void deck(request);
+      else void video(request);
+    },
+    short(request: ShortVideoRequest) {
+      void shortVideo(request);
+    },
+    /** Escape or the Cancel button while an export runs: nothing is saved. */
+    cancel() {
+      const run = running.current;
+      if (!run) return;
+      run.cancelled = true;
+      void Promise.resolve(recorder.current?.cancel()).catch(() => {});
+      end(run);
+      stage().say(playerTexts.cancelled[stage().lang]);
+    },
   };
 }
