@@ -126,10 +126,8 @@ template <class Op> void administer(Call &c, Op op) {
         const auto done = host.locked([&](EmpresaHost::Slot &s) -> Result<json> {
             if (!s.servidor)
                 return fail("Ligue o servidor da empresa primeiro.");
-            auto me = sessao_por_token(s.servidor->kept, s.servidor->admin_token);
-            if (!me)
-                return std::unexpected(me.error());
-            if (!*me || !has_role((*me)->papeis, Papel::admin))
+            BRINDLECOTE_TRY(me, sessao_por_token(s.servidor->kept, s.servidor->admin_token));
+            if (!me || !has_role(me->papeis, Papel::admin))
                 return fail("Este computador não administra mais a empresa.");
             return op(s.servidor->kept);
         });
@@ -182,10 +180,8 @@ void empresa_servidor_desligar_command(Call &c) {
 
 void empresa_membros_command(Call &c) {
     administer(c, [](Connection &k) -> Result<json> {
-        auto l = listar_membros(k);
-        if (!l)
-            return std::unexpected(l.error());
-        return json_list(*l);
+        BRINDLECOTE_TRY(l, listar_membros(k));
+        return json_list(l);
     });
 }
 
@@ -194,8 +190,7 @@ void empresa_membro_papeis_command(Call &c) {
     BRINDLECOTE_ARG(id, args.text("id"), c);
     BRINDLECOTE_ARG(papeis, args.role_list("papeis"), c);
     administer(c, [id = std::move(id), roles = roles_of(papeis)](Connection &k) -> Result<json> {
-        if (auto r = definir_papeis(k, id, roles); !r)
-            return std::unexpected(r.error());
+        BRINDLECOTE_CHECK(definir_papeis(k, id, roles));
         return json(nullptr);
     });
 }
@@ -203,37 +198,31 @@ void empresa_membro_papeis_command(Call &c) {
 void empresa_membro_remover_command(Call &c) {
     BRINDLECOTE_ARG(id, Args(c.request).text("id"), c);
     administer(c, [id = std::move(id)](Connection &k) -> Result<json> {
-        if (auto r = remover_membro(k, id); !r)
-            return std::unexpected(r.error());
+        BRINDLECOTE_CHECK(remover_membro(k, id));
         return json(nullptr);
     });
 }
 
 void empresa_convites_command(Call &c) {
     administer(c, [](Connection &k) -> Result<json> {
-        auto l = listar_convites(k);
-        if (!l)
-            return std::unexpected(l.error());
-        return json_list(*l);
+        BRINDLECOTE_TRY(l, listar_convites(k));
+        return json_list(l);
     });
 }
 
 void empresa_convite_criar_command(Call &c) {
     BRINDLECOTE_ARG(papeis, Args(c.request).role_list("papeis"), c);
     administer(c, [roles = roles_of(papeis)](Connection &k) -> Result<json> {
-        auto made = criar_convite(k, roles, wall_clock_seconds());
-        if (!made)
-            return std::unexpected(made.error());
+        BRINDLECOTE_TRY(made, criar_convite(k, roles, wall_clock_seconds()));
         // Field order: codigo, then expira_em (both keys sort the same way).
-        return json{{"codigo", made->codigo}, {"expira_em", made->expira_em}};
+        return json{{"codigo", made.codigo}, {"expira_em", made.expira_em}};
     });
 }
 
 void empresa_convite_revogar_command(Call &c) {
     BRINDLECOTE_ARG(id, Args(c.request).text("id"), c);
     administer(c, [id = std::move(id)](Connection &k) -> Result<json> {
-        if (auto r = revogar_convite(k, id); !r)
-            return std::unexpected(r.error());
+        BRINDLECOTE_CHECK(revogar_convite(k, id));
         return json(nullptr);
     });
 }

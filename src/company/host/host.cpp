@@ -110,17 +110,13 @@ std::int64_t now_s() {
 
 // A new session for `admin` on `c`; its token.
 Result<std::string> new_session(Connection &c, const Membro &admin) {
-    auto token = chave_aleatoria(32);
-    if (!token)
-        return std::unexpected(token.error());
-    auto insert = Statement::prepare(
-        c, "INSERT INTO sessoes(token_hash,membro_id,criada_em) VALUES (?1,?2,?3)");
-    if (!insert)
-        return std::unexpected(insert.error());
-    const Digest digest = resumo_sha256(*token);
-    if (auto r = insert->blob(1, digest).text(2, admin.id).integer(3, now_s()).execute(); !r)
-        return std::unexpected(r.error());
-    return std::move(*token);
+    BRINDLECOTE_TRY(token, chave_aleatoria(32));
+    BRINDLECOTE_TRY(
+        insert, Statement::prepare(
+                    c, "INSERT INTO sessoes(token_hash,membro_id,criada_em) VALUES (?1,?2,?3)"));
+    const Digest digest = resumo_sha256(token);
+    BRINDLECOTE_CHECK(insert.blob(1, digest).text(2, admin.id).integer(3, now_s()).execute());
+    return token;
 }
 
 struct AdminSession {
@@ -132,18 +128,14 @@ struct AdminSession {
 Result<AdminSession> find_admin(EmpresaHost &host, Connection &a, std::string_view nome_admin,
                                 const std::optional<std::string> &admin_id) {
     if (auto token = host.host_tokens().ler()) {
-        auto member = sessao_por_token(a, *token);
-        if (!member)
-            return std::unexpected(member.error());
-        if (*member && has_role((*member)->papeis, Papel::admin))
-            return AdminSession{**member, *token};
+        BRINDLECOTE_TRY(member, sessao_por_token(a, *token));
+        if (member && has_role(member->papeis, Papel::admin))
+            return AdminSession{*member, *token};
     }
-    auto members = listar_membros(a);
-    if (!members)
-        return std::unexpected(members.error());
-    if (!members->empty()) {
+    BRINDLECOTE_TRY(members, listar_membros(a));
+    if (!members.empty()) {
         std::vector<const Membro *> admins;
-        for (const auto &m : *members)
+        for (const auto &m : members)
             if (!m.removido_em && has_role(m.papeis, Papel::admin))
                 admins.push_back(&m);
         if (admins.empty())
@@ -160,31 +152,20 @@ Result<AdminSession> find_admin(EmpresaHost &host, Connection &a, std::string_vi
                             "deixou de administrar. O servidor fica desligado: só outro "
                             "administrador pode devolver o papel.");
         }
-        auto token = new_session(a, *pick);
-        if (!token)
-            return std::unexpected(token.error());
-        return AdminSession{*pick, std::move(*token)};
+        BRINDLECOTE_TRY(token, new_session(a, *pick));
+        return AdminSession{*pick, std::move(token)};
     }
     const std::string_view name = trim_spaces(nome_admin);
     if (name.empty())
         return fail("Informe seu nome.");
-    auto t = Transaction::begin(a);
-    if (!t)
-        return std::unexpected(t.error());
-    auto count = Statement::prepare(a, "SELECT COUNT(*) FROM membros");
-    if (!count)
-        return std::unexpected(count.error());
-    auto n = primeira_coluna_numero(*count);
-    if (!n)
-        return std::unexpected(n.error());
-    if (*n > 0)
+    BRINDLECOTE_TRY(t, Transaction::begin(a));
+    BRINDLECOTE_TRY(count, Statement::prepare(a, "SELECT COUNT(*) FROM membros"));
+    BRINDLECOTE_TRY(n, primeira_coluna_numero(count));
+    if (n > 0)
         return fail("A empresa já tem administrador.");
-    auto made = criar_membro_e_sessao(a, name, {Papel::admin}, now_s());
-    if (!made)
-        return std::unexpected(made.error());
-    if (auto r = t->commit(); !r)
-        return std::unexpected(r.error());
-    return AdminSession{std::move(made->member), std::move(made->token)};
+    BRINDLECOTE_TRY(made, criar_membro_e_sessao(a, name, {Papel::admin}, now_s()));
+    BRINDLECOTE_CHECK(t.commit());
+    return AdminSession{std::move(made.member), std::move(made.token)};
 }
 
 std::string json_string(std::string_view s) {
@@ -282,10 +263,8 @@ Result<ServidorRodando> ligar_servidor(EmpresaHost &host, std::string_view nome,
     auto a = abrir_banco(host.company_folder());
     if (!a)
         return fail(a.error().code);
-    auto admin = find_admin(host, *a, nome_admin, admin_id);
-    if (!admin)
-        return std::unexpected(admin.error());
-    (void)host.host_tokens().gravar(admin->token);
+    BRINDLECOTE_TRY(admin, find_admin(host, *a, nome_admin, admin_id));
+    (void)host.host_tokens().gravar(admin.token);
     auto b = abrir_banco(host.company_folder());
     if (!b)
         return fail(b.error().code);
@@ -299,17 +278,15 @@ Result<ServidorRodando> ligar_servidor(EmpresaHost &host, std::string_view nome,
             return fail(id.error().code);
         company_id = std::move(*id);
     }
-    auto listener = listen_on(porta);
-    if (!listener)
-        return std::unexpected(listener.error());
-    const std::uint16_t bound = listener->second;
+    BRINDLECOTE_TRY(listener, listen_on(porta));
+    const std::uint16_t bound = listener.second;
     auto [sender, receiver] = StopChannel::create();
-    auto thread = start_server(listener->first.release(), std::move(*b),
+    auto thread = start_server(listener.first.release(), std::move(*b),
                                Empresa{company_id, std::string(nome)}, std::move(receiver));
     if (!thread)
         return fail(thread.error().code);
-    return ServidorRodando{std::move(sender),       std::move(*thread), std::move(admin->token),
-                           std::move(admin->admin), std::move(*a),      bound};
+    return ServidorRodando{std::move(sender),      std::move(*thread), std::move(admin.token),
+                           std::move(admin.admin), std::move(*a),      bound};
 }
 
 void parar_servidor(ServidorRodando &s) {

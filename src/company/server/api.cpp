@@ -108,9 +108,7 @@ struct ReadBody {
 Result<Publication> prepare_publication(Result<json> &body, std::size_t body_size) {
     if (!body)
         return std::unexpected(body.error());
-    auto nome = texto_obrigatorio(*body, "nome");
-    if (!nome)
-        return std::unexpected(nome.error());
+    BRINDLECOTE_TRY(nome, texto_obrigatorio(*body, "nome"));
     if (!body->is_object() || !body->contains("arquivo"))
         return fail("arquivo");
     auto file = verificar_arquivo(std::move((*body)["arquivo"]));
@@ -119,7 +117,7 @@ Result<Publication> prepare_publication(Result<json> &body, std::size_t body_siz
     // Written once into room made up front: the rebuilt file is about the body's size, a
     // little more when its commits gain the keys that the rebuild always writes.
     std::string text = compact_json(*file, body_size + body_size / 4 + 4096);
-    return Publication{std::move(*nome), std::move(*file), std::move(text)};
+    return Publication{std::move(nome), std::move(*file), std::move(text)};
 }
 
 ApiOutcome join_company(EstadoServidor &e, const Empresa &company, ReadBody &read) {
@@ -133,13 +131,9 @@ ApiOutcome join_company(EstadoServidor &e, const Empresa &company, ReadBody &rea
     auto &body = read.value;
     if (!body)
         return std::unexpected(body.error());
-    auto codigo = texto_obrigatorio(*body, "codigo");
-    if (!codigo)
-        return std::unexpected(codigo.error());
-    auto nome = texto_obrigatorio(*body, "nome");
-    if (!nome)
-        return std::unexpected(nome.error());
-    auto joined = usar_convite(e.conexao, *codigo, *nome, now_seconds(e));
+    BRINDLECOTE_TRY(codigo, texto_obrigatorio(*body, "codigo"));
+    BRINDLECOTE_TRY(nome, texto_obrigatorio(*body, "nome"));
+    auto joined = usar_convite(e.conexao, codigo, nome, now_seconds(e));
     if (joined)
         return ApiAnswer{200, json{{"token", joined->token},
                                    {"membro", as_json(joined->member)},
@@ -184,10 +178,8 @@ ApiOutcome route(EstadoServidor &e, const Empresa &company, const RequisicaoApi 
     if (method == "POST" && s[1] == "entrar")
         return join_company(e, company, read);
 
-    auto session = caller_of(e, req, s);
-    if (!session)
-        return std::unexpected(session.error());
-    const Membro &caller = *session;
+    BRINDLECOTE_TRY(session, caller_of(e, req, s));
+    const Membro &caller = session;
 
     if (method == "GET" && s.size() == 2) {
         if (s[1] == "eu")
@@ -328,9 +320,7 @@ Result<void> authorize_body(EstadoServidor &state, const RequisicaoApi &req) {
     if (!known_route(req.method, s))
         return fail("nao-encontrado");
     try {
-        auto caller = caller_of(state, req, s);
-        if (!caller)
-            return std::unexpected(caller.error());
+        BRINDLECOTE_CHECK(caller_of(state, req, s));
         return {};
     } catch (...) {
         state.broken = true;

@@ -71,8 +71,7 @@ Result<Connection> abrir_banco(const std::filesystem::path &folder) {
                                  std::filesystem::perm_options::replace, ec);
 
     const std::string file = (folder / "empresa.db").string();
-    if (auto r = make_private(file); !r)
-        return std::unexpected(r.error());
+    BRINDLECOTE_CHECK(make_private(file));
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(file.c_str(), &db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |
@@ -89,53 +88,34 @@ Result<Connection> abrir_banco(const std::filesystem::path &folder) {
     // four times the calls. The cache keeps its usual 500 pages, enough for a project list to
     // stay in memory. (An existing file keeps the page size it was made with.)
     // An acknowledged publication must survive a crash of the host: FULL syncs every commit.
-    if (auto r = execute(c, "PRAGMA page_size=16384; PRAGMA journal_mode=WAL; "
-                            "PRAGMA synchronous=FULL; PRAGMA cache_size=-8000; "
-                            "PRAGMA foreign_keys=ON;");
-        !r)
-        return std::unexpected(r.error());
-    auto t = Transaction::begin(c);
-    if (!t)
-        return std::unexpected(t.error());
-    if (auto r = execute(c, schema); !r)
-        return std::unexpected(r.error());
+    BRINDLECOTE_CHECK(execute(c, "PRAGMA page_size=16384; PRAGMA journal_mode=WAL; "
+                                 "PRAGMA synchronous=FULL; PRAGMA cache_size=-8000; "
+                                 "PRAGMA foreign_keys=ON;"));
+    BRINDLECOTE_TRY(t, Transaction::begin(c));
+    BRINDLECOTE_CHECK(execute(c, schema));
     {
-        auto q = Statement::prepare(c, "SELECT count(*) FROM empresa");
-        if (!q)
-            return std::unexpected(q.error());
-        auto n = primeira_coluna_numero(*q);
-        if (!n)
-            return std::unexpected(n.error());
-        if (*n == 0) {
-            auto id = chave_aleatoria(16);
-            if (!id)
-                return std::unexpected(id.error());
-            auto insert = Statement::prepare(c, "INSERT INTO empresa (id) VALUES (?1)");
-            if (!insert)
-                return std::unexpected(insert.error());
-            if (auto r = insert->text(1, *id).execute(); !r)
-                return std::unexpected(r.error());
+        BRINDLECOTE_TRY(q, Statement::prepare(c, "SELECT count(*) FROM empresa"));
+        BRINDLECOTE_TRY(n, primeira_coluna_numero(q));
+        if (n == 0) {
+            BRINDLECOTE_TRY(id, chave_aleatoria(16));
+            BRINDLECOTE_TRY(insert, Statement::prepare(c, "INSERT INTO empresa (id) VALUES (?1)"));
+            BRINDLECOTE_CHECK(insert.text(1, id).execute());
         }
     }
-    if (auto r = t->commit(); !r)
-        return std::unexpected(r.error());
+    BRINDLECOTE_CHECK(t.commit());
     return c;
 }
 
 Result<std::string> primeira_coluna_texto(Statement &statement) {
-    auto r = statement.step();
+    BRINDLECOTE_TRY(r, statement.step());
     if (!r)
-        return std::unexpected(r.error());
-    if (!*r)
         return fail("no row");
     return statement.column_text(0);
 }
 
 Result<std::uint32_t> primeira_coluna_numero(Statement &statement) {
-    auto r = statement.step();
+    BRINDLECOTE_TRY(r, statement.step());
     if (!r)
-        return std::unexpected(r.error());
-    if (!*r)
         return fail("no row");
     const std::int64_t v = statement.column_integer(0);
     if (v < 0 || v > std::numeric_limits<std::uint32_t>::max())

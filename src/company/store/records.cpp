@@ -46,10 +46,8 @@ Result<std::int64_t> time_value(const json &v) {
 Result<std::optional<std::int64_t>> time_or_null(const json &v) {
     if (v.is_null())
         return std::optional<std::int64_t>();
-    auto t = time_value(v);
-    if (!t)
-        return std::unexpected(t.error());
-    return std::optional<std::int64_t>(*t);
+    BRINDLECOTE_TRY(t, time_value(v));
+    return std::optional<std::int64_t>(t);
 }
 
 Result<std::uint32_t> u32_number(const json &v) {
@@ -100,10 +98,8 @@ record_fields(const json &v, std::initializer_list<const char *> names, bool las
 }
 
 template <class T> Result<T> from_text(std::string_view t, Result<T> (*read)(const json &)) {
-    auto v = json_from_text(t);
-    if (!v)
-        return std::unexpected(v.error());
-    return read(*v);
+    BRINDLECOTE_TRY(v, json_from_text(t));
+    return read(v);
 }
 
 } // namespace
@@ -163,10 +159,8 @@ Result<std::vector<Papel>> roles_from_json(const json &value) {
         return fail("a role list is an array");
     std::vector<Papel> out;
     for (const auto &e : value) {
-        auto p = role_from_json(e);
-        if (!p)
-            return std::unexpected(p.error());
-        out.push_back(*p);
+        BRINDLECOTE_TRY(p, role_from_json(e));
+        out.push_back(p);
     }
     return out;
 }
@@ -269,10 +263,9 @@ std::string as_text(const ProjetoInfo &p) {
 }
 
 Result<Membro> member_from_json(const json &v) {
-    auto c = record_fields(v, {"id", "nome", "papeis", "criado_em", "removido_em"}, true);
-    if (!c)
-        return std::unexpected(c.error());
-    const auto &f = *c;
+    BRINDLECOTE_TRY(c,
+                    record_fields(v, {"id", "nome", "papeis", "criado_em", "removido_em"}, true));
+    const auto &f = c;
     auto id = string_value(*f[0]);
     auto nome = string_value(*f[1]);
     auto papeis = roles_from_json(*f[2]);
@@ -284,35 +277,29 @@ Result<Membro> member_from_json(const json &v) {
 }
 
 Result<Empresa> company_from_json(const json &v) {
-    auto c = record_fields(v, {"id", "nome"}, false);
-    if (!c)
-        return std::unexpected(c.error());
-    auto id = string_value(*(*c)[0]);
-    auto nome = string_value(*(*c)[1]);
+    BRINDLECOTE_TRY(c, record_fields(v, {"id", "nome"}, false));
+    auto id = string_value(*c[0]);
+    auto nome = string_value(*c[1]);
     if (!id || !nome)
         return fail("invalid company field");
     return Empresa{*id, *nome};
 }
 
 Result<VersaoInfo> version_from_json(const json &v) {
-    auto c = record_fields(v, {"numero", "publicada_em", "publicada_por"}, false);
-    if (!c)
-        return std::unexpected(c.error());
-    auto numero = u32_number(*(*c)[0]);
-    auto when = time_value(*(*c)[1]);
-    auto by = string_value(*(*c)[2]);
+    BRINDLECOTE_TRY(c, record_fields(v, {"numero", "publicada_em", "publicada_por"}, false));
+    auto numero = u32_number(*c[0]);
+    auto when = time_value(*c[1]);
+    auto by = string_value(*c[2]);
     if (!numero || !when || !by)
         return fail("invalid version field");
     return VersaoInfo{*numero, *when, *by};
 }
 
 Result<ProjetoInfo> project_from_json(const json &v) {
-    auto c = record_fields(v, {"id", "nome", "ultima"}, false);
-    if (!c)
-        return std::unexpected(c.error());
-    auto id = string_value(*(*c)[0]);
-    auto nome = string_value(*(*c)[1]);
-    auto ultima = version_from_json(*(*c)[2]);
+    BRINDLECOTE_TRY(c, record_fields(v, {"id", "nome", "ultima"}, false));
+    auto id = string_value(*c[0]);
+    auto nome = string_value(*c[1]);
+    auto ultima = version_from_json(*c[2]);
     if (!id || !nome || !ultima)
         return fail("invalid project field");
     return ProjetoInfo{*id, *nome, *ultima};

@@ -164,10 +164,8 @@ Result<bool> Statement::step() {
 
 Result<void> Statement::execute() {
     for (;;) {
-        auto r = step();
+        BRINDLECOTE_TRY(r, step());
         if (!r)
-            return std::unexpected(r.error());
-        if (!*r)
             return {};
     }
 }
@@ -191,17 +189,14 @@ namespace {
 
 // One kept statement without parameters or rows: BEGIN, COMMIT, ROLLBACK.
 Result<void> execute_kept(Connection &c, std::string_view sql) {
-    auto q = Statement::prepare(c, sql);
-    if (!q)
-        return std::unexpected(q.error());
-    return q->execute();
+    BRINDLECOTE_TRY(q, Statement::prepare(c, sql));
+    return q.execute();
 }
 
 } // namespace
 
 Result<Transaction> Transaction::begin(Connection &c) {
-    if (auto r = execute_kept(c, "BEGIN IMMEDIATE"); !r)
-        return std::unexpected(r.error());
+    BRINDLECOTE_CHECK(execute_kept(c, "BEGIN IMMEDIATE"));
     return Transaction(c);
 }
 

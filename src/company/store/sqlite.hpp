@@ -94,15 +94,11 @@ class Statement {
         -> Result<std::vector<typename std::invoke_result_t<F, Statement &>::value_type>> {
         std::vector<typename std::invoke_result_t<F, Statement &>::value_type> out;
         for (;;) {
-            auto r = step();
+            BRINDLECOTE_TRY(r, step());
             if (!r)
-                return std::unexpected(r.error());
-            if (!*r)
                 return out;
-            auto item = read(*this);
-            if (!item)
-                return std::unexpected(item.error());
-            out.push_back(std::move(*item));
+            BRINDLECOTE_TRY(item, read(*this));
+            out.push_back(std::move(item));
         }
     }
 
