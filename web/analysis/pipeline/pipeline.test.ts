@@ -671,6 +671,51 @@ const layouts: [string, Repo, string[]][] = [
       'POST /api/users/ main.go:7',
     ],
   ],
+  [
+    'a Flask blueprint made in its package and used by a module of it',
+    {
+      'app/__init__.py': [
+        'from flask import Flask',
+        'from app.api import bp as api_bp',
+        'app = Flask(__name__)',
+        "app.register_blueprint(api_bp, url_prefix='/api')",
+      ].join('\n'),
+      'app/api/__init__.py': [
+        'from flask import Blueprint',
+        "bp = Blueprint('api', __name__)",
+        'from app.api import users',
+      ].join('\n'),
+      'app/api/users.py': [
+        'from app.api import bp',
+        "@bp.route('/users', methods=['GET'])",
+        'def users(): ...',
+      ].join('\n'),
+    },
+    ['GET /api/users app/api/users.py:2'],
+  ],
+  [
+    'FastAPI routers with prefixes of their own including one another',
+    {
+      'svc/api/__init__.py': [
+        'from fastapi import APIRouter',
+        'from .v1 import router as v1_router',
+        'router = APIRouter(prefix="/api")',
+        'router.include_router(v1_router)',
+      ].join('\n'),
+      'svc/api/v1/__init__.py': [
+        'from fastapi import APIRouter',
+        'from .login import router as login_router',
+        'router = APIRouter(prefix="/v1")',
+        'router.include_router(login_router)',
+      ].join('\n'),
+      'svc/api/v1/login.py': [
+        'router = APIRouter(tags=["login"])',
+        '@router.post("/login")',
+        'def login(): ...',
+      ].join('\n'),
+    },
+    ['POST /api/v1/login svc/api/v1/login.py:2'],
+  ],
 ];
 
 describe('endpoints of framework layouts', () => {

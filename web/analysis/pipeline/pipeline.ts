@@ -35,6 +35,8 @@ import {
   joinServed,
   mountPrefixes,
   normMountPrefix,
+  pythonOwnPrefix,
+  pythonRouteReceivers,
   pythonTextConstants,
   pythonViewMethods,
   readMounts,
@@ -186,7 +188,7 @@ function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFo
       let prefix = mount.prefix;
       if (mount.prefixName !== undefined) {
         constants ??= guard(() => pythonTextConstants(sources), new Map<string, string>());
-        prefix = normMountPrefix(constants.get(mount.prefixName.split('.').pop()!) ?? '');
+        prefix += normMountPrefix(constants.get(mount.prefixName.split('.').pop()!) ?? '');
       }
       mounted.set(path, [...(mounted.get(path) ?? []), { file: target, prefix }]);
     }
@@ -202,8 +204,24 @@ function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFo
     );
   };
   // Python's frameworks join a mount's prefix and a route's path as texts.
-  for (const [file, prefix] of guard(() => mountPrefixes(mounted), new Map<string, string>()))
-    putUnder(file, prefix, file.endsWith('.py'));
+  const prefixes = guard(() => mountPrefixes(mounted), new Map<string, string>());
+  for (const [file, prefix] of prefixes) putUnder(file, prefix, file.endsWith('.py'));
+  // Routes declared on a router that another file of the package makes (`from app.api import
+  // bp`) are served where that router is mounted, under that router's own prefix.
+  for (const path of sourcePaths) {
+    if (!path.endsWith('.py') || prefixes.has(path) || (routes.get(path) ?? []).length === 0)
+      continue;
+    const text = analysed[path]!;
+    for (const name of guard(() => pythonRouteReceivers(text), [])) {
+      const named = { prefix: '', line: 0, name, spec: null, func: '' };
+      const maker = guard(() => resolveMountFile(path, text, named, resolver), null);
+      if (maker === null) continue;
+      const prefix =
+        (prefixes.get(maker) ?? '') + guard(() => pythonOwnPrefix(analysed[maker] ?? '', name), '');
+      if (prefix !== '') putUnder(path, prefix, true);
+      break;
+    }
+  }
   for (const [file, prefix] of guard(() => filePrefixes(sources), new Map<string, string>()))
     putUnder(file, prefix);
   // A Django URL serves the methods its view does.

@@ -208,6 +208,25 @@ function includedLists(
   return out;
 }
 
+const pythonReceiver = /^[ \t]*@([A-Za-z_]\w*)\.(?:route|get|post|put|patch|delete)\(/gm;
+
+/**
+ * The routers a Python file's routes are declared on, each with the prefix its own file gives
+ * it where the file makes it (`Blueprint(…, url_prefix=…)`), for routers made in one file of a
+ * package and used in another (`from app.api import bp`).
+ */
+export function pythonRouteReceivers(text: string): string[] {
+  if (!text.includes('@')) return [];
+  const clean = blankTripleQuoted(stripComments(text, 'hash'));
+  return [...new Set([...clean.matchAll(pythonReceiver)].map((m) => m[1] as string))];
+}
+
+/** The prefix a Python text's own router `name` is made with, or ''. */
+export function pythonOwnPrefix(text: string, name: string): string {
+  const made = pythonRouterPrefixes(blankTripleQuoted(stripComments(text, 'hash')));
+  return normMountPrefix(made.find((r) => r.name === name)?.prefix ?? '');
+}
+
 function pythonRoutes(path: string, text: string): Raw[] {
   const out: Raw[] = [];
   // A route of a router made with its own prefix is served under that prefix.
@@ -1086,7 +1105,13 @@ export function readMounts(path: string, text: string): RouteMount[] {
   const line = lineIndex(clean);
   const out: RouteMount[] = [];
   if (kind === 'py') {
+    // A router that has a prefix of its own passes it on to the routers it includes.
+    const own = pythonRouterPrefixes(clean);
     for (const { index, open } of pyRouterCalls(clean)) {
+      const receiver = /(\w+)$/.exec(clean.slice(Math.max(0, index - 100), index))?.[1];
+      let outer = '';
+      for (const r of own)
+        if (r.at < index && r.name === receiver) outer = normMountPrefix(r.prefix);
       const close = findClose(clean, open, 400);
       if (close < 0) continue;
       const args = clean.slice(open + 1, close);
@@ -1098,7 +1123,7 @@ export function readMounts(path: string, text: string): RouteMount[] {
         ? null
         : /\b(?:prefix|url_prefix)\s*=\s*([A-Za-z_][\w.]*)\s*(?:,|$)/.exec(args);
       out.push({
-        prefix: normMountPrefix(prefix ? (prefix[2] as string) : ''),
+        prefix: outer + normMountPrefix(prefix ? (prefix[2] as string) : ''),
         line: line(index),
         name: name[1] as string,
         spec: null,
