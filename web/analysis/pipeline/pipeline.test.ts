@@ -716,6 +716,58 @@ const layouts: [string, Repo, string[]][] = [
     },
     ['POST /api/v1/login svc/api/v1/login.py:2'],
   ],
+  [
+    'gin routes at the end of a chain, and paths without their leading slash',
+    {
+      'router/router.go': [
+        'package router',
+        'func Create(g *gin.Engine) {',
+        '  g.Group("/user").Use(auth.Optional).POST("", createUser)',
+        '  g.GET("version", version)',
+        '  client := g.Group("")',
+        '  client.GET("current/user", me)',
+        '}',
+      ].join('\n'),
+    },
+    [
+      'POST /user router/router.go:3',
+      'GET /version router/router.go:4',
+      'GET /current/user router/router.go:6',
+    ],
+  ],
+  [
+    'chi routers of values made on the spot, and routes after middleware',
+    {
+      'cmd/main.go': [
+        'package main',
+        'func main() {',
+        '  r := chi.NewRouter()',
+        '  r.Route("/articles", func(r chi.Router) {',
+        '    r.With(paginate).Get("/", list)',
+        '  })',
+        '  r.Mount("/users", usersResource{}.Routes())',
+        '  r.Mount("/todos", todosResource{}.Routes())',
+        '}',
+      ].join('\n'),
+      'cmd/users.go': [
+        'package main',
+        'func (rs usersResource) Routes() chi.Router {',
+        '  r := chi.NewRouter()',
+        '  r.Get("/", rs.List)',
+        '  return r',
+        '}',
+      ].join('\n'),
+      'cmd/todos.go': [
+        'package main',
+        'func (rs todosResource) Routes() chi.Router {',
+        '  r := chi.NewRouter()',
+        '  r.Get("/{id}", rs.Get)',
+        '  return r',
+        '}',
+      ].join('\n'),
+    },
+    ['GET /articles cmd/main.go:5', 'GET /todos/{id} cmd/todos.go:4', 'GET /users cmd/users.go:4'],
+  ],
 ];
 
 describe('endpoints of framework layouts', () => {

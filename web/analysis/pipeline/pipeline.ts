@@ -175,7 +175,9 @@ function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFo
     for (const mount of guard(() => readMounts(path, text), [])) {
       if (mount.func && mount.spec === null && path.endsWith('.go')) {
         // A method mounted by name (`r.Mount("/users", h.Routes())`): the one file that has it.
-        const having = goFiles().filter((f) => definesGoFunction(analysed[f]!, mount.func));
+        const having = goFiles().filter((f) =>
+          definesGoFunction(analysed[f]!, mount.func, mount.receiver),
+        );
         if (having.length === 1) goMounts.push({ file: path, mount, target: having[0]! });
         continue;
       }
@@ -247,7 +249,7 @@ function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFo
     const folder = target.slice(0, target.lastIndexOf('/') + 1);
     for (const path of sourcePaths) {
       if (!path.endsWith('.go') || path.slice(0, path.lastIndexOf('/') + 1) !== folder) continue;
-      const range = goFunctionLines(analysed[path]!, mount.func!);
+      const range = goFunctionLines(analysed[path]!, mount.func!, mount.receiver);
       if (!range) continue;
       routes.set(
         path,

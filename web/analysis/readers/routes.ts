@@ -28,6 +28,8 @@ export interface RouteMount {
   func: string;
   /** the name the prefix is given by, when it is no quoted text */
   prefixName?: string;
+  /** the type whose method `func` is (Go) */
+  receiver?: string;
 }
 
 type Action = readonly [name: string, methods: readonly string[], member: boolean, suffix: string];
@@ -876,16 +878,21 @@ interface GoEvent {
 
 const notAfterWordOrDot = (p: string): boolean => p === '' || !/[\w.]/.test(p);
 const goGroup = /([A-Za-z_]\w*)\s*:?=\s*([A-Za-z_]\w*)\.Group\(\s*(["`])([^"`\n]*)\3/;
+// A route may be declared at the end of a chain on its receiver: groups made on the spot and
+// middleware (`g.Group("/user").Use(auth).POST("", h)`, chi's `r.With(paginate).Get("/", h)`).
 const goRoute =
-  /([A-Za-z_]\w*)\.(GET|POST|PUT|PATCH|DELETE|Get|Post|Put|Patch|Delete)\(\s*(["`])([^"`\n]*)\3\s*,/;
+  /([A-Za-z_]\w*)((?:\.(?:Group\(\s*"[^"\n]*"[^()\n]*\)|(?:Use|With)\([^()\n]*(?:\([^()\n]*\)[^()\n]*)*\)))*)\.(GET|POST|PUT|PATCH|DELETE|Get|Post|Put|Patch|Delete)\(\s*(["`])([^"`\n]*)\4\s*,/;
+const goChainGroup = /\.Group\(\s*"([^"\n]*)"/g;
 const goHandle = /([A-Za-z_]\w*)\.HandleFunc\(\s*(["`])([^"`\n]*)\2/;
 const goMount = /(\w+)\.(\w+)\(\s*(\w+)\.Group\(\s*"([^"]*)"\s*\)\s*\)/;
 // `r.Route("/p", func(r chi.Router) {`: the function's routes are under the receiver's "/p".
 const goScope =
   /([A-Za-z_]\w*)\.Route\(\s*(["`])([^"`\n]*)\2\s*,\s*func\s*\(\s*([A-Za-z_]\w*)\s+[\w.*]+\s*\)\s*\{/;
 // `r.Mount("/p", sub.Router())`: the routes the function registers are under "/p".
+// The mounted router may come from a function, a package's function, a value's method or the
+// method of a value made on the spot (`usersResource{}.Routes()`, whose type names the method).
 const goChiMount =
-  /([A-Za-z_]\w*)\.Mount\(\s*(["`])([^"`\n]*)\2\s*,\s*(?:([A-Za-z_]\w*)\.)?([A-Za-z_]\w*)\(/;
+  /([A-Za-z_]\w*)\.Mount\(\s*(["`])([^"`\n]*)\2\s*,\s*(?:&?([A-Za-z_]\w*)(\{\s*\})?\.)?([A-Za-z_]\w*)\(/;
 
 const goFunc = /^func\b/gm;
 const goNameStart = /[A-Za-z_]/g;
@@ -929,6 +936,7 @@ function goEvents(text: string, withMounts: boolean): GoEvent[] {
 }
 
 const validGoPath = (p: string): boolean => p === '' || p.startsWith('/');
+const ginRelativePath = /^[\w.:*{}-][\w./:*{}-]*$/;
 
 /** The prefixes of a Go function's router names, the `Route` functions open around each call. */
 class GoPrefixes {
@@ -959,10 +967,13 @@ class GoPrefixes {
 }
 
 /** Where the Go function or method `name` begins and where its body's brace closes. */
-function goFunctionSpan(clean: string, name: string): [number, number] | null {
-  const at = clean.search(
-    new RegExp(`\\bfunc\\s+(?:\\([^()]*\\)\\s*)?${name.replace(/\W/g, '')}\\(`),
-  );
+function goFunctionSpan(clean: string, name: string, receiver?: string): [number, number] | null {
+  // A method of the type `receiver` only, when one is named: "func (rs usersResource) Routes(".
+  const on =
+    receiver === undefined
+      ? '(?:\\([^()]*\\)\\s*)?'
+      : `\\(\\s*\\w*\\s*\\*?${receiver.replace(/\W/g, '')}\\s*\\)\\s*`;
+  const at = clean.search(new RegExp(`\\bfunc\\s+${on}${name.replace(/\W/g, '')}\\(`));
   if (at < 0) return null;
   const open = clean.indexOf('{', at);
   if (open < 0) return null;
@@ -971,8 +982,10 @@ function goFunctionSpan(clean: string, name: string): [number, number] | null {
 }
 
 /** Whether a Go text defines a function or method named `name`. */
-export function definesGoFunction(text: string, name: string): boolean {
-  return text.includes(name) && goFunctionSpan(stripComments(text, 'slash'), name) !== null;
+export function definesGoFunction(text: string, name: string, receiver?: string): boolean {
+  return (
+    text.includes(name) && goFunctionSpan(stripComments(text, 'slash'), name, receiver) !== null
+  );
 }
 
 function goRoutes(text: string): Raw[] {
@@ -988,7 +1001,7 @@ function goRoutes(text: string): Raw[] {
     } else if (e.kind === 'chiMount') {
       if (m[4] === undefined && validGoPath(m[3] as string))
         localMounts.push({
-          func: m[5] as string,
+          func: m[6] as string,
           prefix: joinRoute(prefixes.of(m[1] as string), m[3] as string),
         });
     } else if (e.kind === 'group') {
@@ -996,14 +1009,17 @@ function goRoutes(text: string): Raw[] {
       if (!validGoPath(own)) continue;
       prefixes.set(m[1] as string, joinServed(prefixes.of(m[2] as string), own));
     } else if (e.kind === 'route') {
-      const p = m[4] as string;
-      if (!validGoPath(p)) continue;
-      // gin and echo (GET, POST, …) join group and path as texts; chi (Get, Post, …) serves
-      // a sub-router's "/" at the mount's own path.
-      const verb = m[2] as string;
-      const join = verb === verb.toUpperCase() ? joinServed : joinRoute;
-      const path = join(prefixes.of(m[1] as string), p);
-      out.push({ method: (m[2] as string).toUpperCase(), path, at: e.at });
+      const p = m[5] as string;
+      // gin and echo (GET, POST, …) join group and path as texts, a path without its leading
+      // "/" too; chi (Get, Post, …) serves a sub-router's "/" at the mount's own path.
+      const verb = m[3] as string;
+      const gin = verb === verb.toUpperCase();
+      if (!(validGoPath(p) || (gin && ginRelativePath.test(p)))) continue;
+      const join = gin ? joinServed : joinRoute;
+      let prefix = prefixes.of(m[1] as string);
+      for (const g of (m[2] as string).matchAll(goChainGroup))
+        prefix = join(prefix, g[1] as string);
+      out.push({ method: verb.toUpperCase(), path: join(prefix, p), at: e.at });
     } else if (e.kind === 'handle') {
       const p = m[3] as string;
       if (!validGoPath(p)) continue;
@@ -1196,12 +1212,14 @@ export function readMounts(path: string, text: string): RouteMount[] {
         // A function of an imported package, or a method of a value (`h.Routes()`): which
         // function it is, is looked up by its name.
         const prefix = joinRoute(prefixes.of(m[1] as string), m[3] as string);
+        const made = m[5] !== undefined;
         out.push({
           prefix: normMountPrefix(prefix),
           line: line(e.at),
           name: null,
-          spec: imports.get(m[4]) ?? null,
-          func: m[5] as string,
+          spec: made ? null : (imports.get(m[4]) ?? null),
+          func: m[6] as string,
+          ...(made ? { receiver: m[4] } : {}),
         });
       } else if (e.kind === 'mount') {
         const spec = imports.get(m[1] as string);
@@ -1354,9 +1372,13 @@ export function prefixRoutes<R extends { path: string }>(
 }
 
 /** First and last line of a Go function or method named `name`: from its line to its closing brace. */
-export function goFunctionLines(text: string, name: string): [number, number] | null {
+export function goFunctionLines(
+  text: string,
+  name: string,
+  receiver?: string,
+): [number, number] | null {
   const clean = stripComments(text, 'slash');
-  const span = goFunctionSpan(clean, name);
+  const span = goFunctionSpan(clean, name, receiver);
   if (span === null) return null;
   const line = lineIndex(clean);
   return [line(span[0]), line(span[1])];
