@@ -523,8 +523,9 @@ const phpStart = /Route::/g;
 const phpRoute = /Route::(get|post|put|patch|delete|any)\(\s*(['"])([^'"\n]*)\2/;
 const phpMatchStart = /Route::match/g;
 const phpMatch = /Route::match\(\s*\[([^\]\n]*)\]\s*,\s*(['"])([^'"\n]*)\2/;
+// The controller is named by a text or by its class (`TagController::class`).
 const phpResource =
-  /Route::(resource|apiResource)\(\s*(['"])([^'"\n]*)\2\s*,\s*(['"])[^'"\n]*\4([^;]*)/;
+  /Route::(resource|apiResource)\(\s*(['"])([^'"\n]*)\2\s*,\s*(?:(['"])[^'"\n]*\4|[\w\\]+::class)([^;]*)/;
 const phpGroupStart = /Route::group/g;
 const phpGroup =
   /Route::group\(\s*\[([^\n]*?)\]\s*,\s*function\s*\([^)]*\)\s*(?:use\s*\([^)]*\)\s*)?\{/;
