@@ -909,3 +909,40 @@ describe('request scenes', () => {
     ]);
   });
 });
+
+describe('request scenes of an application factory', () => {
+  it('leave out the services the factory wires for the whole application', () => {
+    const m = analyse({
+      'app/__init__.py': [
+        'import rq',
+        'from flask import Flask',
+        'from flask_sqlalchemy import SQLAlchemy',
+        'db = SQLAlchemy()',
+        'def create_app():',
+        '    app = Flask(__name__)',
+        "    app.task_queue = rq.Queue('tasks')",
+        '    return app',
+      ].join('\n'),
+      'app/models.py':
+        'from app import db\nclass Token(db.Model):\n    id = db.Column(db.Integer)\n',
+      'app/tokens.py': [
+        'from app import db',
+        'from app.models import Token',
+        "@bp.route('/tokens', methods=['POST'])",
+        'def get_token():',
+        '    db.session.add(Token())',
+      ].join('\n'),
+    });
+    expect(m.flows.map((f) => [f.id, f.steps.map((s) => s.text.en)])).toEqual([
+      [
+        'request:POST /tokens',
+        [
+          'The user sends a request to the app: create tokens',
+          'The app saves the new token in the database',
+          'The database confirms to the app: the token was saved',
+          'The app sends back the answer',
+        ],
+      ],
+    ]);
+  });
+});

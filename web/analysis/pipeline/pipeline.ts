@@ -395,6 +395,11 @@ function outsideServices(ws: WorkingSets, graph: ImportGraph, parts: Parts): Ext
   return guard(() => buildExternals({ usages, images, serviceIds, databaseLabel: dbLabel }), []);
 }
 
+// A file that makes the application object (a Flask or FastAPI application factory, an Express
+// or Nest application) wires every service the application has.
+const buildsApplication =
+  /\bFlask\(\s*__name__|\bFastAPI\(|\bexpress\(\s*\)|\bNestFactory\.create\(/;
+
 /**
  * The outside services each file that serves an endpoint reaches (what the scenes of its
  * requests may tell of), found in the code of the files themselves: an entry file that builds
@@ -415,6 +420,7 @@ function handlerReach(ws: WorkingSets, graph: ImportGraph, endpoints: Endpoint[]
   ))
     for (const f of s.usedBy) byFile.set(f, [...(byFile.get(f) ?? []), s.id]);
   const passedBy = (f: string) =>
+    buildsApplication.test(ws.analysed[f]!) ||
     guard(() => isEntryFile({ path: f, text: ws.analysed[f]! }, entryFiles), false);
   const files: HandlerServices['files'] = {};
   for (const file of new Set(endpoints.map((e) => e.file))) {
