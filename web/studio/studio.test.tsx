@@ -1,7 +1,8 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { asksForExample, Studio, withoutExample } from './studio';
+import { Studio } from './studio';
+import { asksForExample, withoutExample } from './studio-route';
 import { maxPresentationBytes } from './presentation';
 
 vi.mock('./sources/local', async (original) => ({

@@ -1,7 +1,7 @@
 // The studio's root, behind the "/studio" routes: it chooses what to show (a project view on an
 // open presentation file or a local folder, the card that asks for a forgotten folder again, or
 // the start screen) and draws the studio's header. Each source gets its own project view,
-// keyed so that moving to another one starts fresh.
+// keyed so that moving to another one starts fresh. What it decides is in studio-route.ts.
 import { useEffect, useRef, useState } from 'react';
 import { localFolder, localOwner, projectName, type FolderInfo } from './sources/local';
 import type { StudioProps } from '../shell/neighbours';
@@ -13,77 +13,21 @@ import { RepositoriesPage } from './repositories-page';
 import './github-mount';
 import { exampleModel } from './example';
 import { maxPresentationBytes, parsePresentation, type PresentationFile } from './presentation';
-import { ProjectView, type PublishedOrigin, type StudioSource } from './project-view';
+import { ProjectView } from './project-view';
+import type { PublishedOrigin } from '../shell/neighbours';
+import { LanguageSwitch, Logo } from './studio-parts';
+import {
+  asksForExample,
+  productName,
+  studioSource,
+  studioTitle,
+  withoutExample,
+  type OpenFile,
+} from './studio-route';
 import { FolderPicker } from './sources/folder-picker';
 import { OpenFileButtons } from './sources/open-file-buttons';
 import { studioTexts } from './texts';
 import './studio.css';
-import type { Lang } from '../analysis/bilingual';
-
-const productName = 'Brindlecote';
-
-interface OpenFile {
-  file: PresentationFile;
-  origin: PublishedOrigin | null;
-}
-
-/** True when the address asks for the example: an `example` parameter other than "0". */
-export function asksForExample(search: string): boolean {
-  const value = new URLSearchParams(search).get('example');
-  return value !== null && value !== '0';
-}
-
-/** The address without its `example` parameter, other parameters and the fragment kept. */
-export function withoutExample(href: string): string {
-  const url = new URL(href);
-  url.searchParams.delete('example');
-  return url.pathname + url.search + url.hash;
-}
-
-function Logo() {
-  return (
-    <svg width="34" height="34" viewBox="0 0 34 34" aria-hidden="true">
-      <rect x="7" y="6" width="20" height="25" rx="3" fill="#705091" />
-      <rect x="5" y="3" width="24" height="5" rx="2" fill="#7c5cff" />
-      {[11, 17, 23].map((y) => (
-        <g key={y} fill="#ffe9a8">
-          <rect x="11" y={y - 1} width="4" height="3" rx="1" />
-          <rect x="19" y={y - 1} width="4" height="3" rx="1" />
-        </g>
-      ))}
-      <rect x="15" y="26" width="4" height="5" fill="#3b2a52" />
-    </svg>
-  );
-}
-
-function LanguageSwitch({ lang, setLang }: { lang: Lang; setLang: (lang: Lang) => void }) {
-  const other: Lang = lang === 'pt' ? 'en' : 'pt';
-  return (
-    <>
-      <button
-        type="button"
-        className="bc-button bc-lang-narrow"
-        aria-label={studioTexts.switchLanguage[lang]}
-        onClick={() => setLang(other)}
-      >
-        {other.toUpperCase()}
-      </button>
-      <div className="bc-lang-wide" role="group" aria-label={studioTexts.languageGroup[lang]}>
-        {(['en', 'pt'] as const).map((l) => (
-          <button
-            key={l}
-            type="button"
-            className={`bc-lang-button${l === lang ? ' bc-lang-current' : ''}`}
-            aria-pressed={l === lang}
-            onClick={() => setLang(l)}
-          >
-            {l.toUpperCase()}
-          </button>
-        ))}
-      </div>
-    </>
-  );
-}
 
 export function Studio({
   owner,
@@ -122,13 +66,8 @@ export function Studio({
   const folder: FolderInfo | null = localRoute ? localFolder(repo) : null;
 
   useEffect(() => {
-    let title: string;
-    if (open) title = `${open.file.model.repo.name} · ${t.studio[lang]}`;
-    else if (owner !== null && repo !== null) {
-      title = `${owner === localOwner ? repo : `${owner}/${repo}`} · ${t.studio[lang]}`;
-    } else title = `${t.studio[lang]} · ${productName}`;
-    document.title = title;
-  }, [open, owner, repo, lang, t.studio]);
+    document.title = studioTitle(open, owner, repo, lang);
+  }, [open, owner, repo, lang]);
 
   const openFolder = (info: FolderInfo) =>
     onGo(`/studio/${localOwner}/${encodeURIComponent(info.name)}`);
@@ -180,21 +119,16 @@ export function Studio({
   const companyCard = card ? <section className="bc-start-slot">{card}</section> : null;
 
   let body;
-  let source: StudioSource | null = null;
-  let viewKey = '';
-  if (open) {
-    source = { kind: 'file', file: open.file, ...(open.origin ? { origin: open.origin } : {}) };
-    viewKey = open.origin ? `company:${open.origin.projeto}#${open.origin.numero}` : 'file';
-  } else if (localRoute && folder) {
-    source = { kind: 'local', folder };
-    viewKey = `local:${folder.id}`;
-  }
-  if (!source && !localRoute && session.status === 'signed-in' && owner !== null && repo !== null) {
-    source = { kind: 'repo', owner, repo };
-    viewKey = `repo:${owner}/${repo}`;
-  }
-  if (source) {
-    body = <ProjectView key={viewKey} source={source} lang={lang} slots={slots} />;
+  const project = studioSource({
+    open,
+    localRoute,
+    folder,
+    signedIn: session.status === 'signed-in',
+    owner,
+    repo,
+  });
+  if (project) {
+    body = <ProjectView key={project.key} source={project.source} lang={lang} slots={slots} />;
   } else if (localRoute) {
     body = (
       <div className="bc-start">
