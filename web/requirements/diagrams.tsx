@@ -1,6 +1,7 @@
 // The diagrams section of a requirement's card: sequence, use case, expanded use case and
 // activity, on the diagram board, with the user's arrangement and rewordings kept per project
-// and requirement, and the copies and pictures to take away.
+// and requirement, and the copies and pictures to take away. What the user's hands change in
+// the layout is decided in diagram-edits.ts.
 import { useEffect, useId, useMemo, useRef, useState } from 'react';
 import type { Lang, ProjectModel, Requirement } from '../analysis/model';
 import { saveBlob } from '../exports/save-file';
@@ -8,6 +9,15 @@ import { FlowFigure } from '../studio/flow-figure';
 import { ArrowMarker } from '../studio/map/arrow-marker';
 import { activityGraph, activityLayout, stepLine, type Offset } from './activity';
 import { DiagramBoard } from './diagram-board';
+import {
+  automaticLayout,
+  isArranged,
+  movedLayout,
+  orderedLanes,
+  rewordedLayout,
+  shiftedLanes,
+  shownKind,
+} from './diagram-edits';
 import {
   guideKey,
   kindKey,
@@ -86,7 +96,7 @@ function DiagramsFor({
   const { req, active } = useMemo(() => reworded(original, layout.texts), [original, layout.texts]);
   const cast = useMemo(() => castOfUseCase(req, model), [req, model]);
   const kinds = availableKinds(req, cast.actors.length > 0);
-  const kind = chosen && kinds.includes(chosen) ? chosen : (kinds[0] ?? null);
+  const kind = shownKind(chosen, kinds);
 
   const store = (next: DiagramLayout) => {
     setLayout(next);
@@ -96,25 +106,12 @@ function DiagramsFor({
   if (kind === null) return null;
 
   const movedOf = (k: 'usecase' | 'activity') => layout.moved[k] ?? {};
-  const arranged =
-    kind === 'sequence'
-      ? layout.order.length > 0
-      : kind === 'usecase' || kind === 'activity'
-        ? Object.keys(movedOf(kind)).length > 0
-        : false;
+  const arranged = isArranged(layout, kind);
 
   const onMove = (node: string, dx: number, dy: number, final: boolean) => {
     if (kind !== 'usecase' && kind !== 'activity') return;
-    const current = movedOf(kind);
-    if (dragBase.current === null) dragBase.current = current[node] ?? { x: 0, y: 0 };
-    const base = dragBase.current;
-    const next: DiagramLayout = {
-      ...layout,
-      moved: {
-        ...layout.moved,
-        [kind]: { ...current, [node]: { x: base.x + dx, y: base.y + dy } },
-      },
-    };
+    if (dragBase.current === null) dragBase.current = movedOf(kind)[node] ?? { x: 0, y: 0 };
+    const next = movedLayout(layout, kind, node, dragBase.current, dx, dy);
     if (final) {
       dragBase.current = null;
       store(next);
@@ -134,14 +131,9 @@ function DiagramsFor({
 
   const saveEdit = () => {
     if (!edit) return;
-    const text = edit.text.trim();
-    const own = ownText(original, edit.node);
     setEdit(null);
-    if (text === '' || own === null) return;
-    const texts = { ...layout.texts };
-    if (text === own) delete texts[edit.node];
-    else texts[edit.node] = { from: own, to: text };
-    store({ ...layout, texts });
+    const next = rewordedLayout(layout, edit.node, ownText(original, edit.node), edit.text);
+    if (next) store(next);
   };
 
   const copy = async (text: string) => {
@@ -172,17 +164,14 @@ function DiagramsFor({
   };
 
   const scene = requirementScene(req, model);
-  const order = new Map(layout.order.map((k, i) => [k, i]));
-  const actors = [...scene.flow.actors].sort(
-    (a, b) => (order.get(a.id) ?? Infinity) - (order.get(b.id) ?? Infinity),
-  );
+  const actors = orderedLanes(scene.flow.actors, layout.order);
   const shift = (id: string, by: -1 | 1) => {
-    const ids = actors.map((a) => a.id);
-    const i = ids.indexOf(id);
-    const j = i + by;
-    if (i < 0 || j < 0 || j >= ids.length) return;
-    [ids[i], ids[j]] = [ids[j]!, ids[i]!];
-    store({ ...layout, order: ids });
+    const order = shiftedLanes(
+      actors.map((a) => a.id),
+      id,
+      by,
+    );
+    if (order) store({ ...layout, order });
   };
 
   const toolbar = (
@@ -191,15 +180,7 @@ function DiagramsFor({
         {organizing ? t.done[lang] : t.organize[lang]}
       </button>
       {arranged ? (
-        <button
-          type="button"
-          onClick={() => {
-            const next = { ...layout, moved: { ...layout.moved } };
-            if (kind === 'sequence') next.order = [];
-            else if (kind === 'usecase' || kind === 'activity') delete next.moved[kind];
-            store(next);
-          }}
-        >
+        <button type="button" onClick={() => store(automaticLayout(layout, kind))}>
           {t.automatic[lang]}
         </button>
       ) : null}
