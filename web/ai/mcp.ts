@@ -25,7 +25,7 @@ export interface McpStatus {
 }
 
 export function mcpStatus(): Promise<McpStatus> {
-  return invoke<McpStatus>('mcp_status');
+  return invoke('mcp_status');
 }
 
 /**

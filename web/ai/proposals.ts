@@ -3,7 +3,7 @@
 // and a sound script is applied at once when the person allowed it ("Aplicar sozinho").
 import type { ScriptProblem } from '../analysis/model';
 import { readScript, type ScriptReading } from '../analysis/script/script';
-import { invoke } from '../shell/bridge';
+import { invoke, type Call } from '../shell/bridge';
 import { sessionCache } from '../studio/session-cache';
 import { localOwner } from '../studio/sources/local';
 import { aiTexts } from './texts';
@@ -30,8 +30,6 @@ export interface Verdict {
   problemas: string[];
   mensagem: string | null;
 }
-
-export type Call = <T>(command: string, args?: Record<string, unknown>) => Promise<T>;
 
 export function autoApply(): boolean {
   return readStored(AUTO_APPLY_KEY) === '1';
@@ -111,7 +109,7 @@ function isProposal(value: unknown): value is Proposta {
 /** The open proposals; an empty list when they cannot be listed. */
 export async function listProposals(call: Call = invoke): Promise<Proposta[]> {
   try {
-    const list = await call<unknown>('mcp_proposals');
+    const list = await call('mcp_proposals');
     return Array.isArray(list) ? list.filter(isProposal) : [];
   } catch {
     return [];

@@ -7,7 +7,7 @@
 // permission changes, the runner stops, the shell goes away) stops at its next step: the
 // cancel check runs again after every wait.
 import type { ProjectModel } from '../analysis/model';
-import { invoke } from '../shell/bridge';
+import { invoke, type Call } from '../shell/bridge';
 import {
   shellController,
   studioController,
@@ -519,8 +519,6 @@ interface Pedido {
   situacao?: unknown;
 }
 
-export type Call = <T>(command: string, args?: Record<string, unknown>) => Promise<T>;
-
 // Ids this page is claiming or running: a later cycle passes over them rather than asking again.
 const inFlight = new Set<string>();
 
@@ -533,7 +531,7 @@ export async function runCycle(
 ): Promise<void> {
   let list: Pedido[];
   try {
-    const answer = await call<unknown>('mcp_requests', { desde });
+    const answer = await call('mcp_requests', { desde });
     list = Array.isArray(answer) ? (answer as Pedido[]) : [];
   } catch {
     return;

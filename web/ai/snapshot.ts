@@ -181,7 +181,7 @@ export function mcpSnapshot(model: ProjectModel, lang: Lang): McpSnapshot {
 export async function publishToMcp(model: ProjectModel, lang: Lang): Promise<boolean> {
   try {
     const snapshot = mcpSnapshot(model, lang);
-    return (await invoke<boolean>('mcp_publish', { name: snapshot.projeto, snapshot })) === true;
+    return (await invoke('mcp_publish', { name: snapshot.projeto, snapshot })) === true;
   } catch {
     return false;
   }

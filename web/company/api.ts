@@ -80,13 +80,12 @@ export const companyRoles: readonly Papel[] = ['admin', 'dev', 'gerente', 'vende
 // --- command wrappers ---
 
 export const empresaEntrar = (endereco: string, codigo: string, nome: string) =>
-  invoke<SessaoInfo>('empresa_entrar', { endereco, codigo, nome });
-export const empresaEu = () => invoke<SessaoInfo | null>('empresa_eu');
-export const empresaSair = () => invoke<null>('empresa_sair');
-export const empresaProjetos = () =>
-  invoke<{ projetos: ProjetoInfo[]; conectado: boolean }>('empresa_projetos');
+  invoke('empresa_entrar', { endereco, codigo, nome });
+export const empresaEu = () => invoke('empresa_eu');
+export const empresaSair = () => invoke('empresa_sair');
+export const empresaProjetos = () => invoke('empresa_projetos');
 export const empresaAbrir = (projeto: string) =>
-  invoke<{ arquivo: string; versao: VersaoInfo; conectado: boolean }>('empresa_abrir', {
+  invoke('empresa_abrir', {
     projeto,
   });
 export const empresaPublicar = (
@@ -95,23 +94,21 @@ export const empresaPublicar = (
   arquivo: string,
   base: number | null,
   forcar = false,
-) => invoke<number>('empresa_publicar', { projeto, nome, arquivo, base, forcar });
-export const empresaServidorStatus = () => invoke<ServidorStatus>('empresa_servidor_status');
+) => invoke('empresa_publicar', { projeto, nome, arquivo, base, forcar });
+export const empresaServidorStatus = () => invoke('empresa_servidor_status');
 export const empresaServidorLigar = (
   nomeEmpresa: string,
   nomeAdmin: string,
   porta: number | null = null,
-) => invoke<ServidorStatus>('empresa_servidor_ligar', { nomeEmpresa, nomeAdmin, porta });
-export const empresaServidorDesligar = () => invoke<string | null>('empresa_servidor_desligar');
-export const empresaConviteCriar = (papeis: Papel[]) =>
-  invoke<{ codigo: string; expira_em: number }>('empresa_convite_criar', { papeis });
-export const empresaConvites = () => invoke<Convite[]>('empresa_convites');
-export const empresaConviteRevogar = (id: string) =>
-  invoke<null>('empresa_convite_revogar', { id });
-export const empresaMembros = () => invoke<Membro[]>('empresa_membros');
+) => invoke('empresa_servidor_ligar', { nomeEmpresa, nomeAdmin, porta });
+export const empresaServidorDesligar = () => invoke('empresa_servidor_desligar');
+export const empresaConviteCriar = (papeis: Papel[]) => invoke('empresa_convite_criar', { papeis });
+export const empresaConvites = () => invoke('empresa_convites');
+export const empresaConviteRevogar = (id: string) => invoke('empresa_convite_revogar', { id });
+export const empresaMembros = () => invoke('empresa_membros');
 export const empresaMembroPapeis = (id: string, papeis: Papel[]) =>
-  invoke<null>('empresa_membro_papeis', { id, papeis });
-export const empresaMembroRemover = (id: string) => invoke<null>('empresa_membro_remover', { id });
+  invoke('empresa_membro_papeis', { id, papeis });
+export const empresaMembroRemover = (id: string) => invoke('empresa_membro_remover', { id });
 
 // --- helpers ---
 

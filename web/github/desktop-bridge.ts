@@ -51,18 +51,18 @@ export const keychain = {
 };
 
 export async function desktopConfig(): Promise<{ enabled: boolean }> {
-  const answer = await invoke<{ enabled?: unknown }>('github_config');
+  const answer = await invoke('github_config');
   return { enabled: answer?.enabled === true };
 }
 
 export type CliStatus = 'ready' | 'missing' | 'logged-out';
 
 export async function cliStatus(): Promise<CliStatus> {
-  const answer = await invoke<{ status?: unknown }>('github_cli_status');
+  const answer = await invoke('github_cli_status');
   const status = answer?.status;
   return status === 'ready' || status === 'logged-out' ? status : 'missing';
 }
 
 export async function cliToken(): Promise<string> {
-  return invoke<string>('github_cli_token');
+  return invoke('github_cli_token');
 }

@@ -33,7 +33,7 @@ describe('invoke', () => {
     [200, '{"a":', { ok: false, value: 'failed' }],
   ])('status %i body %s', async (status, body, expected) => {
     recordFetch(status, body);
-    const outcome = await invoke('x').then(
+    const outcome = await invoke('empresa_eu').then(
       (value) => ({ ok: true, value }),
       (value: unknown) => ({ ok: false, value }),
     );
@@ -42,7 +42,7 @@ describe('invoke', () => {
 
   it('rejects with the failure text when the request gets no answer', async () => {
     vi.stubGlobal('fetch', () => Promise.reject(new TypeError('Failed to fetch')));
-    await expect(invoke('x')).rejects.toBe('failed');
+    await expect(invoke('empresa_eu')).rejects.toBe('failed');
   });
 
   it('rejects with the failure text when the answer breaks off', async () => {
@@ -50,7 +50,7 @@ describe('invoke', () => {
       ok: true,
       text: () => Promise.reject(new TypeError('network error')),
     }));
-    await expect(invoke('x')).rejects.toBe('failed');
+    await expect(invoke('empresa_eu')).rejects.toBe('failed');
   });
 });
 

@@ -2,6 +2,8 @@
 // In the desktop window the back end answers POST /ipc/<command> on the page's own origin;
 // the injected bridge object marks that window.
 
+import type { CommandAnswer, CommandArgs, CommandName } from './commands';
+
 export type CommandError = string | Record<string, unknown>;
 
 declare global {
@@ -33,17 +35,23 @@ function parseAnswer(text: string): { value: unknown } | { failed: CommandError 
   }
 }
 
+/** The arguments after the name: optional for a command that reads none. */
+export type CallRest<C extends CommandName> =
+  Record<never, never> extends CommandArgs<C>
+    ? [args?: CommandArgs<C>, options?: InvokeOptions]
+    : [args: CommandArgs<C>, options?: InvokeOptions];
+
 /**
  * Calls a back-end command; resolves with its JSON result, rejects with its error value (a
  * text or an object; FAILED when no usable answer came).
  */
-export async function invoke<T = unknown>(
-  command: string,
-  args: Record<string, unknown> | Uint8Array = {},
-  options: InvokeOptions = {},
-): Promise<T> {
-  const raw = args instanceof Uint8Array;
-  const headers: Record<string, string> = { ...options.headers };
+export async function invoke<C extends CommandName>(
+  command: C,
+  ...[args, options]: CallRest<C>
+): Promise<CommandAnswer<C>> {
+  const body: Record<string, unknown> | Uint8Array = args ?? {};
+  const raw = body instanceof Uint8Array;
+  const headers: Record<string, string> = { ...options?.headers };
   headers['content-type'] = raw ? 'application/octet-stream' : 'application/json';
   const base = window.__BRINDLECOTE__?.ipc ?? '/ipc/';
   let text: string;
@@ -52,19 +60,22 @@ export async function invoke<T = unknown>(
     const response = await fetch(base + encodeURIComponent(command), {
       method: 'POST',
       headers,
-      body: raw ? (args as Uint8Array<ArrayBuffer>) : JSON.stringify(args),
+      body: raw ? (body as Uint8Array<ArrayBuffer>) : JSON.stringify(body),
     });
     ok = response.ok;
     text = await response.text();
   } catch {
     return Promise.reject(FAILED);
   }
-  if (text === '') return ok ? (null as T) : Promise.reject(FAILED);
+  if (text === '') return ok ? (null as CommandAnswer<C>) : Promise.reject(FAILED);
   const answer = parseAnswer(text);
   if ('failed' in answer) return Promise.reject(answer.failed);
   if (!ok) return Promise.reject(answer.value as CommandError);
-  return answer.value as T;
+  return answer.value as CommandAnswer<C>;
 }
+
+/** How the page reaches the back end; tests hand in a fake. */
+export type Call = typeof invoke;
 
 /** The file name as the x-file-name header carries it: percent-encoded as a URI component. */
 export function encodeFileName(name: string): string {
@@ -77,7 +88,7 @@ export function encodeFileName(name: string): string {
  */
 export async function saveFile(name: string, contents: Blob): Promise<boolean> {
   const bytes = new Uint8Array(await contents.arrayBuffer());
-  return invoke<boolean>('file_save', bytes, {
+  return invoke('file_save', bytes, {
     headers: { 'x-file-name': encodeFileName(name) },
   });
 }

@@ -25,9 +25,9 @@ export const downloadPage: string = __BRINDLECOTE_DOWNLOAD_PAGE__;
  * download page (when one is given). Resolves without a value in every case.
  */
 export async function runUpdate(address: string = downloadPage): Promise<void> {
-  const available = await invoke<unknown>('update_available').catch(() => false);
+  const available = await invoke('update_available').catch(() => false);
   if (available === true) {
-    const installed = await invoke<unknown>('update_install').catch(() => false);
+    const installed = await invoke('update_install').catch(() => false);
     // true: the back end installs and restarts; nothing more to do here.
     if (installed === true) return;
   }

@@ -1,9 +1,10 @@
 // The studio's repository-history questions for a local folder (branches, commits, one commit,
 // churn), answered by the back end's Git commands. A folder is named by its folder name; every
 // failure becomes one of three codes, so the studio never has to know the back end's texts.
-import { invoke } from '../../shell/bridge';
-import { localFolder, type Call } from './local';
-import type { Branch, Churn, CommitDetail, CommitFilters, CommitPage } from '../records';
+import { invoke, type Call } from '../../shell/bridge';
+import type { CommandAnswer, CommandArgs } from '../../shell/commands';
+import { localFolder } from './local';
+import type { CommitFilters } from '../records';
 
 export type LocalGitCode = 'not-found' | 'invalid' | 'unavailable';
 
@@ -24,16 +25,18 @@ export function localGitCode(reason: unknown): LocalGitCode {
   return 'unavailable';
 }
 
-async function send<T>(
+type GitCommand = 'git_branches' | 'git_log' | 'git_commit' | 'git_churn';
+
+async function send<C extends GitCommand>(
   name: string,
-  command: string,
-  args: Record<string, unknown>,
+  command: C,
+  args: Omit<CommandArgs<C>, 'id'>,
   call: Call,
-): Promise<T> {
+): Promise<CommandAnswer<C>> {
   const folder = localFolder(name);
   if (!folder) throw new LocalGitError('not-found');
   try {
-    return await call<T>(command, { id: folder.id, ...args });
+    return await call(command, { id: folder.id, ...args } as CommandArgs<C>);
   } catch (reason) {
     throw new LocalGitError(localGitCode(reason));
   }
@@ -42,9 +45,9 @@ async function send<T>(
 /** The local Git reads; `call` is the command channel, replaced in tests. */
 export function makeLocalGit(call: Call = invoke) {
   return {
-    branches: (name: string) => send<Branch[]>(name, 'git_branches', {}, call),
+    branches: (name: string) => send(name, 'git_branches', {}, call),
     commits: (name: string, filters: CommitFilters, page: number) =>
-      send<CommitPage>(
+      send(
         name,
         'git_log',
         {
@@ -56,8 +59,8 @@ export function makeLocalGit(call: Call = invoke) {
         },
         call,
       ),
-    commit: (name: string, sha: string) => send<CommitDetail>(name, 'git_commit', { sha }, call),
-    churn: (name: string, limit: number) => send<Churn>(name, 'git_churn', { limit }, call),
+    commit: (name: string, sha: string) => send(name, 'git_commit', { sha }, call),
+    churn: (name: string, limit: number) => send(name, 'git_churn', { limit }, call),
   };
 }
 

@@ -6,9 +6,9 @@ import {
   projectName,
   recentFolders,
   reopenFolder,
-  type Call,
   type FolderInfo,
 } from './local';
+import type { Call } from '../../shell/bridge';
 import type { AnalysisProgress } from '../../analysis/pipeline/readingPlan';
 
 interface Sent {
@@ -22,7 +22,7 @@ function backEnd(
   options: { branches?: unknown; fail?: string } = {},
 ) {
   const sent: Sent[] = [];
-  const call: Call = async <T>(command: string, args?: Record<string, unknown>) => {
+  const call = (async <T>(command: string, args?: Record<string, unknown>) => {
     sent.push({ command, args });
     if (options.fail === command) throw 'busy';
     switch (command) {
@@ -43,7 +43,7 @@ function backEnd(
       default:
         throw `unexpected ${command}`;
     }
-  };
+  }) as Call;
   return { call, sent };
 }
 
@@ -120,7 +120,7 @@ describe('folder map', () => {
       folder_pick: { id: 1, name: 'app', branch: 'main' },
       folder_reopen: { id: 2, name: 'app', branch: null },
     };
-    const call: Call = async <T>(command: string) => answers[command] as T;
+    const call = (async <T>(command: string) => answers[command] as T) as Call;
     await pickFolder(call);
     expect(localFolder('app')?.id).toBe(1);
     await reopenFolder(0, call);

@@ -2,9 +2,8 @@
 // the back end, and reading one into a project model with the same analyser that reads
 // repositories on the code-hosting service. A local folder stands for a repository whose owner
 // is "~local" and whose name is the folder's name.
-import { invoke } from '../../shell/bridge';
+import { invoke, type Call } from '../../shell/bridge';
 import type { ProjectModel, RepoRef } from '../../analysis/model';
-import type { TreeEntryLike } from '../../analysis/readers/fileChoice';
 import { analyzeProject } from '../../analysis/pipeline/pipeline';
 import {
   readRepository,
@@ -25,9 +24,6 @@ export interface RecentFolder {
   exists: boolean;
 }
 
-/** How the page reaches the back end; tests hand in a fake. */
-export type Call = <T>(command: string, args?: Record<string, unknown>) => Promise<T>;
-
 export const localOwner = '~local';
 
 // The page's folder map: the last folder registered under each name, for this page's life.
@@ -47,14 +43,14 @@ export function projectName(repo: Pick<RepoRef, 'owner' | 'name'>): string {
 }
 
 export async function pickFolder(call: Call = invoke): Promise<FolderInfo | null> {
-  const folder = await call<FolderInfo | null>('folder_pick');
+  const folder = await call('folder_pick');
   if (folder) registerLocalFolder(folder);
   return folder ?? null;
 }
 
 export async function recentFolders(call: Call = invoke): Promise<RecentFolder[]> {
   try {
-    const list = await call<RecentFolder[]>('folder_recent');
+    const list = await call('folder_recent');
     return Array.isArray(list) ? list : [];
   } catch {
     return [];
@@ -62,7 +58,7 @@ export async function recentFolders(call: Call = invoke): Promise<RecentFolder[]
 }
 
 export async function reopenFolder(index: number, call: Call = invoke): Promise<FolderInfo> {
-  const folder = await call<FolderInfo>('folder_reopen', { index });
+  const folder = await call('folder_reopen', { index });
   registerLocalFolder(folder);
   return folder;
 }
@@ -78,12 +74,12 @@ export { scriptCandidates };
 export function folderSource(folder: FolderInfo, call: Call = invoke): RepoSource {
   return {
     async tree() {
-      const answer = await call<[TreeEntryLike[], boolean]>('folder_tree', { id: folder.id });
+      const answer = await call('folder_tree', { id: folder.id });
       const [entries, truncated] = Array.isArray(answer) ? answer : [[], false];
       return { entries: Array.isArray(entries) ? entries : [], truncated: truncated === true };
     },
     async read(paths, progress) {
-      const answer = await call<Record<string, string>>('folder_read', { id: folder.id, paths });
+      const answer = await call('folder_read', { id: folder.id, paths });
       progress?.(paths.length);
       return answer && typeof answer === 'object' ? answer : {};
     },
@@ -94,7 +90,7 @@ export function folderSource(folder: FolderInfo, call: Call = invoke): RepoSourc
 async function folderCommit(folder: FolderInfo, call: Call): Promise<string> {
   if (!folder.branch) return '';
   try {
-    const branches = await call<{ sha?: unknown }[]>('git_branches', { id: folder.id });
+    const branches = await call('git_branches', { id: folder.id });
     const sha = Array.isArray(branches) ? branches[0]?.sha : undefined;
     return typeof sha === 'string' ? sha : '';
   } catch {
