@@ -182,7 +182,7 @@ describe('runAiAction refusals', () => {
       () => {},
       'abrir_projeto',
       { projeto: 'octo/x', ler: 'true' },
-      aiMessages.lerBoolean,
+      aiMessages.readNotBoolean,
     ],
     [
       'a scene on the features tab',

@@ -59,7 +59,7 @@ export const aiMessages = {
   integrationOff: 'Integração com IA desligada. Ligue em "Integrar com IA" no app.',
   cancelled: 'Pedido cancelado: o app ou a permissão foi fechado.',
   busy: 'Outra ação da IA está em andamento. Consulte estado_app e espere terminar.',
-  lerBoolean: 'ler precisa ser boolean.',
+  readNotBoolean: 'ler precisa ser boolean.',
   ambiguous: 'Pasta recente ausente ou com nome ambíguo. Abra-a manualmente.',
   notRepo: 'Use dono/repo do GitHub ou o nome exato de uma pasta de listar_pastas_recentes.',
   notOpened: 'O projeto não abriu. Confira o acesso no app; a IA não faz login.',
@@ -286,7 +286,7 @@ function appState(shellLang: Lang) {
 async function openProject(args: Args, c: Context) {
   allowedKeys(args, ['projeto', 'ler']);
   const projeto = text(args.projeto, 'projeto', 255);
-  if (args.ler !== undefined && typeof args.ler !== 'boolean') fail(aiMessages.lerBoolean);
+  if (args.ler !== undefined && typeof args.ler !== 'boolean') fail(aiMessages.readNotBoolean);
   const folders = await recentFolders();
   c.check();
   const matches = folders.flatMap((f, index) => (f.name === projeto ? [{ f, index }] : []));

@@ -170,15 +170,15 @@ export function CompanyJoinForm({
   onBack?: () => void;
   help?: boolean;
 }) {
-  const [endereco, setEndereco] = useState('');
-  const [codigo, setCodigo] = useState('');
-  const [nome, setNome] = useState('');
+  const [address, setAddress] = useState('');
+  const [code, setCode] = useState('');
+  const [name, setName] = useState('');
   const { busy, error, run } = useFormRequest(lang);
-  const complete = [endereco, codigo, nome].every((v) => v.trim() !== '');
+  const complete = [address, code, name].every((v) => v.trim() !== '');
   const submit = async (event: FormEvent) => {
     event.preventDefault();
     if (!complete || busy) return;
-    await run(() => empresaEntrar(endereco, codigo, nome), onJoined);
+    await run(() => empresaEntrar(address, code, name), onJoined);
   };
   return (
     <form className="bc-company-view" onSubmit={(e) => void submit(e)}>
@@ -188,26 +188,26 @@ export function CompanyJoinForm({
       <label className="bc-company-field">
         <span>{l.serverAddress[lang]}</span>
         <input
-          value={endereco}
+          value={address}
           placeholder="192.168.0.5:4787"
           autoComplete="off"
           spellCheck={false}
           autoFocus
-          onChange={(e) => setEndereco(e.currentTarget.value)}
+          onChange={(e) => setAddress(e.currentTarget.value)}
         />
       </label>
       <label className="bc-company-field">
         <span>{l.inviteCode[lang]}</span>
         <input
           className="bc-company-code-input"
-          value={codigo}
+          value={code}
           placeholder="XXXX-XXXX"
           autoComplete="off"
           spellCheck={false}
-          onChange={(e) => setCodigo(e.currentTarget.value)}
+          onChange={(e) => setCode(e.currentTarget.value)}
         />
       </label>
-      <NameField lang={lang} value={nome} onChange={setNome} />
+      <NameField lang={lang} value={name} onChange={setName} />
       <ErrorBox text={error} />
       <div className="bc-company-actions">
         <button type="submit" className="bc-button bc-button-primary" disabled={busy || !complete}>
@@ -233,14 +233,14 @@ export function CompanyServerForm({
   onStatus: StatusHandler;
 }) {
   const firstStart = !status?.nome_empresa;
-  const [empresa, setEmpresa] = useState(status?.nome_empresa ?? '');
-  const [nome, setNome] = useState('');
-  const [porta, setPorta] = useState(String(status?.porta ?? 4787));
+  const [company, setCompany] = useState(status?.nome_empresa ?? '');
+  const [adminName, setAdminName] = useState('');
+  const [portText, setPortText] = useState(String(status?.porta ?? 4787));
   const { busy, error, run } = useFormRequest(lang, status?.erro ?? null);
-  const port = /^\d+$/.test(porta) ? Number(porta) : NaN;
+  const port = /^\d+$/.test(portText) ? Number(portText) : NaN;
   const valid =
-    empresa.trim() !== '' &&
-    (!firstStart || nome.trim() !== '') &&
+    company.trim() !== '' &&
+    (!firstStart || adminName.trim() !== '') &&
     Number.isInteger(port) &&
     port >= 1024 &&
     port <= 65535;
@@ -248,7 +248,7 @@ export function CompanyServerForm({
     event.preventDefault();
     if (!valid || busy) return;
     await run(
-      () => empresaServidorLigar(empresa, firstStart ? nome : '', port),
+      () => empresaServidorLigar(company, firstStart ? adminName : '', port),
       (started) => {
         onStatus(started);
         notifyCompanyChanged();
@@ -263,19 +263,19 @@ export function CompanyServerForm({
       <label className="bc-company-field">
         <span>{l.companyName[lang]}</span>
         <input
-          value={empresa}
+          value={company}
           maxLength={100}
           autoFocus
-          onChange={(e) => setEmpresa(e.currentTarget.value)}
+          onChange={(e) => setCompany(e.currentTarget.value)}
         />
       </label>
-      {firstStart ? <NameField lang={lang} value={nome} onChange={setNome} /> : null}
+      {firstStart ? <NameField lang={lang} value={adminName} onChange={setAdminName} /> : null}
       <label className="bc-company-field">
         <span>{l.port[lang]}</span>
         <input
-          value={porta}
+          value={portText}
           inputMode="numeric"
-          onChange={(e) => setPorta(e.currentTarget.value.replace(/\D/g, ''))}
+          onChange={(e) => setPortText(e.currentTarget.value.replace(/\D/g, ''))}
         />
       </label>
       <small className="bc-company-note">{l.portNote[lang]}</small>
