@@ -4,6 +4,7 @@
 import { invoke } from '../shell/bridge';
 import type { Lang } from '../analysis/model';
 import { companyCodeTexts, companyTexts as t, internalText } from './texts';
+import { textOfCode } from '../shell/failure';
 
 export type Papel = 'admin' | 'dev' | 'gerente' | 'vendedor';
 
@@ -139,9 +140,7 @@ export function companyErrorText(reason: unknown, lang: Lang): string {
     return t.conflict[lang](String(r.publicada_por ?? ''), String(r.numero ?? ''));
   }
   if (typeof reason === 'string' && reason.length > 10) return reason;
-  const code = rejectionCode(reason);
-  const text = code !== undefined ? companyCodeTexts[code] : undefined;
-  return (text ?? internalText)[lang];
+  return textOfCode(companyCodeTexts, rejectionCode(reason), internalText)[lang];
 }
 
 /** `companyErrorText`, after telling the shell when this computer was removed. */

@@ -1,6 +1,7 @@
 // Every text of the web entry, in both languages. Texts with a value in them are functions.
 
 import type { BilingualText } from '../analysis/model';
+import { textOfCode } from '../shell/failure';
 
 type Texts = Record<string, BilingualText>;
 
@@ -132,10 +133,11 @@ export const errorTexts = {
 
 /** The text of an error code; a code the page does not know reads as "unavailable". */
 export function errorText(code: string, login: string): BilingualText {
-  const known = Object.hasOwn(errorTexts, code)
-    ? errorTexts[code as keyof typeof errorTexts]
-    : null;
-  return (known ?? errorTexts.unavailable)(login);
+  return textOfCode<(login: string) => BilingualText>(
+    errorTexts,
+    code,
+    errorTexts.unavailable,
+  )(login);
 }
 
 export const loadingText = (login: string): BilingualText => ({

@@ -2,18 +2,14 @@
 // into a GitHubError with one of six codes. In the app the client carries no token: its fetch is
 // the token vault's, which adds the token and lets only reads through. Also here: the batched
 // file reader the analyser and the studio use.
+import { Failure } from '../shell/failure';
 import { githubApiUrl } from './settings';
 
 export type GitHubErrorCode =
   'signed-out' | 'rate-limited' | 'forbidden' | 'not-found' | 'invalid' | 'unavailable';
 
-export class GitHubError extends Error {
-  readonly code: GitHubErrorCode;
-  constructor(code: GitHubErrorCode, message?: string) {
-    super(message ?? code);
-    this.name = 'GitHubError';
-    this.code = code;
-  }
+export class GitHubError extends Failure<GitHubErrorCode> {
+  override readonly name = 'GitHubError';
 }
 
 /**

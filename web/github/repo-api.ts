@@ -23,17 +23,13 @@ import {
   type RepoSummary,
 } from './repo-reads';
 import { vaultFetch } from './vault-channel';
+import { Failure, failureCode, textOfCode } from '../shell/failure';
 import type { Lang } from '../analysis/bilingual';
 
 export const localOwner = '~local';
 
-export class RepoApiError extends Error {
-  readonly code: string;
-  constructor(code: string) {
-    super(code);
-    this.name = 'RepoApiError';
-    this.code = code;
-  }
+export class RepoApiError extends Failure {
+  override readonly name = 'RepoApiError';
 }
 
 /** The back end's Git reads of a local folder, named by the folder's name. */
@@ -56,9 +52,6 @@ const loadLocalGit = () => {
   return (localGit ??= localLoader());
 };
 
-const codeOf = (e: unknown): unknown =>
-  typeof e === 'object' && e !== null ? (e as { code?: unknown }).code : undefined;
-
 /** Runs one operation and turns what it throws into a RepoApiError (aborts pass through). */
 async function wrap<T>(signal: AbortSignal | undefined, local: boolean, run: () => Promise<T>) {
   let value: T;
@@ -67,8 +60,9 @@ async function wrap<T>(signal: AbortSignal | undefined, local: boolean, run: () 
   } catch (e) {
     if (isAbortError(e) || signal?.aborted) throw isAbortError(e) ? e : abortError();
     if (e instanceof GitHubError) throw new RepoApiError(e.code);
-    if (local && (e as Error)?.name === 'LocalGitError' && typeof codeOf(e) === 'string')
-      throw new RepoApiError(codeOf(e) as string);
+    const code = failureCode(e);
+    if (local && (e as Error)?.name === 'LocalGitError' && code !== undefined)
+      throw new RepoApiError(code);
     throw new RepoApiError('unavailable');
   }
   if (signal?.aborted) throw abortError();
@@ -219,11 +213,10 @@ const errorTexts: Record<string, Record<Lang, string>> = {
 
 /** The studio's text for a repository error code; unknown codes read as "unavailable". */
 export function repoErrorText(code: string, lang: Lang): string {
-  return (errorTexts[code] ?? errorTexts.unavailable!)[lang];
+  return textOfCode(errorTexts, code, errorTexts.unavailable!)[lang];
 }
 
 /** The code of any error: its `code` when it has a text one, else "unavailable". */
 export function errorCode(e: unknown): string {
-  const code = codeOf(e);
-  return typeof code === 'string' ? code : 'unavailable';
+  return failureCode(e) ?? 'unavailable';
 }

@@ -5,6 +5,7 @@
 import type { Lang } from '../analysis/bilingual';
 import { overrideText, type StudioEdits } from '../analysis/edits';
 import type { ProjectModel } from '../analysis/model';
+import { failureCode } from '../shell/failure';
 import type { PublishedOrigin } from '../shell/neighbours';
 import { studioTabs, type StudioTab } from './controllers';
 import type { PresentationFile } from './presentation';
@@ -85,14 +86,7 @@ export function readingProgress(stage: string, done?: number, total?: number): n
 
 /** The code an error carries, or "unavailable" when it carries none. */
 export function codeOf(error: unknown): string {
-  if (
-    typeof error === 'object' &&
-    error !== null &&
-    typeof (error as { code?: unknown }).code === 'string'
-  ) {
-    return (error as { code: string }).code;
-  }
-  return 'unavailable';
+  return failureCode(error) ?? 'unavailable';
 }
 
 /** The model as shown: its automatic scenes while the user looks at those, else as read. */

@@ -5,6 +5,7 @@ import { useEffect, useRef, useState } from 'react';
 import type { BilingualText } from '../analysis/model';
 import { errorText } from './texts';
 import { bilingual as t, type Lang } from '../analysis/bilingual';
+import { failureCode } from '../shell/failure';
 
 export interface RepoSummary {
   owner: string;
@@ -80,13 +81,6 @@ export function relativeTime(date: string, now: number, lang: Lang): string {
   return format.format(0, 'second');
 }
 
-const codeOf = (error: unknown) =>
-  typeof error === 'object' &&
-  error !== null &&
-  typeof (error as { code?: unknown }).code === 'string'
-    ? (error as { code: string }).code
-    : 'unavailable';
-
 const isAbort = (error: unknown) => error instanceof DOMException && error.name === 'AbortError';
 
 type State = 'loading' | 'ready' | 'error';
@@ -138,7 +132,7 @@ export function RepositoriesPage({
         if (isAbort(failure) || controller.signal.aborted || generation.current !== mine) return;
         setRepos([]);
         setNext(null);
-        setError(codeOf(failure));
+        setError(failureCode(failure) ?? 'unavailable');
         setState('error');
       },
     );
@@ -156,7 +150,7 @@ export function RepositoriesPage({
       setNext(page.next);
     } catch (failure) {
       if (generation.current === mine) {
-        setError(codeOf(failure));
+        setError(failureCode(failure) ?? 'unavailable');
         setState('error');
       }
     } finally {

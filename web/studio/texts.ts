@@ -1,6 +1,7 @@
 // The studio's texts in both languages: the root, the folder picker, the project view and its
 // save menu. Texts of the script pieces and the repositories page sit beside those modules.
 import type { BilingualText } from '../analysis/model';
+import { textOfCode } from '../shell/failure';
 import { bilingual as t, type Lang } from '../analysis/bilingual';
 
 export type { BilingualText };
@@ -161,6 +162,5 @@ export const folderReadFailed = t(
 );
 
 export function errorText(code: string, lang: Lang): string {
-  const known = (studioErrors as Record<string, BilingualText>)[code];
-  return (known ?? studioErrors.unavailable)[lang];
+  return textOfCode<BilingualText>(studioErrors, code, studioErrors.unavailable)[lang];
 }

@@ -668,6 +668,7 @@ export interface GitHubReader {
   ): Promise<Record<string, string>>;
 }
 
+// The analyser imports nothing from outside its folder, so it reads the client's code itself.
 const codeOf = (e: unknown) =>
   e && typeof e === 'object' ? (e as { code?: unknown }).code : undefined;
 

@@ -3,18 +3,14 @@
 // failure becomes one of three codes, so the studio never has to know the back end's texts.
 import { invoke, type Call } from '../../shell/bridge';
 import type { CommandAnswer, CommandArgs } from '../../shell/commands';
+import { Failure } from '../../shell/failure';
 import { localFolder } from './local';
 import type { CommitFilters } from '../records';
 
 export type LocalGitCode = 'not-found' | 'invalid' | 'unavailable';
 
-export class LocalGitError extends Error {
-  readonly code: LocalGitCode;
-  constructor(code: LocalGitCode) {
-    super(code);
-    this.name = 'LocalGitError';
-    this.code = code;
-  }
+export class LocalGitError extends Failure<LocalGitCode> {
+  override readonly name = 'LocalGitError';
 }
 
 /** The code of a back-end refusal text. */
