@@ -24,6 +24,8 @@ std::vector<std::string> gh_candidates() {
 CliToken gh_token(const std::string &host, std::chrono::milliseconds limit) {
     ProcessOptions options;
     options.time_limit = limit;
+    // A token is a few dozen characters; a tool that prints more is not answering with one.
+    options.max_output = 4096;
     // Never a prompt or an update check: the tool runs without a terminal.
     options.set_env = {{"GH_PROMPT_DISABLED", "1"}, {"GH_NO_UPDATE_NOTIFIER", "1"}};
     bool ran = false;
@@ -36,7 +38,7 @@ CliToken gh_token(const std::string &host, std::chrono::milliseconds limit) {
         }
         ran = true;
         const std::string text(trim_spaces(utf8_lossy(out->out)));
-        if (out->status == 0 && token_form(text))
+        if (out->status == 0 && !out->cut && token_form(text))
             return text;
     }
     return ran ? CliStatus::logged_out : CliStatus::missing;

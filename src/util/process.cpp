@@ -1,5 +1,6 @@
 #include "util/process.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -86,12 +87,11 @@ Result<ProcessOutput> run_process(const std::vector<std::string> &argv,
     posix_spawnattr_setsigmask(&attributes, &empty_value);
     posix_spawnattr_setsigdefault(&attributes, &default_value);
     short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-    // A child that may be killed gets a process group of its own, so that whatever it started
-    // (a shell's children) goes with it and no grandchild keeps our pipes open.
-    if (options.time_limit) {
-        flags |= POSIX_SPAWN_SETPGROUP;
-        posix_spawnattr_setpgroup(&attributes, 0);
-    }
+    // The child gets a process group of its own, so that when it is killed (time limit, output
+    // cap) whatever it started (a shell's children) goes with it and no grandchild keeps our
+    // pipes open.
+    flags |= POSIX_SPAWN_SETPGROUP;
+    posix_spawnattr_setpgroup(&attributes, 0);
     posix_spawnattr_setflags(&attributes, flags);
 
     std::vector<char *> args;
@@ -113,25 +113,35 @@ Result<ProcessOutput> run_process(const std::vector<std::string> &argv,
     out[1].close_fd();
     error[1].close_fd();
 
-    // Read both pipes as data arrives until both reach end of file.
+    // The moment the child is killed, if any: the earlier of the time limit and the deadline.
+    std::optional<std::chrono::steady_clock::time_point> deadline = options.deadline;
+    if (options.time_limit) {
+        const auto by_limit = std::chrono::steady_clock::now() + *options.time_limit;
+        deadline = deadline ? std::min(*deadline, by_limit) : by_limit;
+    }
+    const auto remaining_ms = [&deadline]() {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   *deadline - std::chrono::steady_clock::now())
+            .count();
+    };
+
+    // Read both pipes as data arrives until both reach end of file, the deadline passes or a
+    // stream goes past its cap.
     ProcessOutput result;
     std::array<char, 65536> buf;
     struct pollfd fds[2] = {{out[0].fd, POLLIN, 0}, {error[0].fd, POLLIN, 0}};
     std::string *target[2] = {&result.out, &result.error};
     int open_ones = 2;
-    const auto deadline = std::chrono::steady_clock::now() +
-                          options.time_limit.value_or(std::chrono::milliseconds::zero());
     bool timed_out = false;
-    while (open_ones > 0) {
+    while (open_ones > 0 && !result.cut) {
         int wait_ms = -1;
-        if (options.time_limit) {
-            const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (remaining.count() <= 0) {
+        if (deadline) {
+            const auto remaining = remaining_ms();
+            if (remaining <= 0) {
                 timed_out = true;
                 break;
             }
-            wait_ms = static_cast<int>(remaining.count()) + 1;
+            wait_ms = static_cast<int>(remaining) + 1;
         }
         const int ready = ::poll(fds, 2, wait_ms);
         if (ready < 0) {
@@ -139,36 +149,46 @@ Result<ProcessOutput> run_process(const std::vector<std::string> &argv,
                 continue;
             break;
         }
-        if (ready == 0)
-            continue;
-        for (int i = 0; i < 2; ++i) {
+        for (int i = 0; i < 2 && ready > 0 && !result.cut; ++i) {
             if (fds[i].fd < 0 || fds[i].revents == 0)
                 continue;
             const ssize_t n = ::read(fds[i].fd, buf.data(), buf.size());
-            if (n > 0) {
-                target[i]->append(buf.data(), static_cast<std::size_t>(n));
-            } else if (n == 0 || errno != EINTR) {
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
                 fds[i].fd = -1;
                 --open_ones;
+                continue;
             }
+            const std::string_view chunk(buf.data(), static_cast<std::size_t>(n));
+            if (i == 0 && options.on_output) {
+                result.cut = !options.on_output(chunk);
+                continue;
+            }
+            std::string &kept = *target[i];
+            const std::size_t room = options.max_output - std::min(options.max_output, kept.size());
+            kept.append(chunk.substr(0, room));
+            result.cut = chunk.size() > room;
         }
     }
     out[0].close_fd();
     error[0].close_fd();
 
-    // Reap the child; one that outlived its time limit is killed with its group first. An
-    // early end of both pipes does not mean the child ended, so the wait also keeps the limit.
+    // Reap the child; one that outlived its deadline or was cut is killed with its group first.
+    // An early end of both pipes does not mean the child ended, so the wait also keeps the
+    // deadline.
     int status = 0;
     while (true) {
-        if (timed_out)
+        const bool kill_now = timed_out || result.cut;
+        if (kill_now)
             ::kill(-pid, SIGKILL);
-        const pid_t r = ::waitpid(pid, &status, timed_out || !options.time_limit ? 0 : WNOHANG);
+        const pid_t r = ::waitpid(pid, &status, kill_now || !deadline ? 0 : WNOHANG);
         if (r == pid)
             break;
         if (r < 0 && errno != EINTR)
             return fail("no-start", std::strerror(errno));
         if (r == 0) {
-            if (std::chrono::steady_clock::now() >= deadline)
+            if (remaining_ms() <= 0)
                 timed_out = true;
             else
                 ::usleep(10000);

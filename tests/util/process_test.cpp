@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string_view>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -58,6 +59,83 @@ TEST(Process, TimeLimitKillsTheChildAndWhatItStarted) {
     ASSERT_TRUE(quick) << quick.error().detail;
     EXPECT_EQ(quick->status, 4);
     EXPECT_EQ(quick->out, "done\n");
+}
+
+// A child that prints past the cap is ended and reported cut, with no more than the cap kept;
+// one that stays within it (exactly at it included) is whole. Endless printers among them, a
+// grandchild too: the run returns only because the cap ends them.
+TEST(Process, OutputCapEndsTheChildAndSaysSo) {
+    struct Case {
+        const char *name;
+        const char *script;
+        bool cut;
+        std::size_t out, error; // bytes kept
+    };
+    constexpr std::size_t cap = 10000;
+    const Case cases[] = {
+        {"endless output", "yes", true, cap, 0},
+        {"endless error", "yes >&2", true, 0, cap},
+        {"endless grandchildren", "yes & yes >&2 & wait", true, 0, 0},
+        {"one past the cap", "head -c 10001 /dev/zero", true, cap, 0},
+        {"exactly the cap on both", "head -c 10000 /dev/zero; head -c 10000 /dev/zero >&2", false,
+         cap, cap},
+        {"small", "printf abc; exit 2", false, 3, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ProcessOptions o;
+        o.max_output = cap;
+        auto r = run_process({"sh", "-c", c.script}, o);
+        ASSERT_TRUE(r) << r.error().detail;
+        EXPECT_EQ(r->cut, c.cut);
+        EXPECT_LE(r->out.size(), cap);
+        EXPECT_LE(r->error.size(), cap);
+        if (std::string_view(c.name) != "endless grandchildren") {
+            EXPECT_EQ(r->out.size(), c.out);
+            EXPECT_EQ(r->error.size(), c.error);
+        }
+    }
+}
+
+// Standard output handed over as it arrives keeps nothing in the result, and the receiver
+// can end an endless child.
+TEST(Process, OutputHandedOverAsItArrives) {
+    ProcessOptions o;
+    o.max_output = 100;
+    std::size_t seen = 0;
+    o.on_output = [&seen](std::string_view data) {
+        seen += data.size();
+        return true;
+    };
+    auto whole = run_process({"sh", "-c", "head -c 1000000 /dev/zero; echo e >&2"}, o);
+    ASSERT_TRUE(whole) << whole.error().detail;
+    EXPECT_FALSE(whole->cut);
+    EXPECT_EQ(seen, 1000000u);
+    EXPECT_EQ(whole->out, "");
+    EXPECT_EQ(whole->error, "e\n");
+
+    o.on_output = [&seen](std::string_view data) {
+        seen += data.size();
+        return seen < 300000;
+    };
+    seen = 0;
+    auto stopped = run_process({"yes"}, o);
+    ASSERT_TRUE(stopped) << stopped.error().detail;
+    EXPECT_TRUE(stopped->cut);
+    EXPECT_GE(seen, 300000u);
+}
+
+// Several runs can share one deadline: one that starts after it is killed at once.
+TEST(Process, DeadlineSharedByRuns) {
+    ProcessOptions o;
+    o.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    o.time_limit = std::chrono::seconds(60);
+    auto first = run_process({"sleep", "300"}, o);
+    ASSERT_FALSE(first);
+    EXPECT_EQ(first.error().code, "timeout");
+    auto second = run_process({"sleep", "300"}, o);
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error().code, "timeout");
 }
 
 TEST(Process, MissingProgram) {
