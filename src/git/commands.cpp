@@ -6,6 +6,7 @@
 #include "git/commit.hpp"
 #include "git/history.hpp"
 #include "git/runner.hpp"
+#include "ipc/blocking.hpp"
 #include "util/utf8.hpp"
 
 namespace brindlecote {
@@ -15,9 +16,10 @@ namespace {
 using ojson = nlohmann::ordered_json;
 
 // Runs that print diffs never start programs the repository configures (text conversion,
-// external diff); merges are shown against their first parent so that one file section
-// follows another.
-const std::vector<std::string> diff_options = {"--no-textconv", "--no-ext-diff"};
+// external diff, a diff inside a submodule); merges are shown against their first parent so
+// that one file section follows another.
+const std::vector<std::string> diff_options = {"--no-textconv", "--no-ext-diff",
+                                               "--submodule=short"};
 
 std::vector<std::string> with_options(std::vector<std::string> args,
                                       const std::vector<std::string> &more, std::size_t at) {
@@ -25,11 +27,11 @@ std::vector<std::string> with_options(std::vector<std::string> args,
     return args;
 }
 
-Result<ojson> branches(const std::filesystem::path &folder) {
-    const auto current = executar_git(folder, {"rev-parse", "--abbrev-ref", "HEAD"});
+Result<ojson> branches(GitRuns &git) {
+    const auto current = git.run({"rev-parse", "--abbrev-ref", "HEAD"});
     const std::string current_name = current ? std::string(trim_spaces(*current)) : std::string();
-    auto list = executar_git(
-        folder, {"for-each-ref", "--format=%(refname:short)%09%(objectname)", "refs/heads"});
+    auto list =
+        git.run({"for-each-ref", "--format=%(refname:short)%09%(objectname)", "refs/heads"});
     if (!list)
         return std::unexpected(list.error());
     auto j = ojson::array();
@@ -43,9 +45,8 @@ Result<ojson> branches(const std::filesystem::path &folder) {
     return j;
 }
 
-Result<ojson> commit_detail(const std::filesystem::path &folder, const std::string &sha) {
-    auto record =
-        executar_git(folder, {"show", "-s", "--format=%H%x1f%an%x1f%aI%x1f%P%x1f%B", sha, "--"});
+Result<ojson> commit_detail(GitRuns &git, const std::string &sha) {
+    auto record = git.run({"show", "-s", "--format=%H%x1f%an%x1f%aI%x1f%P%x1f%B", sha, "--"});
     if (!record)
         return std::unexpected(record.error());
     std::string_view text = *record;
@@ -57,21 +58,26 @@ Result<ojson> commit_detail(const std::filesystem::path &folder, const std::stri
         return fail("failed", "unreadable commit record");
     std::vector<std::string> common = diff_options;
     common.push_back("--diff-merges=first-parent");
-    auto names = executar_git(
-        folder,
+    auto names = git.run(
         with_options({"show", "--format=", "--name-status", "-z", "-M", sha, "--"}, common, 2));
     if (!names)
         return std::unexpected(names.error());
-    auto counts = executar_git(
-        folder, with_options({"show", "--format=", "--numstat", "-z", "-M", sha, "--"}, common, 2));
+    auto counts =
+        git.run(with_options({"show", "--format=", "--numstat", "-z", "-M", sha, "--"}, common, 2));
     if (!counts)
         return std::unexpected(counts.error());
-    auto patches = executar_git(
-        folder,
-        with_options({"show", "--format=", "--patch", "-M", "--no-color", sha, "--"}, common, 2));
-    if (!patches)
-        return std::unexpected(patches.error());
-    return build_commit_detail(commit_json(*commit), *names, *counts, *patches);
+    // The patches are read as they arrive and only what the answer shows is kept: the listed
+    // files' hunks up to the cut, never a whole patch of a huge file.
+    PatchReader patches(shown_patches(*names), patch_bytes_kept);
+    auto read = git.stream(
+        with_options({"show", "--format=", "--patch", "-M", "--no-color", sha, "--"}, common, 2),
+        [&patches](std::string_view data) {
+            patches.feed(data);
+            return true;
+        });
+    if (!read)
+        return std::unexpected(read.error());
+    return build_commit_detail(commit_json(*commit), *names, *counts, patches.finish());
 }
 
 // The folder of argument `id`, or the command answered with the lookup's failure.
@@ -84,17 +90,16 @@ std::optional<std::filesystem::path> folder_of(Call &c, std::uint64_t id) {
     return std::move(*folder);
 }
 
-} // namespace
-
-void git_branches_command(Call &c) {
+void branches_body(Call &c) {
     BRINDLECOTE_ARG(id, Args(c.request).index("id"), c);
     const auto folder = folder_of(c, id);
     if (!folder)
         return;
-    respond_json(c.reply, branches(*folder));
+    GitRuns git(*folder, c.app->git_time_limit);
+    respond_json(c.reply, branches(git));
 }
 
-void git_log_command(Call &c) {
+void log_body(Call &c) {
     const Args a(c.request);
     BRINDLECOTE_ARG(id, a.index("id"), c);
     BRINDLECOTE_ARG(branch, a.text_or_null("branch"), c);
@@ -110,7 +115,7 @@ void git_log_command(Call &c) {
         respond_error(c.reply, "invalid");
         return;
     }
-    auto output = executar_git(*folder, *args);
+    auto output = GitRuns(*folder, c.app->git_time_limit).run(*args);
     if (!output) {
         respond_error(c.reply, output.error().code);
         return;
@@ -129,7 +134,7 @@ void git_log_command(Call &c) {
     respond_json(c.reply, answer);
 }
 
-void git_commit_command(Call &c) {
+void commit_body(Call &c) {
     const Args a(c.request);
     BRINDLECOTE_ARG(id, a.index("id"), c);
     BRINDLECOTE_ARG(sha, a.text("sha"), c);
@@ -140,10 +145,11 @@ void git_commit_command(Call &c) {
         respond_error(c.reply, "invalid");
         return;
     }
-    respond_json(c.reply, commit_detail(*folder, sha));
+    GitRuns git(*folder, c.app->git_time_limit);
+    respond_json(c.reply, commit_detail(git, sha));
 }
 
-void git_churn_command(Call &c) {
+void churn_body(Call &c) {
     const Args a(c.request);
     BRINDLECOTE_ARG(id, a.index("id"), c);
     BRINDLECOTE_ARG(limit, a.index("limit"), c);
@@ -152,13 +158,32 @@ void git_churn_command(Call &c) {
         return;
     const std::uint64_t n = std::clamp<std::uint64_t>(limit, 1, max_churn_commits);
     auto output =
-        executar_git(*folder, {"log", "-n", std::to_string(n), "--numstat", "--format=%x1e", "-z",
-                               "--no-merges", "-M", "--no-textconv", "--no-ext-diff", "--"});
+        GitRuns(*folder, c.app->git_time_limit)
+            .run({"log", "-n", std::to_string(n), "--numstat", "--format=%x1e", "-z", "--no-merges",
+                  "-M", "--no-textconv", "--no-ext-diff", "--submodule=short", "--"});
     if (!output) {
         respond_error(c.reply, output.error().code);
         return;
     }
     respond_json(c.reply, build_churn(*output));
+}
+
+} // namespace
+
+void git_branches_command(Call &c) {
+    run_blocking(c, branches_body);
+}
+
+void git_log_command(Call &c) {
+    run_blocking(c, log_body);
+}
+
+void git_commit_command(Call &c) {
+    run_blocking(c, commit_body);
+}
+
+void git_churn_command(Call &c) {
+    run_blocking(c, churn_body);
 }
 
 } // namespace brindlecote

@@ -1,5 +1,7 @@
-// The page's Git commands on a registered folder, all run at once on the command thread. Each
-// looks the folder up first, then checks its own arguments, then runs git.
+// The page's Git commands on a registered folder. They are at-once commands whose bodies move
+// onto the blocking pool, so that a repository that holds git up to its time limit holds no
+// other command. Each looks the folder up first, then checks its own arguments, then runs git;
+// the runs of one command share one time limit.
 #pragma once
 
 #include "ipc/dispatch.hpp"

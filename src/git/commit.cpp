@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <unordered_map>
 
 #include "folder/sensitive_file.hpp"
@@ -11,6 +12,9 @@
 namespace brindlecote {
 
 namespace {
+
+// Longer than any header line git prints (paths are at most a few thousand bytes, quoted).
+constexpr std::size_t max_header_bytes = 1u << 20;
 
 struct LineCounts {
     std::uint64_t added = 0;
@@ -70,6 +74,33 @@ std::optional<std::string> patch_line_path(std::string_view rest, std::string_vi
     return as_utf8(name.substr(side.size()));
 }
 
+// One entry of `--name-status -z` output: "status\0path\0", with the old path first for a
+// rename or a copy.
+struct NameEntry {
+    std::string_view status;
+    std::optional<std::string_view> previous;
+    std::string path;
+};
+
+// The next entry taken from the front of `names`; false when only NULs or nothing is left.
+bool next_name(std::string_view &names, NameEntry &entry) {
+    while (!names.empty()) {
+        entry.status = next_field(names);
+        entry.previous.reset();
+        if (entry.status.starts_with('R') || entry.status.starts_with('C'))
+            entry.previous = next_field(names);
+        entry.path = std::string(next_field(names));
+        if (!entry.status.empty() || !entry.path.empty())
+            return true;
+    }
+    return false;
+}
+
+// A credential file keeps its listing but never its content, under either name.
+bool patch_hidden(const NameEntry &entry) {
+    return is_sensitive_file(entry.path) || (entry.previous && is_sensitive_file(*entry.previous));
+}
+
 const char *status_name(std::string_view field) {
     switch (field.empty() ? '\0' : field[0]) {
     case 'A':
@@ -127,36 +158,118 @@ std::optional<std::string> unquote_git_name(std::string_view text) {
     return std::nullopt;
 }
 
-std::map<std::string, std::string, std::less<>> separar_patches(std::string_view output) {
-    std::map<std::string, std::string, std::less<>> by_path;
-    constexpr std::string_view header = "\ndiff --git ";
-    while (true) {
-        const auto cut_at = output.find(header);
-        std::string_view piece = output.substr(0, cut_at);
-        while (piece.starts_with(header.substr(1)))
-            piece.remove_prefix(header.size() - 1);
-        // The path line: "+++ b/…", else "--- a/…".
-        std::optional<std::string> path;
-        for (const auto &[marker, side] : {std::pair{"+++ ", "b/"}, std::pair{"--- ", "a/"}}) {
-            for (const auto line : split_lines(piece)) {
-                if (line.starts_with(marker)) {
-                    path = patch_line_path(line.substr(4), side);
-                    break;
-                }
-            }
-            if (path)
-                break;
+PatchReader::PatchReader(std::function<bool(std::string_view)> wanted, std::size_t keep)
+    : m_wanted(std::move(wanted)), m_keep(keep) {}
+
+void PatchReader::feed(std::string_view data) {
+    while (!data.empty()) {
+        const auto end = data.find('\n');
+        const std::size_t size = end == std::string_view::npos ? data.size() : end + 1;
+        if (m_rest_of_line) {
+            content(data.substr(0, size));
+            m_rest_of_line = end == std::string_view::npos;
+            data.remove_prefix(size);
+            continue;
         }
-        const auto hunk = piece.find("\n@@");
-        if (path && hunk != std::string_view::npos)
-            by_path.insert_or_assign(std::move(*path), std::string(piece.substr(hunk + 1)));
-        if (cut_at == std::string_view::npos)
-            break;
-        output.remove_prefix(cut_at + header.size());
-        // The next piece starts with the header's remainder, as the first one does after
-        // its prefix is dropped.
+        if (m_line.empty() && end != std::string_view::npos) {
+            line(data.substr(0, size), true);
+            data.remove_prefix(size);
+            continue;
+        }
+        // A line is held whole up to a bound; past it only its start is looked at and the rest
+        // goes by as hunk text (a header line is never that long).
+        const std::size_t room = max_header_bytes - m_line.size();
+        m_line.append(data.substr(0, std::min(size, room)));
+        data.remove_prefix(std::min(size, room));
+        const bool whole = m_line.ends_with('\n');
+        if (!whole && m_line.size() < max_header_bytes)
+            continue;
+        line(m_line, whole);
+        m_line.clear();
+        m_rest_of_line = !whole;
     }
-    return by_path;
+}
+
+void PatchReader::line(std::string_view text, bool whole) {
+    constexpr std::string_view header = "diff --git ";
+    if (text.starts_with(header)) {
+        // A file's header: the section before it ends at the line end before it.
+        end_section(true);
+        m_in_header = true;
+        m_broken = !whole;
+        m_header.clear();
+        while (text.starts_with(header))
+            text.remove_prefix(header.size());
+        m_header = text;
+        return;
+    }
+    if (!m_in_header) {
+        content(text);
+        return;
+    }
+    if (!text.starts_with("@@") || m_header.empty()) {
+        m_broken = m_broken || !whole || m_header.size() + text.size() > max_header_bytes;
+        if (!m_broken)
+            m_header += text;
+        return;
+    }
+    // The first hunk: the path line is the first "+++ b/" line before it, else "--- a/".
+    m_in_header = false;
+    m_hunks.clear();
+    m_hunks_size = 0;
+    m_path.reset();
+    if (m_broken)
+        return;
+    std::optional<std::string> path;
+    for (const auto &[marker, side] : {std::pair{"+++ ", "b/"}, std::pair{"--- ", "a/"}}) {
+        for (const auto header_line : split_lines(m_header)) {
+            if (header_line.starts_with(marker)) {
+                path = patch_line_path(header_line.substr(4), side);
+                break;
+            }
+        }
+        if (path)
+            break;
+    }
+    if (path && m_wanted(*path))
+        m_path = std::move(path);
+    content(text);
+}
+
+void PatchReader::content(std::string_view text) {
+    m_hunks_size += text.size();
+    if (m_path && m_hunks.size() < m_keep)
+        m_hunks.append(text.substr(0, m_keep - m_hunks.size()));
+}
+
+void PatchReader::end_section(bool before_header) {
+    if (m_path) {
+        // The line end before the next header is not part of the patch.
+        const std::size_t size = m_hunks_size - (before_header && m_hunks_size > 0 ? 1 : 0);
+        if (size < m_hunks.size())
+            m_hunks.resize(size);
+        m_patches.insert_or_assign(std::move(*m_path), std::move(m_hunks));
+    }
+    m_path.reset();
+    m_hunks.clear();
+    m_hunks_size = 0;
+}
+
+PatchMap PatchReader::finish() {
+    if (!m_line.empty() || m_rest_of_line) {
+        if (!m_rest_of_line)
+            line(m_line, true);
+        m_line.clear();
+        m_rest_of_line = false;
+    }
+    end_section(false);
+    return std::move(m_patches);
+}
+
+PatchMap separar_patches(std::string_view output) {
+    PatchReader reader([](std::string_view) { return true; }, std::string::npos);
+    reader.feed(output);
+    return reader.finish();
 }
 
 bool cut_patch(std::string &patch) {
@@ -171,48 +284,46 @@ bool cut_patch(std::string &patch) {
     return true;
 }
 
+std::function<bool(std::string_view)> shown_patches(std::string_view names) {
+    std::set<std::string, std::less<>> shown;
+    NameEntry entry;
+    for (std::size_t listed = 0; listed < max_commit_files && next_name(names, entry); ++listed)
+        if (!patch_hidden(entry))
+            shown.insert(std::move(entry.path));
+    return [shown = std::move(shown)](std::string_view path) { return shown.contains(path); };
+}
+
 nlohmann::ordered_json build_commit_detail(nlohmann::ordered_json record, std::string_view names,
-                                           std::string_view counts, std::string_view patches) {
+                                           std::string_view counts, const PatchMap &patches) {
     std::unordered_map<std::string, LineCounts> counts_by_path;
     std::string_view added, removed, counted_path;
     while (next_numstat(counts, added, removed, counted_path))
         counts_by_path.insert_or_assign(as_utf8(std::string(counted_path)),
                                         LineCounts{read_count(added), read_count(removed)});
-    const auto patches_by_path = separar_patches(patches);
 
     std::uint64_t additions = 0, deletions = 0;
     auto files = nlohmann::ordered_json::array();
     std::size_t listed = 0;
-    while (!names.empty()) {
-        // "status\0path\0", with the old path first for a rename or a copy.
-        const std::string_view status = next_field(names);
-        std::optional<std::string_view> previous;
-        if (status.starts_with('R') || status.starts_with('C'))
-            previous = next_field(names);
-        const std::string path(next_field(names));
-        if (status.empty() && path.empty())
-            continue;
+    NameEntry entry;
+    while (next_name(names, entry)) {
         ++listed;
-        const auto it = counts_by_path.find(path);
+        const auto it = counts_by_path.find(entry.path);
         const LineCounts count = it == counts_by_path.end() ? LineCounts{} : it->second;
         additions += count.added;
         deletions += count.removed;
         if (files.size() >= max_commit_files)
             continue;
         nlohmann::ordered_json file;
-        file["path"] = path;
-        if (previous)
-            file["previousPath"] = std::string(*previous);
+        file["path"] = entry.path;
+        if (entry.previous)
+            file["previousPath"] = std::string(*entry.previous);
         else
             file["previousPath"] = nullptr;
-        file["status"] = status_name(status);
+        file["status"] = status_name(entry.status);
         file["additions"] = count.added;
         file["deletions"] = count.removed;
-        // A credential file keeps its listing but never its content, under either name.
-        const bool sensitive =
-            is_sensitive_file(path) || (previous && is_sensitive_file(*previous));
-        const auto patch = patches_by_path.find(path);
-        if (patch == patches_by_path.end() || sensitive) {
+        const auto patch = patches.find(entry.path);
+        if (patch == patches.end() || patch_hidden(entry)) {
             file["patch"] = nullptr;
             file["truncated"] = false;
         } else {

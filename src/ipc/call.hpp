@@ -2,6 +2,7 @@
 // and the application it runs against. Headless, so every feature library can take commands.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -93,6 +94,8 @@ struct App {
     const GitHubSettings *github = nullptr; // none: the addresses the program was built with
     boost::asio::io_context *runtime = nullptr;
     boost::asio::thread_pool *blocking = nullptr;
+    // How long the git runs of one command may take together.
+    std::chrono::milliseconds git_time_limit{20'000};
 };
 
 struct Call {

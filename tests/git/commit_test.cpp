@@ -56,6 +56,51 @@ TEST(Patches, SplitPerFile) {
     EXPECT_FALSE(by_path.contains("f")); // a patch line without git's prefix names no path
 }
 
+// The same output read in pieces of every size splits the same way as read whole.
+TEST(Patches, ReadInSlicesOfEverySize) {
+    const std::string output =
+        "junk before\n"
+        "diff --git a/a.txt b/a.txt\n--- a/a.txt\n+++ b/a.txt\n"
+        "@@ -1 +1 @@\n-x\n+y\n"
+        "diff --git a/img b/img\nBinary files a/img and b/img differ\n"
+        "diff --git a/b.txt b/b.txt\n--- a/b.txt\r\n+++ b/b.txt\r\n"
+        "@@ -1,2 +1,2 @@\n-diff --git a/x\n+@@\n\\ No newline at end of file";
+    const auto whole = separar_patches(output);
+    ASSERT_EQ(whole.size(), 2u);
+    EXPECT_EQ(whole.at("b.txt"),
+              "@@ -1,2 +1,2 @@\n-diff --git a/x\n+@@\n\\ No newline at end of file");
+    for (std::size_t slice = 1; slice <= output.size(); ++slice) {
+        SCOPED_TRACE(slice);
+        PatchReader reader([](std::string_view) { return true; }, std::string::npos);
+        for (std::size_t at = 0; at < output.size(); at += slice)
+            reader.feed(std::string_view(output).substr(at, slice));
+        EXPECT_EQ(reader.finish(), whole);
+    }
+}
+
+// Only the files asked for are kept, each to at most `keep` bytes, whatever the length of
+// their lines (a line far longer than any header included), and the files after a huge one
+// are still found.
+TEST(Patches, KeepsOnlyWhatIsAskedFor) {
+    const std::string long_line = "+" + std::string(3u << 20, 'x') + "\n";
+    const std::string output =
+        "diff --git a/big b/big\n--- a/big\n+++ b/big\n@@ -0,0 +1 @@\n" + long_line +
+        "diff --git a/skip b/skip\n--- a/skip\n+++ b/skip\n@@ -1 +1 @@\n" + long_line +
+        "diff --git a/small b/small\n--- a/small\n+++ b/small\n"
+        "@@ -1 +1 @@\n-s\n+t\n";
+    constexpr std::size_t keep = 1000;
+    for (const std::size_t slice : {std::size_t{65536}, output.size()}) {
+        SCOPED_TRACE(slice);
+        PatchReader reader([](std::string_view path) { return path != "skip"; }, keep);
+        for (std::size_t at = 0; at < output.size(); at += slice)
+            reader.feed(std::string_view(output).substr(at, slice));
+        const auto kept = reader.finish();
+        ASSERT_EQ(kept.size(), 2u);
+        EXPECT_EQ(kept.at("big"), ("@@ -0,0 +1 @@\n" + long_line).substr(0, keep));
+        EXPECT_EQ(kept.at("small"), "@@ -1 +1 @@\n-s\n+t\n");
+    }
+}
+
 TEST(Patches, QuotedNames) {
     const std::pair<std::string, std::optional<std::string>> cases[] = {
         {R"("b/q\"t")", "b/q\"t"},
@@ -128,7 +173,8 @@ TEST(CommitDetail, FilesCountsAndSensitiveFiles) {
                                 "@@ -1 +1 @@\n-SEGREDO=1\n+SEGREDO=2\n"
                                 "diff --git a/config/.env b/config/.env\n--- a/config/.env\n"
                                 "+++ b/config/.env\n@@ -1 +1 @@\n-A=1\n+A=2\n";
-    const auto d = build_commit_detail(nlohmann::ordered_json::object(), names, counts, patches);
+    const auto d = build_commit_detail(nlohmann::ordered_json::object(), names, counts,
+                                       separar_patches(patches));
     EXPECT_EQ(d["stats"].dump(), R"({"additions":9,"deletions":8,"total":17})");
     EXPECT_FALSE(d["filesTruncated"]);
     const auto &f = d["files"];
@@ -161,7 +207,7 @@ TEST(CommitDetail, ThreeHundredFilesListed) {
             names += "A\0f"s + std::to_string(i) + '\0';
             counts += "1\t0\tf" + std::to_string(i) + '\0';
         }
-        const auto d = build_commit_detail(nlohmann::ordered_json::object(), names, counts, "");
+        const auto d = build_commit_detail(nlohmann::ordered_json::object(), names, counts, {});
         EXPECT_EQ(d["files"].size(), max_commit_files);
         EXPECT_EQ(d["filesTruncated"], n > max_commit_files);
         EXPECT_EQ(d["stats"]["additions"], n);

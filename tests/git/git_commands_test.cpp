@@ -1,9 +1,16 @@
+#include <fstream>
+#include <functional>
 #include <set>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "folder/support.hpp"
 #include "git/commands.hpp"
+#include "git/commit.hpp"
+#include "git/history.hpp"
 #include "git/runner.hpp"
 
 namespace brindlecote::test {
@@ -50,6 +57,82 @@ struct Repo {
         git({"reset", "-q", "--hard", "main"});
     }
 };
+
+// Every git the commands start is counted, by the folder it runs on, through a stand-in for git
+// first on PATH that notes its folder and hands over to the real one. For the test's lifetime.
+struct GitStarts {
+    TempDir bin;
+    std::string old_path;
+    GitStarts() {
+        const auto real = run_checked({"sh", "-c", "command -v git"});
+        write_file(bin / "git", "#!/bin/sh\nprintf '%s\\n' \"$2\" >> '" + (bin / "log").string() +
+                                    "'\nexec '" + std::string(trim(real)) + "' \"$@\"\n");
+        fs::permissions(bin / "git", fs::perms::owner_all);
+        const char *path = std::getenv("PATH");
+        old_path = path ? path : "";
+        ::setenv("PATH", (bin.path.string() + ":" + old_path).c_str(), 1);
+    }
+    ~GitStarts() { ::setenv("PATH", old_path.c_str(), 1); }
+    GitStarts(const GitStarts &) = delete;
+    GitStarts &operator=(const GitStarts &) = delete;
+    static std::string_view trim(std::string_view s) {
+        while (!s.empty() && (s.back() == '\n' || s.back() == ' '))
+            s.remove_suffix(1);
+        return s;
+    }
+    // How many runs so far had `folder` after their -C.
+    std::size_t on(const fs::path &folder) const {
+        std::size_t n = 0;
+        const std::string text = read_file(bin / "log");
+        for (const auto line : split_lines(text))
+            n += line == folder.string() ? 1 : 0;
+        return n;
+    }
+};
+
+// A program that leaves `marker` behind when anything runs it (and fails).
+fs::path marker_program(const fs::path &dir, const fs::path &marker) {
+    const auto program = dir / "program";
+    write_file(program, "#!/bin/sh\ntouch '" + marker.string() + "'\nexit 1\n");
+    fs::permissions(program, fs::perms::owner_all);
+    return program;
+}
+
+void make_fifo(const fs::path &path) {
+    fs::create_directories(path.parent_path());
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+}
+
+// How much the peak resident memory of a child of this process grows while `work` runs in it
+// (the child starts with this process's memory, so earlier tests' peaks do not hide the
+// growth), in KiB; -1 when it cannot be measured.
+long peak_growth_kib(const std::function<void()> &work) {
+    const auto peak = []() -> long {
+        const auto status = read_file("/proc/self/status");
+        const auto at = status.find("VmHWM:");
+        return at == std::string::npos ? -1 : std::atol(status.c_str() + at + 6);
+    };
+    int p[2];
+    if (::pipe(p) != 0)
+        return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(p[0]);
+        const long before = peak();
+        work();
+        const long growth = peak() - before;
+        (void)!::write(p[1], &growth, sizeof growth);
+        ::_exit(0);
+    }
+    ::close(p[1]);
+    long growth = -1;
+    if (pid < 0 || ::read(p[0], &growth, sizeof growth) != sizeof growth)
+        growth = -1;
+    ::close(p[0]);
+    if (pid > 0)
+        ::waitpid(pid, nullptr, 0);
+    return growth;
+}
 
 ojson log(TestApp &t, std::uint64_t id, nlohmann::json extra = nlohmann::json::object()) {
     nlohmann::json payload = {{"id", id}, {"page", 1}};
@@ -386,9 +469,7 @@ TEST(Runner, HostileRepositoryConfigurationStartsNothing) {
         Repo r;
         GitTestApp t;
         const auto marker = r.isolated.home / "rodou";
-        const auto program = r.isolated.home / "programa";
-        write_file(program, "#!/bin/sh\ntouch '" + marker.string() + "'\nexit 1\n");
-        fs::permissions(program, fs::perms::owner_all);
+        const auto program = marker_program(r.isolated.home.path, marker);
         const auto hooks = r.isolated.home / "hooks";
         fs::create_directories(hooks);
         for (const char *hook : {"pre-commit", "post-commit", "reference-transaction",
@@ -448,6 +529,207 @@ TEST(Runner, HostileRepositoryConfigurationStartsNothing) {
             EXPECT_TRUE(fs::exists(marker)) << "the fixture does not reach the program";
         }
     }
+}
+
+// A repository whose config asks for submodule diffs, with a commit that moves the pointer of
+// a submodule checked out inside it: a diff inside the submodule would run the submodule's own
+// external diff program. Nothing runs, and the patch still shows the pointer's move.
+TEST(Runner, SubmoduleDiffStartsNothing) {
+    Repo r;
+    GitTestApp t;
+    const auto marker = r.isolated.home / "ran";
+    const auto program = marker_program(r.isolated.home.path, marker);
+    const fs::path sub = r.folder / "sub";
+    run_checked({"git", "init", "-q", "--template=", sub.string()});
+    const auto in_sub = [&sub](std::vector<std::string> args) {
+        args.insert(args.begin(), {"git", "-C", sub.string()});
+        return run_checked(args).substr(0, 40);
+    };
+    write_file(sub / "f.txt", "1\n");
+    in_sub({"add", "-A"});
+    in_sub({"commit", "-q", "-m", "s1"});
+    const std::string first = in_sub({"rev-parse", "HEAD"});
+    write_file(sub / "f.txt", "2\n");
+    in_sub({"commit", "-q", "-am", "s2"});
+    const std::string second = in_sub({"rev-parse", "HEAD"});
+    write_file(r.folder / "top.txt", "t\n");
+    r.commit("with the submodule");
+    in_sub({"checkout", "-q", first});
+    r.commit("pointer moved back");
+    r.git({"config", "diff.submodule", "diff"});
+    r.git({"config", "status.submoduleSummary", "true"});
+    r.git({"config", "submodule.recurse", "true"});
+    in_sub({"config", "diff.external", program.string()});
+    const auto id = t.pick(r.folder.path);
+    const std::string sha = r.git({"rev-parse", "HEAD"}).substr(0, 40);
+
+    auto d = t.call("git_commit", {{"id", id}, {"sha", sha}});
+    ASSERT_TRUE(d.ok) << d.text;
+    ASSERT_EQ(d.value["files"].size(), 1u);
+    EXPECT_EQ(d.value["files"][0]["path"], "sub");
+    EXPECT_EQ(d.value["files"][0]["patch"],
+              "@@ -1 +1 @@\n-Subproject commit " + second + "\n+Subproject commit " + first + "\n");
+    EXPECT_EQ(log(t, id)["commits"].size(), 2u);
+    auto c = t.call("git_churn", {{"id", id}, {"limit", 5}});
+    EXPECT_TRUE(c.ok) << c.text;
+    EXPECT_TRUE(t.call("git_branches", {{"id", id}}).ok);
+    EXPECT_TRUE(t.call("folder_tree", {{"id", id}}).ok);
+    EXPECT_FALSE(fs::exists(marker));
+    // The fixture is live: git left to itself does run it.
+    run_checked({"sh", "-c", "git -C \"$1\" show \"$2\" >/dev/null 2>&1; :", "sh",
+                 r.folder.path.string(), sha});
+    EXPECT_TRUE(fs::exists(marker)) << "the fixture does not reach the program";
+}
+
+// A run that prints more than the cap fails instead of answering half; one within it answers.
+TEST(Runner, OutputPastTheCapFails) {
+    Repo r;
+    r.empty_commits(50);
+    const std::vector<std::string> args = {"log", "--format=%H", "--"};
+    const std::pair<std::size_t, bool> cases[] = {{41 * 50, true}, {41 * 50 - 1, false}};
+    for (const auto &[cap, answers] : cases) {
+        SCOPED_TRACE(cap);
+        auto out = GitRuns(r.folder.path, git_time_limit, cap).run(args);
+        ASSERT_EQ(out.has_value(), answers);
+        if (answers) {
+            EXPECT_EQ(out->size(), 41u * 50);
+        } else {
+            EXPECT_EQ(out.error().code, "failed");
+        }
+    }
+}
+
+// A commit of files whose patch runs to megabytes: each patch comes cut as the answer shows it,
+// and the command keeps no more than that while it reads (its peak memory grows by a small part
+// of the patch output's size).
+TEST(Commit, HugePatchesKeepOnlyWhatTheAnswerShows) {
+    Repo r;
+    GitTestApp t;
+    const auto big = [](char c) {
+        std::string text;
+        for (int i = 0; i < 4; ++i)
+            text += std::string(1'500'000, c) + "\n";
+        return text;
+    };
+    for (const char *name : {"big1.txt", "big2.txt"})
+        write_file(r.folder / name, big('a'));
+    write_file(r.folder / "small.txt", "1\n");
+    r.commit("um");
+    for (const char *name : {"big1.txt", "big2.txt"})
+        write_file(r.folder / name, big('b'));
+    write_file(r.folder / "small.txt", "2\n");
+    r.commit("dois"); // a patch output of some 24 MB
+    const auto id = t.pick(r.folder.path);
+    const std::string sha = r.git({"rev-parse", "HEAD"}).substr(0, 40);
+
+    auto d = t.call("git_commit", {{"id", id}, {"sha", sha}});
+    ASSERT_TRUE(d.ok) << d.text.substr(0, 200);
+    ASSERT_EQ(d.value["files"].size(), 3u);
+    for (const auto &f : d.value["files"]) {
+        SCOPED_TRACE(f["path"].get<std::string>());
+        const std::string patch = f["patch"];
+        if (f["path"] == "small.txt") {
+            EXPECT_EQ(patch, "@@ -1 +1 @@\n-1\n+2\n");
+            continue;
+        }
+        EXPECT_EQ(f["truncated"], true);
+        // No line end falls within the first 60,000 bytes but the hunk header's.
+        EXPECT_EQ(patch, "@@ -1,4 +1,4 @@");
+        EXPECT_EQ(f["additions"], 4);
+    }
+    const long growth = peak_growth_kib([&] {
+        (void)t.call("git_commit", {{"id", id}, {"sha", sha}});
+    });
+    ASSERT_GE(growth, 0);
+    EXPECT_LT(growth, 8 * 1024) << "KiB";
+}
+
+// Settings and files of a repository that name a FIFO, which git would open and wait on: runs
+// name files of their own in place of the settings' and of the mailmap, and a config include of
+// anything but a regular file is refused before git starts on the folder.
+TEST(Runner, FifoInTheRepositoryHoldsNothing) {
+    struct Row {
+        const char *name;
+        std::vector<std::pair<std::string, std::string>> config; // "@" stands for the FIFO
+        const char *appended;     // config text added last ("@" for the FIFO), or null
+        const char *fifo_in_tree; // a FIFO in the folder, or null
+        bool refused;
+    };
+    const Row rows[] = {
+        {"order file", {{"diff.orderFile", "@"}}, nullptr, nullptr, false},
+        {"attributes file", {{"core.attributesFile", "@"}}, nullptr, nullptr, false},
+        {"mailmap file", {{"mailmap.file", "@"}}, nullptr, nullptr, false},
+        {"mailmap in the tree", {}, nullptr, ".mailmap", false},
+        {"include", {}, "[include]\n\tpath = @\n", nullptr, true},
+        {"conditional include", {}, "[includeIf \"gitdir:/\"]\n\tpath = \"@\"\n", nullptr, true},
+        {"include of an include", {}, "[Include]\n\tpath = more.cfg\n", nullptr, true},
+        {"include of a missing file", {}, "[include]\n\tpath = missing.cfg\n", nullptr, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        Repo r;
+        GitTestApp t;
+        t.app.git_time_limit = std::chrono::seconds(10);
+        write_file(r.folder / "a.txt", "1\n");
+        r.commit("um");
+        write_file(r.folder / "a.txt", "2\n");
+        r.commit("dois");
+        const std::string head = r.git({"rev-parse", "HEAD"}).substr(0, 40);
+        const auto fifo = r.isolated.home / "fifo";
+        make_fifo(fifo);
+        const auto with_fifo = [&fifo](std::string text) {
+            if (const auto at = text.find('@'); at != std::string::npos)
+                text.replace(at, 1, fifo.string());
+            return text;
+        };
+        for (const auto &[key, value] : row.config)
+            r.git({"config", key, with_fifo(value)});
+        if (row.fifo_in_tree != nullptr)
+            make_fifo(r.folder / row.fifo_in_tree);
+        write_file(r.folder / ".git" / "more.cfg", with_fifo("[include]\n\tpath = @\n"));
+        // Last: from here on git run on the folder by the test itself could wait on the FIFO.
+        if (row.appended != nullptr)
+            std::ofstream(r.folder / ".git" / "config", std::ios::app) << with_fifo(row.appended);
+        const auto id = t.pick(r.folder.path);
+        GitStarts starts;
+        const std::vector<Answer> answers = {
+            t.call("git_branches", {{"id", id}}),
+            t.call("git_log", {{"id", id}, {"page", 1}}),
+            t.call("git_commit", {{"id", id}, {"sha", head}}),
+            t.call("git_churn", {{"id", id}, {"limit", 5}}),
+        };
+        if (row.refused) {
+            for (const auto &a : answers)
+                EXPECT_EQ(a.value, "failed");
+            EXPECT_EQ(starts.on(r.folder.path), 0u) << "git started on the folder";
+            continue;
+        }
+        EXPECT_TRUE(answers[0].ok) << answers[0].text;
+        EXPECT_EQ(answers[1].value["commits"].size(), 2u) << answers[1].text;
+        EXPECT_EQ(answers[2].value["files"][0]["patch"], "@@ -1 +1 @@\n-1\n+2\n")
+            << answers[2].text;
+        EXPECT_EQ(answers[3].value["commits"], 2) << answers[3].text;
+    }
+}
+
+// The runs of one command share one time limit: a repository whose every run waits on a FIFO
+// (its packed refs) holds a command of several runs for one limit, not one per run, and the
+// runs after the first are not even started.
+TEST(Runner, OneTimeLimitPerCommand) {
+    Repo r;
+    GitTestApp t;
+    t.app.git_time_limit = std::chrono::seconds(2);
+    r.commit("um");
+    const std::string sha = r.git({"rev-parse", "HEAD"}).substr(0, 40);
+    r.git({"pack-refs", "--all"});
+    fs::remove(r.folder / ".git" / "packed-refs");
+    make_fifo(r.folder / ".git" / "packed-refs");
+    const auto id = t.pick(r.folder.path);
+    GitStarts starts;
+    EXPECT_EQ(t.call("git_branches", {{"id", id}}).value, "failed");
+    EXPECT_EQ(starts.on(r.folder.path), 1u);
+    EXPECT_EQ(t.call("git_commit", {{"id", id}, {"sha", sha}}).value, "failed");
+    EXPECT_EQ(starts.on(r.folder.path), 2u);
 }
 
 TEST(Runner, TimeLimitKillsAHungGit) {
