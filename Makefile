@@ -1,22 +1,29 @@
-# make run  — install what is missing, build, start Brindlecote.
-# make test — the same set-up, then every test (web checks, C++ format and lint, CTest, sanitizers,
-# browser, window).
-.PHONY: setup web build run test test-web test-format test-tidy test-cpp test-asan test-e2e test-mcp test-fuzz test-display clean
+# make run  — install what running needs and is missing, build the page when its sources changed,
+# build the program alone (its own preset: no test programs), start Brindlecote.
+# make test — the whole set-up, then every test (web checks, C++ format and lint, CTest,
+# sanitizers, browser, window).
+.PHONY: setup setup-run web build run test test-web test-format test-tidy test-cpp test-asan test-e2e test-mcp test-fuzz test-display clean
 
 JOBS ?= $(shell nproc)
 
+# What building and running needs, then what the tests add.
 setup:
 	tools/setup.sh
 
-web: setup
-	cd web && npm run build
+setup-run:
+	tools/setup.sh --run
 
+web: setup-run
+	tools/page.sh
+
+# The executable, its desktop module and the folder lister, in build-run/. Configured when new or
+# when the presets changed; the build itself configures again when a CMakeLists.txt changed.
 build: web
-	cmake --preset default
-	cmake --build --preset default -j $(JOBS)
+	[ build-run/build.ninja -nt CMakePresets.json ] || cmake --preset run
+	cmake --build --preset run -j $(JOBS)
 
 run: build
-	./build/brindlecote
+	./build-run/brindlecote
 
 # The measuring tool's tests list folders with the back end's own lister, built first.
 test-web: setup
@@ -74,4 +81,4 @@ test: test-format test-web test-cpp test-tidy test-asan test-e2e test-mcp test-f
 	@echo "all tests passed"
 
 clean:
-	rm -rf build build-ci build-asan build-fuzz web/dist
+	rm -rf build build-run build-ci build-asan build-fuzz web/dist

@@ -1,21 +1,41 @@
 #!/bin/sh
-# Installs what the build and the tests need and is missing: Debian packages, then the page's
-# npm packages (from the committed lock files). Safe to run again; does nothing when all is there.
+# Installs what is missing, in two parts: what building and running the program needs, and what
+# the tests add (browsers, office suite, compilers for lint and fuzzing, video tools, the test
+# folders' npm packages). `tools/setup.sh --run` installs the first part only (make run);
+# without it, both (make test). Debian packages first, then npm packages from the committed lock
+# files. Safe to run again; does nothing when all is there.
 set -eu
 cd "$(dirname "$0")/.."
 
-PACKAGES="build-essential cmake ninja-build pkg-config git ca-certificates curl
+# The build, the window and what the window uses while running: the web engine's media
+# plugins for video export, the colour emoji font, git for a folder's history.
+RUN_PACKAGES="build-essential cmake ninja-build pkg-config git ca-certificates curl
   libboost1.81-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libbrotli-dev brotli libfmt-dev
-  libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libsecret-1-dev
-  librsvg2-common googletest libgtest-dev libgmock-dev
-  xvfb xauth dbus dbus-x11 gnome-keyring at-spi2-core chromium ripgrep wrk clang clang-format libclang-rt-14-dev clang-16 libclang-rt-16-dev clang-tidy-16
-  fonts-noto-color-emoji imagemagick python3-gi-cairo gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav iproute2 nodejs
-  ffmpeg libreoffice-impress poppler-utils unzip gstreamer1.0-plugins-ugly gstreamer1.0-plugins-bad
-  libsodium-dev minisign"
+  libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libsecret-1-dev libsodium-dev
+  librsvg2-common dbus at-spi2-core fonts-noto-color-emoji
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly
+  gstreamer1.0-libav nodejs"
+RUN_NPM="web $(ls -d deps/*/ 2>/dev/null || true)"
 
+TEST_PACKAGES="googletest libgtest-dev libgmock-dev
+  xvfb xauth dbus-x11 gnome-keyring chromium ripgrep wrk clang clang-format libclang-rt-14-dev clang-16
+  libclang-rt-16-dev clang-tidy-16 imagemagick python3-gi-cairo iproute2
+  ffmpeg libreoffice-impress poppler-utils unzip minisign"
+TEST_NPM="tests/mcp/interop"
+
+case "${1:-}" in
+  --run) PACKAGES=$RUN_PACKAGES; NPM_DIRS=$RUN_NPM ;;
+  "") PACKAGES="$RUN_PACKAGES $TEST_PACKAGES"; NPM_DIRS="$RUN_NPM $TEST_NPM" ;;
+  *) echo "usage: tools/setup.sh [--run]" >&2; exit 2 ;;
+esac
+
+# One query for every package: one dpkg-query per package took seconds on a loaded machine.
+# shellcheck disable=SC2086
+installed=$(dpkg-query -W -f='${Package} ${Status}\n' $PACKAGES 2>/dev/null |
+  awk '$NF == "installed" && $(NF-1) == "ok" { print $1 }' || true)
 missing=""
 for p in $PACKAGES; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+  echo "$installed" | grep -qx "$p" || missing="$missing $p"
 done
 # Node.js may come from outside Debian on this machine; only install it when there is none.
 if command -v node >/dev/null 2>&1; then missing=$(echo "$missing" | sed 's/ nodejs//'); fi
@@ -32,7 +52,7 @@ fi
 export PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
 
 # npm ci only when the lock file changed since the last install.
-for dir in web tests/mcp/interop $(ls -d deps/*/ 2>/dev/null || true); do
+for dir in $NPM_DIRS; do
   dir=${dir%/}
   [ -f "$dir/package-lock.json" ] || continue
   stamp="$dir/node_modules/.brindlecote-lock"

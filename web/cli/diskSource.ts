@@ -43,9 +43,9 @@ export function isSensitiveFile(path: string): boolean {
 const listerName = 'brindlecote-tree';
 
 /**
- * The back end's folder lister: the program named by BRINDLECOTE_TREE, else the newer of the
- * ones beside a built executable (build/, then build-ci/, of the checkout this file lies in;
- * the newer, so that a stale build's older rules are not used). Throws when none is built.
+ * The back end's folder lister: the program named by BRINDLECOTE_TREE, else the newest of the
+ * ones beside a built executable (build-run/, build/, build-ci/ of the checkout this file lies
+ * in; the newest, so that a stale build's older rules are not used). Throws when none is built.
  */
 export function folderLister(): string {
   const named = process.env.BRINDLECOTE_TREE;
@@ -55,7 +55,7 @@ export function folderLister(): string {
   let top = dirname(fileURLToPath(import.meta.url));
   while (!existsSync(join(top, 'CMakePresets.json')) && dirname(top) !== top) top = dirname(top);
   let best: { path: string; mtime: number } | null = null;
-  for (const build of ['build', 'build-ci']) {
+  for (const build of ['build-run', 'build', 'build-ci']) {
     const path = join(top, build, listerName);
     try {
       const mtime = statSync(path).mtimeMs;
