@@ -17,6 +17,8 @@ mkdirSync('dist', { recursive: true });
 writeFileSync('dist/index.html', '<div id="root"></div>');
 appendFileSync('../builds', 'x');
 JS
+# The settings the page's build reads are the ones its Vite config quotes.
+echo "define: { api: setting('BRINDLECOTE_GITHUB_API', '') }" >"$page/vite.config.ts"
 echo '{}' >"$page/package-lock.json"
 echo 'export const a = 1;' >"$page/src/a.ts"
 mkdir -p "$page/e2e/output"
@@ -34,6 +36,8 @@ the lock file changed|echo "{ }" >package-lock.json|yes
 a build setting in the environment changed|export BRINDLECOTE_GITHUB_API=http://127.0.0.1:1|yes
 the same setting again||no
 another variable changed|export UNRELATED_SETTING=1|no
+a setting of the program, not of the page, changed|export BRINDLECOTE_TEST_LOG=/tmp/log-1|no
+NODE_ENV changed|export NODE_ENV=development|yes
 the installed packages changed|echo x >node_modules/extra|no
 a browser test wrote its output|echo x >e2e/output/shot.png|no
 the page built by other means|sleep 0.02; node build.mjs >/dev/null|yes
