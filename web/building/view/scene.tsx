@@ -33,15 +33,9 @@ import {
 } from '../camera/framing';
 import {
   clampOffset,
-  DragTracker,
-  dragPan,
-  dragTurn,
   isRest,
-  keyOffset,
   offsetFraming,
   restOffset,
-  wheelFactor,
-  zoomAbout,
   type CameraOffset,
 } from '../camera/control';
 import { buildingHeight } from '../facade/facade';
@@ -52,6 +46,7 @@ import { neighbourhood, type Neighbourhood } from '../street/neighbourhood';
 import { streetResidents } from '../street/passers';
 import { lightTarget, weatherEase, weatherSettings } from '../street/weather';
 import { Building } from './building';
+import { useCameraGestures } from './camera-gestures';
 import { Character, residentLayer } from './character';
 import {
   ClockContext,
@@ -437,123 +432,9 @@ function CameraRig(props: ContentProps) {
   }, [props.recenter, flats, view.mode, onMoved]);
 
   // Pointer, wheel and keys.
-  useEffect(() => {
-    if (!controllable) return;
-    const tracker = new DragTracker();
-    const pointers = new Map<number, [number, number]>();
-    let last: [number, number] | null = null;
-    let pan = false;
-    let pinch: number | null = null;
-    const apply = (f: (o: CameraOffset) => CameraOffset) => {
-      if (wantedRef.current) setOffsetRef.current(f(offset.current), wantedRef.current);
-    };
-    const down = (e: PointerEvent) => {
-      pointers.set(e.pointerId, [e.clientX, e.clientY]);
-      if (pointers.size === 1) {
-        tracker.down(e.clientX, e.clientY, e.pointerType);
-        last = [e.clientX, e.clientY];
-        pan = e.button === 2 || e.shiftKey;
-      }
-      pinch = null;
-    };
-    const move = (e: PointerEvent) => {
-      if (!pointers.has(e.pointerId)) return;
-      pointers.set(e.pointerId, [e.clientX, e.clientY]);
-      if (pointers.size >= 2) {
-        const [a, b] = [...pointers.values()] as [[number, number], [number, number]];
-        const d = Math.hypot(a[0] - b[0], a[1] - b[1]);
-        const c: [number, number] = [(a[0] + b[0]) / 2, (a[1] + b[1]) / 2];
-        if (pinch !== null && last) {
-          const rect = canvas.getBoundingClientRect();
-          const from: [number, number] = [
-            c[0] - rect.left - rect.width / 2,
-            c[1] - rect.top - rect.height / 2,
-          ];
-          apply((o) =>
-            zoomAbout(
-              dragPan(o, c[0] - last![0], c[1] - last![1], ppm.current),
-              d / pinch!,
-              from,
-              ppm.current,
-            ),
-          );
-        }
-        pinch = d;
-        last = c;
-        tracker.move(Infinity, Infinity);
-        return;
-      }
-      if (!last) return;
-      const dx = e.clientX - last[0];
-      const dy = e.clientY - last[1];
-      last = [e.clientX, e.clientY];
-      if (!tracker.move(e.clientX, e.clientY)) return;
-      canvas.style.cursor = 'grabbing';
-      apply((o) => (pan ? dragPan(o, dx, dy, ppm.current) : dragTurn(o, dx, dy, ppm.current)));
-    };
-    const up = (e: PointerEvent) => {
-      pointers.delete(e.pointerId);
-      if (pointers.size === 0) {
-        tracker.up();
-        last = null;
-        pinch = null;
-        canvas.style.cursor = '';
-      }
-    };
-    // A drag swallows the click that ends it, before the scene sees it.
-    const click = (e: MouseEvent) => {
-      if (tracker.takeClick()) e.stopPropagation();
-    };
-    const wheel = (e: WheelEvent) => {
-      e.preventDefault();
-      const rect = canvas.getBoundingClientRect();
-      const from: [number, number] = [
-        e.clientX - rect.left - rect.width / 2,
-        e.clientY - rect.top - rect.height / 2,
-      ];
-      apply((o) =>
-        zoomAbout(o, wheelFactor(e.deltaY, e.ctrlKey, e.deltaMode === 1), from, ppm.current),
-      );
-    };
-    const menu = (e: Event) => e.preventDefault();
-    const keydown = (e: KeyboardEvent) => {
-      const target = e.target as HTMLElement | null;
-      const typing = Boolean(
-        target && (target.isContentEditable || /^(INPUT|TEXTAREA|SELECT)$/.test(target.tagName)),
-      );
-      const next = keyOffset(
-        offset.current,
-        {
-          key: e.key,
-          altKey: e.altKey,
-          ctrlKey: e.ctrlKey,
-          metaKey: e.metaKey,
-          typing,
-          inert: Boolean(canvas.closest('[inert]')),
-        },
-        ppm.current,
-      );
-      if (next && wantedRef.current) setOffsetRef.current(next, wantedRef.current);
-    };
-    canvas.addEventListener('pointerdown', down);
-    window.addEventListener('pointermove', move);
-    window.addEventListener('pointerup', up);
-    window.addEventListener('pointercancel', up);
-    canvas.addEventListener('click', click, true);
-    canvas.addEventListener('wheel', wheel, { passive: false });
-    canvas.addEventListener('contextmenu', menu);
-    window.addEventListener('keydown', keydown);
-    return () => {
-      canvas.removeEventListener('pointerdown', down);
-      window.removeEventListener('pointermove', move);
-      window.removeEventListener('pointerup', up);
-      window.removeEventListener('pointercancel', up);
-      canvas.removeEventListener('click', click, true);
-      canvas.removeEventListener('wheel', wheel);
-      canvas.removeEventListener('contextmenu', menu);
-      window.removeEventListener('keydown', keydown);
-    };
-  }, [controllable, canvas]);
+  useCameraGestures(canvas, controllable, offset, ppm, (next) => {
+    if (wantedRef.current) setOffsetRef.current(next, wantedRef.current);
+  });
 
   useFrame((_, dt) => {
     sinceGesture.current += dt;
