@@ -1,7 +1,8 @@
 // The release notes: they open by themselves once after an update, on request from the menu,
 // and tell what each release brought. Beside them stands the release building; without the 3-D
 // kit its text stands in its place.
-import { Component, lazy, Suspense, useEffect, useRef, useState, type ReactNode } from 'react';
+import { lazy, Suspense, useEffect, useRef, useState, type ReactNode } from 'react';
+import { FailSafe } from './fail-safe';
 import { Icon, type IconName } from './icons';
 import { Modal, type ElementSource } from './modal';
 import { downloadPage, runUpdate } from './outside';
@@ -199,20 +200,6 @@ function canDraw3d(): boolean {
     return Boolean(c.getContext('webgl2') ?? c.getContext('webgl'));
   } catch {
     return false;
-  }
-}
-
-/** Shows its fallback instead of children that failed to draw. */
-class FailSafe extends Component<
-  { fallback: ReactNode; children: ReactNode },
-  { failed: boolean }
-> {
-  override state = { failed: false };
-  static getDerivedStateFromError() {
-    return { failed: true };
-  }
-  override render() {
-    return this.state.failed ? this.props.fallback : this.props.children;
   }
 }
 

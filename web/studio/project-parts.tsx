@@ -1,9 +1,10 @@
 // The pieces of the project view's screen: a tab's screen that fails alone, the reading's
 // progress card, the time a model was read, and the save menu. Each shows what it is given; the
 // view owns the state.
-import { Component, type ReactNode } from 'react';
+import type { ReactNode } from 'react';
 import type { Lang } from '../analysis/bilingual';
 import type { ExportRequest } from '../exports/requests';
+import { FailSafe } from '../shell/fail-safe';
 import { HelpButton } from '../shell/help-button';
 import type { PublishFields, StudioSlots } from '../shell/neighbours';
 import type { StudioTab } from './controllers';
@@ -20,24 +21,13 @@ const stageLabels: Record<string, keyof typeof studioTexts> = {
 };
 
 /** One tab's screen fails alone: the others and the studio go on. */
-export class TabBoundary extends Component<
-  { lang: Lang; children: ReactNode },
-  { failed: boolean }
-> {
-  override state = { failed: false };
-  static getDerivedStateFromError() {
-    return { failed: true };
-  }
-  override render() {
-    if (this.state.failed) {
-      return (
-        <div className="bc-card bc-tab-failed" role="alert">
-          {studioTexts.tabFailed[this.props.lang]}
-        </div>
-      );
-    }
-    return this.props.children;
-  }
+export function TabBoundary({ lang, children }: { lang: Lang; children: ReactNode }) {
+  const fallback = (
+    <div className="bc-card bc-tab-failed" role="alert">
+      {studioTexts.tabFailed[lang]}
+    </div>
+  );
+  return <FailSafe fallback={fallback}>{children}</FailSafe>;
 }
 
 export function formatReadAt(iso: string, lang: Lang): string {
