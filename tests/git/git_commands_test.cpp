@@ -641,7 +641,15 @@ TEST(Commit, HugePatchesKeepOnlyWhatTheAnswerShows) {
         (void)t.call("git_commit", {{"id", id}, {"sha", sha}});
     });
     ASSERT_GE(growth, 0);
-    EXPECT_LT(growth, 8 * 1024) << "KiB";
+    // Under the address sanitizer every block carries redzones and freed blocks wait in its
+    // quarantine before reuse, so the same reading peaks higher; reading the whole patch kept
+    // several times its 24 MB either way.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr long bound_kib = 16 * 1024;
+#else
+    constexpr long bound_kib = 8 * 1024;
+#endif
+    EXPECT_LT(growth, bound_kib) << "KiB";
 }
 
 // Settings and files of a repository that name a FIFO, which git would open and wait on: runs
