@@ -1,15 +1,13 @@
-// The present tab ("How it works"): the presentation's scenes (the introduction and the model's
-// scenes, with the studio's edits and without the hidden ones) staged as floors and handed to
+// The present tab ("How it works"): the presentation's scenes (the welcome, the model's and the
+// requirement scenes, with the studio's edits and without the hidden ones) staged as floors and handed to
 // the scene player, with the project's introduction beside them, the setup the player asks
 // before presenting, what the exports need, and the scene editor.
 import { useMemo, useState } from 'react';
 import type { BilingualText, ProjectModel } from '../analysis/model';
-import { presentationFlows } from '../analysis/story/intro';
 import { stageFlow } from '../building/staging/stage';
 import { ScenePlayer, type SetupOptions } from '../player/scene-player';
 import { requirementScenes } from '../player/requirement-scenes';
 import { RequirementFlowNote } from '../requirements/flow-note';
-import { requirementFlow } from '../requirements/requirement-flow';
 import type { ExportInfo } from '../player/player-exports';
 import {
   actorKey,
@@ -81,7 +79,7 @@ export function PresentTab(props: PresentTabProps) {
   const T = presentTexts;
   const [editing, setEditing] = useState(false);
 
-  const allScenes = useMemo(() => presentationFlows(model, requirementFlow), [model]);
+  const allScenes = props.flows;
   const edited = useMemo(() => applyEdits(allScenes, edits), [allScenes, edits]);
   const shown = useMemo(
     () => edited.filter((f) => !edits.hidden.includes(f.id)),

@@ -5,6 +5,7 @@ import type { ReactNode } from 'react';
 import type { Lang } from '../analysis/bilingual';
 import type { applyEdits, Naming, StudioEdits } from '../analysis/edits';
 import type { ProjectModel } from '../analysis/model';
+import type { Flow } from '../analysis/scene';
 import type { ShortVideoRequest } from '../exports/requests';
 import { NotBuiltPanel } from '../shell/neighbours';
 import type { StudioTab } from './controllers';
@@ -17,6 +18,8 @@ export interface TabContext {
   tab: StudioTab;
   lang: Lang;
   shownModel: ProjectModel;
+  /** The presentation's scenes of the shown model, without edits. */
+  scenes: Flow[];
   labelledModel: ProjectModel;
   mapModel: ProjectModel;
   edits: StudioEdits;
@@ -77,6 +80,7 @@ export function renderTab(c: TabContext): ReactNode {
       <Present
         lang={lang}
         model={c.shownModel}
+        flows={c.scenes}
         edits={c.edits}
         setEdits={c.setEdits}
         startScene={c.startScene}

@@ -79,6 +79,23 @@ describe('ProjectView', { timeout: 20_000 }, () => {
     expect(studioController()?.tab).toBe('present');
   });
 
+  it('plays, exports and hands the AI the requirement scenes when every model scene is hidden', () => {
+    history.replaceState(null, '', '/studio');
+    tabScreens.present = ({ flows }) => <p>{`${flows.length} scenes`}</p>;
+    const base = fileWith({});
+    const hidden = ['intro', ...base.model.flows.map((f) => f.id)];
+    const file = { ...base, edits: { ...base.edits, hidden } };
+    render(<ProjectView source={{ kind: 'file', file }} lang="en" slots={slots} />);
+    const ids = studioController()?.flows.map((f) => f.id) ?? [];
+    const requirementIds = ids.filter((id) => id.startsWith('requirement:'));
+    expect(requirementIds.length).toBeGreaterThan(0);
+    expect(ids).toEqual(['intro', ...base.model.flows.map((f) => f.id), ...requirementIds]);
+    expect(screen.getByText(`${ids.length} scenes`)).toBeTruthy();
+    const deck = screen.getByRole('button', { name: 'Download PowerPoint' });
+    expect((deck as HTMLButtonElement).disabled).toBe(false);
+    expect(screen.queryByText(/Show at least one scene/)).toBeNull();
+  });
+
   it('shows the read prompt for a folder without a cached model', () => {
     sessionStorage.clear();
     render(

@@ -12,6 +12,7 @@ import { mergeScript, readScript } from '../analysis/script/script';
 import { presentationFlows } from '../analysis/story/intro';
 import type { ExportRequest, ShortVideoRequest } from '../exports/requests';
 import { saveBlob, saveJson } from '../exports/save-file';
+import { requirementFlow } from '../requirements/requirement-flow';
 import { isDesktop } from '../shell/bridge';
 import { HelpButton } from '../shell/help-button';
 import type { PublishedOrigin, StudioSlots } from '../shell/neighbours';
@@ -154,7 +155,12 @@ export function ProjectView({
     () => (shownModel ? applyEdits(shownModel.flows, edits) : []),
     [shownModel, edits],
   );
-  const scenes = useMemo(() => (shownModel ? presentationFlows(shownModel) : []), [shownModel]);
+  // The presentation's scenes, requirement scenes included, without edits: the one list the
+  // player, the exports, the script editor and the AI's controller all read.
+  const scenes = useMemo(
+    () => (shownModel ? presentationFlows(shownModel, requirementFlow) : []),
+    [shownModel],
+  );
   const anySceneVisible = scenes.some((f) => !edits.hidden.includes(f.id));
   const guides = shownModel?.guides ?? [];
   const requirementCount = shownModel?.requirements?.items.length ?? 0;
@@ -257,7 +263,7 @@ export function ProjectView({
     project,
     lang,
     model: shownModel,
-    flows: shownModel ? presentationFlows(shownModel) : [],
+    flows: scenes,
     tab,
     tabs,
     scene: tab === 'present' ? scene : null,
@@ -408,6 +414,7 @@ export function ProjectView({
                 tab,
                 lang,
                 shownModel,
+                scenes,
                 labelledModel: labelledModel as ProjectModel,
                 mapModel: mapModel as ProjectModel,
                 edits,

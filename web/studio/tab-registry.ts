@@ -18,6 +18,8 @@ import type { Lang } from '../analysis/bilingual';
 export interface PresentTabProps {
   lang: Lang;
   model: ProjectModel;
+  /** The presentation's scenes (welcome, model and requirement scenes), without edits. */
+  flows: Flow[];
   edits: StudioEdits;
   setEdits: (edits: StudioEdits) => void;
   startScene: string | null;
