@@ -26,7 +26,7 @@ import {
 import { agentLabel, screenLabel, subjectWord } from '../text/labels';
 import { isRequirementDoc, isTestPath, readmePattern } from '../readers/fileChoice';
 import { makeResolver, normalizePath, readImports, type Resolver } from '../readers/imports';
-import type { RouteFound, RouteMount } from '../readers/routes';
+import type { NestServing, RouteFound, RouteMount } from '../readers/routes';
 import {
   definesGoFunction,
   filePrefixes,
@@ -34,6 +34,7 @@ import {
   joinRoute,
   joinServed,
   mountPrefixes,
+  nestApplications,
   normMountPrefix,
   pythonOwnPrefix,
   pythonRouteReceivers,
@@ -42,6 +43,7 @@ import {
   readMounts,
   readRoutes,
   resolveMountFile,
+  servedByNest,
 } from '../readers/routes';
 import type { CodeDetails } from '../readers/codeDetails';
 import { matchEndpoint, readCalls, readCodeDetails, readScreen } from '../readers/codeDetails';
@@ -226,6 +228,12 @@ function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFo
   }
   for (const [file, prefix] of guard(() => filePrefixes(sources), new Map<string, string>()))
     putUnder(file, prefix);
+  const nest = guard(() => nestApplications(sources), new Map<string, NestServing>());
+  for (const [file, serving] of nest)
+    routes.set(
+      file,
+      (routes.get(file) ?? []).flatMap((r) => guard(() => servedByNest(serving, r), [r])),
+    );
   // A Django URL serves the methods its view does.
   for (const path of sourcePaths) {
     const found = routes.get(path) ?? [];

@@ -17,7 +17,7 @@ import {
 import { globPattern } from './fileChoice';
 import { makeResolver, readAliasConfig, readImports } from './imports';
 import { importMap, readUiRoutes } from './pages';
-import { mountPrefixes, readMounts, readRoutes, type MountEdge } from './routes';
+import { mountPrefixes, nestApplications, readMounts, readRoutes, type MountEdge } from './routes';
 import {
   mailSubjects,
   readActions,
@@ -90,6 +90,9 @@ const hostile: [string, string][] = [
   ['unclosed definitions', fill(".define('A', {")],
   ['unclosed mappings', fill('@GetMapping(')],
   ['unclosed controller routes', '@Controller()\n' + fill('@Get(')],
+  ['unclosed controller objects', fill('@Controller({')],
+  ['versions among routes', fill("@Get('a') @Version('1') @Api(")],
+  ['unclosed global prefixes', fill('app.setGlobalPrefix(config.get(')],
 ];
 hostile.push([
   'all of them in one 200 KB file',
@@ -120,6 +123,15 @@ const readers: [string, Reader, string[]][] = [
     ],
   ],
   ['readMounts', readMounts, ['a.py', 'a.js', 'a.go']],
+  [
+    'nestApplications',
+    (p, t) =>
+      nestApplications([
+        { path: p, text: t },
+        { path: 'a.controller.ts', text: t },
+      ]),
+    ['main.ts'],
+  ],
   ['readCalls', readCalls, ['a.ts']],
   ['sentFields', (_p, t) => sentFields(t, 1), any],
   ['readModels', readModels, ['a.py', 'a.ts']],
