@@ -2,6 +2,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ScriptProblem } from '../analysis/model';
 import { sessionCache } from '../studio/session-cache';
+import { registerLocalFolder } from '../studio/sources/local';
 
 const backEnd = vi.hoisted(() => ({
   proposals: [] as unknown[],
@@ -26,6 +27,7 @@ vi.mock('../shell/bridge', () => ({
 
 const {
   APPLIED_EVENT,
+  applyProposal,
   checkPass,
   checkProposedScript,
   newWatcherMemory,
@@ -116,6 +118,14 @@ describe('the project a proposal names', () => {
   ])('%s', (projeto, expected) => {
     expect(proposalTarget(projeto)).toEqual(expected);
   });
+
+  it('applies to the folder of that name the page opened last, under its own cache name', () => {
+    sessionStorage.clear();
+    registerLocalFolder({ id: 4, name: 'loja', branch: null });
+    applyProposal({ projeto: 'loja', roteiro: sound });
+    expect(sessionCache.authored('~local', 'loja#4')).toBe(sound);
+    expect(sessionCache.authored('~local', 'loja')).toBeNull();
+  });
 });
 
 describe('a watcher pass', () => {
@@ -154,7 +164,7 @@ describe('a watcher pass', () => {
 
   it('applies a sound script by itself when allowed, then says so to the assistant', async () => {
     setAutoApply(true);
-    sessionCache.saveModel({ repo: { owner: 'octo', name: 'site' } } as never);
+    sessionCache.saveModel('octo', 'site', { repo: { owner: 'octo', name: 'site' } } as never);
     backEnd.proposals = [proposal()];
     await checkPass('pt', newWatcherMemory(), () => {});
     expect(sessionCache.authored('octo', 'site')).toBe(sound);

@@ -5,7 +5,7 @@ import type { ScriptProblem } from '../analysis/model';
 import { readScript, type ScriptReading } from '../analysis/script/script';
 import { invoke, type Call } from '../shell/bridge';
 import { sessionCache } from '../studio/session-cache';
-import { localOwner } from '../studio/sources/local';
+import { localCacheName, localFolder, localOwner } from '../studio/sources/local';
 import { aiTexts } from './texts';
 import { readStored, removeStored, writeStored } from '../shell/storage';
 import type { Lang } from '../analysis/bilingual';
@@ -85,7 +85,10 @@ export function proposalTarget(projeto: string): { owner: string; name: string }
 
 /** Makes the script the project's imported one, so its next reading uses it, and says so. */
 export function applyProposal(proposal: Pick<Proposta, 'projeto' | 'roteiro'>): void {
-  const { owner, name } = proposalTarget(proposal.projeto);
+  const target = proposalTarget(proposal.projeto);
+  const folder = target.owner === localOwner ? localFolder(target.name) : null;
+  const { owner } = target;
+  const name = folder ? localCacheName(folder) : target.name;
   sessionCache.saveAuthored(owner, name, proposal.roteiro);
   sessionCache.forgetModel(owner, name);
   window.dispatchEvent(

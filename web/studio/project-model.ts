@@ -9,7 +9,7 @@ import { failureCode } from '../shell/failure';
 import type { PublishedOrigin } from '../shell/neighbours';
 import { studioTabs, type StudioTab } from './controllers';
 import type { PresentationFile } from './presentation';
-import { localOwner, type FolderInfo } from './sources/local';
+import { localCacheName, localOwner, type FolderInfo } from './sources/local';
 
 /** What a project view shows: a repository, a local folder or a presentation file. */
 export type StudioSource =
@@ -21,6 +21,12 @@ export function sourceNames(source: StudioSource): { owner: string; name: string
   if (source.kind === 'repo') return { owner: source.owner, name: source.repo };
   if (source.kind === 'local') return { owner: localOwner, name: source.folder.name };
   return { owner: source.file.model.repo.owner, name: source.file.model.repo.name };
+}
+
+/** The owner and name a readable source is kept under in the session cache. */
+export function cacheNames(source: StudioSource): { owner: string; name: string } {
+  if (source.kind === 'local') return { owner: localOwner, name: localCacheName(source.folder) };
+  return sourceNames(source);
 }
 
 /** The company's project id of a repository reference. */

@@ -4,7 +4,9 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { studioController } from './controllers';
 import { exampleModel } from './example';
 import { parsePresentation } from './presentation';
-import { companyProjectId, readingProgress } from './project-model';
+import { cacheNames, companyProjectId, readingProgress, type StudioSource } from './project-model';
+import { sessionCache } from './session-cache';
+import { emptyEdits } from '../analysis/edits';
 import { ProjectView } from './project-view';
 import { tabScreens } from './tab-registry';
 
@@ -107,6 +109,29 @@ describe('ProjectView', { timeout: 20_000 }, () => {
     );
     expect(screen.getByRole('heading').textContent).toBe('Transforme esta pasta numa apresentação');
     expect(screen.getAllByRole('tab').map((t) => t.textContent)).toEqual(['Como funciona', 'Mapa']);
+  });
+
+  it('keeps two folders of the same name apart in the session cache', () => {
+    sessionStorage.clear();
+    const first: StudioSource = { kind: 'local', folder: { id: 1, name: 'loja', branch: null } };
+    const second: StudioSource = { kind: 'local', folder: { id: 2, name: 'loja', branch: null } };
+    const folderModel = {
+      ...example.model,
+      repo: { ...example.model.repo, owner: '~local', name: 'loja' },
+    };
+    const names = cacheNames(first);
+    sessionCache.saveModel(names.owner, names.name, folderModel);
+    sessionCache.saveEdits(names.owner, names.name, { ...emptyEdits, hidden: ['intro'] });
+
+    render(<ProjectView source={second} lang="en" slots={slots} />);
+    expect(studioController()?.model).toBeNull();
+    expect(studioController()?.edits.hidden).toEqual([]);
+    expect(screen.getByRole('heading').textContent).toBe('Turn this folder into a presentation');
+    cleanup();
+
+    render(<ProjectView source={first} lang="en" slots={slots} />);
+    expect(studioController()?.model?.repo.name).toBe('loja');
+    expect(studioController()?.edits.hidden).toEqual(['intro']);
   });
 });
 

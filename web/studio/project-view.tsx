@@ -24,6 +24,7 @@ import {
 } from './controllers';
 import { runExport, type ExportView } from './export-controller';
 import {
+  cacheNames,
   codeOf,
   companyProjectId,
   initialTab,
@@ -70,18 +71,19 @@ export function ProjectView({
   slots: StudioSlots;
 }) {
   const { owner, name } = sourceNames(source);
+  const cached = cacheNames(source);
   const project = projectName({ owner, name });
   const { readable, hasHistory, editable } = sourceTraits(source, slots.canPublish);
   const desktop = isDesktop();
 
   const [model, setModel] = useState<ProjectModel | null>(() =>
-    source.kind === 'file' ? source.file.model : sessionCache.model(owner, name),
+    source.kind === 'file' ? source.file.model : sessionCache.model(cached.owner, cached.name),
   );
   const [edits, setEditsState] = useState<StudioEdits>(() =>
-    source.kind === 'file' ? source.file.edits : sessionCache.edits(owner, name),
+    source.kind === 'file' ? source.file.edits : sessionCache.edits(cached.owner, cached.name),
   );
   const [authored, setAuthored] = useState<string | null>(() =>
-    readable ? sessionCache.authored(owner, name) : null,
+    readable ? sessionCache.authored(cached.owner, cached.name) : null,
   );
   const [showingAutomatic, setShowingAutomatic] = useState(false);
   const { reading, start: startReading } = useReading();
@@ -104,7 +106,7 @@ export function ProjectView({
 
   const setEdits = (next: StudioEdits) => {
     setEditsState(next);
-    if (readable) sessionCache.saveEdits(owner, name, next);
+    if (readable) sessionCache.saveEdits(cached.owner, cached.name, next);
   };
 
   /** Reads the source again; the answer says how it ended, for the AI's controller. */
@@ -131,10 +133,10 @@ export function ProjectView({
     const next = end.model;
     setShowingAutomatic(false);
     setModel(next);
-    sessionCache.saveModel(next);
+    sessionCache.saveModel(cached.owner, cached.name, next);
     const keep = script !== null && !hasScriptError(next);
     setAuthored(keep ? script : null);
-    sessionCache.saveAuthored(owner, name, keep ? script : null);
+    sessionCache.saveAuthored(cached.owner, cached.name, keep ? script : null);
     return null;
   };
 

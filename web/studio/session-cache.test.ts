@@ -10,7 +10,10 @@ describe('sessionCache', () => {
   beforeEach(() => sessionStorage.clear());
 
   it('keeps a model under its lower-cased owner and name', () => {
-    sessionCache.saveModel({ ...model, repo: { ...model.repo, owner: 'Acme', name: 'Shop' } });
+    sessionCache.saveModel('Acme', 'Shop', {
+      ...model,
+      repo: { ...model.repo, owner: 'Acme', name: 'Shop' },
+    });
     expect(sessionStorage.getItem('studio:model:acme/shop')).not.toBeNull();
     expect(sessionCache.model('ACME', 'shop')?.repo.name).toBe('Shop');
     sessionCache.forgetModel('acme', 'SHOP');

@@ -1,6 +1,7 @@
 // The studio's session cache: the read model, the edits and an imported author's script of each
 // project, kept in the page's session storage so they last while the window's page lives and
-// are gone when the application closes. Every access swallows its own storage errors: the
+// are gone when the application closes. A repository is kept under its owner and name; a local
+// folder under "~local" and its cache name, which tells two folders of the same name apart. Every access swallows its own storage errors: the
 // studio then simply works without a cache.
 import type { ProjectModel } from '../analysis/model';
 import { emptyEdits, type StudioEdits } from '../analysis/edits';
@@ -51,8 +52,8 @@ export const sessionCache = {
     const value = read(keyOf('model', owner, name));
     return isProjectModel(value) ? normalizeModel(value) : null;
   },
-  saveModel(model: ProjectModel): void {
-    write(keyOf('model', model.repo.owner, model.repo.name), model);
+  saveModel(owner: string, name: string, model: ProjectModel): void {
+    write(keyOf('model', owner, name), model);
   },
   forgetModel(owner: string, name: string): void {
     remove(keyOf('model', owner, name));

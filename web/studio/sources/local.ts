@@ -37,6 +37,14 @@ export function localFolder(name: string): FolderInfo | null {
   return folders.get(name) ?? null;
 }
 
+/**
+ * The name a folder's project is kept under in the session cache: the folder's name and its
+ * registry id, since two folders with the same name are two projects.
+ */
+export function localCacheName(folder: FolderInfo): string {
+  return `${folder.name}#${folder.id}`;
+}
+
 /** The name a project is shown under: the folder alone for a local one. */
 export function projectName(repo: Pick<RepoRef, 'owner' | 'name'>): string {
   return repo.owner === localOwner ? repo.name : `${repo.owner}/${repo.name}`;
