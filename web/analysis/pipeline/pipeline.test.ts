@@ -822,6 +822,52 @@ const layouts: [string, Repo, string[]][] = [
       'POST /api/v4/users src/users/users.controller.ts:20',
     ],
   ],
+  [
+    'Express routers mounted from a table in a loop, and routes as chains of methods',
+    {
+      'src/app.js': [
+        "const express = require('express');",
+        "const routes = require('./routes');",
+        'const app = express();',
+        "app.use('/v1', routes);",
+      ].join('\n'),
+      'src/routes/index.js': [
+        "const express = require('express');",
+        "const authRoute = require('./auth.route');",
+        "const userRoute = require('./user.route');",
+        'const router = express.Router();',
+        'const defaultRoutes = [',
+        "  { path: '/auth', route: authRoute },",
+        '  {',
+        "    path: '/users',",
+        '    route: userRoute,',
+        '  },',
+        '];',
+        'defaultRoutes.forEach((route) => {',
+        '  router.use(route.path, route.route);',
+        '});',
+        'module.exports = router;',
+      ].join('\n'),
+      'src/routes/user.route.js': [
+        "const express = require('express');",
+        'const router = express.Router();',
+        'router',
+        "  .route('/')",
+        "  .post(auth('manageUsers'), validate(schema.create), users.create)",
+        '  .get(users.list);',
+        "router.route('/:userId').get(users.get).delete(users.remove);",
+        "router.post('/:userId/avatar', users.avatar);",
+        'module.exports = router;',
+      ].join('\n'),
+    },
+    [
+      'POST /v1/users src/routes/user.route.js:5',
+      'GET /v1/users src/routes/user.route.js:6',
+      'GET /v1/users/:userId src/routes/user.route.js:7',
+      'DELETE /v1/users/:userId src/routes/user.route.js:7',
+      'POST /v1/users/:userId/avatar src/routes/user.route.js:8',
+    ],
+  ],
 ];
 
 describe('endpoints of framework layouts', () => {

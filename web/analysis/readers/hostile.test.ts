@@ -93,6 +93,11 @@ const hostile: [string, string][] = [
   ['unclosed controller objects', fill('@Controller({')],
   ['versions among routes', fill("@Get('a') @Version('1') @Api(")],
   ['unclosed global prefixes', fill('app.setGlobalPrefix(config.get(')],
+  ['route chains', fill("router.route('/a').get(h).post(")],
+  [
+    'mount tables',
+    'const t = [' + fill('{ path: "/a", route: r }, t.forEach((r) => { app.use(r.path, r.route) '),
+  ],
 ];
 hostile.push([
   'all of them in one 200 KB file',

@@ -798,6 +798,8 @@ interface MountCall {
 function mountCalls(text: string): MountCall[] {
   if (!text.includes('.use(')) return [];
   const out: MountCall[] = [];
+  // Where each table of mounts is bound, looked for once per name.
+  const tables = new Map<string, RegExpExecArray | null>();
   // A mount may be written on a name or on a call's result (`express.Router().use(…)`).
   for (const { index, m } of scan(text, useStart, useMount, {
     before: (p) => /[\w$)]/.test(p),
@@ -810,7 +812,60 @@ function mountCalls(text: string): MountCall[] {
       name: a[2] ?? null,
       spec: a[1] ?? null,
     }));
-    out.push({ at: index, receiver, prefix: normMountPrefix(m[2] ?? ''), args });
+    const call = { at: index, receiver, prefix: normMountPrefix(m[2] ?? ''), args };
+    out.push(...(m[2] === undefined ? (tableMounts(text, s, call, tables) ?? [call]) : [call]));
+  }
+  return out;
+}
+
+const forEachBefore =
+  /([\w$]+)\s*\.\s*forEach\s*\(\s*(?:function\s*)?\(?\s*([\w$]+)\s*\)?\s*(?:=>)?\s*\{?\s*$/;
+const mountTableEntry = /\{[^{}]*\}/g;
+
+/**
+ * The mounts of a `.use(r.path, r.route)` inside a `table.forEach((r) => …)` over a table of
+ * the same text (`const routes = [{ path: '/auth', route: authRoute }, …]`): one for each entry
+ * whose path is a quoted text and whose router is a name. Null when the use is no such one.
+ */
+function tableMounts(
+  text: string,
+  start: number,
+  call: MountCall,
+  tables: Map<string, RegExpExecArray | null>,
+): MountCall[] | null {
+  const [path, router] = call.args;
+  if (call.args.length !== 2 || !path?.name || !router?.name) return null;
+  const [item, pathKey] = path.name.split('.');
+  const [same, routerKey] = router.name.split('.');
+  if (item !== same || !pathKey || !routerKey || path.name.split('.').length !== 2) return null;
+  const loop = forEachBefore.exec(text.slice(Math.max(0, start - 200), start));
+  if (!loop || loop[2] !== item) return null;
+  const name = loop[1] as string;
+  if (!tables.has(name))
+    tables.set(
+      name,
+      new RegExp(`(?:const|let|var)\\s+${name.replace(/[$]/g, '\\$')}\\s*=\\s*\\[`).exec(text),
+    );
+  const table = tables.get(name);
+  if (!table) return null;
+  const open = table.index + table[0].length - 1;
+  const close = matchingClose(text, open, open + 4000);
+  if (close < 0) return null;
+  const key = (field: string, value: string) =>
+    new RegExp(`(?:^|[\\s{,])${field.replace(/[$]/g, '\\$')}\\s*:\\s*${value}`);
+  const pathOf = key(pathKey, `(['"\`])([^'"\`\\n]*)\\1`);
+  const routerOf = key(routerKey, '([\\w$.]+)');
+  const out: MountCall[] = [];
+  for (const entry of text.slice(open, close).matchAll(mountTableEntry)) {
+    const prefix = pathOf.exec(entry[0]);
+    const target = routerOf.exec(entry[0]);
+    if (!prefix || !target) continue;
+    out.push({
+      at: open + entry.index,
+      receiver: call.receiver,
+      prefix: normMountPrefix(prefix[2] as string),
+      args: [{ name: target[1] as string, spec: null }],
+    });
   }
   return out;
 }
@@ -884,8 +939,40 @@ function callRoutes(text: string): Raw[] {
       at: s,
     });
   }
-  return out;
+  if (!text.includes('.route(')) return out;
+  const calls = out.length;
+  // `router.route('/users').post(create).get(list)`: each method of the chain serves the path.
+  for (const { index, m } of scan(text, routeChainStart, routeChain, { window: 400 })) {
+    let s = index;
+    while (s > 0 && /\s/.test(text[s - 1] as string)) s--;
+    const end = s;
+    while (s > 0 && /[\w$]/.test(text[s - 1] as string)) s--;
+    if (s === end || (s > 0 && /[\w$.]/.test(text[s - 1] as string))) continue;
+    const receiver = text.slice(s, end);
+    if (!receives(receiver)) continue;
+    bound ??= boundRouters(text);
+    local ??=
+      bound.size > 0 ? localRouterPrefixes(mountCalls(text), bound) : new Map<string, string>();
+    const prefix = local.get(receiver);
+    const path = prefix ? joinRoute(prefix, m[2] as string) : (m[2] as string);
+    let at = index + m[0].length;
+    for (;;) {
+      chainedMethod.lastIndex = at;
+      const verb = chainedMethod.exec(text);
+      if (!verb) break;
+      const close = matchingClose(text, at + verb[0].length - 1, at + 4000);
+      if (close < 0) break;
+      const dot = text.indexOf('.', at);
+      out.push({ method: verb[1] === 'all' ? 'ANY' : (verb[1] as string), path, at: dot });
+      at = close + 1;
+    }
+  }
+  return out.length === calls ? out : out.sort((a, b) => a.at - b.at);
 }
+
+const routeChainStart = /\.route\(/g;
+const routeChain = /\.route\(\s*(['"`])([^'"`\n]*)\1\s*\)/;
+const chainedMethod = /\s*\.(get|post|put|patch|delete|all)\(/y;
 
 const fileRouteMethods = ['GET', 'POST', 'PUT', 'PATCH', 'DELETE', 'HEAD', 'OPTIONS'];
 
