@@ -61,7 +61,7 @@ import {
 } from './step-clock';
 import { StepControl } from './step-control';
 import { playerTexts } from './texts';
-import { narratorStory, sceneDuration, sceneSteps, stepJumpTime } from './timeline';
+import { narratorStory, sceneDuration, sceneSteps, stepJumpTime, type StepMark } from './timeline';
 import './player.css';
 
 preloadModels([
@@ -104,6 +104,8 @@ export interface ScenePlayerProps {
 }
 
 interface CaptionState {
+  /** The floor the caption belongs to, as the building told it. */
+  scene: string | null;
   text: StageCaption | null;
   step: number;
   total: number;
@@ -114,7 +116,24 @@ const reducedMotion = () =>
 const touchScreen = () => typeof matchMedia === 'function' && matchMedia('(hover: none)').matches;
 
 const background = 'linear-gradient(180deg,#cfe0ff 0%,#e6ecff 45%,#f1f0ff 100%)';
-const noCaption: CaptionState = { text: null, step: -1, total: 0 };
+const noCaption: CaptionState = { scene: null, text: null, step: -1, total: 0 };
+
+/**
+ * The caption the page shows inside `scene`: the building's last report when it is about that
+ * scene; until the building has drawn the scene, its first step (where its clock starts).
+ */
+function shownCaption(
+  reported: CaptionState,
+  scene: string | null,
+  steps: readonly StepMark[],
+): CaptionState {
+  if (scene === null) return noCaption;
+  if (reported.scene === scene) return reported;
+  const first = steps[0];
+  return first
+    ? { scene, text: first.caption, step: 0, total: steps.length }
+    : { scene, text: null, step: -1, total: 0 };
+}
 
 export function ScenePlayer(props: ScenePlayerProps) {
   const { flows, flats, lang, owner } = props;
@@ -147,11 +166,11 @@ export function ScenePlayer(props: ScenePlayerProps) {
 
   const view = shownView(rawView, flats);
   const insideId = view.mode === 'inside' ? view.id : null;
-  const caption = insideId ? rawCaption : noCaption;
   const sceneIndex = insideId === null ? -1 : flats.findIndex((f) => f.id === insideId);
   const flat = sceneIndex >= 0 ? flats[sceneIndex]! : null;
   const flow = sceneIndex >= 0 ? (flows[sceneIndex] ?? null) : null;
   const steps = useMemo(() => (flat ? sceneSteps(flat) : []), [flat]);
+  const caption = shownCaption(rawCaption, insideId, steps);
 
   const { later, clear: clearTimers } = timers;
 
@@ -199,9 +218,9 @@ export function ScenePlayer(props: ScenePlayerProps) {
       marks.current = { seenStart: true, reachedEnd: false };
       // The building reports the new caption only with its next frame; a key pressed before
       // that must already count from the step jumped to.
-      setCaption((c) => ({ ...c, step: i }));
+      setCaption((c) => ({ ...shownCaption(c, insideId, steps), step: i }));
     },
-    [steps],
+    [steps, insideId],
   );
 
   const stopPresenting = useCallback(
@@ -279,7 +298,15 @@ export function ScenePlayer(props: ScenePlayerProps) {
   };
 
   // The caption the scene clock reports, and the automatic advance it drives.
-  const liveRef = useLatest({ presenting, auto, exporting, sceneIndex, flats, enter });
+  const liveRef = useLatest({
+    presenting,
+    auto,
+    exporting,
+    sceneIndex,
+    insideId,
+    flats,
+    enter,
+  });
   const moveOn = useCallback(() => {
     const now = liveRef.current;
     const after = afterScene(now.flats, now.sceneIndex);
@@ -287,9 +314,11 @@ export function ScenePlayer(props: ScenePlayerProps) {
     else setEnded(true);
   }, [liveRef]);
   const onCaption = useCallback(
-    (text: unknown, step: number, total: number) => {
-      setCaption({ text: (text as StageCaption | null) ?? null, step, total });
+    (text: unknown, step: number, total: number, scene: string | null) => {
+      setCaption({ scene, text: (text as StageCaption | null) ?? null, step, total });
       const now = liveRef.current;
+      // A late word about the floor before a change neither shows nor moves the show on.
+      if (scene !== now.insideId) return;
       const moving = now.presenting && now.auto && !now.exporting;
       const r = advance(marks.current, step, total, moving);
       marks.current = r.marks;

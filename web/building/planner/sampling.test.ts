@@ -1,6 +1,15 @@
 import { describe, expect, it } from 'vitest';
 import { buildStory } from './story';
-import { bubbleKey, bubblePop, captionState, carriedAt, turnYaw, walkedRange } from './sampling';
+import {
+  bubbleKey,
+  bubblePop,
+  captionState,
+  carriedAt,
+  turnYaw,
+  walkedRange,
+  watchCaption,
+  type CaptionReport,
+} from './sampling';
 
 const story = buildStory({ ann: { at: [0, 0], yaw: 0 }, bob: { at: [2, 0], yaw: 0 } }, [
   { dur: 0.6, props: { letter: null } },
@@ -12,11 +21,41 @@ const story = buildStory({ ann: { at: [0, 0], yaw: 0 }, bob: { at: [2, 0], yaw: 
 
 describe('frame sampling', () => {
   it.each([
-    [0.3, { caption: 'two', index: 1, count: 2 }],
-    [1, { caption: 'one', index: 0, count: 2 }],
-    [2, { caption: 'two', index: 1, count: 2 }],
-  ])('caption at %s', (t, expected) => {
-    expect(captionState(story, t)).toEqual(expected);
+    ["the first loop's opening pause shows the first caption", 0, 'one', 0],
+    ['late in the first opening pause', 0.3, 'one', 0],
+    ['the first caption', 1, 'one', 0],
+    ['the second caption', 2, 'two', 1],
+    ["a later loop's opening pause keeps the last caption up", story.duration + 0.3, 'two', 1],
+    ["a later loop's first caption", story.duration + 1, 'one', 0],
+  ])('caption: %s', (_, t, caption, index) => {
+    expect(captionState(story, t)).toEqual({ caption, index, count: 2 });
+  });
+
+  it('tells the watcher of every change of caption or floor, and nothing else', () => {
+    const reports: (string | null)[] = [];
+    let last: CaptionReport<string> | null = null;
+    const frames: [string | null, number][] = [
+      [null, 0], // outside: told once that there is no caption
+      [null, 0.5],
+      ['a', 0],
+      ['a', 0.3], // the same caption: nothing to tell
+      ['a', 2],
+      ['b', 2], // another floor at the same caption: told, with its floor
+      ['b', 2.1],
+      [null, 0],
+    ];
+    for (const [scene, t] of frames) {
+      const report: CaptionReport<string> | null = watchCaption(
+        last,
+        scene,
+        scene === null ? null : story,
+        t,
+      );
+      if (!report) continue;
+      last = report;
+      reports.push(`${report.scene}:${report.caption}:${report.index}`);
+    }
+    expect(reports).toEqual(['null:null:-1', 'a:one:0', 'a:two:1', 'b:two:1', 'null:null:-1']);
   });
 
   it('has no caption in a story without one', () => {

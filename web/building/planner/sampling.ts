@@ -7,13 +7,23 @@
 import { captionAt, holderAt, loopTime, poseAt, type Story } from './story';
 import type { Point3 } from './walk';
 
-/** The caption at time t, its index among the story's captions (−1 when none) and their count. */
+/**
+ * The caption at clock time t, its index among the story's captions (−1 when none) and their
+ * count. The clock starts at 0 when a scene starts, so before the first caption of the first
+ * loop the scene shows that first caption: nothing has happened yet that the last one could
+ * describe. In every later loop the opening pause keeps the last caption up until the first
+ * one starts again.
+ */
 export function captionState<C>(
   story: Story<C>,
   t: number,
 ): { caption: C | null; index: number; count: number } {
-  const caption = captionAt(story, t);
   const count = story.captions.length;
+  const first = story.captions[0];
+  if (first && t >= 0 && t < first.t0) {
+    return { caption: first.caption, index: 0, count };
+  }
+  const caption = captionAt(story, t);
   if (caption === null) return { caption, index: -1, count };
   const u = loopTime(story, t);
   let index = -1;
@@ -21,6 +31,32 @@ export function captionState<C>(
     if (span.t0 <= u) index = k;
   });
   return { caption, index: index === -1 ? count - 1 : index, count };
+}
+
+/** What the caption watcher last told: the floor it was about and that floor's caption. */
+export interface CaptionReport<C> {
+  scene: string | null;
+  caption: C | null;
+  index: number;
+  count: number;
+}
+
+/**
+ * The caption watcher's step for one frame: the report for the floor shown (`scene`, with its
+ * narrator story, or null outside) at clock time t, or null when it is the one last told. A
+ * report always names its floor, so that whoever listens can tell a late report about the floor
+ * before a change from one about the floor now shown.
+ */
+export function watchCaption<C>(
+  last: CaptionReport<C> | null,
+  scene: string | null,
+  story: Story<C> | null,
+  t: number,
+): CaptionReport<C> | null {
+  const state =
+    scene !== null && story ? captionState(story, t) : { caption: null, index: -1, count: 0 };
+  if (last && last.scene === scene && last.caption === state.caption) return null;
+  return { scene, ...state };
 }
 
 /** How far in front of its carrier and how high a carried prop rides. */

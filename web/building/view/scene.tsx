@@ -9,6 +9,7 @@ import { Canvas, useFrame, useStore, useThree } from '@react-three/fiber';
 import {
   Suspense,
   useEffect,
+  useLayoutEffect,
   useMemo,
   useRef,
   useState,
@@ -39,7 +40,7 @@ import {
   type CameraOffset,
 } from '../camera/control';
 import { buildingHeight } from '../facade/facade';
-import { captionState, walkedRange } from '../planner/sampling';
+import { walkedRange, watchCaption, type CaptionReport } from '../planner/sampling';
 import { poseAt } from '../planner/story';
 import type { Flat } from '../staging/types';
 import { neighbourhood, type Neighbourhood } from '../street/neighbourhood';
@@ -82,7 +83,8 @@ export interface BuildingSceneProps {
   onHover?: (id: string | null) => void;
   onSelect?: (id: string) => void;
   onBack?: () => void;
-  onCaption?: (caption: unknown, index: number, count: number) => void;
+  /** Told whenever the caption changes, with the id of the floor it belongs to (null outside). */
+  onCaption?: (caption: unknown, index: number, count: number, scene: string | null) => void;
   recenter?: unknown;
   onMoved?: (moved: boolean) => void;
   lot?: number;
@@ -120,13 +122,6 @@ export function BuildingScene(props: BuildingSceneProps) {
   useEffect(() => {
     if (props.clock) props.clock.current = clock;
   }, [props.clock, clock]);
-  const restartSeen = useRef(props.restart);
-  useEffect(() => {
-    if (props.restart !== restartSeen.current) {
-      restartSeen.current = props.restart;
-      if (props.restart != null && !reduced) clock.current = 0;
-    }
-  }, [props.restart, reduced, clock]);
   return (
     <div
       className="bc-building-scene"
@@ -180,7 +175,15 @@ interface ContentProps extends Omit<BuildingSceneProps, 'clock'> {
 export const sunPosition = [5, 11, 9] as const;
 
 function SceneContent(props: ContentProps) {
-  const { weather, view, flats, hood, clock } = props;
+  const { weather, view, flats, hood, clock, reduced } = props;
+  // The clock starts again in the same commit that brings the new floor into the 3-D tree, so
+  // no frame ever shows a floor at the time the one before it had reached.
+  const restartSeen = useRef(props.restart);
+  useLayoutEffect(() => {
+    if (props.restart === restartSeen.current) return;
+    restartSeen.current = props.restart;
+    if (props.restart != null && !reduced) clock.current = 0;
+  }, [props.restart, reduced, clock]);
   const inside = view.mode === 'inside';
   const [glow] = useState(() => ({ current: weatherSettings[weather].glow }));
   const lightState = useWeatherLights(weather, inside, glow);
@@ -398,7 +401,7 @@ function CameraRig(props: ContentProps) {
   const current = useRef<Framing | null>(null);
   const key = useRef<string>('');
   const follow = useRef<number | null>(null);
-  const lastCaption = useRef<unknown>(undefined);
+  const lastCaption = useRef<CaptionReport<unknown> | null>(null);
   const offset = useRef<CameraOffset>({ ...restOffset });
   const sinceGesture = useRef(Infinity);
   const moved = useRef(false);
@@ -472,16 +475,16 @@ function CameraRig(props: ContentProps) {
         viewWidth,
       );
       wanted = { ...wanted, target: [follow.current, wanted.target[1], wanted.target[2]] };
-      if (story) {
-        const state = captionState(story, clock.current);
-        if (state.caption !== lastCaption.current) {
-          lastCaption.current = state.caption;
-          props.onCaption?.(state.caption, state.index, state.count);
-        }
-      }
-    } else if (lastCaption.current !== null) {
-      lastCaption.current = null;
-      props.onCaption?.(null, -1, 0);
+    }
+    const report = watchCaption(
+      lastCaption.current,
+      flat?.id ?? null,
+      (flat && flat.stories[flat.narrator]) || null,
+      clock.current,
+    );
+    if (report) {
+      lastCaption.current = report;
+      props.onCaption?.(report.caption, report.index, report.count, report.scene);
     }
     const f = blendFactor(dt, {
       sinceGesture: sinceGesture.current,
