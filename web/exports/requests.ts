@@ -6,6 +6,8 @@ import type { Lang } from '../analysis/bilingual';
 /** One step of a feature as its social exports tell it. */
 export interface ShareStep {
   who: string;
+  /** The one the step is done to, when it is not `who` itself. */
+  whom?: string;
   text: string;
   color: string;
 }

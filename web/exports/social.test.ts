@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { ShareKit } from './requests';
+import type { Ctx } from './draw';
 import { captionText, carouselSlides } from './social';
 
 const full: ShareKit = {
@@ -62,5 +63,65 @@ describe('carouselSlides', () => {
     ['a kit with only steps', { ...bare, steps: full.steps }, 3],
   ])('%s makes %s slides', (_, kit, n) => {
     expect(carouselSlides(kit)).toHaveLength(n);
+  });
+});
+
+/**
+ * A drawing context that keeps the texts drawn, measuring every character as half the font's
+ * size wide: enough to see what a slide says and where it wraps.
+ */
+function recordingContext(): { ctx: Ctx; texts: string[] } {
+  const texts: string[] = [];
+  const state: Record<string | symbol, unknown> = { font: '10px sans-serif' };
+  const size = () => Number(/(\d+)px/.exec(String(state.font))?.[1] ?? 10);
+  const ctx = new Proxy(state, {
+    get: (target, key) => {
+      if (key === 'fillText') return (text: string) => texts.push(text);
+      if (key === 'measureText') return (text: string) => ({ width: text.length * size() * 0.5 });
+      if (key === 'createLinearGradient') return () => ({ addColorStop: () => {} });
+      if (key in target) return target[key];
+      return () => {};
+    },
+    set: (target, key, value) => {
+      target[key] = value;
+      return true;
+    },
+  }) as unknown as Ctx;
+  return { ctx, texts };
+}
+
+describe('the carousel slide of the steps inside', () => {
+  const steps = (n: number) =>
+    Array.from({ length: n }, (_, i) => ({
+      who: i % 2 === 0 ? 'Checkout counter' : 'Doorman',
+      whom: i % 2 === 0 ? 'Doorman' : 'Checkout counter',
+      text: `what happens in step ${i + 1}, told in a line or two of text that wraps`,
+      color: '#3f9c8f',
+    }));
+  const drawSteps = (kitSteps: ShareKit['steps']) => {
+    const slides = carouselSlides({ ...bare, steps: kitSteps });
+    const { ctx, texts } = recordingContext();
+    slides[1]!(ctx, 170);
+    return texts;
+  };
+
+  it('names both ends of a step, and one for a step done alone', () => {
+    const texts = drawSteps([
+      { who: 'Checkout counter', whom: 'Doorman', text: 'The doorman checks', color: '#000000' },
+      { who: 'Doorman', text: 'The doorman looks it up', color: '#000000' },
+    ]);
+    expect(texts).toContain('1. Checkout counter → Doorman');
+    expect(texts).toContain('2. Doorman');
+    expect(texts).not.toContain('…');
+  });
+
+  it.each([
+    ['a flow that fits', 3, false],
+    ["a flow cut by the slide's room", 12, true],
+  ])('%s ends with "…" only when cut', (_, n, cut) => {
+    const texts = drawSteps(steps(n));
+    const labels = texts.filter((t) => /^\d+\. /.test(t));
+    expect(labels.length < n).toBe(cut);
+    expect(texts.at(-1) === '…').toBe(cut);
   });
 });

@@ -194,10 +194,14 @@ export function carouselSlides(kit: ShareKit): Slide[] {
   if (kit.steps.length > 0) {
     slides.push((ctx, y) => {
       let next = heading(ctx, `🧩 ${socialTexts.inside[lang]}`, y) + 16;
+      let shown = 0;
       for (const [i, step] of kit.steps.slice(0, 8).entries()) {
         if (next > 930) break;
+        shown++;
         const top = next;
-        const whoEnd = textBlock(ctx, `${i + 1}. ${step.who}`, 116, top, {
+        // Both ends of the step: its text may tell what either of them does.
+        const ends = step.whom ? `${step.who} → ${step.whom}` : step.who;
+        const whoEnd = textBlock(ctx, `${i + 1}. ${ends}`, 116, top, {
           size: 30,
           weight: 800,
           color: softInk,
@@ -215,6 +219,16 @@ export function carouselSlides(kit: ShareKit): Slide[] {
         roundedPath(ctx, 84, top, 12, 76, 6);
         ctx.fill();
         next += 18;
+      }
+      // A flow cut short says so rather than seem to end where the slide ran out of room.
+      if (shown < kit.steps.length) {
+        next = textBlock(ctx, '…', 116, next - 12, {
+          size: 40,
+          weight: 800,
+          color: softInk,
+          width: 880,
+          lines: 1,
+        });
       }
       return next;
     });
@@ -285,8 +299,11 @@ async function png(canvas: HTMLCanvasElement | OffscreenCanvas): Promise<Uint8Ar
   return new Uint8Array(await blob.arrayBuffer());
 }
 
-/** The carousel archive: one PNG per slide, then the caption text, as a zip blob. */
-export async function buildCarousel(kit: ShareKit): Promise<Blob> {
+/**
+ * The carousel archive: one PNG per slide, then the caption text, as a zip blob whose entries
+ * are dated `made` (the moment of the export).
+ */
+export async function buildCarousel(kit: ShareKit, made: Date = new Date()): Promise<Blob> {
   const slug = featureSlug(kit.name);
   const slides = carouselSlides(kit);
   const canvas = makeCanvas(slideWidth, slideHeight);
@@ -301,5 +318,5 @@ export async function buildCarousel(kit: ShareKit): Promise<Blob> {
     name: `${slug}-legenda.txt`,
     data: new TextEncoder().encode(captionText(kit)),
   });
-  return writeZip(entries);
+  return writeZip(entries, made);
 }

@@ -4,7 +4,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { unzipSync } from 'fflate';
 import { describe, expect, it } from 'vitest';
-import { crc32, writeZip } from './zip';
+import { crc32, dosDateTime, writeZip } from './zip';
 
 const bytes = (text: string) => new TextEncoder().encode(text);
 
@@ -64,6 +64,47 @@ describe('writeZip', () => {
     const read = unzipSync(data);
     expect(Object.keys(read)).toEqual(entries.map((e) => e.name));
     for (const e of entries) expect(read[e.name]).toEqual(e.data);
+  });
+
+  it("dates every entry with the archive's time, as unzip lists it", async () => {
+    const when = new Date(2026, 11, 17, 14, 5, 31);
+    const data = new Uint8Array(await writeZip(entries, when).arrayBuffer());
+    const dir = mkdtempSync(join(tmpdir(), 'zip-'));
+    const file = join(dir, 'dated.zip');
+    writeFileSync(file, data);
+    const listing = execFileSync('unzip', ['-l', file], { encoding: 'utf8' });
+    const dates = listing.split('\n').filter((line) => /\.txt|\.png/.test(line));
+    expect(dates).toHaveLength(entries.length);
+    for (const line of dates) expect(line).toMatch(/(2026-12-17|12-17-2026) 14:05/);
+  });
+
+  it.each([
+    [
+      'a time in range, seconds in two-second steps',
+      new Date(2026, 11, 17, 14, 5, 31),
+      14,
+      5,
+      30,
+      2026,
+      12,
+      17,
+    ],
+    [
+      'before 1980: the first day the format has',
+      new Date(1975, 5, 1, 10, 0, 0),
+      0,
+      0,
+      0,
+      1980,
+      1,
+      1,
+    ],
+    ['past 2107: the last moment it has', new Date(2200, 0, 1), 23, 59, 58, 2107, 12, 31],
+    ['an invalid date: the first day', new Date(Number.NaN), 0, 0, 0, 1980, 1, 1],
+  ])('writes the MS-DOS fields of %s', (_, when, h, m, sec, y, mon, d) => {
+    const { time, date } = dosDateTime(when);
+    expect([time >> 11, (time >> 5) & 63, (time & 31) * 2]).toEqual([h, m, sec]);
+    expect([(date >> 9) + 1980, (date >> 5) & 15, date & 31]).toEqual([y, mon, d]);
   });
 
   it('writes an empty archive as the end record alone', async () => {

@@ -1,6 +1,6 @@
 // The program's own zip writer for the carousel archive: entries stored as they are (no
-// compression, no time stamps, no extra fields), names in UTF-8, and the CRC-32 every reader
-// checks. Sizes and offsets are 32-bit and counts 16-bit: an archive past those limits is refused
+// compression, no extra fields), dated with the archive's time, names in UTF-8, and the CRC-32
+// every reader checks. Sizes and offsets are 32-bit and counts 16-bit: an archive past those limits is refused
 // rather than written with fields that overflow.
 
 export interface ZipEntry {
@@ -35,10 +35,27 @@ const endSize = 22;
 const utf8Flag = 0x0800;
 
 /**
- * The archive of `entries`, in order, as an "application/zip" blob. Throws when it cannot be
- * written in the plain format: more than 65,535 entries, or sizes or offsets past 4 GiB − 1.
+ * The MS-DOS time and date fields of a local time: two-second steps, years 1980 to 2107 (a time
+ * outside them is held at the nearest end). A zero date is no day at all: readers show it as
+ * the last day of 1979.
  */
-export function writeZip(entries: readonly ZipEntry[]): Blob {
+export function dosDateTime(when: Date): { time: number; date: number } {
+  const year = when.getFullYear();
+  if (!Number.isFinite(year) || year < 1980) return { time: 0, date: (1 << 5) | 1 };
+  if (year > 2107) return { time: (23 << 11) | (59 << 5) | 29, date: (127 << 9) | (12 << 5) | 31 };
+  return {
+    time: (when.getHours() << 11) | (when.getMinutes() << 5) | (when.getSeconds() >> 1),
+    date: ((year - 1980) << 9) | ((when.getMonth() + 1) << 5) | when.getDate(),
+  };
+}
+
+/**
+ * The archive of `entries`, in order, every entry dated `when`, as an "application/zip" blob.
+ * Throws when it cannot be written in the plain format: more than 65,535 entries, or sizes or
+ * offsets past 4 GiB − 1.
+ */
+export function writeZip(entries: readonly ZipEntry[], when: Date = new Date()): Blob {
+  const { time, date } = dosDateTime(when);
   if (entries.length > 0xffff) throw new Error('zip: too many entries');
   const encoder = new TextEncoder();
   const names = entries.map((e) => encoder.encode(e.name));
@@ -58,8 +75,8 @@ export function writeZip(entries: readonly ZipEntry[]): Blob {
     l.setUint16(4, 20, true);
     l.setUint16(6, utf8Flag, true);
     l.setUint16(8, 0, true);
-    l.setUint16(10, 0, true);
-    l.setUint16(12, 0, true);
+    l.setUint16(10, time, true);
+    l.setUint16(12, date, true);
     l.setUint32(14, crc, true);
     l.setUint32(18, size, true);
     l.setUint32(22, size, true);
@@ -75,8 +92,8 @@ export function writeZip(entries: readonly ZipEntry[]): Blob {
     c.setUint16(6, 20, true);
     c.setUint16(8, utf8Flag, true);
     c.setUint16(10, 0, true);
-    c.setUint16(12, 0, true);
-    c.setUint16(14, 0, true);
+    c.setUint16(12, time, true);
+    c.setUint16(14, date, true);
     c.setUint32(16, crc, true);
     c.setUint32(20, size, true);
     c.setUint32(24, size, true);

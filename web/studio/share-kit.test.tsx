@@ -62,6 +62,11 @@ describe('shareKit', () => {
     expect(kit.use).toHaveLength(3);
     expect(kit.steps.length).toBe(scene?.steps.length);
     expect(kit.steps[0]).toMatchObject({ color: '#123456' });
+    // Each step names who does it and, when it is someone else, who it is done to.
+    const name = (id: string) => scene!.actors.find((a) => a.id === id)!.name.en;
+    expect(kit.steps.map((s) => [s.who, s.whom])).toEqual(
+      scene!.steps.map((s) => [name(s.from), s.to === s.from ? undefined : name(s.to)]),
+    );
   });
 
   it('gives no steps for a guide without a scene', () => {

@@ -93,10 +93,12 @@ export function shareKit(
   pair: CallToAction,
   colorOf: (kind: ActorRole) => string = () => noMemberColor,
 ): ShareKit {
+  const nameOf = (id: string) => flow?.actors.find((a) => a.id === id)?.name[lang] ?? id;
   const steps = (flow?.steps ?? []).map((step) => {
     const member = flow?.actors.find((a) => a.id === step.from);
     return {
-      who: member ? member.name[lang] : step.from,
+      who: nameOf(step.from),
+      ...(step.to !== step.from ? { whom: nameOf(step.to) } : {}),
       text: step.text[lang],
       color: member ? colorOf(member.kind) : noMemberColor,
     };
