@@ -126,6 +126,22 @@ describe('buildDeck', () => {
     expect(third.getElementsByTagName('a:headEnd').length).toBeGreaterThanOrEqual(1);
     expect(sizes(third)).toContain('950');
 
+    // Each cast member's dot stays with its name: no break between them.
+    expect(texts(first).filter((t) => t?.startsWith('●'))).toEqual(
+      Array.from({ length: 7 }, () => '●\u00a0'),
+    );
+
+    // The file's properties name the presentation and the program, not the deck writer.
+    const core = xml('docProps/core.xml');
+    const property = (tag: string) => core.getElementsByTagName(tag)[0]?.textContent;
+    expect([property('dc:title'), property('dc:creator'), property('cp:lastModifiedBy')]).toEqual([
+      'Relatório de vendas',
+      'Brindlecote',
+      'Brindlecote',
+    ]);
+    expect(property('dc:subject')).toBe('acme/loja');
+    expect(strFromU8(files['docProps/app.xml']!)).toContain('<Company>Brindlecote</Company>');
+
     const closing = texts(xml('ppt/slides/slide5.xml'));
     expect(closing).toEqual(['Gerado automaticamente a partir do código do próprio sistema.']);
 

@@ -332,7 +332,8 @@ function sceneSlide(pptx: PptxGenJS, input: DeckInput, scene: DeckScene, i: numb
     });
     const size = cast.length > 5 ? 8.5 : 9.5;
     const runs: PptxGenJS.TextProps[] = cast.flatMap((member) => [
-      { text: '● ', options: { color: member.color.replace(/^#/, ''), fontSize: 10 } },
+      // A no-break space keeps each dot on the line of the name it marks.
+      { text: '●\u00a0', options: { color: member.color.replace(/^#/, ''), fontSize: 10 } },
       { text: member.name, options: { bold: true, color: inkColor, fontSize: size } },
       {
         text: member.note ? ` ${cut(member.note, 46)}    ` : '    ',
@@ -405,7 +406,11 @@ function closingSlide(pptx: PptxGenJS, lang: Lang): void {
 export async function buildDeck(input: DeckInput): Promise<Blob> {
   const pptx = new PptxGenJS();
   pptx.layout = 'LAYOUT_WIDE';
+  // The file's own properties: without these the writer names itself as author and subject.
   pptx.title = input.title;
+  pptx.subject = input.subtitle || input.title;
+  pptx.author = 'Brindlecote';
+  pptx.company = 'Brindlecote';
   titleSlide(pptx, input);
   input.scenes.forEach((scene, i) => sceneSlide(pptx, input, scene, i + 1));
   closingSlide(pptx, input.lang);
