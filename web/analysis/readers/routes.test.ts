@@ -98,6 +98,22 @@ describe('readRoutes', () => {
       ],
     ],
     [
+      'Rails root pages, of the application and of a namespace',
+      'config/routes.rb',
+      [
+        'Rails.application.routes.draw do',
+        '  root to: "pages#index"',
+        '  namespace :admin do',
+        '    root "dashboard#show"',
+        '  end',
+        '  scope "/:locale" do',
+        "    root :to => 'home#index'",
+        '  end',
+        'end',
+      ].join('\n'),
+      ['GET / @2', 'GET /admin @4', 'GET /:locale @7'],
+    ],
+    [
       'Laravel',
       'routes/api.php',
       [

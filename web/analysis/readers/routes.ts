@@ -459,7 +459,7 @@ function railsRoutes(text: string): RouteFound[] {
     const { options, bare } = railsOptions(line);
     let frame: Frame | null = null;
     const head =
-      /^(resources|resource|scope|namespace|collection|member|get|post|put|patch|delete)\b(.*)$/.exec(
+      /^(resources|resource|scope|namespace|collection|member|root|get|post|put|patch|delete)\b(.*)$/.exec(
         bare,
       );
     if (head) {
@@ -491,6 +491,10 @@ function railsRoutes(text: string): RouteFound[] {
         frame = { kind: 'scope', path: given ?? (first ? ((first[1] ?? first[2]) as string) : '') };
       } else if (word === 'collection' || word === 'member') {
         frame = { kind: word };
+      } else if (word === 'root') {
+        // `root to: "pages#index"`: the page at the path of the scope it stands in.
+        const prefix = prefixUnder(stack, undefined);
+        if (prefix !== null) out.push({ method: 'GET', path: joinRoute(prefix, ''), line: n + 1 });
       } else {
         const target = /^\s*(?::(\w+)|['"]([^'"]*)['"])/.exec(rest);
         if (target) {
