@@ -308,6 +308,11 @@ describe('the short video', () => {
     const onStart = vi.fn();
     const done = vi.fn();
     act(() => api.short({ scene: 'orders', kit, onStart, done }));
+    // While it records, the status names the short and its feature, not a scene of the show.
+    for (let k = 0; k < 200 && api.mode === null; k++) {
+      await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
+    }
+    expect([api.mode, api.subject]).toEqual(['short', 'Ação rápida!']);
     await settle();
     const plan = shortPlan(flats[0]!, 1.5);
     expect(fakes.added).toBe(plan.total);

@@ -106,6 +106,9 @@ export interface PlayerStage {
   say: (text: string) => void;
 }
 
+/** Which export runs: the presentation video, the slide deck or a feature's short video. */
+export type ExportMode = 'video' | 'deck' | 'short';
+
 class Cancelled extends Error {}
 
 /** One export's own marks, so a cancelled loop that is still winding down cannot touch the next. */
@@ -118,12 +121,24 @@ interface Run {
  * view the player last rendered (which scene is inside, its clock).
  */
 export function usePlayerExports(stage: { current: PlayerStage | null }) {
-  const [mode, setMode] = useState<'video' | 'deck' | null>(null);
+  const [mode, setMode] = useState<ExportMode | null>(null);
+  const [subject, setSubject] = useState('');
   const [progress, setProgress] = useState(0);
-  const [runs] = useState(() => exportRuns(stage, setMode, setProgress));
+  const [runs] = useState(() =>
+    exportRuns(
+      stage,
+      (next, about = '') => {
+        setMode(next);
+        setSubject(about);
+      },
+      setProgress,
+    ),
+  );
   const { onFrame, drive, ...api } = runs;
   return {
     mode,
+    /** What a short video is about (its feature's name); empty for the other exports. */
+    subject,
     progress,
     onFrame: mode !== null ? onFrame : undefined,
     drive: mode !== null ? drive : undefined,
@@ -138,7 +153,7 @@ export function usePlayerExports(stage: { current: PlayerStage | null }) {
  */
 function exportRuns(
   stageRef: { current: PlayerStage | null },
-  setMode: (mode: 'video' | 'deck' | null) => void,
+  setMode: (mode: ExportMode | null, subject?: string) => void,
   setProgress: (progress: number) => void,
 ) {
   const running: { current: Run | null } = { current: null };
@@ -410,7 +425,7 @@ function exportRuns(
         cards.scene(canvas, overlay, (done - sceneStart) / fps);
       };
       setProgress(0);
-      setMode('video');
+      setMode('short', request.kit.name);
       request.onStart?.();
       stage().beginShow();
       await waitFor(tools, run, () => drive.current !== null);

@@ -7,6 +7,7 @@ import type { Lang } from '../analysis/bilingual';
 import type { Flow } from '../analysis/scene';
 import type { Flat, StageCaption } from '../building/staging/types';
 import { FloorButton, floorRows, type FloorClasses } from './floor-button';
+import type { ExportMode } from './player-exports';
 import type { PlayerCommand } from './step-clock';
 import { rateLabel } from './step-clock';
 import { playerTexts } from './texts';
@@ -316,6 +317,12 @@ export function PresentingScreen({
   );
 }
 
+const exportTitle = {
+  video: playerTexts.recording,
+  short: playerTexts.recordingShort,
+  deck: playerTexts.makingDeck,
+} as const;
+
 export function ExportStatus({
   lang,
   mode,
@@ -324,7 +331,7 @@ export function ExportStatus({
   onCancel,
 }: {
   lang: Lang;
-  mode: 'video' | 'deck';
+  mode: ExportMode;
   kicker: string;
   progress: number;
   onCancel: () => void;
@@ -334,7 +341,7 @@ export function ExportStatus({
     <div className="bc-export-status bc-player-card" role="status">
       <p>
         <span className="bc-export-dot" aria-hidden="true" />
-        {mode === 'video' ? T.recording[lang] : T.makingDeck[lang]}
+        {exportTitle[mode][lang]}
         {kicker ? ` · ${kicker}` : ''} · {Math.floor(100 * progress)}%
       </p>
       <p className="bc-note">{T.exportHint[lang]}</p>

@@ -470,7 +470,7 @@ export function ScenePlayer(props: ScenePlayerProps) {
   return (
     <div
       ref={root}
-      className={`bc-player${presenting ? ' bc-player-presenting' : ''}${exporting ? ' bc-player-exporting' : ''}`}
+      className={`bc-player${presenting ? ' bc-player-presenting' : ''}${exporting ? ` bc-player-exporting bc-player-exporting-${exportsApi.mode}` : ''}`}
       style={{ background }}
       data-view={view.mode}
       data-scene={insideId ?? ''}
@@ -570,7 +570,13 @@ export function ScenePlayer(props: ScenePlayerProps) {
           <ExportStatus
             lang={lang}
             mode={exportsApi.mode!}
-            kicker={sceneIndex >= 0 ? kicker(sceneIndex) : ''}
+            kicker={
+              exportsApi.mode === 'short'
+                ? exportsApi.subject
+                : sceneIndex >= 0
+                  ? kicker(sceneIndex)
+                  : ''
+            }
             progress={exportsApi.progress}
             onCancel={() => exportsApi.cancel()}
           />

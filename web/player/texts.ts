@@ -110,6 +110,7 @@ export const playerTexts = {
 
   // Exports.
   recording: t('Recording the video', 'Gravando o vídeo'),
+  recordingShort: t('Recording the short video', 'Gravando o vídeo curto'),
   makingDeck: t('Making the PowerPoint', 'Montando o PowerPoint'),
   exportHint: t(
     'You can switch tabs meanwhile; just keep this one open.',
