@@ -94,3 +94,27 @@ export function useFullscreenChange(onChange: (on: boolean) => void) {
     return () => document.removeEventListener('fullscreenchange', change);
   }, [latest]);
 }
+
+/**
+ * How far down from the top of the player's stage the show's title card reaches, in pixels, so
+ * that the camera frames the scene below it; 0 while `on` is false or where the page cannot
+ * watch the card's size. Measured again whenever the card or the stage changes size.
+ */
+export function useCoveredTop(root: { readonly current: HTMLElement | null }, on: boolean): number {
+  const [covered, setCovered] = useState(0);
+  useLayoutEffect(() => {
+    const stage = root.current?.querySelector('.bc-player-stage');
+    const card = root.current?.querySelector('.bc-present-title');
+    if (!on || !stage || !card || typeof ResizeObserver === 'undefined') return;
+    // An observer tells once as soon as it watches, and again on every change of size.
+    const observer = new ResizeObserver(() =>
+      setCovered(
+        Math.max(0, card.getBoundingClientRect().bottom - stage.getBoundingClientRect().top),
+      ),
+    );
+    observer.observe(card);
+    observer.observe(stage);
+    return () => observer.disconnect();
+  }, [root, on]);
+  return on ? covered : 0;
+}

@@ -31,6 +31,7 @@ import {
   askFullscreen,
   leaveFullscreen,
   useFullscreenChange,
+  useCoveredTop,
   useLatest,
   usePlayerKeys,
   useToast,
@@ -451,6 +452,8 @@ export function ScenePlayer(props: ScenePlayerProps) {
 
   const total = flats.length;
   const kicker = (i: number) => props.sceneOf(i + 1, total)[lang];
+  const showsTitle = presenting && !exporting && flat !== null && flow !== null;
+  const coveredTop = useCoveredTop(root, showsTitle);
   const panelShown = controls && !presenting;
   const story = flat ? narratorStory(flat) : null;
   const captions = useMemo(() => (story ? story.captions.map((c) => c.caption) : []), [story]);
@@ -507,6 +510,7 @@ export function ScenePlayer(props: ScenePlayerProps) {
               rate={rate}
               clock={clock}
               panel={panelShown && !exporting}
+              coveredTop={showsTitle ? coveredTop : 0}
               onFrame={exportsApi.onFrame}
               drive={exportsApi.drive}
               asleep={!exporting && (Boolean(props.keysOff) || setupOpen)}

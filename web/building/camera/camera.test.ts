@@ -154,14 +154,19 @@ describe('following the action inside', () => {
 
 describe('fitting into the canvas', () => {
   it.each([
-    [1280, 820, true, { zoom: Math.min(920 / 11.9, 820 / 8.15), shift: 180 }],
-    [900, 820, true, { zoom: Math.min(900 / 11.9, 820 / 8.15), shift: 0 }],
-    [1280, 820, false, { zoom: Math.min(1280 / 11.9, 820 / 8.15), shift: 0 }],
-    [0, 0, false, { zoom: Math.min(1 / 11.9, 1 / 8.15), shift: 0 }],
-  ])('%s × %s with the panel %s', (w, h, panel, expected) => {
-    const result = frameZoom(w, h, { fitW: 11.9, fitH: 8.15 }, panel);
+    [1280, 820, true, 0, { zoom: Math.min(920 / 11.9, 820 / 8.15), shift: 180, lift: 0 }],
+    [900, 820, true, 0, { zoom: Math.min(900 / 11.9, 820 / 8.15), shift: 0, lift: 0 }],
+    [1280, 820, false, 0, { zoom: Math.min(1280 / 11.9, 820 / 8.15), shift: 0, lift: 0 }],
+    [0, 0, false, 0, { zoom: Math.min(1 / 11.9, 1 / 8.15), shift: 0, lift: 0 }],
+    // A title card over the top: the scene fits below it.
+    [1280, 820, false, 160, { zoom: Math.min(1280 / 11.9, 660 / 8.15), shift: 0, lift: 160 }],
+    // A card taller than a third of the canvas gives up no more than that third.
+    [1280, 600, false, 400, { zoom: Math.min(1280 / 11.9, 400 / 8.15), shift: 0, lift: 200 }],
+    [1280, 820, false, Number.NaN, { zoom: Math.min(1280 / 11.9, 820 / 8.15), shift: 0, lift: 0 }],
+  ])('%s × %s with the panel %s and %s covered at the top', (w, h, panel, top, expected) => {
+    const result = frameZoom(w, h, { fitW: 11.9, fitH: 8.15 }, panel, top);
     expect(result.zoom).toBeCloseTo(expected.zoom, 9);
-    expect(result.shift).toBe(expected.shift);
+    expect([result.shift, result.lift]).toEqual([expected.shift, expected.lift]);
   });
 
   it('adds a pointer parallax, none with reduced motion', () => {

@@ -164,22 +164,33 @@ export function sideways(azimuth: number): Point3 {
 export const panelWidth = 360;
 
 /**
- * The orthographic zoom (pixels per metre) that fits the framing into the canvas, and how far the
- * view is shifted left (pixels) to leave the side panel free.
+ * The orthographic zoom (pixels per metre) that fits the framing into the part of the canvas that
+ * stays visible, how far the view is shifted left (pixels) to leave the side panel free, and how
+ * far down (`lift`) to clear `coveredTop` pixels along the top (the title card of a show). The
+ * view moves down by the whole covered height: the wall signs hang above the framed box, so
+ * centring the box below the card would still leave them under it.
  */
 export function frameZoom(
   canvasWidth: number,
   canvasHeight: number,
   framing: Pick<Framing, 'fitW' | 'fitH'>,
   panel: boolean,
-): { zoom: number; shift: number } {
+  coveredTop = 0,
+): { zoom: number; shift: number; lift: number } {
   const reserve = panel && canvasWidth >= 1024 ? panelWidth : 0;
   const usable = Math.max(1, canvasWidth - reserve);
+  // The top is given up only while most of the height stays for the scene.
+  const top = Number.isFinite(coveredTop) ? Math.min(Math.max(0, coveredTop), canvasHeight / 3) : 0;
+  const height = Math.max(1, canvasHeight - top);
   const zoom = Math.min(
     usable / Math.max(1e-6, framing.fitW),
-    Math.max(1, canvasHeight) / Math.max(1e-6, framing.fitH),
+    height / Math.max(1e-6, framing.fitH),
   );
-  return { zoom: Number.isFinite(zoom) && zoom > 0 ? zoom : 1, shift: reserve / 2 };
+  return {
+    zoom: Number.isFinite(zoom) && zoom > 0 ? zoom : 1,
+    shift: reserve / 2,
+    lift: top,
+  };
 }
 
 /** The pointer's parallax: added azimuth and elevation for a pointer at (−1…1, −1…1). */

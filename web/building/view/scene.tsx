@@ -93,6 +93,8 @@ export interface BuildingSceneProps {
   rate?: number;
   clock?: MutableRefObject<SceneClock | null>;
   panel?: boolean;
+  /** Pixels along the top that something on the page covers (a show's title card). */
+  coveredTop?: number;
   onFrame?: (canvas: HTMLCanvasElement) => void;
   asleep?: boolean;
   drive?: MutableRefObject<((step: number) => void) | null>;
@@ -465,7 +467,8 @@ function CameraRig(props: ContentProps) {
       const centre = flat.layout.width / 2;
       const acting = actingMeanX(poses);
       // Only the part of the canvas that the side panel leaves free counts.
-      const free = size.width - 2 * frameZoom(size.width, size.height, wanted, panel).shift;
+      const free =
+        size.width - 2 * frameZoom(size.width, size.height, wanted, panel, props.coveredTop).shift;
       const viewWidth = free / Math.max(1e-6, ppm.current);
       follow.current = followedX(
         follow.current ?? 0,
@@ -498,11 +501,12 @@ function CameraRig(props: ContentProps) {
     camera.position.set(x, y, z);
     camera.lookAt(c.target[0], c.target[1], c.target[2]);
     camera.layers.enable(residentLayer);
-    const { zoom, shift } = frameZoom(size.width, size.height, c, panel);
+    const { zoom, shift, lift } = frameZoom(size.width, size.height, c, panel, props.coveredTop);
     ppm.current = zoom;
     camera.zoom = zoom;
-    if (shift) camera.setViewOffset(size.width, size.height, shift, 0, size.width, size.height);
-    else camera.clearViewOffset();
+    if (shift || lift) {
+      camera.setViewOffset(size.width, size.height, shift, -lift, size.width, size.height);
+    } else camera.clearViewOffset();
     camera.updateProjectionMatrix();
   }, -1);
   return null;
