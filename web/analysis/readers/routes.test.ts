@@ -251,6 +251,18 @@ describe('readRoutes', () => {
     ['interface files are never read', 'pages/api/x.tsx', 'export default 1', []],
     ['tests are never read', 'tests/test_api.py', '@app.get("/x")\ndef x(): pass', []],
     [
+      'Go example programs serve nothing of the application',
+      'plugin/example/echo/echo.go',
+      'package main\nfunc (c *Echo) RegisterWebhook(g *gin.RouterGroup) {\n  g.GET("/echo", h)\n}',
+      [],
+    ],
+    [
+      'Go packages in a folder of examples still serve',
+      '_examples/shared/routes.go',
+      'package shared\nfunc Register(g *gin.RouterGroup) {\n  g.GET("/echo", h)\n}',
+      ['GET /echo @3'],
+    ],
+    [
       'Gin groups',
       'main.go',
       [

@@ -1208,6 +1208,11 @@ function goRoutes(text: string): Raw[] {
   return out;
 }
 
+// A Go program of its own in a folder of examples (`_examples/rest/main.go`, an example
+// plugin built apart): what it serves is not the application's.
+const exampleFolder = /(^|\/)_?examples?\//;
+const goProgram = /^\s*package\s+main\b/m;
+
 /** The routes one file serves, in the reader's order, duplicates (method, path, line) dropped. */
 export function readRoutes(path: string, text: string): RouteFound[] {
   const kind = languageOf(path);
@@ -1232,8 +1237,9 @@ export function readRoutes(path: string, text: string): RouteFound[] {
       found = railsRoutes(clean).map((r) => ({ ...r, path: normRoutePath(r.path) }));
   } else if (kind === 'php') add(phpRoutes(clean));
   else if (kind === 'jvm') add(springRoutes(clean));
-  else if (kind === 'go') add(goRoutes(clean));
-  else if (kind === 'js') {
+  else if (kind === 'go') {
+    if (!(exampleFolder.test(path) && goProgram.test(clean))) add(goRoutes(clean));
+  } else if (kind === 'js') {
     if (clean.includes('@Controller')) add(nestRoutes(clean));
     add(callRoutes(clean));
     const byPath = fileRoutes(path, clean);
