@@ -8,6 +8,7 @@ import { exampleFiles } from './example-files';
 import { buildPresentation, githubWebUrl, type PresentationFile } from './presentation';
 import type { CommitDetail, CommitFile } from './records';
 import { bilingual as t } from '../analysis/bilingual';
+import { requirementKey } from '../analysis/requirements/requirements';
 
 const actorNames: Record<string, Override> = {
   'frontend/src/pages': t('Shop screens', 'Telas da loja'),
@@ -20,12 +21,54 @@ const actorNames: Record<string, Override> = {
   'backend/src/db': t('Stockroom', 'Estoque'),
   'backend/src#direct': t('Server', 'Servidor'),
   'backend/tests': t('Inspector', 'Inspetor'),
+  // The requirement document's actor.
+  'person:Cliente': t('Customer', 'Cliente'),
 };
 
 const titles: Record<string, Override> = {
   'journey:POST /cart': t('Add to cart', 'Adicionar ao carrinho'),
   'journey:POST /orders': t('Check out', 'Finalizar compra'),
 };
+
+// The requirement document is written in Portuguese, like the shop's own texts; its scenes
+// get English titles and steps here, keyed by the requirement's identifier.
+const requirementTexts: Record<string, { title: Override; steps: Override[] }> = {
+  RF01: {
+    title: t('RF01 · Check out', 'RF01 · Finalizar compra'),
+    steps: [
+      t('taps Check out', 'toca em Finalizar compra'),
+      t('sends the order with the address', 'envia o pedido com o endereço'),
+      t('asks for the purchase', 'solicita a compra'),
+      t('charges it by Pix', 'cobra pelo Pix'),
+      t('creates the order and takes it off the stock', 'cria o pedido e baixa o estoque'),
+      t('e-mails the receipt', 'envia o recibo por e-mail'),
+    ],
+  },
+  RF02: {
+    title: t('RF02 · Add to cart', 'RF02 · Adicionar ao carrinho'),
+    steps: [
+      t('taps Add to cart', 'toca em Adicionar ao carrinho'),
+      t('sends the product and the quantity', 'envia o produto e a quantidade'),
+      t('asks to add it to the cart', 'solicita a inclusão no carrinho'),
+      t('keeps the item for the customer', 'guarda o item para o cliente'),
+    ],
+  },
+  RF03: { title: t('RF03 · Look up orders', 'RF03 · Consultar pedidos'), steps: [] },
+};
+
+/** The edits that give the example's requirement scenes their English texts. */
+function requirementEdits(model: ProjectModel): Pick<StudioEdits, 'titles' | 'steps'> {
+  const titles: Record<string, Override> = {};
+  const steps: Record<string, Override> = {};
+  for (const r of model.requirements?.items ?? []) {
+    const texts = requirementTexts[r.id];
+    if (!texts) continue;
+    const id = `requirement:${requirementKey(r)}`;
+    titles[id] = texts.title;
+    texts.steps.forEach((step, i) => (steps[`${id}#${i}`] = step));
+  }
+  return { titles, steps };
+}
 
 const guideTexts: Record<string, Pick<Guide, 'name' | 'does' | 'why' | 'use' | 'scene'>> = {
   'Finalizar compra': {
@@ -178,11 +221,14 @@ export function exampleProjectModel(now: Date): ProjectModel {
 
 /** The example presentation, built at `now`. */
 export function exampleModel(now: Date = new Date()): PresentationFile {
+  const model = exampleProjectModel(now);
+  const requirements = requirementEdits(model);
   const edits: StudioEdits = {
     ...emptyEdits,
     actors: { ...actorNames },
-    titles: { ...titles },
+    titles: { ...titles, ...requirements.titles },
+    steps: requirements.steps,
     hidden: [],
   };
-  return buildPresentation(exampleProjectModel(now), edits, exampleCommits(now));
+  return buildPresentation(model, edits, exampleCommits(now));
 }

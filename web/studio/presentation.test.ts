@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { describe, expect, it } from 'vitest';
-import { emptyEdits } from '../analysis/edits';
+import { actorKey, emptyEdits } from '../analysis/edits';
+import { requirementFlow } from '../requirements/requirement-flow';
 import { exampleModel } from './example';
 import {
   anonymizeCommits,
@@ -140,10 +141,18 @@ describe('the example project', () => {
 
   it('finds the scenes and guides its edits refer to', () => {
     const { model, edits } = exampleModel();
-    const components = new Set(model.components.map((c) => c.id));
-    for (const id of Object.keys(edits.actors)) expect(components, id).toContain(id);
-    const flows = new Set(model.flows.map((f) => f.id));
+    // The requirement document's scenes and people count as well as the analysed ones.
+    const requirementFlows = (model.requirements?.items ?? []).map((r) =>
+      requirementFlow(r, model),
+    );
+    const actors = new Set([
+      ...model.components.map((c) => c.id),
+      ...requirementFlows.flatMap((f) => f.actors.map(actorKey)),
+    ]);
+    for (const id of Object.keys(edits.actors)) expect(actors, id).toContain(id);
+    const flows = new Set([...model.flows, ...requirementFlows].map((f) => f.id));
     for (const id of Object.keys(edits.titles)) expect(flows, id).toContain(id);
+    for (const id of Object.keys(edits.steps)) expect(flows, id).toContain(id.split('#')[0]);
     expect(model.guides?.map((g) => [g.name.en, g.scene])).toEqual([
       ['Check out', 'journey:POST /orders'],
       ['Add to cart', 'journey:POST /cart'],

@@ -282,7 +282,10 @@ describe('analyzeProject', () => {
       ...over,
     });
     expectSound(m);
-    expect(m.summary).toEqual({ pt: 'O loja é um sistema.', en: 'The loja is a system.' });
+    expect(m.summary).toEqual({
+      pt: 'O projeto loja é um sistema.',
+      en: 'The loja project is a system.',
+    });
     expect([m.components, m.flows, m.endpoints, m.stats.files]).toEqual([[], [], [], 0]);
     expect(Object.keys(m)).not.toContain('pages');
   });

@@ -6,7 +6,7 @@
 import type { BilingualText, Layer, ServiceKind } from '../model';
 import { joinList, plural } from '../text/text';
 import { layerName, serviceKindLabel } from '../text/labels';
-import { withIndefiniteArticle } from '../text/words';
+import { isPluralPhrase, lowerFirst, withIndefiniteArticle } from '../text/words';
 import {
   genderEnding,
   isFeminine,
@@ -726,16 +726,21 @@ export const introPhrases = {
   ),
 };
 
-/** The project's summary, sentence by sentence. */
+/**
+ * The project's summary, sentence by sentence. A repository's name has no gender of its own, so
+ * it is named as a project. The parts' count says how many parts there are; when the layers
+ * named do not list each of them, the sentence says the layers are among them.
+ */
 export const summaryPhrases = {
   parts: phrase(
-    (v: { name: string; count: number; layers: Layer[] }, g) =>
-      `O ${v.name} tem ${plural(v.count, 'parte', 'partes')}: ${layerList(v.layers, g)}.`,
-    (v, g) => `The ${v.name} has ${plural(v.count, 'part', 'parts')}: ${layerList(v.layers, g)}.`,
+    (v: { name: string; count: number; layers: Layer[]; each: boolean }, g) =>
+      `O projeto ${v.name} tem ${plural(v.count, 'parte', 'partes')}${v.each ? ':' : ', entre elas'} ${layerList(v.layers, g)}.`,
+    (v, g) =>
+      `The ${v.name} project has ${plural(v.count, 'part', 'parts')}${v.each ? ':' : ', among them'} ${layerList(v.layers, g)}.`,
   ),
   system: phrase(
-    (v: { name: string }) => `O ${v.name} é um sistema.`,
-    (v) => `The ${v.name} is a system.`,
+    (v: { name: string }) => `O projeto ${v.name} é um sistema.`,
+    (v) => `The ${v.name} project is a system.`,
   ),
   pages: phrase(
     (v: { count: number; names: string[] }, g) =>
@@ -765,8 +770,16 @@ const quotedList = (names: string[], g: Lists) =>
     names.map((n) => `“${n}”`),
     g.lang,
   );
+// English kinds that take no article, as they name no single thing.
+const uncountableKinds: ReadonlySet<ServiceKind> = new Set(['messaging', 'storage']);
+/** A kind with the indefinite article, or bare where it is plural ("pagamentos", "payments"). */
+const someKind = (kind: ServiceKind, lang: 'pt' | 'en') => {
+  const name = serviceKindLabel(kind)[lang];
+  const bare = isPluralPhrase(name, lang) || (lang === 'en' && uncountableKinds.has(kind));
+  return bare ? lowerFirst(name) : withIndefiniteArticle(name, lang);
+};
 const kindList = (kinds: ServiceKind[], g: Lists) =>
   joinList(
-    kinds.map((k) => withIndefiniteArticle(serviceKindLabel(k)[g.lang], g.lang)),
+    kinds.map((k) => someKind(k, g.lang)),
     g.lang,
   );

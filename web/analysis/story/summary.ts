@@ -54,7 +54,9 @@ export function projectSummary(input: {
   if (parts.length > 0) {
     const present = new Set(parts.map((c) => c.layer));
     const shown = layers.filter((l) => l !== 'tests' && present.has(l)).slice(0, 5);
-    add(write(summaryPhrases.parts, { name, count: parts.length, layers: shown }));
+    // Each part named only when every layer is shown and holds a single part.
+    const each = shown.length === parts.length;
+    add(write(summaryPhrases.parts, { name, count: parts.length, layers: shown, each }));
   } else {
     const system = write(summaryPhrases.system, { name });
     if (pt.length === 0) pt.push(system.pt);
