@@ -87,3 +87,13 @@ describe('sign-in views', { timeout: 30_000 }, () => {
     expect(screen.getByRole('link', { name: 'Get the GitHub CLI ↗' })).toBeTruthy();
   });
 });
+
+describe('the sign-in consent', () => {
+  // The device flow asks for the "repo" scope, which covers every repository and writing: the
+  // consent beside the scope notice must not promise read-only access to chosen repositories.
+  it.each(['pt', 'en'] as const)('agrees with the scope notice in %s', (lang) => {
+    const consent = githubTexts.consent[lang];
+    expect(consent).not.toMatch(/\(only read\)|\(só ler\)|you choose|que escolher/);
+    expect(consent).toMatch(lang === 'pt' ? /inclusive escrita/ : /writing included/);
+  });
+});

@@ -41,8 +41,8 @@ export const githubTexts = {
   signIn: { en: 'Sign in with GitHub', pt: 'Entrar com o GitHub' },
   signOut: { en: 'Sign out', pt: 'Sair' },
   consent: {
-    en: 'By continuing, you let Brindlecote read (only read) the repositories you choose on GitHub. You can cancel it any time in GitHub → Settings → Applications.',
-    pt: 'Ao continuar, você autoriza o Brindlecote a ler (só ler) os repositórios que escolher no GitHub. Dá para cancelar quando quiser em GitHub → Settings → Applications.',
+    en: 'By continuing, you give Brindlecote the access GitHub asks for: your repositories, writing included (Brindlecote only reads them). You can cancel it any time in GitHub → Settings → Applications.',
+    pt: 'Ao continuar, você dá ao Brindlecote o acesso que o GitHub pede: os seus repositórios, inclusive escrita (o Brindlecote só lê). Dá para cancelar quando quiser em GitHub → Settings → Applications.',
   },
   privacyPolicy: { en: 'Privacy policy', pt: 'Política de privacidade' },
   sessionHint: {
