@@ -34,6 +34,16 @@ describe('HelpCenter', { timeout: 30_000 }, () => {
     fireEvent.keyDown(screen.getByLabelText('Search help'), { key: 'Escape' });
     expect(onClose).toHaveBeenCalledTimes(1);
   });
+
+  // The only other way to the privacy page is the GitHub sign-in, which a build without a
+  // client id does not show.
+  it.each([
+    ['pt', 'Privacidade', '/privacidade'],
+    ['en', 'Privacy', '/privacy'],
+  ] as const)('links the privacy page in %s', (lang, name, address) => {
+    render(<HelpCenter lang={lang} request={{ topic: null }} onClose={() => {}} />);
+    expect(screen.getByRole('link', { name }).getAttribute('href')).toBe(address);
+  });
 });
 
 describe('HelpButton', { timeout: 30_000 }, () => {

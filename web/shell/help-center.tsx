@@ -12,6 +12,7 @@ const texts = {
   placeholder: { pt: 'Ex.: vídeo, IA, abrir projeto…', en: 'E.g.: video, AI, open project…' },
   list: { pt: 'Ajuda', en: 'Help' },
   none: { pt: 'Nenhum tópico encontrado.', en: 'No topics found.' },
+  privacy: { pt: 'Privacidade', en: 'Privacy' },
 } as const;
 
 export function HelpCenter({
@@ -97,6 +98,10 @@ export function HelpCenter({
           </p>
         )}
       </div>
+      {/* The privacy page, reachable in every build (the sign-in's link needs a client id). */}
+      <p className="bc-help-privacy">
+        <a href={lang === 'pt' ? '/privacidade' : '/privacy'}>{texts.privacy[lang]}</a>
+      </p>
     </div>
   );
 }

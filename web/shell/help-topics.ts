@@ -140,12 +140,12 @@ const steps: Record<HelpTopicId, Steps> = {
     pt: [
       'O botão Atualizar fica em Novidades, no menu da sua conta no canto de cima.',
       'Esta versão ainda não instala atualizações sozinha: o botão abre no navegador a página de download, quando há uma conhecida, e por ela você baixa e instala a versão nova.',
-      'Sem uma página de download conhecida, o botão não tem para onde levar você: peça a versão nova a quem instalou o app.',
+      'Sem uma página de download conhecida, o botão não aparece: peça a versão nova a quem instalou o app.',
     ],
     en: [
       'The Update button is in What’s new, in your account’s menu at the top.',
       'This version does not install updates by itself yet: the button opens the download page in your browser, when one is known, and you download and install the new version from there.',
-      'Without a known download page the button has nowhere to take you: ask whoever installed the app for the new version.',
+      'Without a known download page the button is not shown: ask whoever installed the app for the new version.',
     ],
   },
   'empresa-servidor': {

@@ -14,7 +14,7 @@ vi.mock('./bridge', () => ({
   },
 }));
 
-const { isHttpsAddress, runUpdate } = await import('./outside');
+const { isHttpsAddress, runUpdate, updateOffered } = await import('./outside');
 
 const ok = (value: unknown) => () => Promise.resolve(value);
 const fail = (value: unknown) => () => Promise.reject(value);
@@ -64,6 +64,23 @@ describe('runUpdate', () => {
     await runUpdate(address);
     expect(calls).toEqual(expectedCalls);
     expect(opened).toEqual(expectedOpened);
+  });
+});
+
+describe('updateOffered', () => {
+  beforeEach(() => answers.clear());
+
+  // A button that can neither install nor open a page would do nothing visible.
+  it.each<[string, (() => Promise<unknown>) | null, string, boolean]>([
+    ['installable, no download page', ok(true), '', true],
+    ['no key, no download page', ok(false), '', false],
+    ['availability fails, no download page', fail('x'), '', false],
+    ['an old back end without the command', null, '', false],
+    ['no key, a download page', ok(false), page, true],
+    ['no key, a download page that is not https', ok(false), 'http://example.org/d', false],
+  ])('%s', async (_, available, address, expected) => {
+    if (available) answers.set('update_available', available);
+    expect(await updateOffered(address)).toBe(expected);
   });
 });
 

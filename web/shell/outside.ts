@@ -21,6 +21,15 @@ export async function openHttps(address: string): Promise<boolean> {
 export const downloadPage: string = __BRINDLECOTE_DOWNLOAD_PAGE__;
 
 /**
+ * Whether the update is worth offering: the back end can install one (a build without the key
+ * that verifies packages cannot), or there is a download page to fall back to.
+ */
+export async function updateOffered(address: string = downloadPage): Promise<boolean> {
+  if (isHttpsAddress(address)) return true;
+  return (await invoke('update_available').catch(() => false)) === true;
+}
+
+/**
  * Tries the in-place update; when the back end has nothing to install or fails, opens the
  * download page (when one is given). Resolves without a value in every case.
  */

@@ -5,7 +5,7 @@ import { lazy, Suspense, useEffect, useRef, useState, type ReactNode } from 'rea
 import { FailSafe } from './fail-safe';
 import { Icon, type IconName } from './icons';
 import { Modal, type ElementSource } from './modal';
-import { downloadPage, runUpdate } from './outside';
+import { downloadPage, runUpdate, updateOffered } from './outside';
 import {
   currentVersion,
   markNotesRead,
@@ -82,6 +82,7 @@ export function ReleaseNotes({
   const [shown, setShown] = useState(false);
   const [selected, setSelected] = useState(currentVersion);
   const [opener, setOpener] = useState<HTMLElement | null>(null);
+  const updateShown = useUpdateOffered();
   const onOpenRef = useRef(onOpen);
   useEffect(() => {
     onOpenRef.current = onOpen;
@@ -127,7 +128,7 @@ export function ReleaseNotes({
           opener={opener}
           fallback={fallback}
           onClose={() => setShown(false)}
-          footer={<UpdateButton lang={lang} />}
+          footer={updateShown ? <UpdateButton lang={lang} /> : undefined}
         >
           <ReleaseView lang={lang} selected={selected} onSelect={setSelected} />
         </Modal>
@@ -249,6 +250,21 @@ function NoteCard({ item, index }: { item: ReleaseItem; index: number }) {
       </div>
     </li>
   );
+}
+
+/** Whether the update is offered: false until known, and for a build with nothing to offer. */
+function useUpdateOffered(): boolean {
+  const [offered, setOffered] = useState(false);
+  useEffect(() => {
+    let live = true;
+    void updateOffered(downloadPage).then((yes) => {
+      if (live) setOffered(yes);
+    });
+    return () => {
+      live = false;
+    };
+  }, []);
+  return offered;
 }
 
 export function UpdateButton({ lang }: { lang: Lang }) {
