@@ -340,6 +340,7 @@ export function CompanyServerStatus({
       <p className="bc-company-note">
         {status.inicio_automatico === true ? l.autostartOn[lang] : l.autostartOff[lang]}
       </p>
+      <p className="bc-company-note">{l.runsWhileOpen[lang]}</p>
       <section>
         <h3>
           {l.backup[lang]} <HelpButton topic="empresa-backup" lang={lang} />

@@ -181,6 +181,11 @@ export const companyLabels = {
     pt: 'Liga sozinho quando este computador inicia',
     en: 'Turns on by itself when this computer starts',
   },
+  // Where the system shows no tray icon, closing the window ends the program and the server.
+  runsWhileOpen: {
+    pt: 'O servidor só atende enquanto o Brindlecote estiver aberto neste computador. Sem o ícone na bandeja do sistema, fechar a janela fecha o app e desliga o servidor.',
+    en: 'The server only answers while Brindlecote is open on this computer. Without its icon in the system tray, closing the window closes the app and stops the server.',
+  },
   autostartOff: {
     pt: 'Não foi possível ligar o início automático; abra o app depois de reiniciar o computador.',
     en: "Couldn't turn on starting with the system; open the app after restarting the computer.",
