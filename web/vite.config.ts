@@ -88,5 +88,8 @@ export default defineConfig({
     // Rendering tests in jsdom and the model generator take seconds on a loaded or 2-core
     // machine; the default 5 s turned them into failures that said nothing about the code.
     testTimeout: 20_000,
+    // The same for set-up hooks: the building models' generation before their tests took over
+    // 10 s (the default) on a machine under heavy load.
+    hookTimeout: 60_000,
   },
 });
