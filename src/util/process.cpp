@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,6 +51,39 @@ std::vector<std::string> child_env(const ProcessOptions &options) {
     for (const auto &[name, value] : options.set_env)
         out.push_back(name + "=" + value);
     return out;
+}
+
+// Waits until child `pid` has ended, without reaping it, or `deadline` passes; true when it
+// ended. `end_fd` is its pidfd, or -1 where the kernel gives none (before Linux 5.3, or a
+// sandbox that filters the call): then the child is checked at short, growing intervals.
+bool wait_for_end(pid_t pid, int end_fd, std::chrono::steady_clock::time_point deadline) {
+    auto nap = std::chrono::microseconds(100);
+    while (true) {
+        const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   deadline - std::chrono::steady_clock::now())
+                                   .count();
+        if (end_fd >= 0) {
+            struct pollfd end = {end_fd, POLLIN, 0};
+            const int wait_ms = static_cast<int>(std::clamp<long long>(remaining + 1, 0, 1 << 30));
+            const int ready = ::poll(&end, 1, wait_ms);
+            if (ready > 0)
+                return true;
+            if (ready < 0 && errno != EINTR)
+                end_fd = -1; // checked at intervals from here on
+        } else {
+            siginfo_t info{};
+            const int r =
+                ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+            if (r != 0 || info.si_pid == pid)
+                return true;
+            if (remaining > 0) {
+                ::usleep(static_cast<useconds_t>(nap.count()));
+                nap = std::min(nap * 2, std::chrono::microseconds(10000));
+            }
+        }
+        if (remaining <= 0)
+            return false;
+    }
 }
 
 } // namespace
@@ -119,6 +153,13 @@ Result<ProcessOutput> run_process(const std::vector<std::string> &argv,
         const auto by_limit = std::chrono::steady_clock::now() + *options.time_limit;
         deadline = deadline ? std::min(*deadline, by_limit) : by_limit;
     }
+    // Readable once the child ends, so that the wait with a deadline sleeps until whichever comes
+    // first instead of checking at intervals. The child is ours and not yet reaped, so its pid
+    // cannot name another process here. (Called through syscall: glibc 2.36 declares pidfd_open
+    // without C linkage.)
+    Descriptor child_end;
+    if (deadline)
+        child_end.fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     const auto remaining_ms = [&deadline]() {
         return std::chrono::duration_cast<std::chrono::milliseconds>(
                    *deadline - std::chrono::steady_clock::now())
@@ -177,22 +218,14 @@ Result<ProcessOutput> run_process(const std::vector<std::string> &argv,
     // Reap the child; one that outlived its deadline or was cut is killed with its group first.
     // An early end of both pipes does not mean the child ended, so the wait also keeps the
     // deadline.
+    if (!timed_out && !result.cut && deadline && !wait_for_end(pid, child_end.fd, *deadline))
+        timed_out = true;
+    if (timed_out || result.cut)
+        ::kill(-pid, SIGKILL);
     int status = 0;
-    while (true) {
-        const bool kill_now = timed_out || result.cut;
-        if (kill_now)
-            ::kill(-pid, SIGKILL);
-        const pid_t r = ::waitpid(pid, &status, kill_now || !deadline ? 0 : WNOHANG);
-        if (r == pid)
-            break;
-        if (r < 0 && errno != EINTR)
+    while (::waitpid(pid, &status, 0) != pid) {
+        if (errno != EINTR)
             return fail("no-start", std::strerror(errno));
-        if (r == 0) {
-            if (remaining_ms() <= 0)
-                timed_out = true;
-            else
-                ::usleep(10000);
-        }
     }
     if (timed_out)
         return fail("timeout", "the program outlived its time limit");

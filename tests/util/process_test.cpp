@@ -22,20 +22,20 @@ TEST(Process, LargeOutputOnBothStreamsWithoutBlocking) {
 }
 
 TEST(Process, EmptyInputIntactArgumentsAndEnvironment) {
-    ::setenv("BRINDLECOTE_TESTE_FORA", "1", 1);
-    ::setenv("BRINDLECOTE_TESTE_TROCA", "velho", 1);
+    ::setenv("BRINDLECOTE_TEST_UNSET", "1", 1);
+    ::setenv("BRINDLECOTE_TEST_REPLACED", "old", 1);
     ProcessOptions o;
-    o.unset_env = {"BRINDLECOTE_TESTE_FORA"};
-    o.set_env = {{"BRINDLECOTE_TESTE_TROCA", "novo"}};
+    o.unset_env = {"BRINDLECOTE_TEST_UNSET"};
+    o.set_env = {{"BRINDLECOTE_TEST_REPLACED", "new"}};
     auto r = run_process({"sh", "-c",
-                          "cat; printf '%s|' \"$1\" \"${BRINDLECOTE_TESTE_FORA-ausente}\" "
-                          "\"$BRINDLECOTE_TESTE_TROCA\"",
+                          "cat; printf '%s|' \"$1\" \"${BRINDLECOTE_TEST_UNSET-missing}\" "
+                          "\"$BRINDLECOTE_TEST_REPLACED\"",
                           "sh", "a \"b\" $(c) 'd'"},
                          o);
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->out, "a \"b\" $(c) 'd'|ausente|novo|");
-    ::unsetenv("BRINDLECOTE_TESTE_FORA");
-    ::unsetenv("BRINDLECOTE_TESTE_TROCA");
+    EXPECT_EQ(r->out, "a \"b\" $(c) 'd'|missing|new|");
+    ::unsetenv("BRINDLECOTE_TEST_UNSET");
+    ::unsetenv("BRINDLECOTE_TEST_REPLACED");
 }
 
 TEST(Process, DescriptorsDoNotLeak) {
@@ -59,6 +59,40 @@ TEST(Process, TimeLimitKillsTheChildAndWhatItStarted) {
     ASSERT_TRUE(quick) << quick.error().detail;
     EXPECT_EQ(quick->status, 4);
     EXPECT_EQ(quick->out, "done\n");
+}
+
+// A child that closes its output and goes on is waited for to the limit: it is reaped with its
+// own status when it ends in time (by exit or by a signal) and killed when it does not.
+TEST(Process, WaitAfterTheOutputEndsKeepsTheLimit) {
+    struct Case {
+        const char *name;
+        const char *script;
+        std::chrono::milliseconds limit;
+        bool timeout;
+        int status;
+    };
+    const Case cases[] = {
+        {"exits after closing its output", "exec >&- 2>&-; sleep 0.2; exit 5",
+         std::chrono::seconds(60), false, 5},
+        {"killed by a signal after closing its output", "exec >&- 2>&-; sleep 0.2; kill -9 $$",
+         std::chrono::seconds(60), false, -1},
+        {"outlives the limit with its output closed", "exec >&- 2>&-; sleep 300",
+         std::chrono::milliseconds(200), true, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ProcessOptions o;
+        o.time_limit = c.limit;
+        auto r = run_process({"sh", "-c", c.script}, o);
+        if (c.timeout) {
+            ASSERT_FALSE(r);
+            EXPECT_EQ(r.error().code, "timeout");
+            continue;
+        }
+        ASSERT_TRUE(r) << r.error().detail;
+        EXPECT_EQ(r->status, c.status);
+        EXPECT_EQ(r->out, "");
+    }
 }
 
 // A child that prints past the cap is ended and reported cut, with no more than the cap kept;
@@ -139,7 +173,7 @@ TEST(Process, DeadlineSharedByRuns) {
 }
 
 TEST(Process, MissingProgram) {
-    auto r = run_process({"brindlecote-programa-que-nao-existe"});
+    auto r = run_process({"brindlecote-program-that-does-not-exist"});
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().code, "no-start");
     EXPECT_FALSE(run_process({}));
