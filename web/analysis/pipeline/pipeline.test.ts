@@ -250,6 +250,46 @@ describe('analyzeProject', () => {
     expect(m.flows.map((f) => f.kind)).toContain('agent');
   });
 
+  it('reads tests and fixtures as test material, not as the product', () => {
+    // Made-up inputs of the kind tests carry: another framework's routes, an agent with tools,
+    // bot commands, payment and queue services.
+    const made = [
+      "import Stripe from 'stripe';",
+      "import { Queue } from 'bullmq';",
+      "import { Telegraf } from 'telegraf';",
+      "import OpenAI from 'openai';",
+      "const bot = new Telegraf('t');",
+      "bot.command('help', (ctx) => ctx.reply('Help'));",
+      "const q = new Queue('mail');",
+      "app.post('/webhook', () => new Stripe('k'));",
+      "const tools = [{ name: 'refund', description: 'Refunds an order.' }];",
+      "new OpenAI().chat.completions.create({ model: 'gpt-4o', tools, messages: [] });",
+    ].join('\n');
+    const withTests: Repo = {
+      ...shopApi,
+      'src/services/orders.test.ts': made,
+      'src/routes/__fixtures__/bot.ts': made,
+      'src/services/mockData.ts': made,
+      'tests/checkout.test.ts': made,
+      'tests/fixtures/README.md': '# Sales helper\n\n## Features\n\n- **Refunds**: on request.\n',
+    };
+    const product = analyse(shopApi);
+    const m = analyse(withTests);
+    expectSound(m);
+    const { components, stats, ...rest } = m;
+    const { components: productComponents, stats: productStats, ...productRest } = product;
+    expect(rest).toEqual(productRest);
+    expect(components.filter((c) => c.layer !== 'tests')).toEqual(productComponents);
+    // The map's "Show tests" still has the folder that holds only tests.
+    expect(components.filter((c) => c.layer === 'tests').map((c) => [c.id, c.files])).toEqual([
+      ['tests', 1],
+    ]);
+    expect([stats.analyzed, stats.lines]).toEqual([
+      productStats.analyzed + 4,
+      productStats.lines + 4 * made.split('\n').length,
+    ]);
+  });
+
   it('cuts a monorepo to its sixteen largest packages', () => {
     const m = analyse(monorepo);
     expect(m.components.map((c) => c.files)).toEqual(Array.from({ length: 16 }, (_, i) => 20 - i));

@@ -79,17 +79,27 @@ const cmp = (a: string, b: string) => (a < b ? -1 : a > b ? 1 : 0);
 
 const composeFile = /(^|\/)(docker-)?compose[\w.-]*\.ya?ml$/;
 
-/** The files the analysis works on, sorted out of the input once. */
+/**
+ * The files the analysis works on, sorted out of the input once. Tests and their fixtures are
+ * read and counted but kept apart: what they hold is made up for the tests, so they feed no
+ * component, service, agent, feature or scene, and only form the components of layer tests.
+ */
 interface WorkingSets {
   /** the tree's files */
   blobs: { path: string }[];
   /** every text read */
   files: Record<string, string>;
-  /** the texts read, without the READMEs, HTML pages and the author's script */
+  /** the texts read without the tests and fixtures */
+  product: Record<string, string>;
+  /** the product's texts without the READMEs, HTML pages and the author's script */
   analysed: Record<string, string>;
   /** the analysed files in a known source language, in code-point order */
   sourcePaths: string[];
   sourceSet: Set<string>;
+  /** the tests and fixtures in a known source language, in code-point order */
+  testPaths: string[];
+  /** the line count of every text read but the READMEs, HTML pages and the author's script */
+  linesOf: Map<string, number>;
   /** every path of the tree and of the texts read */
   allPaths: Set<string>;
 }
@@ -111,15 +121,36 @@ function workingSets(input: AnalysisInput): WorkingSets {
     readmePattern.test(p.slice(p.lastIndexOf('/') + 1)) ||
     /\.html?$/i.test(p) ||
     p === scriptFileName;
+  const product: Record<string, string> = {};
   const analysed: Record<string, string> = {};
-  for (const [p, t] of Object.entries(files)) if (!isNonCode(p)) analysed[p] = t;
-  const sourcePaths = Object.keys(analysed)
-    .filter((p) => languageOf(p) !== null)
-    .sort(cmp);
+  // Lines per file, counted once: the components and the stats both need them.
+  const linesOf = new Map<string, number>();
+  const sourcePaths: string[] = [];
+  const testPaths: string[] = [];
+  for (const [p, t] of Object.entries(files)) {
+    const test = isTestPath(p);
+    if (!test) product[p] = t;
+    if (isNonCode(p)) continue;
+    linesOf.set(p, lineCount(t));
+    if (!test) analysed[p] = t;
+    if (languageOf(p) !== null) (test ? testPaths : sourcePaths).push(p);
+  }
+  sourcePaths.sort(cmp);
+  testPaths.sort(cmp);
   const allPaths = new Set<string>();
   for (const b of blobs) allPaths.add(b.path);
   for (const p of Object.keys(files)) allPaths.add(p);
-  return { blobs, files, analysed, sourcePaths, sourceSet: new Set(sourcePaths), allPaths };
+  return {
+    blobs,
+    files,
+    product,
+    analysed,
+    sourcePaths,
+    sourceSet: new Set(sourcePaths),
+    testPaths,
+    linesOf,
+    allPaths,
+  };
 }
 
 /** What each source file imports: other source files, any file read, outside packages. */
@@ -290,11 +321,10 @@ function packageEntryFiles(files: Record<string, string>): Set<string> {
   return entryFiles;
 }
 
-/** The components, which holds a file, and the lines of each file. */
+/** The components, and which component of the product's code holds a file. */
 interface Parts {
   components: ModelComponent[];
   compOf: (file: string) => string | null;
-  linesOf: Map<string, number>;
 }
 
 function groupComponents(
@@ -303,10 +333,7 @@ function groupComponents(
   graph: ImportGraph,
   routes: Map<string, RouteFound[]>,
 ): Parts {
-  const { analysed, sourcePaths } = ws;
-  // Lines per file, counted once: the components and the stats both need them.
-  const linesOf = new Map<string, number>();
-  for (const [path, text] of Object.entries(analysed)) linesOf.set(path, lineCount(text));
+  const { analysed, sourcePaths, linesOf } = ws;
   const sources: SourceFile[] = sourcePaths.map((path) => ({
     path,
     lines: linesOf.get(path)!,
@@ -314,7 +341,7 @@ function groupComponents(
     packages: graph.packages.get(path) ?? [],
     routes: (routes.get(path) ?? []).map((r) => `${r.method} ${r.path}`),
   }));
-  const entryFiles = packageEntryFiles(ws.files);
+  const entryFiles = packageEntryFiles(ws.product);
   const grouped = buildComponents({ files: sources, repoName: input.repo.name, entryFiles });
   // Which component holds each folder's files, looked up once: every step below asks again
   // and again, and the answer depends on the folder only.
@@ -328,7 +355,44 @@ function groupComponents(
     }
     return id;
   };
-  return { components: screenTitleLabels(grouped, analysed, compOf), compOf, linesOf };
+  const labelled = screenTitleLabels(grouped, analysed, compOf);
+  return {
+    components: [...labelled, ...testComponents(input, ws, sources, labelled)],
+    compOf,
+  };
+}
+
+/**
+ * The components of layer tests, which the map shows on request: the repository is grouped
+ * again with its tests and fixtures, and the groups that hold nothing but those are kept after
+ * the product's components, within the same cap of 16.
+ */
+function testComponents(
+  input: AnalysisInput,
+  ws: WorkingSets,
+  sources: SourceFile[],
+  product: ModelComponent[],
+): ModelComponent[] {
+  const room = 16 - product.length;
+  if (room <= 0 || ws.testPaths.length === 0) return [];
+  const tests: SourceFile[] = ws.testPaths.map((path) => ({
+    path,
+    lines: ws.linesOf.get(path)!,
+    text: ws.files[path]!,
+    packages: [],
+    routes: [],
+  }));
+  const whole = buildComponents({
+    files: [...sources, ...tests],
+    repoName: input.repo.name,
+    entryFiles: new Set(),
+  });
+  const holding = new Set(sources.map((f) => componentOf(f.path, whole)?.id));
+  const taken = new Set(product.map((c) => c.id));
+  return whole
+    .filter((c) => c.layer === 'tests' && !holding.has(c.id))
+    .slice(0, room)
+    .map((c) => (taken.has(c.id) ? { ...c, id: `${c.id}#tests` } : c));
 }
 
 function endpointsOf(
@@ -393,7 +457,7 @@ function outsideServices(ws: WorkingSets, graph: ImportGraph, parts: Parts): Ext
       packages: graph.packages.get(u.path) ?? [],
       text: ws.analysed[u.path]!,
     }));
-  const images = Object.entries(ws.files)
+  const images = Object.entries(ws.product)
     .filter(([p]) => composeFile.test(p))
     .flatMap(([, t]) => guard(() => composeImages(t), []));
   const serviceIds = components
@@ -414,7 +478,7 @@ const buildsApplication =
  * the whole application is passed by, as importing one thing from it uses none of the rest.
  */
 function handlerReach(ws: WorkingSets, graph: ImportGraph, endpoints: Endpoint[]): HandlerServices {
-  const entryFiles = packageEntryFiles(ws.files);
+  const entryFiles = packageEntryFiles(ws.product);
   const usages = ws.sourcePaths.map((path) => ({
     component: path,
     packages: graph.packages.get(path) ?? [],
@@ -568,7 +632,7 @@ export function analyzeProject(
   onStage('flows');
   const { details, pages } = codeDetailsOf(ws, graph, compOf, endpoints, resolver);
   const components = agentLabels(parts.components, agents);
-  const found = guard(() => readFeatures(ws.files, input.repo.description ?? null), {
+  const found = guard(() => readFeatures(ws.product, input.repo.description ?? null), {
     about: null,
     features: [],
   });
@@ -595,10 +659,10 @@ export function analyzeProject(
     generatedAt: input.generatedAt ?? new Date().toISOString(),
     stats: {
       files: ws.blobs.length,
-      analyzed: Object.keys(ws.analysed).length,
-      lines: [...parts.linesOf.values()].reduce((n, lines) => n + lines, 0),
+      analyzed: ws.linesOf.size,
+      lines: [...ws.linesOf.values()].reduce((n, lines) => n + lines, 0),
       truncated: input.truncated === true,
-      languages: countLanguages(ws.sourcePaths),
+      languages: countLanguages([...ws.sourcePaths, ...ws.testPaths]),
     },
     summary: projectSummary({
       name: input.repo.name,

@@ -36,6 +36,19 @@ describe('paths never read and test paths', () => {
     ['test_x.py', true],
     ['latest/x.ts', false],
     ['src/contest.ts', false],
+    // fixtures and mocks made for the tests
+    ['web/story/__fixtures__/parts.ts', true],
+    ['spec/fixtures/orders.rb', true],
+    ['src/__mocks__/api.ts', true],
+    ['pkg/parse/testdata/input.go', true],
+    ['src/mockData.ts', true],
+    ['app/user_fixtures.py', true],
+    ['web/studio/example-files.ts', true],
+    ['lib/sampleData.js', true],
+    ['web/studio/example.ts', false],
+    ['src/examples/checkout.ts', false],
+    ['src/hammock.ts', false],
+    ['src/dataSample.ts', false],
   ])('isTestPath(%s)', (p, out) => expect(isTestPath(p)).toBe(out));
 
   it.each([

@@ -1,7 +1,8 @@
 // Which files of a repository tree are worth reading, within fixed budgets and in a fixed
 // order (manifests and key documents, then source code by depth, then tests and HTML), and
 // which requirement documents to fetch. The same rules say which paths are never read (build
-// output, dependencies, minified code, lock files, secret-looking names) and which are tests.
+// output, dependencies, minified code, lock files, secret-looking names) and which are tests or
+// test fixtures.
 // Orders are by code point, so every source of the same tree gives the same choice.
 
 import { baseName, beyondAscii, compareCodePoints, isSourceExtension } from '../text/text';
@@ -176,7 +177,37 @@ const skippedName = (name: string): boolean =>
 export const isSkippedPath = (path: string): boolean =>
   factsOf(path).skipped || skippedName(baseName(path));
 
-const testFolders = new Set(['test', 'tests', '__tests__', 'spec']);
+// Fixtures and mocks are test material too: what they hold is made up for the tests, and read
+// as code it would describe a product the repository is not.
+const testFolders = new Set([
+  'test',
+  'tests',
+  '__tests__',
+  'spec',
+  '__fixtures__',
+  'fixtures',
+  '__mocks__',
+  'testdata',
+]);
+
+// A module of made-up data: a name with the word "fixture" or "mock" in it ("mockData.ts",
+// "user_fixtures.py"), or one that opens with "example", "sample" or "demo" followed by "data"
+// or "files" ("example-files.ts", "sampleData.js"). The words of a name are cut at "-", "_",
+// "." and at lower-to-upper case changes.
+function fixtureName(name: string): boolean {
+  const stem = name.includes('.') ? name.slice(0, name.lastIndexOf('.')) : name;
+  const words = stem
+    .replace(/([a-z0-9])([A-Z])/g, '$1 $2')
+    .toLowerCase()
+    .split(/[\s._-]+/)
+    .filter((w) => w !== '');
+  if (words.some((w) => /^(fixtures?|mocks?)$/.test(w))) return true;
+  return (
+    words.length >= 2 &&
+    /^(examples?|samples?|demo)$/.test(words[0]!) &&
+    /^(data|files)$/.test(words[1]!)
+  );
+}
 
 function testName(name: string): boolean {
   const lower = name.toLowerCase();
@@ -184,10 +215,12 @@ function testName(name: string): boolean {
     /\.(test|spec)\.[^./]+$/.test(lower) ||
     (lower.startsWith('test_') && lower.endsWith('.py')) ||
     lower.endsWith('_test.go') ||
-    lower.endsWith('_test.py')
+    lower.endsWith('_test.py') ||
+    fixtureName(name)
   );
 }
 
+/** Whether a file is a test, or fixture or mock data made for the tests. */
 export const isTestPath = (path: string): boolean => factsOf(path).test || testName(baseName(path));
 
 function keyDocument(name: string, depth: number): boolean {
