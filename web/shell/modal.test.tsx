@@ -48,6 +48,24 @@ describe('Modal', { timeout: 30_000 }, () => {
     expect(document.activeElement?.textContent).toBe(expected);
   });
 
+  it.each([
+    ['', 'Fechar'],
+    ['pt-BR', 'Fechar'],
+    ['en', 'Close'],
+  ])('page language "%s": the close button reads %s unless its owner names it', (lang, label) => {
+    document.documentElement.lang = lang;
+    try {
+      render(
+        <Modal label="Dialog" onClose={() => {}}>
+          <p>body</p>
+        </Modal>,
+      );
+      expect(screen.getByRole('button', { name: label }).textContent).toContain(label);
+    } finally {
+      document.documentElement.lang = '';
+    }
+  });
+
   it('hands Escape to its owner instead of closing by itself', () => {
     const onClose = vi.fn();
     render(

@@ -2,6 +2,7 @@
 // the keyboard inside, hands every close request to its owner and gives the focus back to the
 // element that opened it.
 import { useEffect, useId, useRef, type ReactNode, type RefObject } from 'react';
+import { shellTexts } from './shell-texts';
 
 /** An element, or a reference to one, read at the moment it is needed. */
 export type ElementSource = HTMLElement | null | undefined | RefObject<HTMLElement | null>;
@@ -24,6 +25,11 @@ export interface ModalProps {
   footer?: ReactNode;
   closeLabel?: string;
   open?: boolean;
+}
+
+/** The close button's text when the owner gives none: the table's, in the page's language. */
+function defaultCloseLabel(): string {
+  return document.documentElement.lang.startsWith('en') ? shellTexts.close.en : shellTexts.close.pt;
 }
 
 const FOCUSABLE = 'button, a[href], input, select, textarea, [tabindex]';
@@ -54,7 +60,7 @@ export function Modal(props: ModalProps) {
     size = 'md',
     illustration,
     footer,
-    closeLabel = 'Fechar',
+    closeLabel = defaultCloseLabel(),
     open = true,
   } = props;
   const ref = useRef<HTMLDialogElement>(null);
