@@ -11,8 +11,8 @@ export const studioTexts = {
   openFile: t('Open a saved presentation', 'Abrir uma apresentação salva'),
   example: t('See an example', 'Ver um exemplo'),
   exampleLead: t(
-    'A made-up CRM with an AI sales assistant, no sign-in needed.',
-    'Um CRM de exemplo com assistente de vendas de IA, sem precisar entrar.',
+    'A made-up online shop, no sign-in needed.',
+    'Uma loja virtual de exemplo, sem precisar entrar.',
   ),
   badFile: t(
     "That file isn't a Brindlecote presentation.",
