@@ -1,10 +1,10 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
-import { ArchitectureMap } from './architecture-map';
+import { ArchitectureMap, type ArchitectureMapProps } from './architecture-map';
 import { component, dep, model } from './__fixtures__/model';
 import type { Agent } from '../../analysis/model';
-import type { CommitDetail } from '../records';
+import type { Churn, CommitDetail } from '../records';
 
 afterEach(cleanup);
 // Rendering in jsdom can outlast the default 5 s on a loaded machine.
@@ -147,6 +147,17 @@ describe('ArchitectureMap', { timeout: 30_000 }, () => {
     expect(box('api').querySelector('rect')!.getAttribute('fill')).toBe('#c2410c');
     expect(box('db').querySelector('rect')!.getAttribute('fill')).toBe('#f28c28');
     expect(box('web').querySelector('rect')!.getAttribute('fill')).toBe('#fff');
+  });
+
+  const counted: Churn = { files: [], commits: 3, filters: {} };
+  it.each<[string, Partial<ArchitectureMapProps>, boolean]>([
+    ['history to count', { onLoadChurn: () => {} }, true],
+    ['churn already counted', { churn: counted }, true],
+    ['no history', {}, false],
+  ])('offers commit heat only with %s', (_name, over, offered) => {
+    render(<ArchitectureMap model={shop} {...props} {...over} />);
+    const heat = screen.getByLabelText<HTMLInputElement>('Commit heat');
+    expect(heat.disabled).toBe(!offered);
   });
 
   it.each([

@@ -96,6 +96,8 @@ export function ArchitectureMap({
     setOpenAgent(null);
   };
 
+  // Heat needs commits: a folder without history has none to count, so it is not offered.
+  const heatOffered = churn !== null || onLoadChurn !== null;
   const shown = shownComponents(model, showTests);
   const shownIds = new Set(shown.map((c) => c.id));
   const t = mapTexts;
@@ -146,7 +148,7 @@ export function ArchitectureMap({
                   type="radio"
                   name="bc-map-mode"
                   checked={mode === m}
-                  disabled={m === 'commit' && !commit}
+                  disabled={(m === 'commit' && !commit) || (m === 'heat' && !heatOffered)}
                   onChange={() => setMode(m)}
                 />
                 {t[m][lang]}
