@@ -20,6 +20,7 @@ import {
 import { ScriptEditor } from './script/script-editor';
 import { scriptPrompt } from './script/script-prompt';
 import { projectName } from './sources/local';
+import { grouped } from './map/texts';
 import type { PresentTabProps } from './tab-registry';
 import { bilingual as t, type Lang } from '../analysis/bilingual';
 
@@ -53,6 +54,11 @@ export const presentTexts = {
     'Nenhum agente de IA encontrado neste repositório, então não há a cena "como a IA decide". O estúdio reconhece as bibliotecas de IA mais comuns (OpenAI, Anthropic, Google, Mistral, Cohere, Groq, Ollama, LangChain/LangGraph, LlamaIndex, CrewAI, OpenAI Agents e Vercel AI).',
   ),
   editScript: t('Edit script', 'Editar roteiro'),
+  covers: (analyzed: string, files: string) =>
+    t(
+      `The repository is too big to read whole, so this presentation covers ${analyzed} of ${files} files.`,
+      `O repositório é grande demais para ser lido por inteiro, então esta apresentação cobre ${analyzed} de ${files} arquivos.`,
+    ),
 };
 
 /** A long date in the language, or the text itself when it is not a date. */
@@ -71,6 +77,36 @@ export function renamedSummary(model: ProjectModel, edits: StudioEdits): Bilingu
     model.summary,
     model.components.filter((c) => holders.has(c.id)),
     edits,
+  );
+}
+
+/**
+ * The introduction beside the scenes: the project, its summary, how much of a repository too big
+ * to read whole it covers, and why there is no AI scene when there is none.
+ */
+export function PresentIntro({
+  model,
+  summary,
+  lang,
+}: {
+  model: ProjectModel;
+  summary: BilingualText;
+  lang: Lang;
+}) {
+  const T = presentTexts;
+  return (
+    <div className="bc-present-intro">
+      <p className="bc-present-project">{projectName(model.repo)}</p>
+      <p className="bc-lead">{summary[lang]}</p>
+      {model.stats.truncated ? (
+        <p className="bc-note" data-coverage="">
+          {T.covers(grouped(model.stats.analyzed, lang), grouped(model.stats.files, lang))[lang]}
+        </p>
+      ) : null}
+      {model.agents.length === 0 && !model.automatic ? (
+        <p className="bc-note">{T.noAgent[lang]}</p>
+      ) : null}
+    </div>
   );
 }
 
@@ -119,15 +155,7 @@ export function PresentTab(props: PresentTabProps) {
     subtitle: (model.automatic ? T.authoredOn(date) : T.readOn(date))[lang],
   };
 
-  const intro = (
-    <div className="bc-present-intro">
-      <p className="bc-present-project">{project}</p>
-      <p className="bc-lead">{summary[lang]}</p>
-      {model.agents.length === 0 && !model.automatic ? (
-        <p className="bc-note">{T.noAgent[lang]}</p>
-      ) : null}
-    </div>
-  );
+  const intro = <PresentIntro model={model} summary={summary} lang={lang} />;
 
   const tools = props.editable ? (
     <button type="button" className="bc-button" onClick={() => setEditing(true)}>
