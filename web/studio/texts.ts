@@ -56,6 +56,11 @@ export const studioTexts = {
   recentFolders: t('Recent', 'Recentes'),
   folderMoved: t('This folder was moved or deleted.', 'Esta pasta foi movida ou apagada.'),
   forgetFolder: t('Remove from recent', 'Tirar dos recentes'),
+  pickFailed: t("Couldn't open that folder", 'Não deu para abrir essa pasta'),
+  pickBusy: t(
+    'the app is busy with other folders; try again in a moment',
+    'o app está ocupado com outras pastas; tente de novo daqui a pouco',
+  ),
 
   // Project view.
   tabPresent: t('How it works', 'Como funciona'),

@@ -10,7 +10,7 @@ const local = vi.hoisted(() => ({
 }));
 vi.mock('./local', () => local);
 
-import { FolderPicker } from './folder-picker';
+import { FolderPicker, pickFailure } from './folder-picker';
 
 const entry = (name: string, exists = true) => ({ name, path: `/home/ana/${name}`, exists });
 const settle = () => act(() => new Promise((r) => setTimeout(r, 0)));
@@ -72,5 +72,38 @@ describe('FolderPicker', () => {
     await settle();
     expect(local.forgetFolder).toHaveBeenCalledWith(0);
     expect(local.recentFolders).toHaveBeenCalledTimes(4);
+  });
+
+  it('says why a pick failed, and clears it at the next pick', async () => {
+    local.recentFolders.mockResolvedValue([]);
+    local.pickFolder.mockRejectedValueOnce('Permission denied').mockResolvedValueOnce(null);
+    render(<FolderPicker lang="en" onOpen={() => {}} />);
+    await settle();
+    const button = screen.getByRole('button', { name: /Open a folder on this computer/ });
+    fireEvent.click(button);
+    await settle();
+    expect(screen.getByRole('alert').textContent).toBe(
+      "Couldn't open that folder: Permission denied.",
+    );
+    fireEvent.click(button);
+    await settle();
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+
+  it.each([
+    [
+      'busy',
+      'pt',
+      'Não deu para abrir essa pasta: o app está ocupado com outras pastas; tente de novo daqui a pouco.',
+    ],
+    ['failed', 'en', "Couldn't open that folder."],
+    [{ not: 'a text' }, 'en', "Couldn't open that folder."],
+    [
+      '  No such file or directory ',
+      'pt',
+      'Não deu para abrir essa pasta: No such file or directory.',
+    ],
+  ] as const)('words the reason %j in %s', (reason, lang, text) => {
+    expect(pickFailure(reason, lang)).toBe(text);
   });
 });

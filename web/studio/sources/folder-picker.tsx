@@ -7,6 +7,22 @@ import type { FolderInfo, RecentFolder } from './local';
 import { studioTexts } from '../texts';
 import type { Lang } from '../../analysis/bilingual';
 
+/**
+ * Why a pick failed, as the user reads it: the back end's reason (the dialog's or the system's
+ * own text, such as "Permission denied"), with its one code of its own worded.
+ */
+export function pickFailure(reason: unknown, lang: Lang): string {
+  const t = studioTexts;
+  // "failed" is the channel's own word for a call that got no answer: it tells the user nothing.
+  const why =
+    reason === 'busy'
+      ? t.pickBusy[lang]
+      : typeof reason === 'string' && reason.trim() !== '' && reason !== 'failed'
+        ? reason.trim()
+        : null;
+  return why === null ? `${t.pickFailed[lang]}.` : `${t.pickFailed[lang]}: ${why}.`;
+}
+
 const loadLocal = () => import('./local');
 const shownRecent = 5;
 
@@ -22,6 +38,7 @@ export function FolderPicker({
   const [picking, setPicking] = useState(false);
   const [recent, setRecent] = useState<RecentFolder[]>([]);
   const [moved, setMoved] = useState(false);
+  const [pickError, setPickError] = useState<unknown>(null);
   const openPreferred = useEffectEvent((folder: FolderInfo) => onOpen(folder));
   const alive = useRef(true);
 
@@ -54,13 +71,16 @@ export function FolderPicker({
 
   const pick = async () => {
     setPicking(true);
+    setPickError(null);
     try {
       const local = await loadLocal();
       const folder = await local.pickFolder();
       void refresh();
       if (folder) onOpen(folder);
-    } catch {
-      // A failed pick is silent: the picker stays as it was.
+    } catch (reason) {
+      // The picker stays as it was, saying why: a folder that cannot be read must not look
+      // like a dialog that did nothing.
+      if (alive.current) setPickError(reason ?? 'failed');
     } finally {
       if (alive.current) setPicking(false);
     }
@@ -103,6 +123,11 @@ export function FolderPicker({
           {t.openFolder[lang]}
         </button>
       </div>
+      {pickError !== null ? (
+        <p className="bc-error" role="alert" data-pick-error="">
+          {pickFailure(pickError, lang)}
+        </p>
+      ) : null}
       <p className="bc-lead">
         {t.openFolderLead[lang]} <HelpButton topic="abrir-pasta" lang={lang} />
       </p>
