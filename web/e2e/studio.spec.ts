@@ -26,6 +26,8 @@ const words = {
     save: 'Salvar apresentação',
     saveJson: 'Baixar arquivo (.json)',
     badFile: 'Esse arquivo não é uma apresentação do Brindlecote.',
+    newerFile:
+      'Essa apresentação foi salva por uma versão mais nova do Brindlecote. Atualize o app para abri-la.',
     tabs: ['Como funciona', 'Funcionalidades', 'Commits', 'Mapa'],
   },
   en: {
@@ -39,6 +41,8 @@ const words = {
     save: 'Save presentation',
     saveJson: 'Download file (.json)',
     badFile: "That file isn't a Brindlecote presentation.",
+    newerFile:
+      'That presentation was saved by a newer version of Brindlecote. Update the app to open it.',
     tabs: ['How it works', 'Features', 'Commits', 'Map'],
   },
 };
@@ -184,14 +188,22 @@ test('a picked folder is read, edited, kept over a reload, saved and opened agai
     ).toHaveValue('Regras da loja');
     await page.getByRole('dialog').getByRole('button', { name: w.done }).click();
 
-    // A file of another version is refused with its message, and the screen stays.
+    // A file of a newer version, and one that is no presentation at all, are refused each with
+    // its message, in view, and the screen stays.
     await page.locator('.bc-crumb-back').click();
-    const other = join(out, 'outra.json');
-    writeFileSync(other, JSON.stringify({ ...file, version: 2 }));
-    await page.locator('[data-open-file]').setInputFiles(other);
-    await expect(page.getByRole('alert')).toHaveText(w.badFile);
-    await expect(page.locator('[data-start-screen]')).toBeVisible();
-    await shot(page, 'bad-file-pt');
+    const refused: [string, unknown, string][] = [
+      ['newer', { ...file, version: 2 }, w.newerFile],
+      ['bad', { kind: 'other' }, w.badFile],
+    ];
+    for (const [name, value, message] of refused) {
+      const other = join(out, `${name}.json`);
+      writeFileSync(other, JSON.stringify(value));
+      await page.locator('[data-open-file]').setInputFiles(other);
+      await expect(page.getByRole('alert')).toHaveText(message);
+      await expect(page.getByRole('alert')).toBeInViewport();
+      await expect(page.locator('[data-start-screen]')).toBeVisible();
+      await shot(page, `${name}-file-pt`);
+    }
   } finally {
     rmSync(dirname(folder), { recursive: true, force: true });
     rmSync(out, { recursive: true, force: true });

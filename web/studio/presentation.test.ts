@@ -8,6 +8,7 @@ import {
   buildPresentation,
   maxPresentationLength,
   parsePresentation,
+  presentationRefusal,
 } from './presentation';
 import type { CommitDetail } from './records';
 
@@ -117,6 +118,23 @@ describe('buildPresentation and parsePresentation', () => {
     ['null', 'null'],
   ])('refuses %s without throwing', (_, text) => {
     expect(parsePresentation(text)).toBeNull();
+  });
+
+  it.each([
+    ['a later version', { version: 2 }, 'newer'],
+    ['a far later version', { version: 41 }, 'newer'],
+    ['version 0', { version: 0 }, 'invalid'],
+    ['a fractional version', { version: 2.5 }, 'invalid'],
+    ['a version in text', { version: '2' }, 'invalid'],
+    ['another kind of file', { kind: 'other', version: 2 }, 'invalid'],
+  ] as const)('tells %s apart when it refuses one', (_, over, refusal) => {
+    const text = JSON.stringify({ ...example, ...over });
+    expect(parsePresentation(text)).toBeNull();
+    expect(presentationRefusal(text)).toBe(refusal);
+  });
+
+  it.each([['{'], ['[]'], ['null']])('calls the text %s invalid', (text) => {
+    expect(presentationRefusal(text)).toBe('invalid');
   });
 });
 

@@ -294,3 +294,24 @@ export function parsePresentation(text: string): PresentationFile | null {
     return null;
   }
 }
+
+/** Why a text that `parsePresentation` refused is not a presentation this page can open. */
+export type PresentationRefusal = 'newer' | 'invalid';
+
+/**
+ * Tells a presentation file of a later format version (kind right, version a whole number
+ * above 1) from anything else. Never throws; a text too long to read is "invalid".
+ */
+export function presentationRefusal(text: string): PresentationRefusal {
+  try {
+    if (typeof text !== 'string' || text.length > maxPresentationLength) return 'invalid';
+    const value: unknown = JSON.parse(text);
+    if (!isObject(value) || value.kind !== presentationKind) return 'invalid';
+    const version = value.version;
+    return typeof version === 'number' && Number.isInteger(version) && version > 1
+      ? 'newer'
+      : 'invalid';
+  } catch {
+    return 'invalid';
+  }
+}

@@ -75,6 +75,26 @@ describe('Studio', { timeout: 20_000 }, () => {
     expect(screen.getByRole('alert')).toBeTruthy();
   });
 
+  it('tells a file of a newer version apart, and drops the message once the user moves on', async () => {
+    const { rerender } = render(<Studio {...props} />);
+    await settle();
+    const input = document.querySelector('[data-open-file]') as HTMLInputElement;
+    const newer = JSON.stringify({ kind: 'brindlecote-presentation', version: 2, model: {} });
+    const file = new File([newer], 'next.json');
+    Object.defineProperty(file, 'text', { value: async () => newer });
+    fireEvent.change(input, { target: { files: [file] } });
+    await settle();
+    expect(screen.getByRole('alert').textContent).toBe(
+      'That presentation was saved by a newer version of Brindlecote. Update the app to open it.',
+    );
+    rerender(<Studio {...props} owner="~local" repo="Loja" />);
+    await settle();
+    rerender(<Studio {...props} />);
+    await settle();
+    expect(document.querySelector('[data-start-screen]')).not.toBeNull();
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+
   it('asks for a forgotten folder again on its route, preferring it', async () => {
     render(<Studio {...props} owner="~local" repo="Loja" />);
     await settle();

@@ -12,7 +12,13 @@ import { DeviceCodeView } from '../github/sign-in-views';
 import { RepositoriesPage } from './repositories-page';
 import './github-mount';
 import { exampleModel } from './example';
-import { maxPresentationBytes, parsePresentation, type PresentationFile } from './presentation';
+import {
+  maxPresentationBytes,
+  parsePresentation,
+  presentationRefusal,
+  type PresentationFile,
+  type PresentationRefusal,
+} from './presentation';
 import { ProjectView } from './project-view';
 import type { PublishedOrigin } from '../shell/neighbours';
 import { LanguageSwitch, Logo } from './studio-parts';
@@ -42,7 +48,7 @@ export function Studio({
   const [open, setOpen] = useState<OpenFile | null>(() =>
     asksForExample(location.search) ? { file: exampleModel(), origin: null } : null,
   );
-  const [badFile, setBadFile] = useState(false);
+  const [badFile, setBadFile] = useState<PresentationRefusal | null>(null);
   const t = studioTexts;
   const gh = useGitHubSession();
   const session = gh.state;
@@ -60,6 +66,7 @@ export function Studio({
     if (lastRoute.current === routeKey) return;
     lastRoute.current = routeKey;
     setOpen(null);
+    setBadFile(null);
   }, [routeKey]);
 
   const localRoute = desktop && owner === localOwner && repo !== null;
@@ -69,8 +76,10 @@ export function Studio({
     document.title = studioTitle(open, owner, repo, lang);
   }, [open, owner, repo, lang]);
 
-  const openFolder = (info: FolderInfo) =>
+  const openFolder = (info: FolderInfo) => {
+    setBadFile(null);
     onGo(`/studio/${localOwner}/${encodeURIComponent(info.name)}`);
+  };
 
   const openFile = async (chosen: File) => {
     let text: string;
@@ -79,25 +88,25 @@ export function Studio({
       if (chosen.size > maxPresentationBytes) throw new Error('too big');
       text = await chosen.text();
     } catch {
-      setBadFile(true);
+      setBadFile('invalid');
       return;
     }
     const file = parsePresentation(text);
     if (!file) {
-      setBadFile(true);
+      setBadFile(presentationRefusal(text));
       return;
     }
-    setBadFile(false);
+    setBadFile(null);
     setOpen({ file, origin: null });
   };
 
   const openExample = () => {
-    setBadFile(false);
+    setBadFile(null);
     setOpen({ file: exampleModel(), origin: null });
   };
 
   const openPublished = (file: PresentationFile, origin: PublishedOrigin) => {
-    setBadFile(false);
+    setBadFile(null);
     setOpen({ file, origin });
   };
 

@@ -18,6 +18,10 @@ export const studioTexts = {
     "That file isn't a Brindlecote presentation.",
     'Esse arquivo não é uma apresentação do Brindlecote.',
   ),
+  newerFile: t(
+    'That presentation was saved by a newer version of Brindlecote. Update the app to open it.',
+    'Essa apresentação foi salva por uma versão mais nova do Brindlecote. Atualize o app para abri-la.',
+  ),
   localFolder: t('Folder on this computer', 'Pasta deste computador'),
   folderGone: t(
     'Open the folder again to keep going (the app forgets folders when it closes).',

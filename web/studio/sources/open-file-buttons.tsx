@@ -1,8 +1,10 @@
 // The start screens' two buttons for presentations that need no reading: the built-in example
 // and a presentation file saved earlier. The chooser is cleared after each choice, so the same
-// file can be chosen again.
-import { useRef } from 'react';
+// file can be chosen again. A file that cannot be opened is said so under the buttons, brought
+// into view: the buttons may sit below a long start screen.
+import { useEffect, useRef } from 'react';
 import { studioTexts } from '../texts';
+import type { PresentationRefusal } from '../presentation';
 import type { Lang } from '../../analysis/bilingual';
 
 export function OpenFileButtons({
@@ -13,11 +15,15 @@ export function OpenFileButtons({
 }: {
   lang: Lang;
   onOpen: (file: File) => void;
-  error: boolean;
+  error: PresentationRefusal | null;
   onExample: () => void;
 }) {
   const input = useRef<HTMLInputElement>(null);
+  const message = useRef<HTMLParagraphElement>(null);
   const t = studioTexts;
+  useEffect(() => {
+    if (error !== null) message.current?.scrollIntoView?.({ block: 'nearest' });
+  }, [error]);
   return (
     <div className="bc-open-files">
       <div className="bc-row">
@@ -42,9 +48,9 @@ export function OpenFileButtons({
           }}
         />
       </div>
-      {error ? (
-        <p className="bc-error" role="alert">
-          {t.badFile[lang]}
+      {error !== null ? (
+        <p ref={message} className="bc-error" role="alert">
+          {(error === 'newer' ? t.newerFile : t.badFile)[lang]}
         </p>
       ) : null}
     </div>
