@@ -4,6 +4,9 @@
 import type { ReactNode } from 'react';
 import type { Lang } from '../analysis/bilingual';
 import type { ExportRequest } from '../exports/requests';
+import type { SaveOutcome } from '../exports/save-file';
+import { savedToast } from '../player/export-plan';
+import { useToast } from '../player/player-hooks';
 import { FailSafe } from '../shell/fail-safe';
 import { HelpButton } from '../shell/help-button';
 import type { PublishFields, StudioSlots } from '../shell/neighbours';
@@ -90,11 +93,12 @@ export function SaveMenu({
   anySceneVisible: boolean;
   held: boolean;
   playerBuilt: boolean;
-  save: (anonymize: boolean) => Promise<unknown>;
+  save: (anonymize: boolean) => Promise<SaveOutcome>;
   slots: StudioSlots;
   publish: PublishFields;
 }) {
   const { details, summary, close, onToggle } = useMenu();
+  const { toast, say } = useToast();
   const t = studioTexts;
   const send = (kind: ExportRequest['kind']) => {
     close();
@@ -102,64 +106,75 @@ export function SaveMenu({
       new CustomEvent('brindlecote:export', { detail: { kind } satisfies ExportRequest }),
     );
   };
+  // Said as the exports say theirs: saved, or cancelled; a failure shows its own alert.
   const saveFile = (anonymize: boolean) => {
     close();
-    void save(anonymize);
+    void save(anonymize).then((outcome) => {
+      const text = savedToast(outcome, t.presentationSaved[lang], lang);
+      if (text) say(text);
+    });
   };
   return (
-    <details ref={details} className="bc-menu-root" onToggle={onToggle}>
-      <summary ref={summary} className="bc-button bc-button-primary" title={t.saveHint[lang]}>
-        <span aria-hidden="true">⬇ </span>
-        {t.save[lang]}
-      </summary>
-      <div className="bc-dropdown" role="group" aria-label={t.save[lang]}>
-        <HelpButton topic="exportar" lang={lang} />
-        {tab === 'present' && playerBuilt ? (
-          <>
-            <button
-              type="button"
-              className="bc-menu-item"
-              disabled={!anySceneVisible}
-              onClick={() => send('deck')}
-            >
-              {t.saveDeck[lang]}
-            </button>
-            {studioNeighbours.canRecordVideo() ? (
+    <>
+      {toast ? (
+        <div key={toast.key} className="bc-save-toast" role="status">
+          {toast.text}
+        </div>
+      ) : null}
+      <details ref={details} className="bc-menu-root" onToggle={onToggle}>
+        <summary ref={summary} className="bc-button bc-button-primary" title={t.saveHint[lang]}>
+          <span aria-hidden="true">⬇ </span>
+          {t.save[lang]}
+        </summary>
+        <div className="bc-dropdown" role="group" aria-label={t.save[lang]}>
+          <HelpButton topic="exportar" lang={lang} />
+          {tab === 'present' && playerBuilt ? (
+            <>
               <button
                 type="button"
                 className="bc-menu-item"
                 disabled={!anySceneVisible}
-                onClick={() => send('video')}
+                onClick={() => send('deck')}
               >
-                {t.saveVideo[lang]}
+                {t.saveDeck[lang]}
               </button>
-            ) : null}
-            {!anySceneVisible ? <p className="bc-note">{t.noVisibleScene[lang]}</p> : null}
-          </>
-        ) : null}
-        {held ? (
-          <>
-            <p className="bc-note">{t.saveNames[lang]}</p>
-            <button type="button" className="bc-menu-item" onClick={() => saveFile(false)}>
-              {t.saveWithNames[lang]}
+              {studioNeighbours.canRecordVideo() ? (
+                <button
+                  type="button"
+                  className="bc-menu-item"
+                  disabled={!anySceneVisible}
+                  onClick={() => send('video')}
+                >
+                  {t.saveVideo[lang]}
+                </button>
+              ) : null}
+              {!anySceneVisible ? <p className="bc-note">{t.noVisibleScene[lang]}</p> : null}
+            </>
+          ) : null}
+          {held ? (
+            <>
+              <p className="bc-note">{t.saveNames[lang]}</p>
+              <button type="button" className="bc-menu-item" onClick={() => saveFile(false)}>
+                {t.saveWithNames[lang]}
+              </button>
+              <button type="button" className="bc-menu-item" onClick={() => saveFile(true)}>
+                {t.saveWithoutNames[lang]}
+              </button>
+            </>
+          ) : (
+            <button
+              type="button"
+              className="bc-menu-item"
+              data-save-json=""
+              onClick={() => saveFile(false)}
+            >
+              {t.saveJson[lang]}
             </button>
-            <button type="button" className="bc-menu-item" onClick={() => saveFile(true)}>
-              {t.saveWithoutNames[lang]}
-            </button>
-          </>
-        ) : (
-          <button
-            type="button"
-            className="bc-menu-item"
-            data-save-json=""
-            onClick={() => saveFile(false)}
-          >
-            {t.saveJson[lang]}
-          </button>
-        )}
-        <p className="bc-note">{t.saveJsonNote[lang]}</p>
-        {slots.canPublish ? slots.publish(publish) : null}
-      </div>
-    </details>
+          )}
+          <p className="bc-note">{t.saveJsonNote[lang]}</p>
+          {slots.canPublish ? slots.publish(publish) : null}
+        </div>
+      </details>
+    </>
   );
 }

@@ -86,6 +86,7 @@ export const studioTexts = {
   saveDeck: t('Download PowerPoint', 'Baixar PowerPoint'),
   saveVideo: t('Download video', 'Baixar vídeo'),
   saveJson: t('Download file (.json)', 'Baixar arquivo (.json)'),
+  presentationSaved: t('Presentation saved', 'Apresentação salva'),
   saveJsonNote: t(
     'The .json file is for opening again here in the studio.',
     'O arquivo .json serve para abrir de novo aqui no estúdio.',
