@@ -21,6 +21,7 @@ import { ScriptEditor } from './script/script-editor';
 import { scriptPrompt } from './script/script-prompt';
 import { projectName } from './sources/local';
 import { grouped } from './map/texts';
+import { foundNoCode, NoCodeCard } from './no-code-card';
 import type { PresentTabProps } from './tab-registry';
 import { bilingual as t, type Lang } from '../analysis/bilingual';
 
@@ -34,6 +35,10 @@ export const presentTexts = {
   empty: t(
     'No scenes to show: every scene is hidden in the script.',
     'Nenhuma cena para mostrar: todas estão ocultas no roteiro.',
+  ),
+  noScenes: t(
+    'No scenes to show: the studio found no flow to tell in this code.',
+    'Nenhuma cena para mostrar: o estúdio não encontrou um fluxo para contar neste código.',
   ),
   readOn: (date: string) => t(`Read from the code on ${date}`, `Lido do código em ${date}`),
   authoredOn: (date: string) =>
@@ -164,6 +169,8 @@ export function PresentTab(props: PresentTabProps) {
     </button>
   ) : null;
 
+  if (foundNoCode(model, allScenes.length)) return <NoCodeCard model={model} lang={lang} />;
+
   return (
     <>
       <ScenePlayer
@@ -175,7 +182,7 @@ export function PresentTab(props: PresentTabProps) {
         intro={intro}
         listTitle={T.scenes}
         listLead={T.lead}
-        empty={T.empty}
+        empty={allScenes.length === 0 ? T.noScenes : T.empty}
         tools={tools}
         sceneExtra={(flow) => <RequirementFlowNote flow={flow} model={model} lang={lang} />}
         note={model.automatic ? T.authoredNote : T.note}
