@@ -1,18 +1,46 @@
 // Linear-time check of the two readers of outside text that look for a pattern: finding the
 // fenced block in a pasted AI answer and matching a script's path patterns. Each is timed on
-// hostile input of growing size against the obvious backtracking regular expression; a ratio
-// that stays flat while the expression's time explodes is the point.
+// hostile input of growing size against the obvious backtracking regular expression (a figure
+// that shows what the expression costs). The goal is on our readers alone: from the smallest
+// input to the largest, their time grows at most 1.25 times as much as the input (linear time;
+// a path pattern's matching is pattern length times path length, so linear in the path).
+// Exits with status 1 when it is missed.
 // Usage: node bench/analysis/linear.mjs
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
 
 const web = resolve(new URL(".", import.meta.url).pathname, "..", "..", "web");
-const { load } = await import(
-  pathToFileURL(join(web, "cli", "run.mjs")).href
-);
+const { load } = await import(pathToFileURL(join(web, "cli", "run.mjs")).href);
 const mod = await load(join(web, "cli", "linearEntry.ts"));
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+// Milliseconds per call of `f`, the median of 5 batches of at least 50 ms each after one more
+// that warms the code up: single short calls on a loaded machine are mostly noise.
+function perCall(f) {
+  const batches = [];
+  // The first batch warms the code up and is not counted.
+  for (let b = -1; b < 5; b++) {
+    const t0 = performance.now();
+    let calls = 0;
+    do {
+      f();
+      calls++;
+    } while (performance.now() - t0 < 50);
+    if (b >= 0) batches.push((performance.now() - t0) / calls);
+  }
+  return median(batches);
+}
+let missed = false;
+// Checks the growth of our time from the first size to the last against the input's.
+function linear(what, sizes, times) {
+  const growth = times.at(-1) / times[0];
+  const input = sizes.at(-1) / sizes[0];
+  const met = growth <= 1.25 * input;
+  missed ||= !met;
+  console.log(
+    `  ${what}: ours grows ${growth.toFixed(2)}x for ${input.toFixed(2)}x the input (goal at most ${(1.25 * input).toFixed(2)}x: ${met ? "met" : "MISSED"})`,
+  );
+}
 function time(f, runs = 5) {
   const ms = [];
   for (let i = 0; i < runs; i++) {
@@ -27,26 +55,35 @@ console.log(
   'fenced block, text of n openings "```json\\n x" with no closing fence:',
 );
 const fence = /```(?:json)?\s*\n([\s\S]*?)\n\s*```/i;
-for (const n of [1000, 2000, 4000]) {
+const fenceSizes = [1000, 2000, 4000];
+const fenceTimes = [];
+for (const n of fenceSizes) {
   const text = "```json\n x".repeat(n);
-  const ours = time(() => mod.firstFencedBlock(text));
+  const ours = perCall(() => mod.firstFencedBlock(text));
+  fenceTimes.push(ours);
   const regex = time(() => fence.exec(text), 3);
   console.log(
-    `  n=${n} (${text.length} chars): ours ${ours.toFixed(1)} ms, expression ${regex.toFixed(1)} ms, ratio ${(ours / regex).toFixed(3)}`,
+    `  n=${n} (${text.length} chars): ours ${ours.toFixed(3)} ms, expression ${regex.toFixed(1)} ms, ratio ${(ours / regex).toFixed(3)}`,
   );
 }
+linear("fenced block", fenceSizes, fenceTimes);
 
 console.log('path pattern "*a*a*a*a*a*a*b" against paths of n letters a:');
-for (const n of [16, 24, 32]) {
+const pathSizes = [16, 24, 32];
+const pathTimes = [];
+for (const n of pathSizes) {
   const path = "a".repeat(n);
   const pattern = "*a*a*a*a*a*a*b";
   const expression = new RegExp(
     "^" + pattern.replace(/\*/g, "[^/]*") + "$",
     "i",
   );
-  const ours = time(() => mod.globPattern(pattern).test(path));
+  const ours = perCall(() => mod.globPattern(pattern).test(path));
+  pathTimes.push(ours);
   const regex = time(() => expression.test(path), 3);
   console.log(
-    `  n=${n}: ours ${ours.toFixed(2)} ms, expression ${regex.toFixed(2)} ms, ratio ${(ours / regex).toFixed(3)}`,
+    `  n=${n}: ours ${ours.toFixed(4)} ms, expression ${regex.toFixed(2)} ms, ratio ${(ours / regex).toFixed(3)}`,
   );
 }
+linear("path pattern", pathSizes, pathTimes);
+process.exit(missed ? 1 : 0);

@@ -1,8 +1,10 @@
 // Building the flats of a 30-flat building in Node (apartmentsToFlats, which runs buildFlat for
 // every flat) against plain deep copies of the same 30 records in the same run: copies of the
 // apartments as they came (the input) and copies of the built flat records (the output, stories
-// included). Prints the median time of each and the ratios; the goal is at most 20x against the
-// copies and under 20 ms absolute. Run with bench/entry/flats.sh.
+// included). Prints the median time of each and the ratios to the copies (a figure: copying
+// records is too cheap a task for a ratio to it to mean a goal). The goal is the absolute one,
+// under 20 ms, so that building the flats holds the street's first picture back by about a
+// frame at most; the run exits with status 1 when it misses. Run with bench/entry/flats.sh.
 import { apartmentsToFlats } from "../../web/entry/building";
 import { thirtyFlatPage } from "../../web/entry/__fixtures__/thirty";
 
@@ -34,10 +36,14 @@ const [flats, inputCopies, outputCopies] = medians([
 ]);
 
 const ms = (t: number) => `${t.toFixed(2)} ms`;
-console.log(`30 flats built: ${ms(flats!)} (goal under 20 ms)`);
+const met = flats! < 20;
+console.log(
+  `30 flats built: ${ms(flats!)} (goal under 20 ms: ${met ? "met" : "MISSED"})`,
+);
 console.log(
   `30 apartment copies: ${ms(inputCopies!)} (${(flats! / inputCopies!).toFixed(1)}x)`,
 );
 console.log(
-  `30 flat-record copies: ${ms(outputCopies!)} (${(flats! / outputCopies!).toFixed(1)}x, goal at most 20x)`,
+  `30 flat-record copies: ${ms(outputCopies!)} (${(flats! / outputCopies!).toFixed(1)}x)`,
 );
+process.exit(met ? 0 : 1);

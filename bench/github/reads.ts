@@ -2,8 +2,11 @@
 // token vault with its allow-list and GraphQL parse → fetch) against the same requests made by
 // bare fetch calls, 4 in flight, in the same run against the fake service, and against the
 // same channel over a vault that checks nothing (the path's floor). Prints the median wall
-// time of each side and the ratios to bare fetch; the goal for the client is at most 1.3.
-// Run with bench/github_reads.sh.
+// time of each side and what each adds to bare fetch. The fake answers at once, so the rounds
+// run twice: as they are, for the milliseconds the path adds per read, and with a network's
+// latency before every request (GITHUB_BENCH_LATENCY_MS, default 100: a GitHub API round trip
+// from far away), for what a user waits. The goal is on the second: the client at most 1.1
+// times bare fetch. Exits with status 1 when it misses. Run with bench/github/reads.sh.
 import {
   fetchFileTexts,
   fileBatchQuery,
@@ -14,6 +17,15 @@ import { VaultChannel, type VaultPort } from "../../web/github/vault-channel";
 
 const token = "gho_fakeDeviceToken000000000000000001";
 const runs = 31;
+const latencyGoal = 1.1;
+const realisticLatencyMs = Number(process.env.GITHUB_BENCH_LATENCY_MS ?? 100);
+
+// Every side's requests go through this, so that the latency is the same for all of them.
+let latencyMs = 0;
+const network = async (url: string | URL | Request, init?: RequestInit) => {
+  if (latencyMs > 0) await new Promise((done) => setTimeout(done, latencyMs));
+  return fetch(url, init);
+};
 
 /**
  * Median wall time and median processor time of each side, the sides run one after the other
@@ -49,7 +61,7 @@ const api: string = fake.origin;
 
 // The page's path, with the vault in this process over a channel that delivers in a microtask.
 const vault = new TokenVault({
-  fetch: (url, init) => fetch(url, init),
+  fetch: (url, init) => network(url, init),
   now: () => Date.now(),
   base: api,
   setTimeout: (run, ms) => setTimeout(run, ms),
@@ -74,7 +86,7 @@ const floorPort: VaultPort = {
   postMessage: (m) => {
     if (m.type !== "fetch") return;
     void (async () => {
-      const response = await fetch(m.url, {
+      const response = await network(m.url, {
         method: m.method,
         headers: {
           Authorization: `Bearer ${token}`,
@@ -142,7 +154,7 @@ const headers = {
 };
 const bare = async () => {
   const tree = (await (
-    await fetch(`${api}${treePath}?recursive=1`, { headers })
+    await network(`${api}${treePath}?recursive=1`, { headers })
   ).json()) as {
     tree: { path: string }[];
   };
@@ -161,7 +173,7 @@ const bare = async () => {
     while (next < bodies.length) {
       const body = bodies[next++]!;
       const answer = (await (
-        await fetch(`${api}/graphql`, {
+        await network(`${api}/graphql`, {
           method: "POST",
           headers: { ...headers, "Content-Type": "application/json" },
           body,
@@ -184,12 +196,22 @@ if (process.env.GITHUB_BENCH_DIRECT) {
     `without the vault: bare ${d.wall[0]!.toFixed(1)} ms, client ${d.wall[1]!.toFixed(1)} ms`,
   );
 }
+const signed = (ms: number) =>
+  `${ms < 0 ? "-" : "+"}${Math.abs(ms).toFixed(1)} ms`;
 const line = (what: string, [bareMs, floorMs, clientMs]: number[]) =>
   `${what}: bare fetch ${bareMs!.toFixed(1)} ms, ` +
-  `do-nothing vault ${floorMs!.toFixed(1)} ms (${(floorMs! / bareMs!).toFixed(2)}), ` +
-  `client ${clientMs!.toFixed(1)} ms, ratio ${(clientMs! / bareMs!).toFixed(2)}`;
-console.log(`300 files, median of ${runs} rounds (goal: client ratio ≤ 1.3)`);
+  `do-nothing vault ${floorMs!.toFixed(1)} ms (${signed(floorMs! - bareMs!)}), ` +
+  `client ${clientMs!.toFixed(1)} ms (${signed(clientMs! - bareMs!)}, ratio ${(clientMs! / bareMs!).toFixed(2)})`;
+console.log(`300 files, median of ${runs} rounds, the fake answering at once`);
 console.log(line("  wall time     ", m.wall));
 console.log(line("  processor time", m.cpu));
+latencyMs = realisticLatencyMs;
+const late = await medians([bare, viaFloor, viaClient]);
+const ratio = late.wall[2]! / late.wall[0]!;
+console.log(
+  `the same with ${latencyMs} ms of latency before every request (goal: client ratio ≤ ${latencyGoal})`,
+);
+console.log(line("  wall time     ", late.wall));
+console.log(`goal ${ratio <= latencyGoal ? "met" : "MISSED"}`);
 await fake.close();
-process.exit(0);
+process.exit(ratio <= latencyGoal ? 0 : 1);

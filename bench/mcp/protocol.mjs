@@ -1,6 +1,12 @@
-// The MCP server against the SDK's reference server, with the same official client in one run:
-// time from spawn to the initialize answer, and the median round trip of tools/list and of a
-// simple tools/call. Prints each figure of ours as a ratio of the reference's (goal: ≤ 0.2).
+// The MCP server with the official client in one run: time from spawn to the initialize
+// answer, and the median round trip of tools/list and of a simple tools/call, each against the
+// same measure of a server that does nothing (the pipe floor below): how much a user's
+// assistant waits beyond what any stdio server costs it. Goals: start-up at most 8 times the
+// do-nothing server's start (a C++ program that loads our libraries against one that loads
+// none), tools/list at most 1.5 times the floor (its answer is fixed), tools/call at most 3
+// times (each call reads the switch, appends the audit line and reads the snapshot folder
+// fresh). Prints each goal and exits with status 1 when one is missed. The SDK's reference
+// server is measured in the same loop for comparison (a Node program: its start is Node's).
 //
 //   node bench/mcp/protocol.mjs [path/to/brindlecote] [path/to/another/brindlecote ...]
 //
@@ -209,8 +215,9 @@ async function connect(s) {
   return { client, ms: performance.now() - t0 };
 }
 
-// Start-up: alternate the two servers so that machine noise hits both alike.
+// Start-up: alternate the servers so that machine noise hits them alike.
 const startTimes = { brindlecote: [], reference: [] };
+if (servers["pipe floor"]) startTimes["pipe floor"] = [];
 for (let i = 0; i < STARTS; ++i) {
   for (const name of Object.keys(startTimes)) {
     const { client, ms } = await connect(servers[name]);
@@ -242,28 +249,49 @@ for (const c of Object.values(clients)) await c.close();
 rmSync(dataDir, { recursive: true, force: true });
 
 const ms = (x) => `${x.toFixed(3).padStart(8)} ms`;
-const ref = {
-  list: median(trips.reference.list),
-  call: median(trips.reference.call),
-};
 console.log(
   `median of ${STARTS} starts and ${ROUND_TRIPS} round trips, same client, same run (load ${load.toFixed(1)})`,
 );
+const goals = [];
+const start = median(startTimes.brindlecote);
 console.log(
-  `${"spawn → initialize answer".padEnd(26)} brindlecote ${ms(median(startTimes.brindlecote))}   reference ${ms(
-    median(startTimes.reference),
-  )}   ratio ${(median(startTimes.brindlecote) / median(startTimes.reference)).toFixed(3)}`,
+  `${"spawn → initialize answer".padEnd(26)} brindlecote ${ms(start)}`,
 );
+for (const name of Object.keys(startTimes).filter((n) => n !== "brindlecote")) {
+  const m = median(startTimes[name]);
+  console.log(
+    `  ${name.padEnd(26)} ${ms(m)}   ratio ${(start / m).toFixed(3)}`,
+  );
+}
+if (startTimes["pipe floor"])
+  goals.push(["start-up", start / median(startTimes["pipe floor"]), 8]);
+const limits = { list: 1.5, call: 3 };
 for (const [what, key] of [
   ["tools/list round trip", "list"],
   ["tools/call round trip", "call"],
 ]) {
-  console.log(`${what}: reference ${ms(ref[key])}`);
+  const ours = median(trips.brindlecote[key]);
+  console.log(`${what}: brindlecote ${ms(ours)}`);
   for (const name of Object.keys(servers)) {
-    if (name === "reference") continue;
+    if (name === "brindlecote") continue;
     const m = median(trips[name][key]);
     console.log(
-      `  ${name.padEnd(26)} ${ms(m)}   ratio ${(m / ref[key]).toFixed(3)}`,
+      `  ${name.padEnd(26)} ${ms(m)}   ratio ${(ours / m).toFixed(3)}`,
     );
   }
+  if (trips["pipe floor"])
+    goals.push([what, ours / median(trips["pipe floor"][key]), limits[key]]);
 }
+if (goals.length === 0) {
+  console.log("no pipe floor, so no goal could be checked");
+  process.exit(1);
+}
+let missed = false;
+for (const [what, ratio, limit] of goals) {
+  const met = ratio <= limit;
+  missed ||= !met;
+  console.log(
+    `goal ${what} ≤ ${limit}x the do-nothing server: ${ratio.toFixed(2)}x ${met ? "met" : "MISSED"}`,
+  );
+}
+process.exit(missed ? 1 : 0);
