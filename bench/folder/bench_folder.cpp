@@ -6,11 +6,14 @@
 //   bench_folder read <folder> <file with one path a line>
 //   bench_folder log <folder> <first page> <last page>
 //   bench_folder churn <folder> <limit>
+//   bench_folder commit <folder> <sha>
 //   bench_folder git <folder> <git arguments> [:: <git arguments>]...
 // The last runs bare git commands as our git runner starts them (same command line and
-// environment, same process start) and writes their output unparsed: the reference that shows
-// what the log and churn commands add to the git work itself.
+// environment, same process start, the runs sharing one time limit as a command's runs do) and
+// writes their output unparsed: the reference that shows what the log, churn and commit
+// commands add to the git work itself.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -57,6 +60,8 @@ int run_mode(App &app, std::uint64_t id, int argc, char **argv) {
     }
     if (mode == "churn" && argc == 2)
         return answer(app, "git_churn", {{"id", id}, {"limit", std::stoi(argv[1])}});
+    if (mode == "commit" && argc == 2)
+        return answer(app, "git_commit", {{"id", id}, {"sha", argv[1]}});
     if (mode == "git" && argc >= 2) {
         std::vector<std::vector<std::string>> runs(1);
         for (int i = 1; i < argc; ++i) {
@@ -66,8 +71,10 @@ int run_mode(App &app, std::uint64_t id, int argc, char **argv) {
                 runs.back().emplace_back(argv[i]);
         }
         int exit_code = 0;
+        const auto deadline = std::chrono::steady_clock::now() + app.git_time_limit;
         for (const auto &args : runs) {
-            const auto line = git_command_line(*folder_by_id(*app.folders, id), args);
+            auto line = git_command_line(*folder_by_id(*app.folders, id), args);
+            line.options.deadline = deadline;
             const auto r = run_process(line.argv, line.options);
             if (!r || r->status != 0) {
                 exit_code = 1;
@@ -91,7 +98,8 @@ int main(int argc, char **argv) {
         argv += 2;
     }
     if (argc < 3) {
-        std::cerr << "usage: bench_folder [-n times] tree|read|log|churn|git <folder> ...\n";
+        std::cerr << "usage: bench_folder [-n times] tree|read|log|churn|commit|git "
+                     "<folder> ...\n";
         return 2;
     }
     Folders folders;

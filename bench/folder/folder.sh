@@ -2,11 +2,13 @@
 # Folder and Git commands against the tools a user would otherwise run, side by side in one run:
 #   folder_tree on a generated tree of 60,000 entries with nested .gitignore files, against
 #     `rg --files --hidden` and `git ls-files -co --exclude-standard` on the same tree;
-#   git_log pages and git_churn 60 against the bare git commands they run (started the way our
-#     git runner starts them, and from the shell);
+#   git_log pages, git_churn 60 and git_commit against the bare git commands they run (started
+#     the way our git runner starts them, with the same time limit, and from the shell);
 #   folder_read of 800 files of 100 KB against `cat` of the same files.
 # Each pair runs interleaved REPEAT times (default 9); the figures are medians, and the ratio
-# is ours over the reference (below 1: we are faster). Fixtures live in a temporary folder
+# is ours over the reference (below 1: we are faster). The git rows through the same spawner
+# have a goal (at most 1.10 times the bare git runs): the script prints it on each of those rows
+# and exits with status 1 when one misses it. Fixtures live in a temporary folder
 # outside the checkout. Builds the driver first (default preset, benchmarks on) unless BIN
 # names one already built.
 set -euo pipefail
@@ -27,17 +29,23 @@ mkdir -p "$XDG_CONFIG_HOME"
 
 now() { date +%s%N; }
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-# time_pair NAME "our command" "reference command": prints medians in ms and the ratio.
+MISSED=0
+# time_pair NAME "our command" "reference command" [GOAL]: prints medians in ms and the ratio,
+# and with GOAL whether the ratio is at most GOAL (a miss makes the script's status 1).
 time_pair() {
-  local name=$1 ours=$2 ref=$3 a b t
+  local name=$1 ours=$2 ref=$3 goal=${4:-} a b t
   : >"$TMP/a"; : >"$TMP/b"
   for _ in $(seq "$REPEAT"); do
     t=$(now); eval "$ours" >/dev/null; a=$(( $(now) - t )); echo "$a" >>"$TMP/a"
     t=$(now); eval "$ref" >/dev/null; b=$(( $(now) - t )); echo "$b" >>"$TMP/b"
   done
   a=$(median <"$TMP/a"); b=$(median <"$TMP/b")
-  awk -v n="$name" -v a="$a" -v b="$b" \
-    'BEGIN {printf "%-44s ours %8.1f ms  reference %8.1f ms  ratio %.2f\n", n, a/1e6, b/1e6, a/b}'
+  awk -v n="$name" -v a="$a" -v b="$b" -v g="$goal" 'BEGIN {
+    printf "%-44s ours %8.1f ms  reference %8.1f ms  ratio %.2f", n, a/1e6, b/1e6, a/b
+    if (g != "") printf "  goal <= %.2f %s", g, (a/b <= g ? "met" : "MISSED")
+    printf "\n"
+    exit (g != "" && a/b > g)
+  }' || MISSED=1
 }
 
 echo "generating fixtures in $TMP"
@@ -93,26 +101,35 @@ awk 'BEGIN {
   }
 }' | git -C "$REPO" fast-import --quiet
 FMT='--format=%H%x1f%an%x1f%aI%x1f%P%x1f%B%x1e'
-CHURN="log -n 60 --numstat --format=%x1e --no-merges -M --no-textconv --no-ext-diff --"
+CHURN="log -n 60 --numstat --format=%x1e -z --no-merges -M --no-textconv --no-ext-diff --submodule=short --"
+# The four runs of a commit's detail: its record, the changed names, the line counts, the patch.
+SHA=$(git -C "$REPO" rev-parse HEAD~1500)
+SHOW="show --format= --no-textconv --no-ext-diff --submodule=short --diff-merges=first-parent"
+DETAIL="show -s --format=%H%x1f%an%x1f%aI%x1f%P%x1f%B $SHA -- :: $SHOW --name-status -z -M $SHA --"
+DETAIL="$DETAIL :: $SHOW --numstat -z -M $SHA -- :: $SHOW --patch -M --no-color $SHA --"
 gitp() { echo "git -C '$REPO' -c core.quotepath=off --no-pager"; }
 # The reference of the git measures is the bare git command that the command runs, started by
 # our driver as our git runner starts it (same command line, environment and process start)
 # with its output written unparsed: the ratio is what parsing and answering add to the git
 # work. Each side repeats its work RUNS times in one process so that the driver's own start
-# (a C++ program's dynamic loading, a few ms here) weighs little. Check first that the
-# reference is the very command a shell would run.
+# (a C++ program's dynamic loading, a few ms here) weighs little. The arguments are those the
+# commands pass (src/git/commands.cpp, src/git/history.cpp). Check first that the reference is
+# the very command a shell would run.
 cmp -s <("$BIN" git "$REPO" log "$FMT" -n 41 --skip 1960 --) \
   <(eval "$(gitp) log '$FMT' -n 41 --skip 1960 --") || { echo "reference differs from git log"; exit 1; }
 cmp -s <("$BIN" git "$REPO" $CHURN) <(eval "$(gitp) $CHURN") ||
   { echo "reference differs from git log --numstat"; exit 1; }
 pages="log '$FMT' -n 41 --skip 0 --"
 for p in 40 80 120 160; do pages="$pages :: log '$FMT' -n 41 --skip $p --"; done
+"$BIN" commit "$REPO" "$SHA" | grep -q '"patch":"' || { echo "git_commit gave no patch"; exit 1; }
 time_pair "git_log pages 1-5 vs the five git runs (x$RUNS)" "'$BIN' -n $RUNS log '$REPO' 1 5" \
-  "'$BIN' -n $RUNS git '$REPO' $pages"
+  "'$BIN' -n $RUNS git '$REPO' $pages" 1.10
 time_pair "git_log page 50 vs its git run (x$RUNS)" "'$BIN' -n $RUNS log '$REPO' 50 50" \
-  "'$BIN' -n $RUNS git '$REPO' log '$FMT' -n 41 --skip 1960 --"
+  "'$BIN' -n $RUNS git '$REPO' log '$FMT' -n 41 --skip 1960 --" 1.10
 time_pair "git_churn 60 vs its git run (x$RUNS)" "'$BIN' -n $RUNS churn '$REPO' 60" \
-  "'$BIN' -n $RUNS git '$REPO' $CHURN"
+  "'$BIN' -n $RUNS git '$REPO' $CHURN" 1.10
+time_pair "git_commit vs its four git runs (x$RUNS)" "'$BIN' -n $RUNS commit '$REPO' $SHA" \
+  "'$BIN' -n $RUNS git '$REPO' $DETAIL" 1.10
 # Once each against git started from the shell: these also count our driver's own start.
 time_pair "git_log page 50 vs git log from the shell" "'$BIN' log '$REPO' 50 50" \
   "$(gitp) log '$FMT' -n 41 --skip 1960 --"
@@ -133,3 +150,4 @@ PY
 (cd "$READ" && ls src | sed 's|^|src/|' >"$TMP/paths")
 time_pair "folder_read 800 x 100 KB vs cat" "'$BIN' read '$READ' '$TMP/paths'" \
   "(cd '$READ' && cat \$(cat '$TMP/paths'))"
+[ "$MISSED" = 0 ] || { echo "a goal was missed"; exit 1; }
