@@ -45,18 +45,18 @@ void turn_on(Call &c, EmpresaHost &host, const std::string &nome_empresa,
         c.reply.reject("Informe o nome da empresa (até 100 letras).");
         return;
     }
-    const auto config = ler_config(host.company_folder());
-    enum class Outcome { same_port, started, failed };
+    enum class Outcome { same_port, started, failed, not_written };
     struct Started {
         Outcome outcome;
-        std::string text;      // the failure
-        std::string admin_id;  // the new server's administrator
-        std::uint16_t bound{}; // the port actually bound
+        std::string text; // the failure
     };
-    const std::uint16_t wanted = porta ? *porta : config ? config->porta : default_port;
+    // servidor.json is read and written under the host lock: a start and a stop that overlap
+    // then leave the file saying what the server really is.
     const auto done = host.locked([&](EmpresaHost::Slot &s) -> Started {
+        const auto config = ler_config(host.company_folder());
+        const std::uint16_t wanted = porta ? *porta : config ? config->porta : default_port;
         if (s.servidor && s.servidor->porta == wanted)
-            return {Outcome::same_port, {}, {}, wanted};
+            return {Outcome::same_port, {}};
         if (s.servidor) {
             parar_servidor(*s.servidor);
             s.servidor.reset();
@@ -65,28 +65,23 @@ void turn_on(Call &c, EmpresaHost &host, const std::string &nome_empresa,
                                       config ? config->admin_id : std::nullopt);
         if (!started) {
             s.erro = started.error().code;
-            return {Outcome::failed, started.error().code, {}, 0};
+            return {Outcome::failed, started.error().code};
         }
-        Started out{Outcome::started, {}, started->admin.id, started->porta};
+        // The port actually bound: a request for port 0 is remembered as the port it got.
+        const Config written{true, started->porta, std::string(nome), started->admin.id};
         s.servidor = std::move(*started);
         s.erro.reset();
-        return out;
+        if (auto w = gravar_config(host.company_folder(), written); !w)
+            return {Outcome::not_written, w.error().code};
+        return {Outcome::started, {}};
     });
     if (!done) {
         c.reply.reject("interno");
         return;
     }
-    if (done->outcome == Outcome::failed) {
+    if (done->outcome == Outcome::failed || done->outcome == Outcome::not_written) {
         c.reply.reject(done->text);
         return;
-    }
-    if (done->outcome == Outcome::started) {
-        // The port actually bound: a request for port 0 is remembered as the port it got.
-        const Config written{true, done->bound, std::string(nome), done->admin_id};
-        if (auto w = gravar_config(host.company_folder(), written); !w) {
-            c.reply.reject(w.error().code);
-            return;
-        }
     }
     auto status = status_servidor(host);
     sessao_do_host(host, c.app->company_member);
@@ -97,22 +92,26 @@ void turn_on(Call &c, EmpresaHost &host, const std::string &nome_empresa,
 
 void turn_off(Call &c, EmpresaHost &host) {
     std::optional<ServidorRodando> running;
-    const auto taken = host.locked([&](EmpresaHost::Slot &s) {
+    // Taken out and the file marked off under the lock, so a start that follows at once sees
+    // both; the server's thread is joined after the lock is released.
+    const auto written = host.locked([&](EmpresaHost::Slot &s) -> Result<void> {
         running = std::move(s.servidor);
         s.servidor.reset();
+        auto config = ler_config(host.company_folder());
+        if (!config)
+            return {};
+        config->ligado = false;
+        return gravar_config(host.company_folder(), *config);
     });
-    if (!taken) {
+    if (running)
+        parar_servidor(*running);
+    if (!written) {
         c.reply.reject("interno");
         return;
     }
-    if (running)
-        parar_servidor(*running);
-    if (auto config = ler_config(host.company_folder())) {
-        config->ligado = false;
-        if (auto w = gravar_config(host.company_folder(), *config); !w) {
-            c.reply.reject(w.error().code);
-            return;
-        }
+    if (!*written) {
+        c.reply.reject(written->error().code);
+        return;
     }
     host.changed();
     const auto login_error = definir_inicio_automatico(c.app->login_start, false);

@@ -140,18 +140,14 @@ Result<AdminSession> find_admin(EmpresaHost &host, Connection &a, std::string_vi
                 admins.push_back(&m);
         if (admins.empty())
             return fail("A empresa não tem administrador ativo.");
+        // The administrator this computer acted as, while it still is one; else the earliest
+        // active administrator, so a host whose own administrator was removed or demoted starts
+        // again as another one instead of staying off until someone edits servidor.json.
         const Membro *pick = admins.front();
-        if (admin_id) {
-            // This computer administered as one member; it never takes another's place.
-            pick = nullptr;
+        if (admin_id)
             for (const Membro *m : admins)
                 if (m->id == *admin_id)
                     pick = m;
-            if (pick == nullptr)
-                return fail("Quem administrava a empresa neste computador foi removido ou "
-                            "deixou de administrar. O servidor fica desligado: só outro "
-                            "administrador pode devolver o papel.");
-        }
         BRINDLECOTE_TRY(token, new_session(a, *pick));
         return AdminSession{*pick, std::move(token)};
     }
@@ -396,28 +392,27 @@ void sessao_do_host(EmpresaHost &host, const EmpresaMembro *member) {
 }
 
 void resume_at_startup(EmpresaHost &host, const EmpresaMembro *member) {
-    const auto config = ler_config(host.company_folder());
-    if (config && config->ligado) {
-        std::optional<std::string> new_admin;
-        (void)host.locked([&](EmpresaHost::Slot &s) {
-            if (s.servidor)
-                return;
-            auto started = ligar_servidor(host, trim_spaces(config->nome_empresa), "",
-                                          config->porta, config->admin_id);
-            if (!started) {
-                s.erro = started.error().code;
-                return;
-            }
-            new_admin = started->admin.id;
-            s.servidor = std::move(*started);
-            s.erro.reset();
-        });
-        if (new_admin && config->admin_id != new_admin) {
+    // The file is read and rewritten under the host lock, like every start and stop, so it
+    // always agrees with the server's state when a command turns it off meanwhile.
+    (void)host.locked([&](EmpresaHost::Slot &s) {
+        const auto config = ler_config(host.company_folder());
+        if (!config || !config->ligado || s.servidor)
+            return;
+        auto started = ligar_servidor(host, trim_spaces(config->nome_empresa), "", config->porta,
+                                      config->admin_id);
+        if (!started) {
+            s.erro = started.error().code;
+            return;
+        }
+        const std::string new_admin = started->admin.id;
+        s.servidor = std::move(*started);
+        s.erro.reset();
+        if (config->admin_id != new_admin) {
             Config updated = *config;
             updated.admin_id = new_admin;
             (void)gravar_config(host.company_folder(), updated);
         }
-    }
+    });
     sessao_do_host(host, member);
     host.changed();
 }

@@ -113,6 +113,13 @@ Answer Computer::call(std::string name, nlohmann::json payload) {
     return call_command(company_table, app, runtime, std::move(name), std::move(payload));
 }
 
+Answer Computer::call_on(boost::asio::io_context &own_runtime, std::string name,
+                         nlohmann::json payload) {
+    App own_app = app; // the command runs on the caller's runtime, not the shared one
+    own_app.runtime = &own_runtime;
+    return call_command(company_table, own_app, own_runtime, std::move(name), std::move(payload));
+}
+
 std::string http_answer(int status, const std::string &body, const std::string &extra) {
     return "HTTP/1.1 " + std::to_string(status) +
            " X\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n" +

@@ -68,6 +68,9 @@ struct Computer {
     }
 
     Answer call(std::string name, nlohmann::json payload = nlohmann::json::object());
+    // The same from a thread of the caller's own, with that thread's runtime.
+    Answer call_on(boost::asio::io_context &own_runtime, std::string name,
+                   nlohmann::json payload = nlohmann::json::object());
 
     [[nodiscard]] std::optional<company::Sessao> session() const {
         return company::carregar_sessao(member);

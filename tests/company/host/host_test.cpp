@@ -4,10 +4,13 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -198,27 +201,83 @@ TEST(HostServer, OffAndOnRightAfterTrafficOnTheSamePort) {
     }
 }
 
+// The host's own administrator loses the role from the host's administration view while
+// another administrator exists; the host then no longer administers, and the next start, by
+// hand or at the next start of the program, acts as the other administrator instead of
+// staying off for good.
 TEST(HostServer, RestartAfterItsAdministratorWasRemovedOrDemoted) {
-    for (const bool removed : {true, false}) {
-        SCOPED_TRACE(removed ? "removed" : "demoted");
-        Computer host;
-        ASSERT_TRUE(turn_on(host, "Firma", "Ana").ok);
-        const auto admin_id = *ler_config(host.host.company_folder())->admin_id;
-        ASSERT_TRUE(host.call("empresa_servidor_desligar").ok);
-        // Another administrator, then Ana loses the role by direct database work.
-        {
-            auto c = abrir_banco(host.host.company_folder()).value();
-            auto t = Transaction::begin(c).value();
-            ASSERT_TRUE(criar_membro_e_sessao(c, "Bruno", {Papel::admin}, 5));
-            ASSERT_TRUE(t.commit());
-            ASSERT_TRUE(removed ? remover_membro(c, admin_id)
-                                : definir_papeis(c, admin_id, {Papel::dev}));
+    struct Loss {
+        const char *name;
+        const char *command;
+        nlohmann::json extra;
+    };
+    const Loss losses[] = {{"removed", "empresa_membro_remover", nlohmann::json::object()},
+                           {"demoted", "empresa_membro_papeis", {{"papeis", {"dev"}}}}};
+    const std::pair<const char *, std::function<void(Computer &)>> restarts[] = {
+        {"off and on",
+         [](Computer &host) {
+             ASSERT_TRUE(host.call("empresa_servidor_desligar").ok);
+             const auto again = turn_on(host, "Firma", "");
+             ASSERT_TRUE(again.ok) << again.text;
+         }},
+        {"next start of the program",
+         [](Computer &host) {
+             stop_on_exit(host.host);
+             resume_at_startup(host.host, &host.member);
+             ASSERT_TRUE(servidor_rodando(host.host));
+         }},
+    };
+    for (const auto &loss : losses)
+        for (const auto &[restart_name, restart] : restarts) {
+            SCOPED_TRACE(std::string(loss.name) + ", " + restart_name);
+            Computer host;
+            ASSERT_TRUE(turn_on(host, "Firma", "Ana").ok);
+            const auto ana = *ler_config(host.host.company_folder())->admin_id;
+            std::string bruno;
+            {
+                auto k = abrir_banco(host.host.company_folder()).value();
+                bruno = criar_membro_e_sessao(k, "Bruno", {Papel::dev}, 5)->member.id;
+            }
+            ASSERT_TRUE(
+                host.call("empresa_membro_papeis", {{"id", bruno}, {"papeis", {"admin"}}}).ok);
+            nlohmann::json args = loss.extra;
+            args["id"] = ana;
+            ASSERT_TRUE(host.call(loss.command, args).ok);
+            EXPECT_EQ(host.call("empresa_membros").value,
+                      "Este computador não administra mais a empresa.");
+
+            restart(host);
+            EXPECT_EQ(ler_config(host.host.company_folder())->admin_id, bruno);
+            const auto members = host.call("empresa_membros");
+            EXPECT_TRUE(members.ok) << members.text;
+            EXPECT_EQ(host.call("empresa_servidor_status").value["erro"], nullptr);
         }
-        const auto again = turn_on(host, "Firma", "");
-        EXPECT_FALSE(again.ok);
-        EXPECT_NE(again.value.get<std::string>().find("O servidor fica desligado"),
-                  std::string::npos);
-        EXPECT_FALSE(servidor_rodando(host.host));
+}
+
+// Starts and stops that overlap leave servidor.json saying what the server really is, so the
+// next start of the program neither starts a server that was off nor skips one that was on.
+TEST(HostServer, OverlappingOnAndOffKeepTheFileInStepWithTheServer) {
+    Computer host;
+    const auto first = turn_on(host, "Firma", "Ana");
+    ASSERT_TRUE(first.ok);
+    const auto port = first.value["porta"].get<std::uint16_t>();
+    // A command from a thread of its own, as the page's calls reach the blocking pool.
+    const auto in_thread = [&host](const char *command, nlohmann::json args) {
+        return std::thread([&host, command, args = std::move(args)] {
+            boost::asio::io_context own;
+            (void)host.call_on(own, command, args);
+        });
+    };
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        std::thread on = in_thread("empresa_servidor_ligar",
+                                   {{"nomeEmpresa", "Firma"}, {"nomeAdmin", ""}, {"porta", port}});
+        std::thread off = in_thread("empresa_servidor_desligar", nlohmann::json::object());
+        on.join();
+        off.join();
+        const auto config = ler_config(host.host.company_folder());
+        ASSERT_TRUE(config);
+        ASSERT_EQ(config->ligado, servidor_rodando(host.host));
     }
 }
 
@@ -375,21 +434,56 @@ TEST(HostAdmin, EveryCommandStopsAtEachGuard) {
 
 TEST(HostServer, TurnOnAgainAtStartUp) {
     Computer host;
+    const auto folder = host.host.company_folder();
     // No file, or a file that says off: nothing starts.
     resume_at_startup(host.host, &host.member);
     EXPECT_FALSE(servidor_rodando(host.host));
-    ASSERT_TRUE(gravar_config(host.host.company_folder(), Config{true, 0, "Firma", std::nullopt}));
-    // An empty store after a reboot: the start fails and the form shows why.
+    ASSERT_TRUE(gravar_config(folder, Config{true, 0, "Firma", std::nullopt}));
+    // An empty store after a reboot: the start fails, the form shows why, the file stays.
     resume_at_startup(host.host, &host.member);
     EXPECT_FALSE(servidor_rodando(host.host));
     EXPECT_EQ(host.call("empresa_servidor_status").value["erro"], "Informe seu nome.");
+    EXPECT_EQ(ler_config(folder), (Config{true, 0, "Firma", std::nullopt}));
 
     ASSERT_TRUE(turn_on(host, "Firma", "Ana").ok);
     stop_on_exit(host.host); // the tray's quit leaves the file saying on
-    EXPECT_TRUE(ler_config(host.host.company_folder())->ligado);
+    EXPECT_TRUE(ler_config(folder)->ligado);
     resume_at_startup(host.host, &host.member);
     EXPECT_TRUE(servidor_rodando(host.host));
     EXPECT_TRUE(host.session());
+}
+
+// After a start at login the file names the administrator the server really runs as: it is
+// written when it named none or another one, and left alone when it already names that one.
+TEST(HostServer, StartAtLoginRewritesTheFileOnlyForAnotherAdministrator) {
+    const auto file_id = [](const fs::path &p) {
+        struct stat st {};
+        EXPECT_EQ(::stat(p.c_str(), &st), 0);
+        return st.st_ino;
+    };
+    const std::pair<const char *, std::function<std::optional<std::string>(const Config &)>>
+        stored[] = {
+            {"none", [](const Config &) { return std::nullopt; }},
+            {"another", [](const Config &) { return std::string(32, 'a'); }},
+            {"the same", [](const Config &c) { return c.admin_id; }},
+        };
+    for (const auto &[name, admin_of] : stored) {
+        SCOPED_TRACE(name);
+        Computer host;
+        const auto folder = host.host.company_folder();
+        ASSERT_TRUE(turn_on(host, "Firma", "Ana").ok);
+        const Config on = *ler_config(folder);
+        stop_on_exit(host.host);
+        Config before = on;
+        before.admin_id = admin_of(on);
+        ASSERT_TRUE(gravar_config(folder, before));
+        const auto inode = file_id(folder / "servidor.json");
+
+        resume_at_startup(host.host, &host.member);
+        ASSERT_TRUE(servidor_rodando(host.host));
+        EXPECT_EQ(ler_config(folder), on);
+        EXPECT_EQ(file_id(folder / "servidor.json") == inode, before.admin_id == on.admin_id);
+    }
 }
 
 } // namespace
