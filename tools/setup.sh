@@ -20,7 +20,7 @@ RUN_NPM="web $(ls -d deps/*/ 2>/dev/null || true)"
 TEST_PACKAGES="googletest libgtest-dev libgmock-dev
   xvfb xauth dbus-x11 gnome-keyring chromium ripgrep wrk clang clang-format libclang-rt-14-dev clang-16
   libclang-rt-16-dev clang-tidy-16 imagemagick python3-gi-cairo iproute2
-  ffmpeg libreoffice-impress poppler-utils unzip minisign"
+  ffmpeg libreoffice-impress poppler-utils unzip minisign libxtst-dev"
 TEST_NPM="tests/mcp/interop"
 
 case "${1:-}" in

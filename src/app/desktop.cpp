@@ -22,6 +22,7 @@
 #include "app/application.hpp"
 #include "app/desktop.hpp"
 #include "app/icon_data.hpp"
+#include "app/language.hpp"
 #include "app/lifecycle.hpp"
 #include "app/mode.hpp"
 #include "company/host/host.hpp"
@@ -186,21 +187,24 @@ void start_startup_task(App &app, GtkPlatform &window, bool background) {
 // The tray's items: "abrir" shows the window; "sair" stops a running server off the main thread
 // (the stop waits for the server's thread) and then ends the program with code 0, leaving
 // `servidor.json` as it is so that the next start turns the server on again.
+// Stops a running server off the main thread (the stop waits for the server's thread), then
+// ends the program with code 0, leaving `servidor.json` as it is.
+void stop_and_quit(App &app, GtkPlatform &window) {
+    try {
+        std::thread([&app, &window] {
+            if (app.company_host != nullptr)
+                company::stop_on_exit(*app.company_host);
+            window.quit(0);
+        }).detach();
+    } catch (const std::system_error &) {
+        window.quit(0);
+    }
+}
+
 std::unique_ptr<TrayBackend> make_tray(App &app, GtkPlatform &window) {
     return std::make_unique<IndicatorTray>(
         std::string(tray_id), std::string(tray_tooltip), config::identifier,
-        [&window] { window.mostrar_janela(); },
-        [&app, &window] {
-            try {
-                std::thread([&app, &window] {
-                    if (app.company_host != nullptr)
-                        company::stop_on_exit(*app.company_host);
-                    window.quit(0);
-                }).detach();
-            } catch (const std::system_error &) {
-                window.quit(0);
-            }
-        });
+        [&window] { window.mostrar_janela(); }, [&app, &window] { stop_and_quit(app, window); });
 }
 
 std::string current_dir() {
@@ -274,11 +278,35 @@ int run_desktop(int argc, char **argv) {
     GtkPlatform &window = **platform;
     App &app = application.app();
     window.set_tray(make_tray(app, window));
-    // A close request hides the window only while the server runs and its tray is really shown.
-    window.set_close_rule([&app](bool tray_present) {
-        const bool running =
-            app.company_host != nullptr && company::servidor_rodando(*app.company_host);
-        return on_close_request(running, tray_present) == CloseAction::hide;
+    // A close request hides the window only while the server runs and its tray is really shown;
+    // with no tray the user chooses between keeping the window and stopping the server. Closing
+    // then stops it as the tray's quit does, leaving `servidor.json` saying on, so the next
+    // start of the program turns it on again.
+    window.set_close_rule(
+        [&app](bool tray_present) {
+            const bool running =
+                app.company_host != nullptr && company::servidor_rodando(*app.company_host);
+            switch (on_close_request(running, tray_present)) {
+            case CloseAction::hide:
+                return CloseRequest::hide;
+            case CloseAction::ask:
+                return CloseRequest::ask;
+            case CloseAction::close:
+                break;
+            }
+            return CloseRequest::close;
+        },
+        [&app] {
+            auto texts = close_texts(app.language == nullptr || app.language->portuguese());
+            return CloseQuestion{std::move(texts.text), std::move(texts.keep),
+                                 std::move(texts.close)};
+        },
+        [&app, &window] { stop_and_quit(app, window); });
+    // The folder dialog speaks the page's language (Portuguese until the page has said).
+    window.set_folder_dialog_texts([&app] {
+        auto labels = folder_dialog_labels(app.language == nullptr || app.language->portuguese());
+        return DialogTexts{std::move(labels.title), std::move(labels.accept),
+                           std::move(labels.cancel)};
     });
     if (guard)
         guard->listen_for([&window](SecondInstance s) {

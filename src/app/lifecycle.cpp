@@ -13,11 +13,25 @@ WindowAtStart window_at_start(bool background, bool server_running) {
 }
 
 CloseAction on_close_request(bool server_running, bool tray_present) {
-    return server_running && tray_present ? CloseAction::hide : CloseAction::close;
+    if (!server_running)
+        return CloseAction::close;
+    return tray_present ? CloseAction::hide : CloseAction::ask;
 }
 
-bool needs_config_rewrite(std::optional<std::int64_t> stored_admin, std::int64_t running_admin) {
-    return !stored_admin || *stored_admin != running_admin;
+CloseTexts close_texts(bool portuguese) {
+    if (portuguese)
+        return {"O servidor da empresa está ligado. Se o Brindlecote fechar, o servidor desliga "
+                "e os colegas ficam sem acesso até o app abrir de novo.",
+                "_Manter aberto", "_Desligar e fechar"};
+    return {"The company server is on. If Brindlecote closes, the server stops and colleagues "
+            "lose access until the app opens again.",
+            "_Keep it open", "_Stop and close"};
+}
+
+FolderDialogLabels folder_dialog_labels(bool portuguese) {
+    if (portuguese)
+        return {"Abrir uma pasta deste computador", "Abrir", "Cancelar"};
+    return {"Open a folder on this computer", "Open", "Cancel"};
 }
 
 TrayLabels tray_labels(bool portuguese, std::int64_t active_members) {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,16 +38,29 @@ enum class WindowAtStart {
     return server_running;
 }
 
-enum class CloseAction { hide, close };
+enum class CloseAction { hide, close, ask };
 
 // A close request hides the window only while the server runs and a tray really exists to bring
-// it back; on a desktop without an indicator host hiding would leave an invisible process.
+// it back. On a desktop without an indicator host hiding would leave an invisible process, and
+// closing stops the server: the user is asked first.
 [[nodiscard]] CloseAction on_close_request(bool server_running, bool tray_present);
 
-// After a successful automatic start `servidor.json` is written again only when the stored
-// administrator id is missing or differs from the running server's.
-[[nodiscard]] bool needs_config_rewrite(std::optional<std::int64_t> stored_admin,
-                                        std::int64_t running_admin);
+// The question before closing while the server runs with no tray, in the page's language; the
+// answers' labels carry their access keys ("_").
+struct CloseTexts {
+    std::string text;
+    std::string keep;
+    std::string close;
+};
+[[nodiscard]] CloseTexts close_texts(bool portuguese);
+
+// The folder dialog's title and buttons in the page's language.
+struct FolderDialogLabels {
+    std::string title;
+    std::string accept;
+    std::string cancel;
+};
+[[nodiscard]] FolderDialogLabels folder_dialog_labels(bool portuguese);
 
 [[nodiscard]] TrayLabels tray_labels(bool portuguese, std::int64_t active_members);
 

@@ -1,6 +1,7 @@
 #include "update/commands.hpp"
 
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "company/host/host.hpp"
@@ -11,8 +12,10 @@
 
 namespace brindlecote {
 
+// A build without the key that verifies packages can never install one, so the page is told
+// not to offer the update at all.
 void command_update_available(Call &call) {
-    call.reply.resolve(true);
+    call.reply.resolve(std::string_view(config::update_pubkey).empty() ? false : true);
 }
 
 namespace {

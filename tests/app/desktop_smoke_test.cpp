@@ -20,6 +20,9 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include "common/memory_store.hpp"
 #include "common/spawn_args.hpp"
@@ -134,51 +137,92 @@ struct Program {
     std::vector<pid_t> alive;
 };
 
-// Asks the mapped top-level window of process `pid` to close, as a window manager's close button
-// does (WM_DELETE_WINDOW). False when no such window is found.
+// The mapped top-level window of process `pid`: its dialog (a window transient for another)
+// when `dialog`, else its main window; 0 when there is none.
+Window window_of(Display *display, pid_t pid, bool dialog) {
+    const Atom pid_atom = XInternAtom(display, "_NET_WM_PID", False);
+    Window root = 0, parent = 0, found = 0;
+    Window *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return 0;
+    for (unsigned i = 0; i < count && found == 0; ++i) {
+        XWindowAttributes attributes;
+        Window owner_window = 0;
+        if (!XGetWindowAttributes(display, children[i], &attributes) ||
+            attributes.map_state != IsViewable ||
+            (XGetTransientForHint(display, children[i], &owner_window) != 0) != dialog)
+            continue;
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char *value = nullptr;
+        if (XGetWindowProperty(display, children[i], pid_atom, 0, 1, False, XA_CARDINAL, &type,
+                               &format, &items, &after, &value) != Success ||
+            value == nullptr)
+            continue;
+        if (static_cast<pid_t>(*reinterpret_cast<unsigned long *>(value)) == pid)
+            found = children[i];
+        XFree(value);
+    }
+    XFree(children);
+    return found;
+}
+
+// Asks `window` to close, as a window manager's close button does (WM_DELETE_WINDOW).
+bool send_close(Display *display, Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    return XSendEvent(display, window, False, NoEventMask, &event) != 0;
+}
+
+// Asks the main window of process `pid` to close. False when no such window is found.
 bool request_close(pid_t pid) {
     Display *display = XOpenDisplay(nullptr);
     if (display == nullptr)
         return false;
-    const Atom pid_atom = XInternAtom(display, "_NET_WM_PID", False);
-    const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
-    const Atom delete_window = XInternAtom(display, "WM_DELETE_WINDOW", False);
-    Window root = 0, parent = 0;
-    Window *children = nullptr;
-    unsigned count = 0;
-    bool sent = false;
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
-        for (unsigned i = 0; i < count && !sent; ++i) {
-            XWindowAttributes attributes;
-            if (!XGetWindowAttributes(display, children[i], &attributes) ||
-                attributes.map_state != IsViewable)
-                continue;
-            Atom type = 0;
-            int format = 0;
-            unsigned long items = 0, after = 0;
-            unsigned char *value = nullptr;
-            if (XGetWindowProperty(display, children[i], pid_atom, 0, 1, False, XA_CARDINAL, &type,
-                                   &format, &items, &after, &value) != Success ||
-                value == nullptr)
-                continue;
-            const auto owner = static_cast<pid_t>(*reinterpret_cast<unsigned long *>(value));
-            XFree(value);
-            if (owner != pid)
-                continue;
-            XEvent event{};
-            event.xclient.type = ClientMessage;
-            event.xclient.window = children[i];
-            event.xclient.message_type = protocols;
-            event.xclient.format = 32;
-            event.xclient.data.l[0] = static_cast<long>(delete_window);
-            event.xclient.data.l[1] = CurrentTime;
-            sent = XSendEvent(display, children[i], False, NoEventMask, &event) != 0;
-        }
-        XFree(children);
-    }
+    const Window window = window_of(display, pid, false);
+    const bool sent = window != 0 && send_close(display, window);
     XFlush(display);
     XCloseDisplay(display);
     return sent;
+}
+
+// Answers the close question of process `pid` as a person would: `close` presses the access
+// key of "close" (Alt and S in English, Alt and D in Portuguese; the other does nothing), else
+// the dialog's own close button dismisses it. False when no question shows within 30 s.
+bool answer_close_question(pid_t pid, bool close) {
+    Display *display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return false;
+    Window dialog = 0;
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while ((dialog = window_of(display, pid, true)) == 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(50ms);
+    if (dialog != 0 && close) {
+        XSetInputFocus(display, dialog, RevertToParent, CurrentTime);
+        XSync(display, False);
+        std::this_thread::sleep_for(200ms); // the focus reaches the dialog before the keys
+        const KeyCode alt = XKeysymToKeycode(display, XK_Alt_L);
+        for (const KeySym key : {XK_s, XK_d}) {
+            const KeyCode code = XKeysymToKeycode(display, key);
+            XTestFakeKeyEvent(display, alt, True, CurrentTime);
+            XTestFakeKeyEvent(display, code, True, CurrentTime);
+            XTestFakeKeyEvent(display, code, False, CurrentTime);
+            XTestFakeKeyEvent(display, alt, False, CurrentTime);
+            XSync(display, False);
+        }
+    } else if (dialog != 0) {
+        send_close(display, dialog);
+    }
+    XFlush(display);
+    XCloseDisplay(display);
+    return dialog != 0;
 }
 
 // Retries until the window exists on the display: it is mapped just after "window shown".
@@ -272,8 +316,9 @@ TEST(DesktopProgram, StartWithBackgroundAndNoServerShowsTheWindow) {
 }
 
 // With a desktop that shows indicators, a start at login with the server on keeps only the tray:
-// no window until a second launch, and closing it then only hides it. The page waits for the
-// window, unless the AI integration is on: the assistant's requests need it even while hidden.
+// no window until a second launch, and closing it then only hides it; the tray's entries work. The
+// page waits for the window, unless the AI integration is on: the assistant's requests need it even
+// while hidden.
 TEST(DesktopProgram, ServerRunningWithATrayHostStartsHiddenAndCloseHides) {
     if (std::getenv("DISPLAY") == nullptr)
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
@@ -321,12 +366,25 @@ TEST(DesktopProgram, ServerRunningWithATrayHostStartsHiddenAndCloseHides) {
         ASSERT_TRUE(program.wait_for_it("window hidden")) << program.read_test_log();
         EXPECT_EQ(program.wait_end(pid, 500ms), -1) << "still running in the tray";
         EXPECT_EQ(program.count_of("window closed"), 0u);
+
+        // The tray's "open" brings the window back; its "quit" stops the server and ends the
+        // program, leaving servidor.json saying on for the next start.
+        ASSERT_TRUE(bus.click({"Abrir Brindlecote", "Open Brindlecote"}));
+        ASSERT_TRUE(program.wait_for_it("window shown", 2)) << program.read_test_log();
+        ASSERT_TRUE(bus.click({"Sair", "Quit"}));
+        EXPECT_EQ(program.wait_end(pid, 30s), 0) << program.read_test_log();
+        const auto config =
+            company::ler_config(program.root / "data" / "dev.tarvokine.brindlecote" / "empresa");
+        ASSERT_TRUE(config);
+        EXPECT_TRUE(config->ligado);
     }
 }
 
 // On a desktop with no indicator host the tray cannot show: a start at login with the server on
-// shows the window after all, and closing it ends the program as any window would.
-TEST(DesktopProgram, ServerRunningWithoutATrayHostShowsTheWindowAndCloseQuits) {
+// shows the window after all. Closing it would stop the server, so the program asks first:
+// keeping the window changes nothing; closing stops the server and ends the program, with
+// servidor.json still saying on, so the next start turns the server on again.
+TEST(DesktopProgram, ServerRunningWithoutATrayHostAsksBeforeClosing) {
     if (std::getenv("DISPLAY") == nullptr)
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
     test::SessionBus bus(false);
@@ -337,10 +395,23 @@ TEST(DesktopProgram, ServerRunningWithoutATrayHostShowsTheWindowAndCloseQuits) {
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(program.wait_for_it("tray absent")) << program.read_test_log();
     ASSERT_TRUE(program.wait_for_it("window shown")) << program.read_test_log();
+
     ASSERT_TRUE(close_window_of(pid));
+    ASSERT_TRUE(program.wait_for_it("close asked")) << program.read_test_log();
+    ASSERT_TRUE(answer_close_question(pid, false));
+    ASSERT_TRUE(program.wait_for_it("close kept")) << program.read_test_log();
+    EXPECT_EQ(program.wait_end(pid, 500ms), -1) << "still running with its window";
+
+    ASSERT_TRUE(close_window_of(pid));
+    ASSERT_TRUE(program.wait_for_it("close asked", 2)) << program.read_test_log();
+    ASSERT_TRUE(answer_close_question(pid, true));
     EXPECT_EQ(program.wait_end(pid, 30s), 0) << program.read_test_log();
     EXPECT_EQ(program.count_of("window closed"), 1u) << program.read_test_log();
     EXPECT_EQ(program.count_of("window hidden"), 0u);
+    const auto config =
+        company::ler_config(program.root / "data" / "dev.tarvokine.brindlecote" / "empresa");
+    ASSERT_TRUE(config);
+    EXPECT_TRUE(config->ligado);
 }
 
 } // namespace

@@ -52,7 +52,8 @@ TEST(Dispatcher, GitHubRowsAndUpdateAvailableAreInTheTable) {
     serve_request(call("update_available", json::object(), app, r));
     ASSERT_TRUE(r.was_answered);
     EXPECT_TRUE(r.ok);
-    EXPECT_EQ(r.value, json(true));
+    // The test builds carry no update key: such a build has nothing to offer.
+    EXPECT_EQ(r.value, json(false));
 }
 
 TEST(Dispatcher, AppIdiomaStoresPtOrEn) {

@@ -43,17 +43,11 @@ TEST(Lifecycle, WindowAtStartFollowsBackgroundAndCompanyState) {
 
 TEST(Lifecycle, CloseHidesOnlyWhileServerRunsAndTrayExists) {
     EXPECT_EQ(on_close_request(true, true), CloseAction::hide);
-    // No indicator host: hiding would leave a process nobody can reach.
-    EXPECT_EQ(on_close_request(true, false), CloseAction::close);
+    // No indicator host: hiding would leave a process nobody can reach, and closing stops the
+    // server, so the user is asked.
+    EXPECT_EQ(on_close_request(true, false), CloseAction::ask);
     EXPECT_EQ(on_close_request(false, true), CloseAction::close);
     EXPECT_EQ(on_close_request(false, false), CloseAction::close);
-}
-
-TEST(Lifecycle, ConfigRewrittenOnceWhenAdminIdMissingOrChanged) {
-    EXPECT_TRUE(needs_config_rewrite(std::nullopt, 7));
-    EXPECT_TRUE(needs_config_rewrite(3, 7));
-    // The second start finds the id it wrote and leaves the file alone.
-    EXPECT_FALSE(needs_config_rewrite(7, 7));
 }
 
 TEST(Lifecycle, TrayLabelsByLanguageAndCount) {
@@ -138,8 +132,8 @@ TEST(Lifecycle, TrayFollowsServerThroughItsTransitions) {
     refusing.refuse = true;
     EXPECT_EQ(sync_tray(refusing, true, tray_labels(true, 0)), "no indicator host");
     EXPECT_FALSE(refusing.is_present);
-    // With no tray the close request ends the program instead of hiding it.
-    EXPECT_EQ(on_close_request(true, refusing.present()), CloseAction::close);
+    // With no tray the close request asks instead of hiding the window.
+    EXPECT_EQ(on_close_request(true, refusing.present()), CloseAction::ask);
 }
 
 // Records what the rebuild asks of the tray; the tray work itself is the fake's above.

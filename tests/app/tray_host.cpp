@@ -1,6 +1,7 @@
 #include "tray_host.hpp"
 
 #include <cstdlib>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -50,12 +51,24 @@ struct SessionBus::State {
     std::thread thread;
     std::atomic<int> items{0};
     bool ok = false;
+    std::mutex lock;
+    std::string item_owner, item_path; // the last indicator that registered
 
-    static void on_call(GDBusConnection *, const gchar *, const gchar *, const gchar *,
-                        const gchar *method, GVariant *, GDBusMethodInvocation *invocation,
-                        gpointer data) {
-        if (g_strcmp0(method, "RegisterStatusNotifierItem") == 0)
-            ++static_cast<State *>(data)->items;
+    static void on_call(GDBusConnection *, const gchar *sender, const gchar *, const gchar *,
+                        const gchar *method, GVariant *parameters,
+                        GDBusMethodInvocation *invocation, gpointer data) {
+        auto &e = *static_cast<State *>(data);
+        if (g_strcmp0(method, "RegisterStatusNotifierItem") == 0) {
+            // The argument is the item's object path (or a bus name, then at the usual path).
+            const gchar *item = nullptr;
+            g_variant_get(parameters, "(&s)", &item);
+            {
+                std::lock_guard guard(e.lock);
+                e.item_owner = item != nullptr && item[0] != '/' ? item : sender;
+                e.item_path = item != nullptr && item[0] == '/' ? item : "/StatusNotifierItem";
+            }
+            ++e.items;
+        }
         g_dbus_method_invocation_return_value(invocation, nullptr);
     }
 
@@ -151,6 +164,85 @@ bool SessionBus::up() const {
 
 int SessionBus::registered_items() const {
     return m_state->items.load();
+}
+
+namespace {
+
+// The label of a menu entry as a panel shows it: without its access-key underscores.
+std::string shown_label(GVariant *properties) {
+    const gchar *label = nullptr;
+    if (!g_variant_lookup(properties, "label", "&s", &label) || label == nullptr)
+        return {};
+    std::string out;
+    for (const char *c = label; *c != 0; ++c)
+        if (*c != '_')
+            out += *c;
+    return out;
+}
+
+} // namespace
+
+bool SessionBus::click(const std::vector<std::string> &labels) {
+    auto &e = *m_state;
+    std::string owner, path;
+    {
+        std::lock_guard guard(e.lock);
+        owner = e.item_owner;
+        path = e.item_path;
+    }
+    if (e.connection == nullptr || owner.empty())
+        return false;
+    // The item's menu object, then its entries, as a panel reads them.
+    GVariant *menu = g_dbus_connection_call_sync(
+        e.connection, owner.c_str(), path.c_str(), "org.freedesktop.DBus.Properties", "Get",
+        g_variant_new("(ss)", "org.kde.StatusNotifierItem", "Menu"), G_VARIANT_TYPE("(v)"),
+        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+    if (menu == nullptr)
+        return false;
+    GVariant *menu_value = nullptr;
+    g_variant_get(menu, "(v)", &menu_value);
+    const std::string menu_path = g_variant_get_string(menu_value, nullptr);
+    g_variant_unref(menu_value);
+    g_variant_unref(menu);
+    const gchar *wanted[] = {"label", nullptr};
+    GVariant *layout = g_dbus_connection_call_sync(
+        e.connection, owner.c_str(), menu_path.c_str(), "com.canonical.dbusmenu", "GetLayout",
+        g_variant_new("(ii^as)", 0, -1, wanted), G_VARIANT_TYPE("(u(ia{sv}av))"),
+        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+    if (layout == nullptr)
+        return false;
+    guint32 revision = 0;
+    GVariant *root = nullptr;
+    g_variant_get(layout, "(u@(ia{sv}av))", &revision, &root);
+    GVariant *children = g_variant_get_child_value(root, 2);
+    std::optional<gint32> found;
+    for (gsize i = 0; i < g_variant_n_children(children) && !found; ++i) {
+        GVariant *boxed = g_variant_get_child_value(children, i);
+        GVariant *entry = g_variant_get_variant(boxed);
+        gint32 id = 0;
+        GVariant *properties = nullptr;
+        g_variant_get(entry, "(i@a{sv}av)", &id, &properties, nullptr);
+        const std::string label = shown_label(properties);
+        for (const auto &l : labels)
+            if (label == l)
+                found = id;
+        g_variant_unref(properties);
+        g_variant_unref(entry);
+        g_variant_unref(boxed);
+    }
+    g_variant_unref(children);
+    g_variant_unref(root);
+    g_variant_unref(layout);
+    if (!found)
+        return false;
+    GVariant *done = g_dbus_connection_call_sync(
+        e.connection, owner.c_str(), menu_path.c_str(), "com.canonical.dbusmenu", "Event",
+        g_variant_new("(isvu)", *found, "clicked", g_variant_new_int32(0), 0u), nullptr,
+        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+    if (done == nullptr)
+        return false;
+    g_variant_unref(done);
+    return true;
 }
 
 } // namespace brindlecote::test

@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace brindlecote::test {
 
@@ -20,6 +22,9 @@ class SessionBus {
     [[nodiscard]] bool up() const;
     // Indicators that registered with the watcher so far.
     [[nodiscard]] int registered_items() const;
+    // Clicks the entry of the last registered indicator's menu whose label is one of `labels`,
+    // as a panel does over the indicator's menu interface. False when there is no such entry.
+    bool click(const std::vector<std::string> &labels);
 
     struct State;
 

@@ -212,7 +212,11 @@ struct GtkPlatform::State {
     GCancellable *observation = g_cancellable_new(); // cancelled when the window goes
     guint next_observation = 0;
     std::unique_ptr<TrayBackend> tray;
-    std::function<bool(bool)> close_hides;
+    std::function<CloseRequest(bool)> close_rule;
+    std::function<CloseQuestion()> close_question;
+    std::function<void()> on_close;
+    bool asking = false; // the close question is open: further close requests wait for it
+    std::function<DialogTexts()> folder_texts;
     WindowOptions options;     // kept for a view made later
     bool page_started = false; // the view was made (or failed to be): never twice
 
@@ -314,17 +318,47 @@ void GtkPlatform::State::on_destroy(GtkWidget *, gpointer data) {
     gtk_main_quit();
 }
 
-// A close request: hidden while the rule says so (the tray brings the window back), else the
-// default, which destroys the window and so ends the loop.
+// A close request: hidden or closed as the rule says (the tray brings a hidden window back), or
+// first a question in a modal dialog. Closing is the default, which destroys the window and so
+// ends the loop.
 gboolean GtkPlatform::State::on_delete(GtkWidget *window, GdkEvent *, gpointer data) {
     auto &e = *static_cast<State *>(data);
     const bool tray = e.tray != nullptr && e.tray->present();
-    if (!e.close_hides || !e.close_hides(tray)) {
+    const CloseRequest request = e.close_rule ? e.close_rule(tray) : CloseRequest::close;
+    if (request == CloseRequest::close) {
         test_log("window closed");
         return FALSE;
     }
+    if (request == CloseRequest::hide) {
+        gtk_widget_hide(window);
+        test_log("window hidden");
+        return TRUE;
+    }
+    if (e.asking)
+        return TRUE;
+    const CloseQuestion q = e.close_question ? e.close_question() : CloseQuestion{};
+    GtkWidget *dialog = gtk_message_dialog_new(
+        GTK_WINDOW(window),
+        static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+        GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", q.text.c_str());
+    gtk_dialog_add_buttons(GTK_DIALOG(dialog), q.keep.c_str(), GTK_RESPONSE_CANCEL, q.close.c_str(),
+                           GTK_RESPONSE_ACCEPT, nullptr);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    test_log("close asked");
+    e.asking = true;
+    const int answer = gtk_dialog_run(GTK_DIALOG(dialog));
+    e.asking = false;
+    gtk_widget_destroy(dialog);
+    if (answer != GTK_RESPONSE_ACCEPT) {
+        test_log("close kept");
+        return TRUE;
+    }
     gtk_widget_hide(window);
-    test_log("window hidden");
+    test_log("window closed");
+    if (e.on_close)
+        e.on_close();
+    else
+        gtk_main_quit();
     return TRUE;
 }
 
@@ -507,8 +541,16 @@ bool GtkPlatform::tray_present() const {
     return m_state->tray != nullptr && m_state->tray->present();
 }
 
-void GtkPlatform::set_close_rule(std::function<bool(bool tray_present)> hide) {
-    m_state->close_hides = std::move(hide);
+void GtkPlatform::set_close_rule(std::function<CloseRequest(bool tray_present)> rule,
+                                 std::function<CloseQuestion()> question,
+                                 std::function<void()> on_close) {
+    m_state->close_rule = std::move(rule);
+    m_state->close_question = std::move(question);
+    m_state->on_close = std::move(on_close);
+}
+
+void GtkPlatform::set_folder_dialog_texts(std::function<DialogTexts()> texts) {
+    m_state->folder_texts = std::move(texts);
 }
 
 void GtkPlatform::quit(int code) {
@@ -528,9 +570,11 @@ struct DialogChoice {
     std::string path;
 };
 
-DialogChoice run_dialog(GtkWindow *parent, GtkFileChooserAction action, const std::string &name) {
-    GtkFileChooserNative *dialog =
-        gtk_file_chooser_native_new(nullptr, parent, action, nullptr, nullptr);
+DialogChoice run_dialog(GtkWindow *parent, GtkFileChooserAction action, const std::string &name,
+                        const DialogTexts &texts = {}) {
+    const auto or_none = [](const std::string &s) { return s.empty() ? nullptr : s.c_str(); };
+    GtkFileChooserNative *dialog = gtk_file_chooser_native_new(
+        or_none(texts.title), parent, action, or_none(texts.accept), or_none(texts.cancel));
     auto *selector = GTK_FILE_CHOOSER(dialog);
     if (action == GTK_FILE_CHOOSER_ACTION_SAVE) {
         gtk_file_chooser_set_do_overwrite_confirmation(selector, TRUE);
@@ -560,8 +604,10 @@ std::optional<std::filesystem::path> path_or_none(const DialogChoice &choice) {
 Result<std::optional<std::filesystem::path>> GtkPlatform::pick_folder() {
     const auto choice = on_main_and_wait(
         [this] {
+            const DialogTexts texts =
+                m_state->folder_texts ? m_state->folder_texts() : DialogTexts{};
             return run_dialog(GTK_WINDOW(m_state->window), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER,
-                              {});
+                              {}, texts);
         },
         DialogChoice());
     if (choice.accepted && choice.path.empty())

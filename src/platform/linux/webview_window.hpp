@@ -62,6 +62,22 @@ struct WindowOptions {
     bool page_when_shown = false;
 };
 
+enum class CloseRequest { hide, close, ask };
+
+// The question asked before the main window closes: the text and the two answers' labels.
+struct CloseQuestion {
+    std::string text;
+    std::string keep;
+    std::string close;
+};
+
+// The folder dialog's title and its two buttons' labels; empty texts leave the toolkit's own.
+struct DialogTexts {
+    std::string title;
+    std::string accept;
+    std::string cancel;
+};
+
 class GtkPlatform final : public Platform {
   public:
     // Initialises GTK. Fails ("no-display") when no display can be opened.
@@ -89,10 +105,19 @@ class GtkPlatform final : public Platform {
     void set_tray(std::unique_ptr<TrayBackend> tray);
     // True while the tray exists and something shows it. Main thread only.
     [[nodiscard]] bool tray_present() const;
-    // What a close request of the main window does: when `hide(tray_present)` answers true the
-    // window is hidden and the program keeps running, otherwise it closes and the loop ends with
-    // code 0. Runs on the main thread; without a rule the window closes. Set before the loop.
-    void set_close_rule(std::function<bool(bool tray_present)> hide);
+    // What a close request of the main window does, as `rule(tray_present)` answers: hide the
+    // window (the program keeps running), close it (the loop ends with code 0), or ask first
+    // with the texts `question()` gives. Asked and answered "close", the window hides and
+    // `on_close` runs, which must end the loop; answered "keep" (or dismissed), nothing changes.
+    // Runs on the main thread; without a rule the window closes. Set before the loop.
+    void set_close_rule(std::function<CloseRequest(bool tray_present)> rule,
+                        std::function<CloseQuestion()> question = {},
+                        std::function<void()> on_close = {});
+
+    // The texts the folder dialog shows, asked each time it opens (the page's language may have
+    // changed). Without them the dialog has no title and the toolkit's labels. Set before the
+    // loop.
+    void set_folder_dialog_texts(std::function<DialogTexts()> texts);
 
     // Runs `script` in the page's top frame and passes its result as text ("" on failure) to
     // `end` on the main thread. For the program's tests and benchmarks, which observe the page.
