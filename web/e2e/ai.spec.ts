@@ -220,4 +220,10 @@ test('an assistant reads the published project, proposes a script and opens the 
 test('the panel in English', async ({ desktopPage: page }) => {
   await switchTo(page, 'en');
   await turnOn(page, 'en');
+  // The permission's banner stays at the top while the language switch is still reachable.
+  for (const lang of ['pt', 'en'] as const) {
+    await switchTo(page, lang);
+    await expect(page.locator('[data-ai-banner]')).toContainText(words[lang].banner);
+    await shot(page, `banner-${lang}`);
+  }
 });
