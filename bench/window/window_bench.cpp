@@ -1,10 +1,11 @@
-// Desktop bridge benchmark, in one run under a display (bench/janela.sh starts Xvfb):
+// Desktop bridge benchmark, in one run under a display (bench/window/window.sh starts Xvfb):
 //  1. round trip of a trivial command (app_idioma) through the real WebKitGTK bridge and the real
 //     dispatcher, against fetching a small static file (/index.html) from the same scheme;
 //  2. time from process start to the page's first command, the real program against a bare
 //     WebKitGTK window that loads the same embedded page with the same bridge script and answers
 //     every command with null at once.
-// Prints medians of repeats and the two ratios with their goals (1.5x and 1.2x).
+// Prints medians of repeats and the two ratios with their goals (1.5x and 1.2x); exits with
+// status 1 when either misses.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -262,9 +263,11 @@ int main(int argc, char **argv) {
     const double mr = median(real), mn = median(bare);
     std::printf("round trip, median of 15 rounds of 40 sequential requests:\n");
     std::printf("  command app_idioma  %8.3f ms\n  static /index.html  %8.3f ms\n", command, file);
-    std::printf("  ratio %.2fx (goal <= 1.5x)\n", command / file);
+    const bool round_trip_met = command / file <= 1.5, start_met = mr / mn <= 1.2;
+    std::printf("  ratio %.2fx (goal <= 1.5x: %s)\n", command / file,
+                round_trip_met ? "met" : "MISSED");
     std::printf("start to first command, median of %d starts each:\n", repeats);
     std::printf("  brindlecote         %8.1f ms\n  bare WebKitGTK      %8.1f ms\n", mr, mn);
-    std::printf("  ratio %.2fx (goal <= 1.2x)\n", mr / mn);
-    return 0;
+    std::printf("  ratio %.2fx (goal <= 1.2x: %s)\n", mr / mn, start_met ? "met" : "MISSED");
+    return round_trip_met && start_met ? 0 : 1;
 }
