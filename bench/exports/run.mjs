@@ -3,14 +3,17 @@
 // driven by exact frame steps, drawn by the video renderers, encoded by our recorder):
 //   - a 20-second scene at 1080p30 (600 frames): time against real time (goal below 1.0x), and the
 //     same frames rendered and drawn without encoding, so rendering and encoding are told apart;
-//   - the short video: encoding against the same frames without it (goal at most 1.5x);
+//   - the short video: encoding against the same frames without it (a figure, no goal: its
+//     encoding is small beside drawing the frames, so the ratio stays near 1 whatever it costs);
 //   - the carousel: the whole archive (PNG encoding and zip) against drawing the slides alone
 //     (goal at most 1.5x);
 //   - WebKitGTK: peak memory of the web and GPU processes during a 3-minute export (goal under
 //     1 GB), the file read back by ffprobe (the window really encodes, not only answers the query).
 //   node bench/exports/run.mjs        (needs web/dist: cd web && npm run build)
-// BENCH_QUICK=1: 150 frames instead of 600, 10 seconds instead of 3 minutes (or
-// BENCH_MEMORY_SECONDS); BENCH_ONLY_MEMORY=1 runs the memory part alone, BENCH_ONLY_CAROUSEL=1
+// Each goal is printed with its figure and the run exits with status 1 when one is missed; the
+// memory goal is judged only on an export of at least 3 minutes.
+// BENCH_QUICK=1: 150 frames instead of 600 (the memory run stays at 3 minutes unless
+// BENCH_MEMORY_SECONDS says otherwise); BENCH_ONLY_MEMORY=1 runs the memory part alone, BENCH_ONLY_CAROUSEL=1
 // the carousel alone (both browsers, five rounds in alternating order; nothing written),
 // BENCH_ONLY_SPLIT=1 where a presentation frame's time goes (BENCH_SPLIT_FRAMES, default 60) and
 // what the frame's cards add to its 2-D drawing (against the same frames without cards).
@@ -38,7 +41,8 @@ const { build } = await import(require.resolve("vite"));
 const quick = process.env.BENCH_QUICK === "1";
 const sceneFrames = quick ? 150 : 600;
 const shortFrames = quick ? 60 : 150;
-const memorySeconds = Number(process.env.BENCH_MEMORY_SECONDS ?? (quick ? 10 : 180));
+const memoryGoalSeconds = 180;
+const memorySeconds = Number(process.env.BENCH_MEMORY_SECONDS ?? memoryGoalSeconds);
 
 if (!existsSync(join(web, "dist/models"))) {
   console.error("bench: build the page first (cd web && npm run build)");
@@ -81,6 +85,12 @@ const say = (line) => {
   lines.push(line);
 };
 const x = (a, b) => `${(a / b).toFixed(2)}x`;
+let missed = false;
+// "(goal …: met)" or "(goal …: MISSED)", remembering a miss for the exit status.
+const goal = (text, met) => {
+  missed ||= !met;
+  return `(goal ${text}: ${met ? "met" : "MISSED"})`;
+};
 const kit = {
   lang: "en",
   project: "acme/shop",
@@ -108,13 +118,13 @@ const measure = `(async () => {
 const report = (name, m) => {
   const seconds = sceneFrames / 30;
   say(
-    `${name}: ${seconds} s scene at 1080p30 (${sceneFrames} frames, ${m.ext}) in ${(m.video / 1000).toFixed(1)} s = ${x(m.video / 1000, seconds)} real time (goal below 1.00x); without encoding ${(m.plain / 1000).toFixed(1)} s (${(sceneFrames / (m.plain / 1000)).toFixed(1)} fps rendered and drawn)`,
+    `${name}: ${seconds} s scene at 1080p30 (${sceneFrames} frames, ${m.ext}) in ${(m.video / 1000).toFixed(1)} s = ${x(m.video / 1000, seconds)} real time ${goal("below 1.00x", m.video / 1000 < seconds)}; without encoding ${(m.plain / 1000).toFixed(1)} s (${(sceneFrames / (m.plain / 1000)).toFixed(1)} fps rendered and drawn)`,
   );
   say(
-    `${name}: short video ${shortFrames} frames ${x(m.short, m.shortPlain)} of the same frames without encoding (goal at most 1.50x)`,
+    `${name}: short video ${shortFrames} frames ${x(m.short, m.shortPlain)} of the same frames without encoding`,
   );
   say(
-    `${name}: carousel archive ${x(m.carousel.full, m.carousel.draw)} of drawing its slides alone (goal at most 1.50x)`,
+    `${name}: carousel archive ${x(m.carousel.full, m.carousel.draw)} of drawing its slides alone ${goal("at most 1.50x", m.carousel.full <= 1.5 * m.carousel.draw)}`,
   );
 };
 
@@ -307,7 +317,7 @@ if (!onlyMemory) {
 const frames = memorySeconds * 30;
 const plainRun = await webkit(`(async () => (await window.exportsLab.record({ kind: 'presentation', frames: ${frames}, encode: false })).ms)()`, 1920, 1080);
 const longRun = await webkit(`(async () => { const r = await window.exportsLab.record({ kind: 'presentation', frames: ${frames}, encode: true, keep: false }); return { ms: r.ms, bytes: r.bytes }; })()`, 1920, 1080);
-say(`webkitgtk: ${memorySeconds} s export (${frames} frames, ${(longRun.value.bytes / 1e6).toFixed(0)} MB file) in ${(longRun.value.ms / 1000).toFixed(1)} s; peak memory of the WebKit processes ${(longRun.peak / 1e6).toFixed(0)} MB (goal under 1000 MB) against ${(plainRun.peak / 1e6).toFixed(0)} MB rendering the same frames without encoding (${x(longRun.peak, plainRun.peak)})`);
+say(`webkitgtk: ${memorySeconds} s export (${frames} frames, ${(longRun.value.bytes / 1e6).toFixed(0)} MB file) in ${(longRun.value.ms / 1000).toFixed(1)} s; peak memory of the WebKit processes ${(longRun.peak / 1e6).toFixed(0)} MB ${memorySeconds >= memoryGoalSeconds ? goal("under 1000 MB", longRun.peak < 1e9) : `(goal under 1000 MB for ${memoryGoalSeconds} s: not judged)`} against ${(plainRun.peak / 1e6).toFixed(0)} MB rendering the same frames without encoding (${x(longRun.peak, plainRun.peak)})`);
 const sample = await webkit(`(async () => { const r = await window.exportsLab.record({ kind: 'presentation', frames: 60, encode: true }); return { ext: r.ext, data: r.data }; })()`, 1920, 1080);
 const file = join(tmpdir(), `exports-bench.${sample.value.ext}`);
 writeFileSync(file, Buffer.from(sample.value.data, 'base64'));
@@ -320,3 +330,4 @@ server.close();
 if (!onlyMemory) {
   writeFileSync(join(here, 'results.txt'), `${new Date().toISOString().slice(0, 10)}\n${lines.join('\n')}\n`);
 }
+process.exit(missed ? 1 : 0);
