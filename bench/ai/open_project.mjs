@@ -15,7 +15,12 @@ import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { createInterface } from "node:readline";
-import { execFileSync } from "node:child_process";
+import {
+  appPage,
+  openFolder,
+  smallFolder,
+  turnOnAssistant,
+} from "./session.mjs";
 
 const root = resolve(dirname(new URL(import.meta.url).pathname), "../..");
 const fromWeb = createRequire(join(root, "web/package.json"));
@@ -26,7 +31,10 @@ const { StdioClientTransport } = fromWeb(
 );
 
 const runs = Number(process.argv[2] ?? 15);
-const hostProgram = join(root, "build-ci/tests/browser_host/brindlecote-test-host");
+// BENCH_HOST=<a test host> measures another build of the page (one built from another commit).
+const hostProgram =
+  process.env.BENCH_HOST ??
+  join(root, "build-ci/tests/browser_host/brindlecote-test-host");
 const fakeApp = join(root, "build-ci/tests/mcp/mcp_fake_app");
 const snapshot = join(root, "tests/fixtures/mcp/snapshot-store.json");
 const pollingMs = 1000;
@@ -39,30 +47,7 @@ const firstLine = (child) =>
     createInterface({ input: child.stdout }).once("line", ok);
   });
 
-// A small folder with one commit, for the studio to read.
-const folder = join(scratch, "loja");
-mkdirSync(join(folder, "src"), { recursive: true });
-writeFileSync(
-  join(folder, "package.json"),
-  '{"name":"loja","dependencies":{"express":"4"}}',
-);
-writeFileSync(
-  join(folder, "src/server.js"),
-  "const app = require('express')();\napp.post('/pedidos', () => {});\n",
-);
-const git = (...args) =>
-  execFileSync("git", [
-    "-C",
-    folder,
-    "-c",
-    "user.name=A",
-    "-c",
-    "user.email=a@b.c",
-    ...args,
-  ]);
-git("init", "-q", "-b", "main");
-git("add", ".");
-git("commit", "-q", "-m", "loja");
+const folder = smallFolder(scratch);
 
 // The app: the test host, its page in Chromium, the integration on and the AI allowed.
 const home = join(scratch, "home");
@@ -83,36 +68,9 @@ const browser = await chromium.launch({
   executablePath: process.env.BRINDLECOTE_CHROMIUM ?? "/usr/bin/chromium",
   args: ["--headless", "--no-sandbox", "--disable-gpu", "--no-first-run"],
 });
-const context = await browser.newContext({
-  locale: "pt-BR",
-  viewport: { width: 1280, height: 820 },
-});
-await context.addInitScript(() => localStorage.setItem("tour-visto", "1"));
-const page = await context.newPage();
-await page.route(
-  (u) => u.hostname !== "127.0.0.1",
-  (r) => r.abort(),
-);
-await page.goto(url);
-await page.getByTitle("Integrar com IA").click();
-const dialog = page.getByRole("dialog", { name: "Integrar com IA" });
-await dialog.getByRole("button", { name: "Ligar", exact: true }).click();
-await dialog.locator("[data-ai-chip]", { hasText: "Ligada" }).waitFor();
-await dialog.getByLabel("Deixar a IA usar o app").check();
-const server = JSON.parse(await dialog.locator("[data-ai-snippet]").innerText())
-  .mcpServers.brindlecote;
-await dialog.getByRole("button", { name: "Fechar" }).click();
-await page
-  .getByRole("button", {
-    name: "Abrir uma pasta deste computador",
-    exact: true,
-  })
-  .click();
-await page.getByRole("button", { name: "Ler a pasta" }).click();
-await page
-  .locator('[data-project-view="local"] [role="tab"]')
-  .first()
-  .waitFor();
+const page = await appPage(browser, url);
+const server = await turnOnAssistant(page);
+await openFolder(page);
 
 // The floor: the do-nothing responder on a folder of its own, served by the same program.
 const floorData = join(scratch, "floor");

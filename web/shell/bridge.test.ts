@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { encodeFileName, invoke, saveFile } from './bridge';
+import { commandsInFlight, encodeFileName, invoke, onCommandsAnswered, saveFile } from './bridge';
 
 interface Sent {
   url: string;
@@ -51,6 +51,42 @@ describe('invoke', () => {
       text: () => Promise.reject(new TypeError('network error')),
     }));
     await expect(invoke('empresa_eu')).rejects.toBe('failed');
+  });
+});
+
+describe('commands in flight', () => {
+  // Answers held until the test lets them go: each call's fetch resolves with its own answer.
+  function heldFetch() {
+    const held: Array<(answer: Response | Error) => void> = [];
+    vi.stubGlobal(
+      'fetch',
+      () =>
+        new Promise<Response>((ok, fail) =>
+          held.push((a) => (a instanceof Error ? fail(a) : ok(a))),
+        ),
+    );
+    return held;
+  }
+
+  it.each([
+    ['answered', () => new Response('true')],
+    ['refused', () => new Response('"no"', { status: 400 })],
+    ['without an answer', () => new TypeError('Failed to fetch')],
+  ])('are counted until the last one is %s, and told once', async (_, answer) => {
+    const held = heldFetch();
+    const told = vi.fn();
+    const stop = onCommandsAnswered(told);
+    const calls = [invoke('empresa_eu').catch(() => null), invoke('empresa_eu').catch(() => null)];
+    expect(commandsInFlight()).toBe(2);
+    held[0]!(answer());
+    await calls[0];
+    expect(commandsInFlight()).toBe(1);
+    expect(told).not.toHaveBeenCalled();
+    held[1]!(answer());
+    await calls[1];
+    expect(commandsInFlight()).toBe(0);
+    expect(told).toHaveBeenCalledTimes(1);
+    stop();
   });
 });
 

@@ -35,6 +35,21 @@ function parseAnswer(text: string): { value: unknown } | { failed: CommandError 
   }
 }
 
+// Commands awaiting their answer, for the building's frames to make way for their answers.
+let inFlight = 0;
+const answeredListeners = new Set<() => void>();
+
+/** How many commands await their answer. */
+export function commandsInFlight(): number {
+  return inFlight;
+}
+
+/** Calls `listener` whenever the last command in flight gets its answer; returns the unsubscribe. */
+export function onCommandsAnswered(listener: () => void): () => void {
+  answeredListeners.add(listener);
+  return () => answeredListeners.delete(listener);
+}
+
 /** The arguments after the name: optional for a command that reads none. */
 export type CallRest<C extends CommandName> =
   Record<never, never> extends CommandArgs<C>
@@ -56,6 +71,7 @@ export async function invoke<C extends CommandName>(
   const base = window.__BRINDLECOTE__?.ipc ?? '/ipc/';
   let text: string;
   let ok: boolean;
+  inFlight++;
   try {
     const response = await fetch(base + encodeURIComponent(command), {
       method: 'POST',
@@ -66,6 +82,8 @@ export async function invoke<C extends CommandName>(
     text = await response.text();
   } catch {
     return Promise.reject(FAILED);
+  } finally {
+    if (--inFlight === 0) for (const listener of [...answeredListeners]) listener();
   }
   if (text === '') return ok ? (null as CommandAnswer<C>) : Promise.reject(FAILED);
   const answer = parseAnswer(text);

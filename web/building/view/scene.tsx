@@ -1,7 +1,7 @@
 // The root of the 3-D view: the canvas with its orthographic camera and rig, the weather's lights
 // easing from one kind to the next, the scene clock, and either the building in its street or the
 // stage of one floor seen from inside. The render loop is ours: the canvas never draws by itself
-// (frameloop "never"); a timer advances it in real time, or the caller drives it by exact steps,
+// (frameloop "never"); it draws on demand in real time, or the caller drives it by exact steps,
 // so the same scene advanced to the same time draws the same picture. Closing the view disposes
 // everything the scene made for itself.
 
@@ -61,6 +61,8 @@ import {
 } from './context';
 import { FlatView } from './flat-view';
 import { nearestFirst, renderFrame } from './frame';
+import { nextFrame, settleTime, smoothCost } from './frame-schedule';
+import { commandsInFlight, onCommandsAnswered } from '../../shell/bridge';
 import { ResourcesContext, SceneResources, useResources } from './resources';
 import { WithLabelFonts } from './fonts';
 import { Sky } from './sky';
@@ -191,9 +193,37 @@ function SceneContent(props: ContentProps) {
   const lightState = useWeatherLights(weather, inside, glow);
   const flat = inside ? flats.find((f) => f.id === view.id) : undefined;
   const covered = useMemo<GroundRect[]>(() => (flat ? [stageGround(flat)] : [pavedGround]), [flat]);
+  // A new value whenever a prop that the picture shows changes (a render with the same props, as
+  // when a parent renders again, changes nothing).
+  const { hovered, lang, owner, lot, panel, coveredTop, recenter, restart } = props;
+  const shown = useMemo(
+    () => ({}),
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the props are the point, not read
+    [
+      weather,
+      view,
+      flats,
+      hovered,
+      lang,
+      owner,
+      lot,
+      panel,
+      coveredTop,
+      recenter,
+      restart,
+      clock.paused,
+      clock.rate,
+    ],
+  );
   return (
     <GlowContext.Provider value={glow}>
-      <Loop clock={clock} asleep={props.asleep} drive={props.drive} onFrame={props.onFrame} />
+      <Loop
+        clock={clock}
+        shown={shown}
+        asleep={props.asleep}
+        drive={props.drive}
+        onFrame={props.onFrame}
+      />
       <hemisphereLight ref={lightState.hemi} />
       <directionalLight
         ref={lightState.sun}
@@ -292,18 +322,23 @@ function Ready({ onReady }: { onReady?: () => void }) {
 }
 
 /**
- * The render loop: each tick advances the scene clock (unless paused, by at most 0.1 s times the
- * rate) and draws one frame. Real time comes from animation frames; with `asleep` or `drive` no
- * timer runs, and `drive(step)` advances by exactly `step` seconds. When the loop wakes, the time
- * it slept is not counted.
+ * The render loop: each frame advances the scene clock (unless paused, by at most 0.1 s times the
+ * rate) and draws. Real time comes from animation frames, drawn on demand (frame-schedule.ts):
+ * while residents move, at a capped rate; while the clock is paused, for a while after each
+ * change (a prop, the store's `invalidate`, a resize, the pointer); never while the page is
+ * hidden or a modal dialog covers it. With `asleep` or `drive` no timer runs, and `drive(step)`
+ * advances by exactly `step` seconds. When the loop wakes from sleep, the time it slept is not
+ * counted.
  */
 function Loop({
   clock,
+  shown,
   asleep,
   drive,
   onFrame,
 }: {
   clock: SceneClock;
+  shown: object;
   asleep?: boolean;
   drive?: MutableRefObject<((step: number) => void) | null>;
   onFrame?: (c: HTMLCanvasElement) => void;
@@ -312,12 +347,24 @@ function Loop({
   const gl = useThree((s) => s.gl);
   const elapsed = useRef(0);
   const onFrameRef = useRef(onFrame);
+  const changed = useRef<(() => void) | null>(null);
+  const shownNow = useRef(shown);
+  const shownDrawn = useRef<object | null>(null);
+  const clockDrawn = useRef<number | null>(null);
   useEffect(() => {
     onFrameRef.current = onFrame;
+  });
+  // A render of the scene asks for frames when what it shows changed since the last frame: its
+  // props, or the scene clock set from outside (a jump to a step while paused).
+  useEffect(() => {
+    shownNow.current = shown;
+    if (shown !== shownDrawn.current || clock.current !== clockDrawn.current) changed.current?.();
   });
   const step = useMemo(
     () => (dt: number) => {
       if (!clock.paused) clock.current += Math.min(dt, 0.1) * clock.rate;
+      clockDrawn.current = clock.current;
+      shownDrawn.current = shownNow.current;
       elapsed.current += dt;
       renderFrame(store.getState(), elapsed.current);
       onFrameRef.current?.(gl.domElement);
@@ -333,18 +380,84 @@ function Loop({
   }, [drive, step]);
   useEffect(() => {
     if (asleep || drive) return;
+    let frameId = 0;
+    let timer: ReturnType<typeof setTimeout> | undefined;
     let last: number | null = null;
-    let id = 0;
-    const tick = (now: number) => {
+    let lastFrame: number | null = null;
+    let cost: number | null = null;
+    let settleUntil = performance.now() + settleTime;
+    const look = (now: number) => {
+      frameId = 0;
+      const decision = nextFrame({
+        now,
+        hidden: document.hidden || coveredByDialog(gl.domElement),
+        running: !clock.paused,
+        settleUntil,
+        lastFrame,
+        frameCost: cost ?? 0,
+        commandsInFlight: commandsInFlight(),
+      });
+      if (!decision.draw) {
+        if (decision.at === null) last = null;
+        else timer = setTimeout(request, decision.at - now);
+        return;
+      }
       const dt = last === null ? 0 : Math.min((now - last) / 1000, 0.25);
-      last = now;
+      last = lastFrame = now;
+      const started = performance.now();
       step(dt);
-      id = requestAnimationFrame(tick);
+      cost = smoothCost(cost, performance.now() - started);
+      request();
     };
-    id = requestAnimationFrame(tick);
-    return () => cancelAnimationFrame(id);
-  }, [asleep, drive, step]);
+    // One look at the next animation frame, however many changes ask for it.
+    function request() {
+      clearTimeout(timer);
+      timer = undefined;
+      if (!frameId) frameId = requestAnimationFrame(look);
+    }
+    const change = () => {
+      settleUntil = performance.now() + settleTime;
+      request();
+    };
+    // Back from hidden, the time away is not counted.
+    const shown = () => {
+      if (document.hidden) last = null;
+      change();
+    };
+    changed.current = change;
+    const own = store.getState().invalidate;
+    store.setState({ invalidate: change });
+    const unsubscribe = store.subscribe(change);
+    const stopAnswered = onCommandsAnswered(request);
+    const canvas = gl.domElement;
+    canvas.addEventListener('pointermove', change);
+    document.addEventListener('visibilitychange', shown);
+    // A dialog opening or closing over the view.
+    const dialogs = new MutationObserver((records) => {
+      if (records.some((r) => r.target instanceof HTMLDialogElement)) change();
+    });
+    dialogs.observe(document.body, { subtree: true, attributeFilter: ['open'] });
+    request();
+    return () => {
+      changed.current = null;
+      cancelAnimationFrame(frameId);
+      clearTimeout(timer);
+      unsubscribe();
+      stopAnswered();
+      dialogs.disconnect();
+      canvas.removeEventListener('pointermove', change);
+      document.removeEventListener('visibilitychange', shown);
+      store.setState({ invalidate: own });
+    };
+  }, [asleep, drive, step, clock, store, gl]);
   return null;
+}
+
+/** Whether a modal dialog other than one holding `canvas` is open over the page. */
+function coveredByDialog(canvas: HTMLCanvasElement): boolean {
+  for (const dialog of document.querySelectorAll('dialog[open]'))
+    if ((dialog as HTMLDialogElement).matches(':modal') && !dialog.contains(canvas)) return true;
+  return false;
 }
 
 /** The lights ease towards the weather's values (outdoor, or indoor while inside a floor). */
@@ -400,6 +513,7 @@ function CameraRig(props: ContentProps) {
   const size = useThree((s) => s.size);
   const pointer = useThree((s) => s.pointer);
   const canvas = useThree((s) => s.gl.domElement);
+  const invalidate = useThree((s) => s.invalidate);
   const current = useRef<Framing | null>(null);
   const key = useRef<string>('');
   const follow = useRef<number | null>(null);
@@ -417,6 +531,7 @@ function CameraRig(props: ContentProps) {
   const setOffset = (next: CameraOffset, wanted: Framing) => {
     offset.current = clampOffset(next, wanted);
     sinceGesture.current = 0;
+    invalidate();
     const now = !isRest(offset.current);
     if (now !== moved.current) {
       moved.current = now;
