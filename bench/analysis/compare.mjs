@@ -6,6 +6,11 @@
 // the start of its file walk to its result; loading its code is not counted) and of the whole
 // process, their ratios, what our model holds, and which frameworks, databases and outside
 // services the reference finds that we find too.
+// Our listing is the desktop's: the folder listed in the running back end (bench_folder's
+// listing-ms, built with -DBRINDLECOTE_BENCH=ON; BENCH_FOLDER names it, default
+// build/bench/folder/bench_folder), measured once a round, not the measuring tool's start of a
+// lister process the studio never makes. Without that program the lister's process is timed, and
+// the script says so.
 // With BENCH_BEFORE=<another checkout of this repository>, that checkout's analyser runs in the
 // same rounds too, so a change is measured against what it changes under the same load.
 // Usage: bench/analysis/fetch.sh && node bench/analysis/compare.mjs [dir] [runs]
@@ -47,9 +52,27 @@ const refRoot = join(
   "dist",
 );
 const oneRun = join(here, "one-run.mjs");
+const folderBench = resolve(
+  process.env.BENCH_FOLDER ?? join(repoRoot, "build/bench/folder/bench_folder"),
+);
+const inProcessListing = existsSync(folderBench);
+if (!inProcessListing)
+  console.log(
+    `(no ${folderBench}: our listing is timed as the lister's own process, which the desktop never starts)`,
+  );
+/** The median time of the desktop back end's listing of `folder`, in a process already up. */
+const listingMs = (folder) =>
+  execFileSync(folderBench, ["-n", "5", "listing-ms", folder], {
+    encoding: "utf8",
+  }).trim();
+let listing; // this round's listing time of the folder measured, for our runs
 
 /** One run: the child's own figures and the wall time of its whole process. */
 function run(who, folder, warmUp = []) {
+  const env =
+    who === "ours" && listing !== undefined
+      ? { ...process.env, BENCH_LISTING_MS: listing }
+      : process.env;
   const t = performance.now();
   const out = execFileSync(
     process.execPath,
@@ -60,7 +83,7 @@ function run(who, folder, warmUp = []) {
       folder,
       ...warmUp,
     ],
-    { encoding: "utf8", maxBuffer: 64 << 20 },
+    { encoding: "utf8", maxBuffer: 64 << 20, env },
   );
   const wall = performance.now() - t;
   return { ...JSON.parse(out.trim().split("\n").pop()), wall };
@@ -132,6 +155,7 @@ for (const [name, rel] of repos) {
   const beforeWarm = [];
   const refWarm = [];
   for (let i = 0; i < runs; i++) {
+    if (inProcessListing) listing = listingMs(folder);
     // Alternate who goes first, so both see the same machine load and disk cache.
     const pair = [
       () => oursRuns.push(run("ours", folder)),

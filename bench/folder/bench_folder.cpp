@@ -3,6 +3,8 @@
 // Every form takes a leading "-n <times>" to repeat its work in one process, so that the
 // driver's own start weighs little.
 //   bench_folder tree <folder>
+//   bench_folder listing-ms <folder>   (the median time of folder_tree's listings in this
+//                                       process, in ms, instead of the answer)
 //   bench_folder read <folder> <file with one path a line>
 //   bench_folder log <folder> <first page> <last page>
 //   bench_folder churn <folder> <limit>
@@ -90,6 +92,27 @@ int run_mode(App &app, std::uint64_t id, int argc, char **argv) {
 
 } // namespace
 
+// Lists `id`'s folder through folder_tree `times` times in this process, as the running
+// application does, and prints the median time of a listing in milliseconds.
+int listing_ms(App &app, std::uint64_t id, int times) {
+    std::vector<double> ms;
+    for (int i = 0; i < times; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        bool ok = false;
+        serve_request(Call{Request{"folder_tree", json{{"id", id}}, {}},
+                           Reply([&ok](bool answered, const std::string &) { ok = answered; }),
+                           &app});
+        if (!ok)
+            return 1;
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+    }
+    std::nth_element(ms.begin(), ms.begin() + static_cast<std::ptrdiff_t>(ms.size() / 2), ms.end());
+    std::printf("%.3f\n", ms[ms.size() / 2]);
+    return 0;
+}
+
 int main(int argc, char **argv) {
     int times = 1;
     if (argc > 2 && std::string_view(argv[1]) == "-n") {
@@ -98,7 +121,7 @@ int main(int argc, char **argv) {
         argv += 2;
     }
     if (argc < 3) {
-        std::cerr << "usage: bench_folder [-n times] tree|read|log|churn|commit|git "
+        std::cerr << "usage: bench_folder [-n times] tree|listing-ms|read|log|churn|commit|git "
                      "<folder> ...\n";
         return 2;
     }
@@ -108,6 +131,8 @@ int main(int argc, char **argv) {
     auto info = open_folder(std::filesystem::canonical(argv[2]), folders);
     if (!info)
         return 1;
+    if (std::string_view(argv[1]) == "listing-ms" && argc == 3)
+        return listing_ms(app, info->id, times);
     // argv from the mode on, without the folder.
     std::vector<char *> rest = {argv[1]};
     rest.insert(rest.end(), argv + 3, argv + argc);

@@ -8,7 +8,9 @@ import { basename, resolve } from 'node:path';
 import { analyzeProject } from '../analysis/pipeline/pipeline';
 import { readRepository } from '../analysis/pipeline/readingPlan';
 import type { ProjectModel } from '../analysis/model';
-import { diskSource } from './diskSource';
+import { diskSource, type TreeEntry } from './diskSource';
+
+export { walkFolder } from './diskSource';
 
 export interface Measured {
   model: ProjectModel;
@@ -17,11 +19,23 @@ export interface Measured {
   analysisMs: number;
 }
 
-/** Reads and analyses a folder; times the reading and the analysis apart. */
-export async function analyseFolder(folder: string, generatedAt?: string): Promise<Measured> {
+/**
+ * Reads and analyses a folder; times the reading and the analysis apart. `listed`, when given,
+ * is the folder's listing made beforehand: the desktop lists a folder in its running back end,
+ * so a benchmark that times that listing apart must not count the lister's process start here.
+ */
+export async function analyseFolder(
+  folder: string,
+  generatedAt?: string,
+  listed?: { entries: TreeEntry[]; truncated: boolean },
+): Promise<Measured> {
   const root = resolve(folder);
+  const source = diskSource(root);
   const started = performance.now();
-  const reading = await readRepository(diskSource(root), () => {});
+  const reading = await readRepository(
+    listed ? { ...source, tree: async () => listed } : source,
+    () => {},
+  );
   const read = performance.now();
   const model = analyzeProject({
     repo: {
