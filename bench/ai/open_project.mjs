@@ -5,7 +5,7 @@
 // do-nothing responder over its own exchange folder (tests/mcp's fake app, which claims and
 // answers every request the moment it sees it), so only the exchange's own round trip remains.
 // Prints the median of each side, their ratio, and whether the page stays within its goal:
-// twice the floor plus the page's polling interval (1 s).
+// twice the floor plus the page's polling interval (1 s); exits non-zero when it does not.
 //
 //   cmake --preset ci && cmake --build --preset ci --target brindlecote-test-host mcp_fake_app
 //   node bench/ai/open_project.mjs [runs]
@@ -138,3 +138,4 @@ await floor.close();
 await browser.close();
 for (const c of children) c.kill("SIGTERM");
 rmSync(scratch, { recursive: true, force: true });
+process.exit(a <= goal ? 0 : 1);
