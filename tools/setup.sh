@@ -8,13 +8,14 @@ set -eu
 cd "$(dirname "$0")/.."
 
 # The build, the window and what the window uses while running: the web engine's media
-# plugins for video export, the colour emoji font, git for a folder's history.
+# plugins for video export (GStreamer's headers too: the desktop re-encodes saved videos with
+# it), the colour emoji font, git for a folder's history.
 RUN_PACKAGES="build-essential cmake ninja-build pkg-config git ca-certificates curl
   libboost1.81-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libbrotli-dev brotli libfmt-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libsecret-1-dev libsodium-dev
   librsvg2-common dbus at-spi2-core fonts-noto-color-emoji
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly
-  gstreamer1.0-libav nodejs"
+  gstreamer1.0-libav libgstreamer1.0-dev nodejs"
 RUN_NPM="web $(ls -d deps/*/ 2>/dev/null || true)"
 
 TEST_PACKAGES="googletest libgtest-dev libgmock-dev

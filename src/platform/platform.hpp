@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/tray.hpp"
+#include "platform/video_reencode.hpp"
 #include "util/result.hpp"
 
 namespace brindlecote {
@@ -29,6 +30,10 @@ class Platform {
     pick_save_path(std::string_view name) = 0;
     // Opens an https or mailto address in the system's handler; other schemes are refused.
     [[nodiscard]] virtual Result<void> open_address(std::string_view address) = 0;
+    // The encoder that writes saved videos again at the export's bit rate and key-frame spacing,
+    // where the page's own encoder does not keep them; none where the page's bytes are saved as
+    // they are.
+    [[nodiscard]] virtual VideoReencoder *video_reencoder() { return nullptr; }
     // Puts the tray in step (`sync_tray`) on the main thread. Queued, never waited for, so a
     // caller holding a lock the main thread may wait on cannot deadlock; calls run in the order
     // they were made. A failed creation is written to standard error. Without a tray, nothing.

@@ -1,6 +1,9 @@
 #include "save/file_save.hpp"
 
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <system_error>
 
 #include <sys/stat.h>
@@ -75,6 +78,40 @@ bool refused_character(char32_t cp) {
     }
 }
 
+// The saves the page follows, by the name it gave them.
+class RunningSaves {
+  public:
+    std::shared_ptr<SaveWatch> start(const std::string &name) {
+        auto watch = std::make_shared<SaveWatch>();
+        std::lock_guard lock(m_mutex);
+        m_saves[name] = watch;
+        return watch;
+    }
+    void end(const std::string &name, const std::shared_ptr<SaveWatch> &watch) {
+        std::lock_guard lock(m_mutex);
+        if (auto it = m_saves.find(name); it != m_saves.end() && it->second == watch)
+            m_saves.erase(it);
+    }
+    std::shared_ptr<SaveWatch> find(const std::string &name) {
+        std::lock_guard lock(m_mutex);
+        auto it = m_saves.find(name);
+        return it == m_saves.end() ? nullptr : it->second;
+    }
+
+  private:
+    std::mutex m_mutex;
+    std::map<std::string, std::shared_ptr<SaveWatch>> m_saves;
+};
+
+RunningSaves &running_saves() {
+    static RunningSaves saves;
+    return saves;
+}
+
+std::string failure_text(const Failure &failure) {
+    return failure.detail.empty() ? failure.code : failure.detail;
+}
+
 } // namespace
 
 std::string suggested_file_name(std::optional<std::string_view> header) {
@@ -106,7 +143,7 @@ std::string suggested_file_name(std::optional<std::string_view> header) {
 }
 
 Result<bool> save_file(Platform &platform, const std::variant<json, Bytes> &body,
-                       std::optional<std::string_view> file_name_header) {
+                       std::optional<std::string_view> file_name_header, SaveWatch *watch) {
     const auto *bytes = std::get_if<Bytes>(&body);
     if (bytes == nullptr)
         return fail("expected the file's bytes");
@@ -123,8 +160,24 @@ Result<bool> save_file(Platform &platform, const std::variant<json, Bytes> &body
     struct stat old {};
     if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
         mode = old.st_mode & 07777;
-    if (auto written = write_atomic(target, bytes->data, mode); !written)
-        return fail(written.error().detail.empty() ? written.error().code : written.error().detail);
+    VideoReencoder *reencoder = platform.video_reencoder();
+    const auto container = video_container(bytes->data);
+    if (reencoder == nullptr || !container) {
+        if (auto written = write_atomic(target, bytes->data, mode); !written)
+            return fail(failure_text(written.error()));
+        return true;
+    }
+    SaveWatch unwatched;
+    SaveWatch &followed = watch != nullptr ? *watch : unwatched;
+    auto written = replace_atomic(target, mode, [&](const std::filesystem::path &temporary) {
+        return reencoder->reencode(
+            bytes->data, *container, temporary, VideoTarget{},
+            [&](double done) { followed.done.store(done); }, followed.cancelled);
+    });
+    if (!written && written.error().code == "cancelled")
+        return false;
+    if (!written)
+        return fail(failure_text(written.error()));
     return true;
 }
 
@@ -137,12 +190,37 @@ void file_save_command(Call &call) {
         std::optional<std::string_view> header;
         if (auto it = c.request.headers.find("x-file-name"); it != c.request.headers.end())
             header = it->second;
-        auto saved = save_file(*c.app->platform, c.request.payload, header);
+        std::string name;
+        std::shared_ptr<SaveWatch> watch;
+        if (auto it = c.request.headers.find("x-save-id"); it != c.request.headers.end()) {
+            name = it->second;
+            watch = running_saves().start(name);
+        }
+        auto saved = save_file(*c.app->platform, c.request.payload, header, watch.get());
+        if (watch)
+            running_saves().end(name, watch);
         if (saved)
             c.reply.resolve(*saved);
         else
             c.reply.reject(saved.error().code);
     });
+}
+
+void file_save_progress_command(Call &call) {
+    BRINDLECOTE_ARG(name, Args(call.request).text("save"), call);
+    const auto watch = running_saves().find(name);
+    if (watch)
+        call.reply.resolve(watch->done.load());
+    else
+        call.reply.resolve(nullptr);
+}
+
+void file_save_cancel_command(Call &call) {
+    BRINDLECOTE_ARG(name, Args(call.request).text("save"), call);
+    const auto watch = running_saves().find(name);
+    if (watch)
+        watch->cancelled.store(true);
+    call.reply.resolve(watch != nullptr);
 }
 
 } // namespace brindlecote

@@ -4,6 +4,7 @@
 // atomic-write helper, so a failed or interrupted save leaves the old file whole.
 #pragma once
 
+#include <atomic>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,21 +24,40 @@ namespace brindlecote {
 // ignored whole. Never fails.
 [[nodiscard]] std::string suggested_file_name(std::optional<std::string_view> header);
 
-// Shows the save dialog for `body` and writes it where the user chose. True when written, false
+// One save that may re-encode a video, as the page follows it: the share of the re-encoding done
+// (0 to 1) and whether the page cancelled the save.
+struct SaveWatch {
+    std::atomic<double> done{0};
+    std::atomic<bool> cancelled{false};
+};
+
+// Shows the save dialog for `body` and writes it where the user chose. A recorded video (MP4 or
+// WebM) is written through the platform's video re-encoder when it has one, so the file holds
+// the export's bit rate and key-frame spacing; a save cancelled through `watch` before or while
+// that runs answers false and leaves no file. True when written, false
 // when the dialog was cancelled; fails with "expected the file's bytes" for a JSON body (no
 // dialog shown) or with the system's error text when the file cannot be written, in which
 // case an existing file at that place keeps its old contents. Blocks until the dialog closes:
 // call it off the GTK main thread.
 [[nodiscard]] Result<bool> save_file(Platform &platform, const std::variant<json, Bytes> &body,
-                                     std::optional<std::string_view> file_name_header);
+                                     std::optional<std::string_view> file_name_header,
+                                     SaveWatch *watch = nullptr);
 
 // The page command `file_save`: runs `save_file` on the blocking pool and answers true, false
-// or the error text.
+// or the error text. A save whose request carries the header `x-save-id` can be followed and
+// cancelled under that name while it runs.
 void file_save_command(Call &call);
+// `file_save_progress` {save}: the share of the named save's re-encoding done, or null when no
+// save of that name runs.
+void file_save_progress_command(Call &call);
+// `file_save_cancel` {save}: cancels the named save; true when one of that name was running.
+void file_save_cancel_command(Call &call);
 
-// The saving command's row of the command table.
+// The saving commands' rows of the command table.
 inline constexpr Command save_commands[] = {
     {"file_save", Mode::task, &file_save_command},
+    {"file_save_progress", Mode::now, &file_save_progress_command},
+    {"file_save_cancel", Mode::now, &file_save_cancel_command},
 };
 
 } // namespace brindlecote

@@ -1,6 +1,8 @@
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
+#include <thread>
 
 #include <csignal>
 #include <gtest/gtest.h>
@@ -31,6 +33,54 @@ class FakeDialog : public Platform {
     }
     Result<void> open_address(std::string_view) override { return {}; }
 };
+
+// A re-encoder that writes a fixed text, fails, or reports half its work and waits until the save
+// is cancelled; it remembers what it was given.
+class FakeReencoder : public VideoReencoder {
+  public:
+    enum class Act { write, fail, wait_for_cancel } act = Act::write;
+    std::optional<VideoContainer> container;
+    std::filesystem::path output;
+    std::promise<void> started;
+
+    Result<void> reencode(std::string_view, VideoContainer given, const std::filesystem::path &out,
+                          const VideoTarget &, const std::function<void(double)> &progress,
+                          const std::atomic<bool> &cancel) override {
+        container = given;
+        output = out;
+        if (cancel.load())
+            return fail("cancelled");
+        if (act == Act::fail)
+            return fail("failed", "no decoder for this stream");
+        if (act == Act::wait_for_cancel) {
+            progress(0.5);
+            started.set_value();
+            while (!cancel.load())
+                std::this_thread::yield();
+            std::ofstream(out) << "partial";
+            return fail("cancelled");
+        }
+        std::ofstream(out) << "re-encoded";
+        progress(1.0);
+        return {};
+    }
+};
+
+class FakeDesktop : public FakeDialog {
+  public:
+    FakeReencoder reencoder;
+    VideoReencoder *video_reencoder() override { return &reencoder; }
+};
+
+const std::string mp4_bytes = std::string("\0\0\0\x18", 4) + "ftypisom" + std::string(40, 'v');
+const std::string webm_bytes = "\x1A\x45\xDF\xA3\x9F\x42\x86\x81\x01\x42\x82\x84webm....";
+
+std::vector<std::string> names_in(const std::filesystem::path &folder) {
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
 
 std::string read_file(const std::filesystem::path &path) {
     std::ifstream in(path, std::ios::binary);
@@ -155,4 +205,90 @@ TEST(FileSave, AMissingFolderFailsWithTheSystemText) {
     auto failed = save_file(dialog, Bytes{"x"}, "file.json");
     ASSERT_FALSE(failed.has_value());
     EXPECT_NE(failed.error().code.find("No such file"), std::string::npos) << failed.error().code;
+}
+
+TEST(FileSave, RecordedVideosAreWrittenByTheReencoder) {
+    using Act = FakeReencoder::Act;
+    struct Case {
+        const char *name;
+        std::string bytes;
+        Act act;
+        bool cancelled_before;
+        std::optional<VideoContainer> handed; // what the re-encoder got; none: not called
+        std::string answer;                   // "true", "false" or the error text
+        std::string left;                     // the target's contents afterwards
+    };
+    const Case cases[] = {
+        {"mp4", mp4_bytes, Act::write, false, VideoContainer::mp4, "true", "re-encoded"},
+        {"webm", webm_bytes, Act::write, false, VideoContainer::webm, "true", "re-encoded"},
+        {"not a video", "{\"versao\": 1}", Act::write, false, std::nullopt, "true",
+         "{\"versao\": 1}"},
+        {"encoder fails", mp4_bytes, Act::fail, false, VideoContainer::mp4,
+         "no decoder for this stream", "old"},
+        {"cancelled first", mp4_bytes, Act::write, true, VideoContainer::mp4, "false", "old"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir folder;
+        const auto target = folder.path / "video";
+        { std::ofstream(target) << "old"; }
+        FakeDesktop desktop;
+        desktop.answer = target;
+        desktop.reencoder.act = c.act;
+        SaveWatch watch;
+        watch.cancelled = c.cancelled_before;
+        auto saved = save_file(desktop, Bytes{c.bytes}, "video", &watch);
+        const std::string answer = saved ? (*saved ? "true" : "false") : saved.error().code;
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_EQ(desktop.reencoder.container, c.handed);
+        if (c.handed) {
+            // Written beside the target, never over it in place.
+            EXPECT_EQ(desktop.reencoder.output.parent_path(), folder.path);
+            EXPECT_NE(desktop.reencoder.output, target);
+        }
+        EXPECT_EQ(read_file(target), c.left);
+        EXPECT_EQ(names_in(folder.path), std::vector<std::string>{"video"});
+    }
+    // Without a re-encoder (a browser's host) the recorded bytes are saved as they are.
+    test::TempDir folder;
+    FakeDialog plain;
+    plain.answer = folder.path / "video.mp4";
+    ASSERT_TRUE(save_file(plain, Bytes{mp4_bytes}, "video.mp4").value_or(false));
+    EXPECT_EQ(read_file(folder.path / "video.mp4"), mp4_bytes);
+}
+
+TEST(FileSave, APageFollowsAndCancelsItsSave) {
+    test::TempDir folder;
+    FakeDesktop desktop;
+    desktop.answer = folder.path / "video.mp4";
+    desktop.reencoder.act = FakeReencoder::Act::wait_for_cancel;
+    App app;
+    app.platform = &desktop;
+    auto now = [&](std::string command, json args) {
+        std::string answer;
+        Call call{Request{std::move(command), std::move(args), {}},
+                  Reply([&](bool, std::string body) { answer = std::move(body); }), &app};
+        EXPECT_TRUE(dispatch_with_table(save_commands, call));
+        return answer;
+    };
+
+    std::string saved;
+    std::thread save([&] {
+        Call call{Request{"file_save",
+                          Bytes{mp4_bytes},
+                          {{"x-file-name", "video.mp4"}, {"x-save-id", "export-1"}}},
+                  Reply([&](bool, std::string body) { saved = std::move(body); }), &app};
+        // Without a pool the blocking part runs here, on this thread.
+        file_save_command(call);
+    });
+    desktop.reencoder.started.get_future().wait();
+    EXPECT_EQ(now("file_save_progress", {{"save", "export-1"}}), "0.5");
+    EXPECT_EQ(now("file_save_progress", {{"save", "other"}}), "null");
+    EXPECT_EQ(now("file_save_cancel", {{"save", "export-1"}}), "true");
+    save.join();
+    EXPECT_EQ(saved, "false");
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path));
+    // Once answered, the save is no longer followed.
+    EXPECT_EQ(now("file_save_progress", {{"save", "export-1"}}), "null");
+    EXPECT_EQ(now("file_save_cancel", {{"save", "export-1"}}), "false");
 }

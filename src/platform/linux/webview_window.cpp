@@ -12,6 +12,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "platform/linux/gstreamer_reencoder.hpp"
 #include "platform/linux/test_log.hpp"
 #include "platform/linux/view_rules.hpp"
 
@@ -629,6 +630,12 @@ Result<void> GtkPlatform::open_address(std::string_view address) {
     const std::string uri(address);
     return on_main_and_wait([uri] { return launch(uri); },
                             Result<void>(fail("failed", "the window is closed")));
+}
+
+VideoReencoder *GtkPlatform::video_reencoder() {
+    // WebKitGTK's encoder ignores the recorder's bit rate and key-frame interval.
+    static GstreamerReencoder reencoder;
+    return &reencoder;
 }
 
 void GtkPlatform::evaluate_script(std::string script, std::function<void(std::string)> stop) {
