@@ -33,25 +33,85 @@ export function showSaveFailed(doc: Document = document): void {
 
 interface SaveDeps {
   desktop: boolean;
-  saveFile: (name: string, blob: Blob) => Promise<unknown>;
+  saveFile: (name: string, blob: Blob, saveId?: string) => Promise<unknown>;
+  saveProgress?: (saveId: string) => Promise<unknown>;
 }
 
 async function defaultDeps(): Promise<SaveDeps> {
   const bridge = await import('../shell/bridge');
-  return { desktop: bridge.isDesktop(), saveFile: bridge.saveFile };
+  return {
+    desktop: bridge.isDesktop(),
+    saveFile: bridge.saveFile,
+    saveProgress: bridge.saveProgress,
+  };
+}
+
+/**
+ * A save the page follows: the desktop writes a recorded video again at the export's bit rate
+ * after the save dialog, and that takes a while. `id` names the save for the back end (unique
+ * per save); `onProgress` gets the share of that re-encoding done, 0 to 1, as it goes.
+ */
+export interface SaveFollow {
+  id: string;
+  onProgress: (share: number) => void;
+}
+
+/** How often a followed save's progress is asked for, in milliseconds. */
+export const saveProgressInterval = 250;
+
+/** Waits for `saving`, asking for the followed save's progress meanwhile. */
+async function followed<T>(
+  saving: Promise<T>,
+  follow: SaveFollow,
+  ask: (saveId: string) => Promise<unknown>,
+): Promise<T> {
+  let over = false;
+  const timer = setInterval(() => {
+    ask(follow.id).then(
+      (share) => {
+        if (!over && typeof share === 'number') follow.onProgress(share);
+      },
+      () => {},
+    );
+  }, saveProgressInterval);
+  try {
+    return await saving;
+  } finally {
+    over = true;
+    clearInterval(timer);
+  }
+}
+
+/** Cancels a followed save in the desktop shell; nothing to do in a browser. */
+export async function cancelSave(saveId: string): Promise<void> {
+  try {
+    const bridge = await import('../shell/bridge');
+    if (bridge.isDesktop()) await bridge.cancelSave(saveId);
+  } catch {
+    // The save has ended already.
+  }
 }
 
 /**
  * Saves a file of the page. In the desktop shell through the back end's save dialog: "saved"
- * when it was written, "cancelled" when the user closed the dialog, "failed" (with the alert)
- * otherwise. In a plain browser it starts a download and answers "saved".
+ * when it was written, "cancelled" when the user closed the dialog (or `follow`'s save was
+ * cancelled), "failed" (with the alert) otherwise. In a plain browser it starts a download and
+ * answers "saved".
  */
-export async function saveBlob(name: string, blob: Blob, deps?: SaveDeps): Promise<SaveOutcome> {
+export async function saveBlob(
+  name: string,
+  blob: Blob,
+  deps?: SaveDeps,
+  follow?: SaveFollow,
+): Promise<SaveOutcome> {
   let outcome: SaveOutcome;
   try {
-    const { desktop, saveFile } = deps ?? (await defaultDeps());
+    const { desktop, saveFile, saveProgress } = deps ?? (await defaultDeps());
     if (desktop) {
-      const answer = await saveFile(name, blob);
+      const answer =
+        follow && saveProgress
+          ? await followed(saveFile(name, blob, follow.id), follow, saveProgress)
+          : await saveFile(name, blob);
       outcome = answer === true ? 'saved' : answer === false ? 'cancelled' : 'failed';
     } else {
       download(name, blob);

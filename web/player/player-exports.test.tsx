@@ -10,6 +10,7 @@ import { stageFlow } from '../building/staging/stage';
 import type { SceneClock } from '../building/view/context';
 import { deckFileName, shortVideoFileName, videoFileName } from '../exports/names';
 import type { ShareKit } from '../exports/requests';
+import type { SaveFollow } from '../exports/save-file';
 import { allDropped, orders } from './__fixtures__/scenes';
 import {
   exportTools,
@@ -23,10 +24,24 @@ import { exportAnswers } from './texts';
 import { deckShotTime, frameCount, sceneDuration, shortPlan } from './timeline';
 
 const saved = vi.hoisted(() => [] as { name: string; blob: Blob }[]);
+// A save the back end is still writing (`hold`) answers only when it is cancelled.
+const saving = vi.hoisted(() => ({
+  hold: false,
+  follows: [] as SaveFollow[],
+  cancelled: [] as string[],
+  answer: null as ((outcome: string) => void) | null,
+}));
 vi.mock('../exports/save-file', () => ({
-  saveBlob: (name: string, blob: Blob) => {
+  saveBlob: (name: string, blob: Blob, _deps: unknown, follow?: SaveFollow) => {
     saved.push({ name, blob });
-    return Promise.resolve('saved');
+    if (follow) saving.follows.push(follow);
+    if (!saving.hold) return Promise.resolve('saved');
+    return new Promise((resolve) => (saving.answer = resolve));
+  },
+  cancelSave: (id: string) => {
+    saving.cancelled.push(id);
+    saving.answer?.('cancelled');
+    return Promise.resolve();
   },
 }));
 
@@ -155,6 +170,7 @@ async function settle() {
 
 beforeEach(() => {
   saved.length = 0;
+  Object.assign(saving, { hold: false, follows: [], cancelled: [], answer: null });
   toasts = [];
   clock = { current: 0, paused: false, rate: 1 };
 });
@@ -231,6 +247,32 @@ describe('the presentation video', () => {
     expect(fakes.cancelled).toBeGreaterThan(0);
     expect(toasts).toEqual(['Cancelled']);
     expect(api.mode).toBeNull();
+  });
+
+  it('in the desktop, follows the saved video being written again as its last step, and a cancel stops that', async () => {
+    window.__BRINDLECOTE__ = { ipc: '/ipc/' };
+    try {
+      saving.hold = true;
+      const fakes = fakeTools();
+      setUp(fakes);
+      act(() => api.start(request().detail));
+      for (let k = 0; k < 2000 && saving.follows.length === 0; k++) {
+        await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
+      }
+      expect(saving.follows).toHaveLength(1);
+      // The frames filled nine tenths of the bar; the re-encoding fills the rest.
+      expect(api.progress).toBeLessThanOrEqual(0.9);
+      act(() => saving.follows[0]!.onProgress(0.5));
+      expect(api.progress).toBeCloseTo(0.95, 6);
+      expect(api.mode).toBe('video');
+      act(() => api.cancel());
+      await settle();
+      expect(saving.cancelled).toEqual([saving.follows[0]!.id]);
+      expect(toasts).toEqual(['Cancelled']);
+      expect(api.mode).toBeNull();
+    } finally {
+      delete window.__BRINDLECOTE__;
+    }
   });
 
   it.each([

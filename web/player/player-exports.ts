@@ -11,7 +11,7 @@ import type { BilingualText } from '../analysis/model';
 import type { Flow } from '../analysis/scene';
 import type { Flat } from '../building/staging/types';
 import type { SceneClock } from '../building/view/context';
-import { saveBlob } from '../exports/save-file';
+import { cancelSave, saveBlob, type SaveFollow } from '../exports/save-file';
 import type { ExportRequest, ShareKit, ShortVideoRequest } from '../exports/requests';
 import type { DeckInput, DeckScene } from '../exports/deck';
 import type { FrameOverlay, FrameRenderer } from '../exports/frame-renderer';
@@ -45,6 +45,7 @@ import {
   videoWarmUpFrames,
 } from './timeline';
 import type { Lang } from '../analysis/bilingual';
+import { isDesktop } from '../shell/bridge';
 
 export type { DeckInput, DeckScene, ExportInfo };
 export type Overlay = FrameOverlay;
@@ -114,7 +115,15 @@ class Cancelled extends Error {}
 /** One export's own marks, so a cancelled loop that is still winding down cannot touch the next. */
 interface Run {
   cancelled: boolean;
+  /** The name of the video's save while the back end writes it, to cancel it by. */
+  saveId?: string;
 }
+
+/**
+ * The share of a video export's progress its frames fill. The desktop writes the saved video
+ * again at the export's bit rate, the export's last step, which fills the rest.
+ */
+const framesShare = () => (isDesktop() ? 0.9 : 1);
 
 /**
  * The player's export machinery. `stageRef` is read fresh on every step, so the loops see the
@@ -179,6 +188,15 @@ function exportRuns(
     frameHook.current = null;
     setMode(null);
     stage().restore(remembered.current);
+  };
+
+  let saves = 0;
+  /** A video's save, followed so that its re-encoding moves the progress and can be cancelled. */
+  const followSave = (run: Run): SaveFollow => {
+    const id = `export-${Date.now()}-${++saves}`;
+    run.saveId = id;
+    const start = framesShare();
+    return { id, onProgress: (share) => setProgress(start + (1 - start) * share) };
   };
 
   const check = (run: Run) => {
@@ -283,6 +301,7 @@ function exportRuns(
     const flats = [...s.flats];
     const flows = [...s.flows];
     const { counts, total } = videoFrames(flats, s.rate);
+    const share = framesShare();
     let done = 0;
     let scene = 0;
     try {
@@ -303,14 +322,16 @@ function exportRuns(
           await rec.add();
           done++;
           const progress = progressAt(done, total);
-          if (progress !== null) setProgress(progress);
+          if (progress !== null) setProgress(progress * share);
         }
       }
       check(run);
       const blob = await rec.finish();
       recorder.current = null;
       const ext = extensionOf(blob.type, rec.ext);
-      const outcome = await saveBlob(tools.videoFileName(info.title, lang, ext), blob);
+      const name = tools.videoFileName(info.title, lang, ext);
+      const outcome = await saveBlob(name, blob, undefined, followSave(run));
+      if (run.cancelled) return;
       const text = savedToast(outcome, `${T.videoSaved[lang]} (${ext.toUpperCase()})`, lang);
       if (text) stage().say(text);
     } catch (error) {
@@ -413,6 +434,7 @@ function exportRuns(
     const sceneFrames = frameCount(sceneDuration(flat), s.rate);
     const total = shortIntroFrames + sceneFrames + shortOutroFrames;
     const story = narratorStory(flat);
+    const share = framesShare();
     let done = 0;
     let sceneStart = -1;
     try {
@@ -434,7 +456,7 @@ function exportRuns(
         await rec.add();
         done++;
         const progress = progressAt(done, total);
-        if (progress !== null) setProgress(progress);
+        if (progress !== null) setProgress(progress * share);
       };
       for (let k = 0; k < shortIntroFrames; k++) {
         cards.intro(k / fps);
@@ -458,7 +480,9 @@ function exportRuns(
       const blob = await rec.finish();
       recorder.current = null;
       const ext = extensionOf(blob.type, rec.ext);
-      const outcome = await saveBlob(tools.shortVideoFileName(request.kit.name, lang, ext), blob);
+      const name = tools.shortVideoFileName(request.kit.name, lang, ext);
+      const outcome = await saveBlob(name, blob, undefined, followSave(run));
+      if (run.cancelled) return;
       const text = savedToast(outcome, `${T.videoSaved[lang]} (${ext.toUpperCase()})`, lang);
       if (text) stage().say(text);
     } catch (error) {
@@ -499,6 +523,7 @@ function exportRuns(
       if (!run) return;
       run.cancelled = true;
       void Promise.resolve(recorder.current?.cancel()).catch(() => {});
+      if (run.saveId) void cancelSave(run.saveId);
       end(run);
       stage().say(playerTexts.cancelled[stage().lang]);
     },

@@ -114,6 +114,16 @@ describe('saveFile', () => {
     expect(Array.from(sent[0]!.body as Uint8Array)).toEqual([0, 255, 10]);
   });
 
+  it('names a followed save in the x-save-id header', async () => {
+    const sent = recordFetch(200, 'true');
+    expect(await saveFile('a.mp4', new Blob(['x']), 'export-7')).toBe(true);
+    expect(sent[0]!.headers).toEqual({
+      'x-file-name': 'a.mp4',
+      'x-save-id': 'export-7',
+      'content-type': 'application/octet-stream',
+    });
+  });
+
   it('passes a failure on', async () => {
     recordFetch(400, '"failed"');
     await expect(saveFile('a.txt', new Blob(['x']))).rejects.toBe('failed');

@@ -102,13 +102,25 @@ export function encodeFileName(name: string): string {
 
 /**
  * Saves `contents` through the back end's save dialog, sending the bytes as the raw body.
- * Resolves true when written, false when the user closed the dialog; rejects on failure.
+ * Resolves true when written, false when the user closed the dialog or the save was cancelled;
+ * rejects on failure. With `saveId` the save can be followed (`saveProgress`) and cancelled
+ * (`cancelSave`) under that name while it runs.
  */
-export async function saveFile(name: string, contents: Blob): Promise<boolean> {
+export async function saveFile(name: string, contents: Blob, saveId?: string): Promise<boolean> {
   const bytes = new Uint8Array(await contents.arrayBuffer());
-  return invoke('file_save', bytes, {
-    headers: { 'x-file-name': encodeFileName(name) },
-  });
+  const headers: Record<string, string> = { 'x-file-name': encodeFileName(name) };
+  if (saveId) headers['x-save-id'] = saveId;
+  return invoke('file_save', bytes, { headers });
+}
+
+/** The share of a followed save's video re-encoding done, or null when it is not running. */
+export function saveProgress(saveId: string): Promise<number | null> {
+  return invoke('file_save_progress', { save: saveId });
+}
+
+/** Cancels a followed save: a video being re-encoded is not written. */
+export function cancelSave(saveId: string): Promise<boolean> {
+  return invoke('file_save_cancel', { save: saveId });
 }
 
 /** Asks the shell's opener to show `url` in the system's default browser. */

@@ -82,6 +82,10 @@ export interface Commands {
 
   /** The raw bytes of the file; its name travels in the x-file-name header. */
   file_save: Command<Uint8Array, boolean>;
+  /** How far a save sent with the x-save-id header has re-encoded its video; null once over. */
+  file_save_progress: Command<{ save: string }, number | null>;
+  /** Cancels a save sent with the x-save-id header; true when it was still running. */
+  file_save_cancel: Command<{ save: string }, boolean>;
 
   empresa_entrar: Command<{ endereco: string; codigo: string; nome: string }, SessaoInfo>;
   empresa_eu: Command<NoArgs, SessaoInfo | null>;
@@ -147,6 +151,8 @@ const everyCommand: Record<CommandName, true> = {
   github_cli_status: true,
   github_cli_token: true,
   file_save: true,
+  file_save_progress: true,
+  file_save_cancel: true,
   empresa_entrar: true,
   empresa_eu: true,
   empresa_sair: true,
