@@ -17,6 +17,13 @@
 #include "util/atomic_write.hpp"
 #include "util/process.hpp"
 
+// Under the address sanitizer: GStreamer and GLib keep their registry, types and caches for the
+// whole process, and some plugins never free what they cache; none of it is this program's.
+extern "C" const char *__lsan_default_suppressions() {
+    return "leak:libgst\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libgio-2.0.so\n"
+           "leak:libav\nleak:libx264\nleak:libvpx\nleak:liborc\n";
+}
+
 namespace brindlecote {
 namespace {
 
