@@ -8,13 +8,16 @@
 //   - the carousel: the whole archive (PNG encoding and zip) against drawing the slides alone
 //     (goal at most 1.5x);
 //   - WebKitGTK: peak memory of the web and GPU processes during a 3-minute export (goal under
-//     1 GB), the file read back by ffprobe (the window really encodes, not only answers the query).
+//     1 GB), the file read back by ffprobe (the window really encodes, not only answers the query);
+//   - WebKitGTK: the desktop's re-encoding of a saved 10 s clip to the export's bit rate, as a
+//     share of the whole export (goal at most 15 %; the run exits non-zero when it misses).
 //   node bench/exports/run.mjs        (needs web/dist: cd web && npm run build)
 // Each goal is printed with its figure and the run exits with status 1 when one is missed; the
 // memory goal is judged only on an export of at least 3 minutes.
 // BENCH_QUICK=1: 150 frames instead of 600 (the memory run stays at 3 minutes unless
 // BENCH_MEMORY_SECONDS says otherwise); BENCH_ONLY_MEMORY=1 runs the memory part alone, BENCH_ONLY_CAROUSEL=1
 // the carousel alone (both browsers, five rounds in alternating order; nothing written),
+// BENCH_ONLY_REENCODE=1 the desktop's re-encoding of a saved video alone (BENCH_REENCODE_SECONDS),
 // BENCH_ONLY_SPLIT=1 where a presentation frame's time goes (BENCH_SPLIT_FRAMES, default 60) and
 // what the frame's cards add to its 2-D drawing (against the same frames without cards).
 // Prints one line per measurement; writes bench/exports/results.txt.
@@ -187,6 +190,12 @@ if (process.env.BENCH_ONLY_SPLIT === "1") {
   process.exit(0);
 }
 
+if (process.env.BENCH_ONLY_REENCODE === "1") {
+  await reencodeShare();
+  server.close();
+  process.exit(process.exitCode ?? 0);
+}
+
 // Headless Chromium.
 const onlyMemory = process.env.BENCH_ONLY_MEMORY === '1';
 if (!onlyMemory) {
@@ -311,6 +320,45 @@ if (!onlyMemory) {
   });
 }
 
+// The desktop saves a recorded video only after writing it again at the export's bit rate and
+// key-frame spacing (the window's encoder keeps neither): that re-encoding's time as a share of
+// the whole export, the window's recording of the clip followed by the re-encoding (goal at most
+// 15 %), and the file before and after as ffprobe reads it. BENCH_ONLY_REENCODE=1 runs it alone.
+async function reencodeShare() {
+  const root = resolve(here, "../..");
+  execFileSync("cmake", ["--preset", "default", "-DBRINDLECOTE_BENCH=ON"], { cwd: root, stdio: "ignore" });
+  execFileSync("cmake", ["--build", "--preset", "default", "-j", "3", "--target", "reencode_bench"], {
+    cwd: root,
+    stdio: "ignore",
+  });
+  const seconds = Number(process.env.BENCH_REENCODE_SECONDS ?? 10);
+  const recorded = (
+    await webkit(
+      `(async () => { const r = await window.exportsLab.record({ kind: 'presentation', frames: ${seconds * 30}, encode: true }); return { ms: r.ms, ext: r.ext, data: r.data }; })()`,
+      1920,
+      1080,
+    )
+  ).value;
+  const input = join(tmpdir(), `reencode-bench-in.${recorded.ext}`);
+  const output = join(tmpdir(), `reencode-bench-out.${recorded.ext}`);
+  writeFileSync(input, Buffer.from(recorded.data, "base64"));
+  const bench = join(root, "build/bench/exports/reencode_bench");
+  const again = JSON.parse(execFileSync(bench, [input, output, "3"], { encoding: "utf8" }).trim());
+  const read = (file) => {
+    const lines = execFileSync("ffprobe", ["-v", "error", "-select_streams", "v:0", "-show_entries", "packet=size,flags", "-of", "csv=p=0", file], { encoding: "utf8" })
+      .trim()
+      .split("\n");
+    const bytes = lines.reduce((sum, line) => sum + Number(line.split(",")[0]), 0);
+    const keys = lines.filter((line) => line.split(",")[1]?.startsWith("K")).length;
+    return `${((bytes * 8) / (lines.length / 30) / 1e6).toFixed(1)} Mbit/s, ${lines.length} frames, ${keys} key frames`;
+  };
+  const share = again.ms / (recorded.ms + again.ms);
+  say(
+    `webkitgtk: ${seconds} s export re-encoded for saving in ${(again.ms / 1000).toFixed(1)} s (median of 3) after ${(recorded.ms / 1000).toFixed(1)} s recording it: ${(100 * share).toFixed(1)} % of the whole export (goal at most 15 %); as recorded ${read(input)}, as saved ${read(output)}`,
+  );
+  if (share > 0.15) process.exitCode = 1;
+}
+
 // A long export against the same frames rendered without encoding: the peak memory of the
 // WebKit processes in both (the difference is what the export keeps), and a short export read
 // back by ffprobe (the window's encoder really made it).
@@ -325,6 +373,7 @@ const probe = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-count_frames'
 const s = probe.streams[0];
 say(`webkitgtk: 60-frame export read by ffprobe: ${s.codec_name} ${s.width}x${s.height}, ${s.nb_read_frames} frames, ${Number(probe.format.duration).toFixed(2)} s, ${(Number(s.bit_rate) / 1e6).toFixed(1)} Mbit/s (asked for 3.0: WebKitGTK's encoder does not take the bitrate)`);
 
+await reencodeShare();
 server.close();
 // The memory part alone does not replace the whole run's results.
 if (!onlyMemory) {
