@@ -102,32 +102,31 @@ TEST_P(ReencodedClip, KeepsTheExportBitRateKeyFramesAndEveryFrame) {
     EXPECT_DOUBLE_EQ(reported.back(), 1.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Containers, ReencodedClip,
-                         // Ten seconds of H.264 as the window's export makes; a short VP8 clip
-                         // (libvpx is slow at this size) still spans two key frames.
-                         testing::Values(ClipCase{"mp4",
-                                                  VideoContainer::mp4,
-                                                  10,
-                                                  {"-c:v", "libx264", "-preset", "ultrafast", "-g",
-                                                   "15", "-b:v", "38M", "-movflags", "+faststart"},
-                                                  "mp4",
-                                                  "h264"},
-                                         ClipCase{"webm",
-                                                  VideoContainer::webm,
-                                                  4,
-                                                  {"-c:v", "libvpx", "-deadline", "realtime",
-                                                   "-cpu-used", "8", "-g", "15", "-b:v", "20M"},
-                                                  "webm",
-                                                  "vp8"}),
-                         [](const testing::TestParamInfo<ClipCase> &info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Containers, ReencodedClip,
+    // Ten seconds of H.264 as the window's export makes; a short VP8 clip
+    // (libvpx is slow at this size) still spans two key frames.
+    testing::Values(ClipCase{"mp4",
+                             VideoContainer::mp4,
+                             300,
+                             {"-c:v", "libx264", "-preset", "ultrafast", "-g", "15", "-b:v", "38M",
+                              "-movflags", "+faststart"},
+                             "mp4",
+                             "h264"},
+                    ClipCase{"webm",
+                             VideoContainer::webm,
+                             66,
+                             {"-c:v", "libvpx", "-deadline", "realtime", "-cpu-used", "16",
+                              "-threads", "4", "-g", "15", "-b:v", "8M"},
+                             "webm",
+                             "vp8"}),
+    [](const testing::TestParamInfo<ClipCase> &info) { return std::string(info.param.name); });
 
 TEST(VideoReencoder, ACancelledSaveLeavesNoFile) {
     test::TempDir folder;
     const ClipCase clip{
         "mp4", VideoContainer::mp4,
-        4,     {"-c:v", "libx264", "-preset", "ultrafast", "-movflags", "+faststart"},
+        120,   {"-c:v", "libx264", "-preset", "ultrafast", "-movflags", "+faststart"},
         "mp4", "h264"};
     const auto input = make_clip(folder.path, clip);
     ASSERT_FALSE(input.empty());
