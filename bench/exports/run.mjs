@@ -10,7 +10,7 @@
 //   - WebKitGTK: peak memory of the web and GPU processes during a 3-minute export (goal under
 //     1 GB), the file read back by ffprobe (the window really encodes, not only answers the query);
 //   - WebKitGTK: the desktop's re-encoding of a saved 10 s clip to the export's bit rate, as a
-//     share of the whole export (goal at most 15 %; the run exits non-zero when it misses).
+//     share of the whole export (goal at most 15 %).
 //   node bench/exports/run.mjs        (needs web/dist: cd web && npm run build)
 // Each goal is printed with its figure and the run exits with status 1 when one is missed; the
 // memory goal is judged only on an export of at least 3 minutes.
@@ -193,7 +193,7 @@ if (process.env.BENCH_ONLY_SPLIT === "1") {
 if (process.env.BENCH_ONLY_REENCODE === "1") {
   await reencodeShare();
   server.close();
-  process.exit(process.exitCode ?? 0);
+  process.exit(missed ? 1 : 0);
 }
 
 // Headless Chromium.
@@ -354,9 +354,8 @@ async function reencodeShare() {
   };
   const share = again.ms / (recorded.ms + again.ms);
   say(
-    `webkitgtk: ${seconds} s export re-encoded for saving in ${(again.ms / 1000).toFixed(1)} s (median of 3) after ${(recorded.ms / 1000).toFixed(1)} s recording it: ${(100 * share).toFixed(1)} % of the whole export (goal at most 15 %); as recorded ${read(input)}, as saved ${read(output)}`,
+    `webkitgtk: ${seconds} s export re-encoded for saving in ${(again.ms / 1000).toFixed(1)} s (median of 3) after ${(recorded.ms / 1000).toFixed(1)} s recording it: ${(100 * share).toFixed(1)} % of the whole export ${goal("at most 15 %", share <= 0.15)}; as recorded ${read(input)}, as saved ${read(output)}`,
   );
-  if (share > 0.15) process.exitCode = 1;
 }
 
 // A long export against the same frames rendered without encoding: the peak memory of the
