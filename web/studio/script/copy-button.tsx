@@ -1,20 +1,24 @@
 // A button that copies a text for the user's AI assistant. When the clipboard refuses, the
-// text is saved as a file instead, and the button says which happened for a moment.
+// text is saved as a file instead, and the button says for a moment what happened: copied,
+// saved, or neither (the save was cancelled or failed).
 import { useEffect, useRef, useState } from 'react';
 import { saveBlob } from '../../exports/save-file';
 import { scriptTexts } from './script-texts';
 import type { Lang } from '../../analysis/bilingual';
 
-export type CopyOutcome = 'copied' | 'saved';
+export type CopyOutcome = 'copied' | 'saved' | 'neither';
 
-/** Copies `text`, or saves it as `fileName` when the clipboard refuses it. */
+/**
+ * Copies `text`, or saves it as `fileName` when the clipboard refuses it. "neither" when the
+ * save was then cancelled or failed (a failed save also shows the save's own failure notice).
+ */
 export async function copyOrSave(text: string, fileName: string): Promise<CopyOutcome> {
   try {
     await navigator.clipboard.writeText(text);
     return 'copied';
   } catch {
-    await saveBlob(fileName, new Blob([text], { type: 'text/plain;charset=utf-8' }));
-    return 'saved';
+    const saved = await saveBlob(fileName, new Blob([text], { type: 'text/plain;charset=utf-8' }));
+    return saved === 'saved' ? 'saved' : 'neither';
   }
 }
 
@@ -41,7 +45,9 @@ export function CopyButton({
       ? scriptTexts.copied[lang]
       : state === 'saved'
         ? scriptTexts.savedAsFile[lang]
-        : label;
+        : state === 'neither'
+          ? scriptTexts.notCopied[lang]
+          : label;
   return (
     <button
       type="button"

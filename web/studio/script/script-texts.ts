@@ -17,6 +17,7 @@ export const scriptTexts = {
   ),
   copied: t('Copied!', 'Copiado!'),
   savedAsFile: t("Couldn't copy: saved as a file", 'Não deu para copiar: salvo como arquivo'),
+  notCopied: t("Couldn't copy, and nothing was saved", 'Não deu para copiar, e nada foi salvo'),
   copyHint: t(
     'Paste it into your AI (ideally one that sees the repo) and import here the brindlecote.json it returns. The studio sends nothing, and the text has only names and descriptions, never file contents.',
     'Cole na sua IA (de preferência uma que veja o repositório) e importe aqui o brindlecote.json que ela devolver. O estúdio não envia nada, e o texto leva só nomes e descrições, nunca o conteúdo dos arquivos.',
