@@ -108,6 +108,28 @@ describe('RepositoriesPage', () => {
     ).toEqual(['ana/x1', 'acme/x2']);
   });
 
+  it('clears the alert of a failed load-more once the next one succeeds', async () => {
+    const list = vi
+      .fn()
+      .mockResolvedValueOnce({ repos: [repo('ana', 'a')], next: 2 })
+      .mockRejectedValueOnce({ code: 'rate-limited' })
+      .mockResolvedValueOnce({ repos: [repo('ana', 'b')], next: null });
+    render(<RepositoriesPage lang="en" install={null} onOpen={() => {}} list={list} />);
+    await act(() => vi.advanceTimersByTimeAsync(0));
+    fireEvent.click(screen.getByRole('button', { name: 'Load more' }));
+    await act(() => vi.advanceTimersByTimeAsync(0));
+    expect(screen.getByRole('alert').textContent).toBe(
+      'Too many requests for now. Try again in a few minutes.',
+    );
+    fireEvent.click(screen.getByRole('button', { name: 'Load more' }));
+    await act(() => vi.advanceTimersByTimeAsync(0));
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(screen.getAllByRole('listitem').map((li) => li.textContent)).toEqual([
+      expect.stringContaining('a'),
+      expect.stringContaining('b'),
+    ]);
+  });
+
   it('shows the error with a retry on an empty list, and an empty shop when nothing is found', async () => {
     const list = vi
       .fn()

@@ -148,6 +148,9 @@ export function RepositoriesPage({
       if (generation.current !== mine) return;
       setRepos((shown) => [...shown, ...page.repos]);
       setNext(page.next);
+      // A page that arrives after a failed one clears that failure's alert.
+      setError(null);
+      setState('ready');
     } catch (failure) {
       if (generation.current === mine) {
         setError(failureCode(failure) ?? 'unavailable');

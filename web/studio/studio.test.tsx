@@ -10,6 +10,28 @@ vi.mock('./sources/local', async (original) => ({
   recentFolders: vi.fn(async () => []),
 }));
 
+// The real session unless a test signs in.
+const github = vi.hoisted(() => ({ signedIn: false }));
+vi.mock('../github/session', async (original) => {
+  const real = await original<typeof import('../github/session')>();
+  const signedIn = {
+    state: {
+      status: 'signed-in' as const,
+      user: { login: 'ana', name: null, avatarUrl: '' },
+      expiresAt: Number.MAX_SAFE_INTEGER,
+    },
+    install: null,
+    signIn: () => {},
+    paste: () => {},
+    cancel: () => {},
+    signOut: () => {},
+  };
+  return {
+    ...real,
+    useGitHubSession: () => (github.signedIn ? signedIn : real.useGitHubSession()),
+  };
+});
+
 const props = {
   owner: null,
   repo: null,
@@ -25,6 +47,7 @@ const settle = () => act(() => new Promise((r) => setTimeout(r, 0)));
 
 afterEach(() => {
   cleanup();
+  github.signedIn = false;
   history.replaceState(null, '', '/');
 });
 
@@ -102,5 +125,17 @@ describe('Studio', { timeout: 20_000 }, () => {
       'Open the folder again to keep going',
     );
     expect(document.title).toBe('Loja · Studio');
+  });
+
+  it.each([
+    ['a signed-in repository view', true, 'ana', 'loja'],
+    ['a local folder', false, '~local', 'Loja'],
+  ])('offers the back arrow to all repositories in %s', async (_, signedIn, owner, repo) => {
+    github.signedIn = signedIn;
+    const onGo = vi.fn();
+    render(<Studio {...props} owner={owner} repo={repo} onGo={onGo} />);
+    await settle();
+    fireEvent.click(screen.getByRole('button', { name: 'All repositories' }));
+    expect(onGo).toHaveBeenCalledWith('/studio');
   });
 });

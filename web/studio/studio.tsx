@@ -226,7 +226,7 @@ export function Studio({
         </a>
         {open || onProjectRoute ? (
           <nav className="bc-crumbs" aria-label={t.studio[lang]}>
-            {open || owner === localOwner ? (
+            {open || owner === localOwner || session.status === 'signed-in' ? (
               <button
                 type="button"
                 className="bc-crumb-back"
