@@ -165,6 +165,16 @@ describe('runExport', () => {
       expect(copied).toEqual(['caption of Finalizar compra']);
     });
 
+    it('answers a refused clipboard with its own text, not the browser’s', async () => {
+      const v = view({
+        social: social(),
+        writeClipboard: () => Promise.reject(new DOMException('Write permission denied.')),
+      });
+      await expect(runExport(v, 'legenda', 0, always)).rejects.toThrow(
+        exportMessages.clipboardRefused,
+      );
+    });
+
     it('saves the carousel under the feature slug, with the steps in their cast colours', async () => {
       const s = social();
       const saved: [string, string][] = [];

@@ -26,6 +26,7 @@ export const exportMessages = {
   noFeature: 'Essa funcionalidade não existe neste projeto.',
   playerNotBuilt: 'Os slides e os vídeos ainda não foram construídos nesta versão do app.',
   socialNotBuilt: 'O carrossel e a legenda ainda não foram construídos nesta versão do app.',
+  clipboardRefused: 'O sistema não deixou copiar a legenda para a área de transferência.',
 } as const;
 
 export interface ExportView {
@@ -99,7 +100,10 @@ export async function runExport(
       if (!view.social) throw new Error(m.socialNotBuilt);
       const social = view.social;
       if (format === 'legenda') {
-        await view.writeClipboard(social.captionText(kit));
+        // The browser's own refusal is in the system's language; the answer is ours.
+        await view.writeClipboard(social.captionText(kit)).catch(() => {
+          throw new Error(m.clipboardRefused);
+        });
         return;
       }
       void social
