@@ -22,16 +22,17 @@ const APPLIED_MS = 8000;
 export function ProposalWatcher({ lang }: { lang: Lang }) {
   // The memory outlives a change of language, so a script applied is never applied twice.
   const memory = useRef(newWatcherMemory());
+  // One pass at a time for the watcher, across the effects that a change of language restarts.
+  const running = useRef(false);
   useEffect(() => {
     let stopped = false;
-    let running = false;
     const tell = (text: string) =>
       window.dispatchEvent(new CustomEvent(ACTION_ERROR_EVENT, { detail: text }));
     const pass = () => {
-      if (running || stopped) return;
-      running = true;
+      if (running.current || stopped) return;
+      running.current = true;
       void checkPass(lang, memory.current, tell).finally(() => {
-        running = false;
+        running.current = false;
       });
     };
     pass();

@@ -6,18 +6,19 @@ const backEnd = vi.hoisted(() => ({
   proposals: [] as unknown[],
   status: null as unknown,
   calls: [] as { command: string; args: Record<string, unknown> }[],
+  held: null as Promise<unknown[]> | null,
 }));
 vi.mock('../shell/bridge', () => ({
   isDesktop: () => false,
   invoke: async (command: string, args: Record<string, unknown> = {}) => {
     backEnd.calls.push({ command, args });
-    if (command === 'mcp_proposals') return backEnd.proposals;
+    if (command === 'mcp_proposals') return backEnd.held ?? backEnd.proposals;
     if (command === 'mcp_status') return backEnd.status;
     return null;
   },
 }));
 
-const { ProposalBanner } = await import('./proposal-watcher');
+const { ProposalBanner, ProposalWatcher } = await import('./proposal-watcher');
 const { applyProposal } = await import('./proposals');
 const { AiPanel } = await import('./panel');
 const { isAiAllowed, setAiAllowed } = await import('./runner');
@@ -34,6 +35,7 @@ beforeEach(() => {
   vi.useFakeTimers();
   backEnd.calls = [];
   backEnd.proposals = [proposal];
+  backEnd.held = null;
 });
 afterEach(() => {
   cleanup();
@@ -88,6 +90,23 @@ describe('ProposalBanner', () => {
     render(<ProposalBanner project="octo/other" lang="en" onApply={() => {}} />);
     await flush();
     expect(screen.queryByText('Apply')).toBeNull();
+  });
+});
+
+describe('ProposalWatcher', () => {
+  it('runs one pass at a time, also across a change of language', async () => {
+    let release = () => {};
+    backEnd.held = new Promise((resolve) => (release = () => resolve([])));
+    const listings = () => backEnd.calls.filter((c) => c.command === 'mcp_proposals').length;
+    const { rerender } = render(<ProposalWatcher lang="pt" />);
+    await flush();
+    rerender(<ProposalWatcher lang="en" />);
+    await act(async () => void (await vi.advanceTimersByTimeAsync(4000)));
+    expect(listings()).toBe(1);
+    backEnd.held = null;
+    await act(async () => release());
+    await act(async () => void (await vi.advanceTimersByTimeAsync(2000)));
+    expect(listings()).toBe(2);
   });
 });
 
