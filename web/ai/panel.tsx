@@ -7,7 +7,7 @@ import { mcpConfig, mcpStatus, setMcp, type AuditEntry, type McpStatus } from '.
 import { autoApply, setAutoApply } from './proposals';
 import { useAiAllowed } from './runner-host';
 import { setAiAllowed } from './runner';
-import { aiTexts as t } from './texts';
+import { aiTexts as t, auditStatuses } from './texts';
 import './ai.css';
 import type { Lang } from '../analysis/bilingual';
 
@@ -26,7 +26,11 @@ function entryTime(em: unknown, lang: Lang): string {
 }
 
 function AuditLine({ entry, lang }: { entry: AuditEntry; lang: Lang }) {
-  const rest = [entry.projeto, entry.situacao, entry.mensagem].filter(present);
+  const status =
+    typeof entry.situacao === 'string' && Object.hasOwn(auditStatuses, entry.situacao)
+      ? auditStatuses[entry.situacao]?.[lang]
+      : entry.situacao;
+  const rest = [entry.projeto, status, entry.mensagem].filter(present);
   return (
     <li>
       {entryTime(entry.em, lang)}

@@ -81,3 +81,9 @@ export const aiTexts = {
     en: 'The AI’s script was applied, but the note for the AI could not be written; the app keeps trying without applying it again.',
   },
 } satisfies Record<string, BilingualText>;
+
+/** The audit log's statuses of the app's actions, as the log stores them. */
+export const auditStatuses: Record<string, BilingualText> = {
+  feito: { pt: 'feito', en: 'done' },
+  erro: { pt: 'erro', en: 'failed' },
+};

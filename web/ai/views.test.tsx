@@ -142,6 +142,27 @@ describe('AiPanel', () => {
     setAiAllowed(false);
   });
 
+  it.each([
+    ['en', 'feito', 'done'],
+    ['en', 'erro', 'failed'],
+    ['pt', 'erro', 'erro'],
+    ['en', 'constructor', 'constructor'],
+  ] as const)(
+    'shows the status of an action in the log in %s: %s',
+    async (lang, situacao, shown) => {
+      backEnd.status = {
+        ligado: true,
+        comando: '/opt/brindlecote',
+        registro: [{ em: 1_740_830_400, ferramenta: 'exportar', projeto: 'octo/site', situacao }],
+      };
+      const { container } = render(<AiPanel lang={lang} validUntil="2030-01-01T00:00:00.000Z" />);
+      await flush();
+      expect(container.querySelector('.bc-ai-log')?.textContent).toMatch(
+        new RegExp(`exportar · octo/site · ${shown}$`),
+      );
+    },
+  );
+
   it('turns the integration on until the end its host gave', async () => {
     backEnd.status = { ligado: false, comando: '/opt/brindlecote', registro: [] };
     render(<AiPanel lang="en" validUntil="2030-01-01T00:00:00.000Z" />);
