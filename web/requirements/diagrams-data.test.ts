@@ -175,13 +175,49 @@ describe('mermaidText', () => {
     alternatives: [{ n: '1a', when: 'se {falhar} | não', steps: [], ends: { goto: '1' } }],
   };
 
-  const cases: [string, Requirement, DiagramKind][] = [...items, tricky].flatMap((r) =>
+  // Requirements written oddly: an identifier without a name, nothing at all, and names made of
+  // what Mermaid's grammar reads (quotes, brackets, arrows, keywords, emoji, line breaks).
+  const odd = (over: Partial<Requirement>): Requirement => ({ ...byId('RF01'), ...over });
+  const oddOnes: Requirement[] = [
+    odd({ id: 'RF06', name: '' }),
+    odd({ id: '', name: ' ', actor: '' }),
+    odd({ id: '', name: '' }),
+    odd({
+      id: 'RF07',
+      name: 'end',
+      actor: ' ',
+      main: [{ n: '1', from: ' ', to: '', text: ' ' }],
+      alternatives: [
+        { n: '1a', when: '', steps: [{ n: '1', from: '', to: 'end', text: '' }], ends: 'end' },
+      ],
+    }),
+    odd({
+      id: 'RF08',
+      name: 'subgraph "x" [y] --> z',
+      actor: 'classDef\nstyle',
+      main: [{ n: '1', from: 'click', to: 'graph LR', text: '-->|a|b ==> c -.- d' }],
+    }),
+    odd({
+      id: 'RF09',
+      name: '🤖 linha\num\r\ndois',
+      actor: '"',
+      main: [{ n: '1', from: '[', to: ']', text: '🤖\n%%{init}%%' }],
+    }),
+  ];
+
+  const cases: [string, Requirement, DiagramKind][] = [...items, tricky, ...oddOnes].flatMap((r) =>
     (['sequence', 'usecase', 'activity'] as const).map((k): [string, Requirement, DiagramKind] => [
       `${r.id || r.name} ${k}`,
       r,
       k,
     ]),
   );
+  it('names a use case without a name by its identifier', () => {
+    expect(mermaidText('usecase', odd({ id: 'RF06', name: '' }), shopModel)).toContain(
+      '    usecase(["RF06"])\n',
+    );
+  });
+
   it.each(cases)("parses with Mermaid's own parser: %s", async (_, r, kind) => {
     await expect(mermaid.parse(mermaidText(kind, r, shopModel))).resolves.toBeTruthy();
   });

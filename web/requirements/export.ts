@@ -51,7 +51,8 @@ export function mermaidSafe(text: string): string {
   return out;
 }
 
-const quoted = (text: string) => `"${mermaidSafe(text)}"`;
+// Mermaid refuses an empty quoted label: a blank one is kept as one space.
+const quoted = (text: string) => `"${mermaidSafe(text) || ' '}"`;
 
 export function mermaidText(kind: DiagramKind, r: Requirement, model: ProjectModel): string {
   const lines: string[] = [];
@@ -68,7 +69,8 @@ export function mermaidText(kind: DiagramKind, r: Requirement, model: ProjectMod
     lines.push('flowchart LR');
     actors.forEach((a, i) => lines.push(`  p${i}[${quoted(a.name.pt)}]`));
     lines.push(`  subgraph system [${quoted(model.repo.name)}]`);
-    lines.push(`    usecase([${quoted(r.name)}])`);
+    // A heading with an identifier and no name ("## RF06 ·") names the use case by its identifier.
+    lines.push(`    usecase([${quoted(r.name.trim() !== '' ? r.name : r.id)}])`);
     lines.push('  end');
     actors.forEach((_, i) => lines.push(`  p${i} --- usecase`));
   } else {
