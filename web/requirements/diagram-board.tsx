@@ -13,6 +13,8 @@ export interface DiagramBoardProps {
   width?: number;
   organizing: boolean;
   onMove: (node: string, dx: number, dy: number, final: boolean) => void;
+  /** A box's drag ended without a release (a lost pointer, a touch taken by the system). */
+  onMoveCancelled: () => void;
   onPick: (node: string) => void;
   toolbar?: ReactNode;
 }
@@ -32,6 +34,7 @@ export function DiagramBoard({
   width,
   organizing,
   onMove,
+  onMoveCancelled,
   onPick,
   toolbar,
 }: DiagramBoardProps) {
@@ -169,6 +172,16 @@ export function DiagramBoard({
     } else onPick(p.node);
   };
 
+  // A cancelled drag ends there, and what it moved goes back to where it was.
+  const onPointerCancel = (e: React.PointerEvent) => {
+    const p = press.current;
+    if (!p || p.id !== e.pointerId) return;
+    press.current = null;
+    if (!p.started) return;
+    if (p.node) onMoveCancelled();
+    else setView(p.view);
+  };
+
   return (
     <div className={full ? 'bc-diagram-board bc-diagram-full' : 'bc-diagram-board'}>
       <div className="bc-diagram-tools">
@@ -210,7 +223,7 @@ export function DiagramBoard({
         onPointerDown={onPointerDown}
         onPointerMove={onPointerMove}
         onPointerUp={onPointerUp}
-        onPointerCancel={() => (press.current = null)}
+        onPointerCancel={onPointerCancel}
         data-scale={view.scale.toFixed(3)}
       >
         <div

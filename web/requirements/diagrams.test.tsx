@@ -63,6 +63,35 @@ describe('RequirementDiagrams', { timeout: 30_000 }, () => {
     expect(stored().moved.activity).toBeUndefined();
   });
 
+  it('ends a cancelled drag where the box was, and the next drag starts from there', () => {
+    localStorage.setItem('requisito-diagrama', 'activity');
+    render(<RequirementDiagrams req={byId('RF01')} model={shopModel} lang="en" />);
+    fireEvent.click(screen.getByRole('button', { name: '✋ Organize' }));
+    const frame = screen.getByRole('group', { name: /Diagram board/ });
+    const x = (id: string) => document.querySelector(`[data-node="${id}"] rect`)!.getAttribute('x');
+    const before = x('m0');
+    fireEvent.pointerDown(document.querySelector('[data-node="m0"] rect')!, {
+      button: 0,
+      pointerId: 1,
+      clientX: 100,
+      clientY: 100,
+    });
+    fireEvent.pointerMove(frame, { pointerId: 1, clientX: 180, clientY: 100 });
+    expect(x('m0')).not.toBe(before);
+    fireEvent.pointerCancel(frame, { pointerId: 1 });
+    expect(x('m0')).toBe(before);
+    expect(stored()).toBeNull();
+    fireEvent.pointerDown(document.querySelector('[data-node="m1"] rect')!, {
+      button: 0,
+      pointerId: 2,
+      clientX: 100,
+      clientY: 100,
+    });
+    fireEvent.pointerMove(frame, { pointerId: 2, clientX: 100, clientY: 120 });
+    fireEvent.pointerUp(frame, { pointerId: 2, clientX: 100, clientY: 120 });
+    expect(stored().moved.activity).toEqual({ m1: { x: 0, y: 20 } });
+  });
+
   it.each([
     [37, 1, 40],
     [37, 2, 20],

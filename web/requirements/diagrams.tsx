@@ -91,6 +91,7 @@ function DiagramsFor({
   const [status, setStatus] = useState<Status>('idle');
   const [chosen, setChosen] = useState<DiagramKind | null>(() => storedKind());
   const dragBase = useRef<Offset | null>(null);
+  const dragFrom = useRef<DiagramLayout | null>(null);
   const picture = useRef<HTMLDivElement>(null);
 
   const { req, active } = useMemo(() => reworded(original, layout.texts), [original, layout.texts]);
@@ -110,12 +111,22 @@ function DiagramsFor({
 
   const onMove = (node: string, dx: number, dy: number, final: boolean) => {
     if (kind !== 'usecase' && kind !== 'activity') return;
-    if (dragBase.current === null) dragBase.current = movedOf(kind)[node] ?? { x: 0, y: 0 };
+    if (dragBase.current === null) {
+      dragBase.current = movedOf(kind)[node] ?? { x: 0, y: 0 };
+      dragFrom.current = layout;
+    }
     const next = movedLayout(layout, kind, node, dragBase.current, dx, dy);
     if (final) {
       dragBase.current = null;
+      dragFrom.current = null;
       store(next);
     } else setLayout(next);
+  };
+
+  const onMoveCancelled = () => {
+    if (dragFrom.current) setLayout(dragFrom.current);
+    dragBase.current = null;
+    dragFrom.current = null;
   };
 
   const onPick = (node: string) => {
@@ -222,6 +233,7 @@ function DiagramsFor({
           lang={lang}
           organizing={organizing}
           onMove={onMove}
+          onMoveCancelled={onMoveCancelled}
           onPick={onPick}
           toolbar={toolbar}
           {...(kind === 'sequence' ? { width: Math.max(640, 190 * actors.length) } : {})}
