@@ -156,3 +156,37 @@ describe('the caption at a scene change', () => {
     );
   });
 });
+
+describe('a show through a scene of one caption', () => {
+  // Such a scene never reports a caption change as its story loops, so the player watches its
+  // clock to move on.
+  const oneFlows = [chatter('single', 1), chatter('after', 3)];
+  const oneFlats = oneFlows.map((f) => stageFlow(f, 'en'));
+
+  it('moves on once the scene has played through, and not before', async () => {
+    const { container } = render(
+      <ScenePlayer
+        flows={oneFlows}
+        flats={oneFlats}
+        owner="me"
+        lang="en"
+        sceneOf={() => text}
+        listTitle={text}
+        empty={text}
+        startAt={oneFlats[0]!.id}
+      />,
+    );
+    const player = container.querySelector<HTMLElement>('.bc-player')!;
+    fireEvent.click(screen.getAllByRole('button', { name: /Present/ })[0]!);
+    await waitFor(() => expect(player.classList).toContain('bc-player-presenting'));
+    fireEvent.keyDown(window, { key: ' ' });
+    await play(0.1, () => player.dataset.scene === oneFlats[0]!.id && clock.current > 0);
+    // While its story still plays, the watch leaves the scene alone.
+    const duration = narratorStory(oneFlats[0]!)?.duration ?? 0;
+    await play(0.1, () => clock.current >= duration / 2);
+    await new Promise((resolve) => setTimeout(resolve, 450));
+    expect(player.dataset.scene).toBe(oneFlats[0]!.id);
+    // Played through: the next scene.
+    await play(0.1, () => player.dataset.scene === oneFlats[1]!.id);
+  });
+});

@@ -21,6 +21,13 @@ async function freshBar() {
 
 const flush = () => act(async () => {});
 
+// The 3-D building of the notes, failing as a view that cannot draw would.
+vi.mock('../building/view/release-building', () => ({
+  default: () => {
+    throw new Error('no 3-D here');
+  },
+}));
+
 describe('release notes at start', { timeout: 30_000 }, () => {
   beforeEach(() => localStorage.clear());
   afterEach(cleanup);
@@ -79,5 +86,29 @@ describe('release notes at start', { timeout: 30_000 }, () => {
     render(bar);
     await flush();
     expect(screen.queryByText('Unread updates')).toBeNull();
+  });
+});
+
+describe('the building of the notes', { timeout: 30_000 }, () => {
+  beforeEach(() => localStorage.clear());
+  afterEach(() => {
+    cleanup();
+    vi.restoreAllMocks();
+  });
+
+  it.each([
+    ['a machine without 3-D', false],
+    ['a 3-D view that fails to draw', true],
+  ])('stands the text in its place on %s, and the notes stay usable', async (_, drawable) => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockImplementation(
+      () => (drawable ? {} : null) as never,
+    );
+    localStorage.setItem('novidades-versao-vista', '0.4.1');
+    render(await freshBar());
+    await flush();
+    const dialog = screen.getByRole('dialog', { name: 'What’s new' });
+    expect(dialog.textContent).toContain('Every release adds a floor. Choose below to explore.');
+    expect(screen.getByText('New')).toBeTruthy();
   });
 });
