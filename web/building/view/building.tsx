@@ -268,11 +268,14 @@ function Silhouettes({ flats }: { flats: readonly Flat[] }) {
   const one = useMemo(() => new THREE.Vector3(1, 1, 1), []);
   const look = useMemo(() => new THREE.Vector3(), []);
   const seenFrom = useRef(0);
-  const coloured = useRef(false);
+  // Which members the bodies were last coloured for, on which mesh: a new member list, or a new
+  // mesh when their number changes, is coloured again (a fresh mesh has no colours at all).
+  const coloured = useRef<{ members: typeof members; mesh: THREE.InstancedMesh } | null>(null);
   useFrame((state) => {
     const b = bodies.current;
     const h = heads.current;
     if (!b || !h) return;
+    const colour = coloured.current?.members !== members || coloured.current.mesh !== b;
     const { camera } = state;
     camera.getWorldQuaternion(q);
     const elevation = Math.asin(Math.max(-1, Math.min(1, -camera.getWorldDirection(look).y)));
@@ -293,12 +296,12 @@ function Silhouettes({ flats }: { flats: readonly Flat[] }) {
       b.setMatrixAt(i, m.compose(p, q, one));
       p.set(x, y + 0.5 + bob, z).addScaledVector(look, -headRadius);
       h.setMatrixAt(i, m.compose(p, q, one));
-      if (!coloured.current) b.setColorAt(i, c.set(mem.color));
+      if (colour) b.setColorAt(i, c.set(mem.color));
     });
     b.instanceMatrix.needsUpdate = true;
     h.instanceMatrix.needsUpdate = true;
-    if (!coloured.current && b.instanceColor) b.instanceColor.needsUpdate = true;
-    coloured.current = true;
+    if (colour && b.instanceColor) b.instanceColor.needsUpdate = true;
+    coloured.current = { members, mesh: b };
   });
   if (members.length === 0) return null;
   return (

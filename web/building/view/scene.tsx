@@ -60,6 +60,7 @@ import {
   type Weather,
 } from './context';
 import { FlatView } from './flat-view';
+import { freshWatch, pixelRatio, watchFrame } from './pixel-ratio';
 import { nearestFirst, renderFrame } from './frame';
 import { nextFrame, settleTime, smoothCost } from './frame-schedule';
 import { commandsInFlight, onCommandsAnswered } from '../../shell/bridge';
@@ -116,6 +117,10 @@ export function BuildingScene(props: BuildingSceneProps) {
   const [resources] = useState(() => new SceneResources());
   useEffect(() => () => resources.dispose(), [resources]);
   const [reduced] = useState(reducedMotion);
+  // Lowered while frames drawn in real time stay slow; a view driven by exact steps (an export)
+  // always draws at the full ratio.
+  const [lowered, setLowered] = useState(false);
+  const realTime = !props.drive && !props.asleep;
   const [clock] = useState<SceneClock>(() => ({
     current: reduced ? 9 : 0,
     paused: props.paused ?? reduced,
@@ -137,7 +142,9 @@ export function BuildingScene(props: BuildingSceneProps) {
         frameloop="never"
         shadows="percentage"
         flat
-        dpr={Math.min(typeof devicePixelRatio === 'number' ? devicePixelRatio : 1, 1.5)}
+        dpr={pixelRatio(typeof devicePixelRatio === 'number' ? devicePixelRatio : 1, {
+          lowered: lowered && realTime,
+        })}
         gl={{ antialias: true, alpha: true, preserveDrawingBuffer: Boolean(props.onFrame) }}
         camera={{ position: [10, 8, 30], near: 0.1, far: 200, zoom: 60 }}
         style={{ position: 'absolute', inset: 0 }}
@@ -146,6 +153,7 @@ export function BuildingScene(props: BuildingSceneProps) {
           if (inside) props.onBack?.();
         }}
       >
+        {realTime ? <FrameRateWatch onLowered={setLowered} /> : null}
         <ResourcesContext.Provider value={resources}>
           <LangContext.Provider value={props.lang}>
             <WeatherContext.Provider value={weather}>
@@ -308,6 +316,17 @@ function Passers({ owner, lang }: { owner: string; lang: Lang }) {
       ))}
     </group>
   );
+}
+
+/** Reads the steps between frames drawn in real time and says when the pixel ratio changes. */
+function FrameRateWatch({ onLowered }: { onLowered: (lowered: boolean) => void }) {
+  const watch = useRef(freshWatch());
+  useFrame((_, step) => {
+    const next = watchFrame(watch.current, step);
+    if (next.lowered !== watch.current.lowered) onLowered(next.lowered);
+    watch.current = next;
+  });
+  return null;
 }
 
 /** Reports once that everything under the suspense boundary has loaded. */
@@ -659,9 +678,27 @@ function InsideStage({ flat }: { flat: Flat }) {
     }
     return out;
   }, [width, depth, office]);
+  // The room's volume takes a click, so that only a click beside it counts as missed and leaves
+  // the flat. It is never drawn.
+  const resources = useResources();
+  const { height } = flat.layout;
+  const room = useMemo(
+    () => resources.own(new THREE.BoxGeometry(width, height, depth)),
+    [resources, width, height, depth],
+  );
+  const hidden = resources.cachedMaterial(
+    'hit',
+    () => new THREE.MeshBasicMaterial({ visible: false }),
+  );
   return (
     <group>
       <BoxBatch boxes={boxes} backdrop />
+      <mesh
+        geometry={room}
+        material={hidden}
+        position={[0, height / 2, 0]}
+        onClick={(e) => e.stopPropagation()}
+      />
       <group position={[-width / 2, 0, 0]}>
         <FlatView flat={flat} />
         <LaneMarker flat={flat} />
