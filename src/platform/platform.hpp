@@ -25,8 +25,9 @@ class Platform {
     // Native folder dialog. None when the user cancels; fails with the dialog's error text when
     // the choice is no local path (a network place the dialog shows but cannot hand over).
     [[nodiscard]] virtual Result<std::optional<std::filesystem::path>> pick_folder() = 0;
-    // Native save dialog proposing `name`. None when the user cancels.
-    [[nodiscard]] virtual std::optional<std::filesystem::path>
+    // Native save dialog proposing `name`. None when the user cancels; fails with the dialog's
+    // error text when the chosen place has no local path, as the folder dialog does.
+    [[nodiscard]] virtual Result<std::optional<std::filesystem::path>>
     pick_save_path(std::string_view name) = 0;
     // Opens an https or mailto address in the system's handler; other schemes are refused.
     [[nodiscard]] virtual Result<void> open_address(std::string_view address) = 0;

@@ -147,7 +147,10 @@ Result<bool> save_file(Platform &platform, const std::variant<json, Bytes> &body
     const auto *bytes = std::get_if<Bytes>(&body);
     if (bytes == nullptr)
         return fail("expected the file's bytes");
-    const auto chosen = platform.pick_save_path(suggested_file_name(file_name_header));
+    const auto picked = platform.pick_save_path(suggested_file_name(file_name_header));
+    if (!picked)
+        return std::unexpected(picked.error());
+    const auto &chosen = *picked;
     if (!chosen)
         return false;
     // Where the chosen name is a link, the file it points at is the one replaced.

@@ -29,7 +29,9 @@ struct OneFolderPlatform : Platform {
     void mostrar_janela() override {}
     void quit(int) override {}
     Result<std::optional<fs::path>> pick_folder() override { return folder; }
-    std::optional<fs::path> pick_save_path(std::string_view) override { return std::nullopt; }
+    Result<std::optional<fs::path>> pick_save_path(std::string_view) override {
+        return std::nullopt;
+    }
     Result<void> open_address(std::string_view) override { return {}; }
 };
 

@@ -142,7 +142,7 @@ struct TrayPlatform : Platform {
     void mostrar_janela() override {}
     void quit(int) override {}
     Result<std::optional<std::filesystem::path>> pick_folder() override { return std::nullopt; }
-    std::optional<std::filesystem::path> pick_save_path(std::string_view) override {
+    Result<std::optional<std::filesystem::path>> pick_save_path(std::string_view) override {
         return std::nullopt;
     }
     Result<void> open_address(std::string_view) override { return {}; }

@@ -61,7 +61,7 @@ class TestPlatform : public Platform {
     Result<std::optional<std::filesystem::path>> pick_folder() override {
         return test_answer("folder");
     }
-    std::optional<std::filesystem::path> pick_save_path(std::string_view name) override {
+    Result<std::optional<std::filesystem::path>> pick_save_path(std::string_view name) override {
         std::lock_guard l(m_mutex);
         m_proposed.emplace_back(name);
         return test_answer("save");

@@ -53,7 +53,9 @@ class FakeDesktop : public Platform {
             return fail(*dialog_error);
         return choice;
     }
-    std::optional<fs::path> pick_save_path(std::string_view) override { return std::nullopt; }
+    Result<std::optional<fs::path>> pick_save_path(std::string_view) override {
+        return std::nullopt;
+    }
     Result<void> open_address(std::string_view) override { return {}; }
 };
 

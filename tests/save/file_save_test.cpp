@@ -16,17 +16,18 @@ using namespace brindlecote;
 
 namespace {
 
-// A save dialog that answers a fixed place (or cancels) and remembers the name it proposed.
+// A save dialog that answers a fixed place (or cancels, or fails as a place with no local path
+// does) and remembers the name it proposed.
 class FakeDialog : public Platform {
   public:
-    std::optional<std::filesystem::path> answer;
+    Result<std::optional<std::filesystem::path>> answer = std::nullopt;
     std::string proposed;
     int shown = 0;
 
     void mostrar_janela() override {}
     void quit(int) override {}
     Result<std::optional<std::filesystem::path>> pick_folder() override { return std::nullopt; }
-    std::optional<std::filesystem::path> pick_save_path(std::string_view nome) override {
+    Result<std::optional<std::filesystem::path>> pick_save_path(std::string_view nome) override {
         ++shown;
         proposed = nome;
         return answer;
@@ -145,6 +146,13 @@ TEST(FileSave, WritesCancelsAndRefuses) {
     ASSERT_TRUE(cancelled.has_value());
     EXPECT_FALSE(*cancelled);
     EXPECT_EQ(dialog.proposed, "x.json");
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path));
+
+    // A chosen place with no local path: the dialog's failure text, nothing written.
+    dialog.answer = fail("The chosen place is not on this computer");
+    auto elsewhere = save_file(dialog, Bytes{"abc"}, "x.json");
+    ASSERT_FALSE(elsewhere.has_value());
+    EXPECT_EQ(elsewhere.error().code, "The chosen place is not on this computer");
     EXPECT_TRUE(std::filesystem::is_empty(folder.path));
 
     // Written, then an existing file replaced whole, keeping its permission bits.

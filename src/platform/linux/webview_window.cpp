@@ -616,12 +616,15 @@ Result<std::optional<std::filesystem::path>> GtkPlatform::pick_folder() {
     return path_or_none(choice);
 }
 
-std::optional<std::filesystem::path> GtkPlatform::pick_save_path(std::string_view name) {
-    return path_or_none(on_main_and_wait(
+Result<std::optional<std::filesystem::path>> GtkPlatform::pick_save_path(std::string_view name) {
+    const auto choice = on_main_and_wait(
         [this, n = std::string(name)] {
             return run_dialog(GTK_WINDOW(m_state->window), GTK_FILE_CHOOSER_ACTION_SAVE, n);
         },
-        DialogChoice()));
+        DialogChoice());
+    if (choice.accepted && choice.path.empty())
+        return fail("The chosen place is not on this computer");
+    return path_or_none(choice);
 }
 
 Result<void> GtkPlatform::open_address(std::string_view address) {

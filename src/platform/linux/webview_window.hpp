@@ -97,7 +97,7 @@ class GtkPlatform final : public Platform {
     void mostrar_janela() override;
     void quit(int code) override;
     Result<std::optional<std::filesystem::path>> pick_folder() override;
-    std::optional<std::filesystem::path> pick_save_path(std::string_view name) override;
+    Result<std::optional<std::filesystem::path>> pick_save_path(std::string_view name) override;
     Result<void> open_address(std::string_view address) override;
     VideoReencoder *video_reencoder() override;
     void update_tray(bool wanted, TrayLabels labels) override;
