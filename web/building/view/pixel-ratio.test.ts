@@ -21,9 +21,10 @@ describe('the pixel ratio of the 3-D view', () => {
 });
 
 describe('the frame watch', () => {
+  // The view draws at most 30 frames a second.
   const slow = 1 / 12;
-  const quick = 1 / 60;
-  const middling = 1 / 40;
+  const quick = 1 / 30;
+  const middling = 1 / 24;
 
   it.each<[string, [number, number][], boolean]>([
     ['quick frames keep the full ratio', [[quick, watchedFrames * 3]], false],
@@ -56,6 +57,18 @@ describe('the frame watch', () => {
       true,
     ],
     ['middling frames from the start keep the full ratio', [[middling, watchedFrames * 2]], false],
+    [
+      'a machine swapping between quick and slow stays lowered after the third time',
+      [
+        [slow, watchedFrames],
+        [quick, watchedFrames],
+        [slow, watchedFrames],
+        [quick, watchedFrames],
+        [slow, watchedFrames],
+        [quick, watchedFrames * 2],
+      ],
+      true,
+    ],
   ])('%s', (_, runs, lowered) => {
     expect(run(freshWatch(), ...runs).lowered).toBe(lowered);
   });
