@@ -31,7 +31,7 @@ class SaveHere final : public Platform {
     void mostrar_janela() override { m_window.mostrar_janela(); }
     void quit(int code) override { m_window.quit(code); }
     Result<std::optional<std::filesystem::path>> pick_folder() override { return std::nullopt; }
-    std::optional<std::filesystem::path> pick_save_path(std::string_view) override {
+    Result<std::optional<std::filesystem::path>> pick_save_path(std::string_view) override {
         return m_place;
     }
     Result<void> open_address(std::string_view) override { return {}; }
