@@ -4,7 +4,8 @@
 // 3-D building is drawn by a software renderer here, so the test keeps to one language and
 // reads the player's state from its data attributes rather than from pictures.
 import type { Page } from '@playwright/test';
-import { expect as baseExpect, test } from './fixtures';
+import { join } from 'node:path';
+import { expect as baseExpect, outputDir, test } from './fixtures';
 
 // Every frame of the software-drawn building holds the page up, so the player's changes show late.
 const expect = baseExpect.configure({ timeout: 20_000 });
@@ -90,5 +91,26 @@ test('keys and the step control move through steps and scenes, and the show ends
   await expect(page.getByRole('dialog', { name: 'End of the presentation' })).toBeVisible();
   await page.keyboard.press('Escape');
   await expect(player).not.toHaveClass(/bc-player-presenting/);
+  await expect(player).toHaveAttribute('data-view', 'building');
+});
+
+test('inside a scene, a click on the room stays and a click beside it goes back', async ({
+  desktopPage: page,
+}) => {
+  test.setTimeout(300_000);
+  const player = await openExample(page);
+  await player.locator('.bc-player-floor').last().click();
+  await expect(player).toHaveAttribute('data-view', 'inside');
+  const canvas = player.locator('canvas');
+  await expect(canvas).toBeVisible();
+  const box = (await canvas.boundingBox())!;
+  // The middle of the view is the room; its top corner is the sky beside it.
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+  await page.evaluate(
+    () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))),
+  );
+  await page.screenshot({ path: join(outputDir, 'player-inside-click.png') });
+  await expect(player).toHaveAttribute('data-view', 'inside');
+  await page.mouse.click(box.x + 8, box.y + 8);
   await expect(player).toHaveAttribute('data-view', 'building');
 });
