@@ -16,7 +16,8 @@ test('boots as the desktop window and tells the back end its language', async ({
   await expect(page.locator('html')).toHaveAttribute('data-bridge', 'ok');
   // The shell's start-up: the language for the tray, the company state and the AI status; the
   // studio's start screen lists the recent folders, and its GitHub sign-in asks whether sign-in
-  // is set up, whether the command-line tool is signed in, and for a stored token.
+  // is set up, whether the command-line tool is signed in, and for a stored token; the release
+  // notes shown at a first start ask whether an update can be installed before offering one.
   await expect
     .poll(async () => (await host.commands()).slice(before.length).sort())
     .toEqual([
@@ -27,6 +28,7 @@ test('boots as the desktop window and tells the back end its language', async ({
       'github_config',
       'mcp_status',
       'token_load',
+      'update_available',
     ]);
   expect(await page.evaluate(() => window.__BRINDLECOTE__)).toEqual({ ipc: '/ipc/' });
   // The boot installed the document's trusted-types default policy.
