@@ -240,7 +240,7 @@ function setBodyOutline(geometry: THREE.BufferGeometry, elevation: number) {
 }
 
 /** Residents moving behind the windows: two instanced meshes (bodies and heads), drawn unlit. */
-function Silhouettes({ flats }: { flats: readonly Flat[] }) {
+export function Silhouettes({ flats }: { flats: readonly Flat[] }) {
   const resources = useResources();
   const members = useMemo(() => {
     const out: { floor: number; k: number; n: number; color: string }[] = [];
