@@ -32,20 +32,24 @@ CofreSistema::CofreSistema(CredentialStore &store, std::string user,
                            std::optional<std::filesystem::path> fallback_file)
     : m_store(store), m_user(std::move(user)), m_fallback(std::move(fallback_file)) {}
 
-std::optional<std::string> CofreSistema::ler() {
+Result<std::optional<std::string>> CofreSistema::read_checked() {
     // The credential entry first: when the store answers with a secret, that is the answer.
-    auto stored = m_store.read(m_user).value_or(std::nullopt);
-    if (stored) {
-        if (blank(*stored))
-            return std::nullopt;
+    auto stored = m_store.read(m_user);
+    if (stored && *stored) {
+        if (blank(**stored))
+            return std::optional<std::string>{};
         return stored;
     }
-    if (!m_fallback)
-        return std::nullopt;
     // No entry, or the store cannot deliver: the file an earlier installation kept.
-    auto text = read_small_file(-1, m_fallback->c_str(), fallback_limit);
-    if (!text || !utf8_valid(*text) || blank(*text))
-        return std::nullopt;
+    std::optional<std::string> text;
+    if (m_fallback)
+        text = read_small_file(-1, m_fallback->c_str(), fallback_limit);
+    if (!text || !utf8_valid(*text) || blank(*text)) {
+        // Nothing in the file, so only the store could tell whether a secret is kept.
+        if (!stored)
+            return std::unexpected(std::move(stored).error());
+        return std::optional<std::string>{};
+    }
     // Move it into the store; the file is emptied only once the store holds the secret.
     if (m_store.write(m_user, *text)) {
         if (auto emptied = empty_file(*m_fallback); !emptied)
@@ -74,13 +78,13 @@ Result<void> CofreSistema::gravar(std::string_view secret) {
 
 RememberingVault::RememberingVault(std::shared_ptr<Cofre> inner) : m_inner(std::move(inner)) {}
 
-std::optional<std::string> RememberingVault::ler() {
+Result<std::optional<std::string>> RememberingVault::read_checked() {
     const std::lock_guard lock(m_mutex);
     if (m_known)
         return m_secret;
-    auto secret = m_inner->ler();
-    if (secret) {
-        m_secret = secret;
+    auto secret = m_inner->read_checked();
+    if (secret && *secret) {
+        m_secret = *secret;
         m_known = true;
     }
     return secret;

@@ -38,6 +38,7 @@ TEST(Cofre, ReadTable) {
         bool store_down;                    // reading the store fails
         std::optional<std::string> in_file; // the fallback file, none for no file
         std::optional<std::string> read;
+        bool fails = false; // the checked read reports the store's failure
     };
     const Case cases[] = {
         {"entry", "s3cret", false, "old", "s3cret"},
@@ -48,7 +49,8 @@ TEST(Cofre, ReadTable) {
         {"no entry, file kept exactly", std::nullopt, false, " old \n", " old \n"},
         {"no entry, blank file", std::nullopt, false, " \n\t", std::nullopt},
         {"store down, file", std::nullopt, true, "old", "old"},
-        {"store down, no file", std::nullopt, true, std::nullopt, std::nullopt},
+        {"store down, no file", std::nullopt, true, std::nullopt, std::nullopt, true},
+        {"store down, blank file", std::nullopt, true, " \n", std::nullopt, true},
         {"file not text", std::nullopt, false, std::string("\xff\xfe"), std::nullopt},
         {"unicode white space is blank", "\xe2\x80\x83", false, std::nullopt, std::nullopt},
     };
@@ -61,7 +63,13 @@ TEST(Cofre, ReadTable) {
             write_file(f.file, *c.in_file);
         if (c.store_down)
             f.store.fail_read = "no bus";
-        EXPECT_EQ(f.vault.ler(), c.read);
+        // What `ler` gives is the checked read with a failure taken as none.
+        const auto checked = f.vault.read_checked();
+        EXPECT_EQ(checked.value_or(std::nullopt), c.read);
+        EXPECT_EQ(checked.has_value(), !c.fails);
+        if (!checked) {
+            EXPECT_EQ(checked.error().code, "no bus");
+        }
     }
 }
 
@@ -131,6 +139,7 @@ TEST(RememberingVault, AsksTheStoreOnlyWhenItDoesNotKnow) {
 
     // Nothing found is not kept: a store that was down, or empty, is asked again.
     store.fail_read = "locked";
+    EXPECT_FALSE(vault.read_checked()); // told apart from no secret
     EXPECT_EQ(vault.ler(), std::nullopt);
     store.fail_read.reset();
     EXPECT_EQ(vault.ler(), std::nullopt);

@@ -128,7 +128,13 @@ void join(Call &c, const EmpresaMembro &m, const std::string &endereco, const st
 }
 
 void refresh(Call &c, const EmpresaMembro &m) {
-    const auto s = carregar_sessao(m);
+    const auto loaded = load_session_checked(m);
+    if (!loaded) {
+        // Not "no company": the keyring may answer once it is unlocked, and the page asks again.
+        reject_code(c, "keyring");
+        return;
+    }
+    const auto &s = *loaded;
     if (!s) {
         c.reply.resolve(nullptr);
         return;

@@ -9,7 +9,8 @@ namespace brindlecote {
 
 // empresa_entrar {endereco, codigo, nome}: SessaoInfo with conectado true.
 void empresa_entrar_command(Call &c);
-// empresa_eu: null in no company, else SessaoInfo.
+// empresa_eu: null in no company, else SessaoInfo; "keyring" when the stored session
+// could not be read.
 void empresa_eu_command(Call &c);
 // empresa_sair: null; the server is not contacted.
 void empresa_sair_command(Call &c);

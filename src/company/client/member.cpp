@@ -112,6 +112,14 @@ std::optional<Sessao> carregar_sessao(const EmpresaMembro &m) {
     return load_unlocked(m.store());
 }
 
+Result<std::optional<Sessao>> load_session_checked(const EmpresaMembro &m) {
+    std::lock_guard lock(m.session_lock());
+    BRINDLECOTE_TRY(text, m.store().read_checked());
+    if (!text)
+        return std::optional<Sessao>{};
+    return session_from_text(*text);
+}
+
 Result<void> substituir_sessao(const EmpresaMembro &m, const Sessao &nova) {
     std::lock_guard lock(m.session_lock());
     const auto old = load_unlocked(m.store());

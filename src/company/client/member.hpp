@@ -67,6 +67,9 @@ struct Sessao {
 // --- the stored session (each takes the session lock itself) ---
 
 [[nodiscard]] std::optional<Sessao> carregar_sessao(const EmpresaMembro &m);
+// The stored session, none, or a failure when the secret store could not be read (a locked or
+// slow keyring), which is not the same as being in no company.
+[[nodiscard]] Result<std::optional<Sessao>> load_session_checked(const EmpresaMembro &m);
 // Replaces the stored session; a session of another company loses its cache folder. Fails
 // when the secret store refuses the session (nothing is then stored).
 [[nodiscard]] Result<void> substituir_sessao(const EmpresaMembro &m, const Sessao &nova);

@@ -263,6 +263,27 @@ TEST(CompanyRefresh, OnlineOfflineRemovedAndLeft) {
     EXPECT_TRUE(away.session());
 }
 
+// A keyring that cannot be read (locked, or too slow to answer) is not "in no company": the
+// page is told so and asks again, and the session is there once the keyring answers.
+TEST(CompanyRefresh, AnUnreadableKeyringIsNotNoCompany) {
+    TestServer server;
+    Computer pc;
+    pc.credentials.fail_read = "The collection is locked";
+    EXPECT_EQ(pc.call("empresa_eu").code(), "keyring");
+    pc.credentials.fail_read.reset();
+    EXPECT_EQ(pc.call("empresa_eu").text, "null");
+
+    ASSERT_TRUE(join(pc, server).ok);
+    pc.credentials.fail_read = "The collection is locked";
+    EXPECT_EQ(pc.call("empresa_eu").code(), "keyring");
+    EXPECT_TRUE(pc.credentials.entries.contains("empresa")); // nothing forgotten meanwhile
+    pc.credentials.fail_read.reset();
+    const auto me = pc.call("empresa_eu");
+    ASSERT_TRUE(me.ok);
+    EXPECT_EQ(me.value["empresa"]["id"], server.company_record.id);
+    EXPECT_EQ(me.value["conectado"], true);
+}
+
 TEST(CompanyRefresh, ARefreshEndingAfterALeaveStoresNothing) {
     TestServer server;
     Computer pc;
