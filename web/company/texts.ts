@@ -65,6 +65,10 @@ export const companyCodeTexts: Partial<Record<string, BilingualText>> = {
     pt: 'Esse arquivo não é uma apresentação válida (ou passa de 8 MB).',
     en: "That file isn't a valid presentation (or is over 8 MB).",
   },
+  keyring: {
+    pt: 'O chaveiro deste computador não respondeu (pode estar bloqueado). Desbloqueie-o; o Brindlecote confere de novo sozinho.',
+    en: "This computer's keyring didn't answer (it may be locked). Unlock it; Brindlecote checks again by itself.",
+  },
   interno: internalText,
 };
 

@@ -14,7 +14,7 @@ vi.mock('./neighbours', () => ({
 vi.mock('./bridge', () => ({ invoke: (command: string) => invoke(command) }));
 vi.mock('./shell-bar', () => ({ ShellBar: () => null }));
 
-const { CompanyGate } = await import('./company-gate');
+const { CompanyGate, COMPANY_RELOAD_MS, KEYRING_RETRY_MS } = await import('./company-gate');
 
 function member(id: string): SessaoInfo {
   return {
@@ -141,6 +141,53 @@ describe('CompanyGate', { timeout: 30_000 }, () => {
     retry.answer({ eu: member('acme'), removido: false });
     await flush();
     expect(screen.getByTestId('main').textContent).toBe('acme');
+  });
+
+  it('asks again by itself after a keyring failure, and ends in the company', async () => {
+    load
+      .mockResolvedValueOnce({ eu: null, removido: false, erro: 'keyring' })
+      .mockResolvedValueOnce({ eu: member('acme'), removido: false });
+    renderGate();
+    await flush();
+    expect(screen.getByText('company trouble')).toBeTruthy();
+    expect(screen.queryByTestId('main')).toBeNull();
+    await act(async () => vi.advanceTimersByTime(KEYRING_RETRY_MS[0]!));
+    expect(load).toHaveBeenCalledTimes(2);
+    expect(screen.getByTestId('main').textContent).toBe('acme');
+  });
+
+  it('asks again after a keyring failure only a few times, further apart', async () => {
+    load.mockResolvedValue({ eu: null, removido: false, erro: 'keyring' });
+    renderGate();
+    await flush();
+    for (const [i, wait] of KEYRING_RETRY_MS.entries()) {
+      await act(async () => vi.advanceTimersByTime(wait - 1));
+      expect(load).toHaveBeenCalledTimes(i + 1);
+      await act(async () => vi.advanceTimersByTime(1));
+      expect(load).toHaveBeenCalledTimes(i + 2);
+    }
+    // Then only the regular loads: the five-minute one comes next.
+    const retries = KEYRING_RETRY_MS.length;
+    const waited = KEYRING_RETRY_MS.reduce((a, b) => a + b, 0);
+    await act(async () => vi.advanceTimersByTime(COMPANY_RELOAD_MS - waited - 1));
+    expect(load).toHaveBeenCalledTimes(retries + 1);
+  });
+
+  it('drops a pending keyring retry when it goes away', async () => {
+    load.mockResolvedValue({ eu: null, removido: false, erro: 'keyring' });
+    const view = renderGate();
+    await flush();
+    view.unmount();
+    await act(async () => vi.advanceTimersByTime(KEYRING_RETRY_MS[0]!));
+    expect(load).toHaveBeenCalledTimes(1);
+  });
+
+  it('does not ask again by itself after other failures', async () => {
+    load.mockResolvedValue({ eu: null, removido: false, erro: 'interno' });
+    renderGate();
+    await flush();
+    await act(async () => vi.advanceTimersByTime(COMPANY_RELOAD_MS - 1));
+    expect(load).toHaveBeenCalledTimes(1);
   });
 
   it('stops its timer and listeners when it goes away', async () => {

@@ -2,7 +2,8 @@
 // minutes, on focus after a minute and whenever the company screens announce a change, and shows
 // the main view only once a load has succeeded. Overlapping loads are numbered so that only the
 // newest answer counts: an old answer arriving after a leave or a join never brings back the
-// wrong company.
+// wrong company. A keyring that could not be read (locked, or slow at start) is asked again by
+// itself a few times, further apart each time, since it usually answers once it is unlocked.
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { invoke } from './bridge';
 import { CompanyButton, companyErrorText, loadCompanyState, type SessaoInfo } from './neighbours';
@@ -13,6 +14,8 @@ import type { Lang } from '../analysis/model';
 export const COMPANY_RELOAD_MS = 300_000;
 export const COMPANY_FOCUS_AFTER_MS = 60_000;
 export const COMPANY_EVENT = 'brindlecote:empresa';
+/** The waits before each new ask after a keyring failure; the regular loads go on after them. */
+export const KEYRING_RETRY_MS = [2_000, 4_000, 8_000, 16_000, 32_000];
 
 export function ScreenFrame({ children }: { children: ReactNode }) {
   return <div className="bc-screen">{children}</div>;
@@ -68,6 +71,8 @@ export function CompanyGate({
   const [loaded, setLoaded] = useState(false);
   const sequence = useRef(0);
   const lastTimed = useRef(0);
+  const keyringRetries = useRef(0);
+  const [retryWait, setRetryWait] = useState<number | null>(null);
 
   const load = useCallback(async () => {
     const mine = ++sequence.current;
@@ -80,7 +85,17 @@ export function CompanyGate({
       setLoaded(true);
     }
     setBusy(false);
+    if (answer.erro !== 'keyring') keyringRetries.current = 0;
+    setRetryWait(
+      answer.erro === 'keyring' ? (KEYRING_RETRY_MS[keyringRetries.current++] ?? null) : null,
+    );
   }, []);
+
+  useEffect(() => {
+    if (retryWait === null) return;
+    const timer = window.setTimeout(() => void load(), retryWait);
+    return () => window.clearTimeout(timer);
+  }, [retryWait, load]);
 
   const timedLoad = useCallback(() => {
     lastTimed.current = Date.now();
