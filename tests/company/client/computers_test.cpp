@@ -65,7 +65,10 @@ struct Acknowledged {
 };
 
 TEST(SeveralComputers, PublishStormWhileTheHostInvitesAndChangesRoles) {
-    constexpr int members = 8, publications = 25;
+    // Every computer here sends from 127.0.0.1, where the server keeps at most 8 connections
+    // from one address: six members' publications and the host's own calls stay under it, as
+    // computers of their own would (a ninth busy connection is refused, "sem-conexao").
+    constexpr int members = 6, publications = 25;
     Machine host;
     const auto port = turn_on(host);
     ASSERT_NE(port, 0);
