@@ -6,7 +6,8 @@
 Loads URL in a WIDTH x HEIGHT window, waits until the page title is "ready", runs SCRIPT (a
 JavaScript expression whose value may be a promise) and prints its JSON value on one line; with
 PNG it first saves a snapshot of the window there. Exits 1 after 300 s without an answer (or
-after the seconds in WEBKIT_TIMEOUT).
+after the seconds in WEBKIT_TIMEOUT). Every other title the page takes is written on standard error
+as it comes, so SCRIPT can report its progress there.
 """
 import json
 import os
@@ -59,7 +60,9 @@ def on_snapshot(_view, result):
 
 
 def on_title(_view, _param):
-    if view.get_title() == "ready" and not state["started"]:
+    if view.get_title() != "ready":
+        print(view.get_title(), file=sys.stderr, flush=True)
+    elif not state["started"]:
         state["started"] = True
         if png:
             view.get_snapshot(WebKit2.SnapshotRegion.VISIBLE, WebKit2.SnapshotOptions.NONE, None,

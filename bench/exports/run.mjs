@@ -249,7 +249,10 @@ function webkitRss(root) {
   }
   return total;
 }
-function webkit(script, width, height) {
+// With `progress`, every minute a line with the time so far, the peak so far and the page's last
+// title (the memory run's script counts its frames there), so a run stopped early says how far
+// it got.
+function webkit(script, width, height, progress) {
   return new Promise((ok, fail) => {
     const child = spawn(
       "xvfb-run",
@@ -276,10 +279,26 @@ function webkit(script, width, height) {
       () => (peak = Math.max(peak, webkitRss(child.pid))),
       250,
     );
+    const started = Date.now();
+    let title = "";
+    const report = progress
+      ? setInterval(
+          () =>
+            console.log(
+              `${progress}: ${((Date.now() - started) / 1000).toFixed(0)} s, peak memory so far ${(peak / 1e6).toFixed(0)} MB, ${title || "no frame yet"}`,
+            ),
+          60_000,
+        )
+      : undefined;
     child.stdout.on("data", (d) => (out += d));
-    child.stderr.on("data", (d) => (err += d));
+    child.stderr.on("data", (d) => {
+      err += d;
+      const titles = String(d).match(/^\d+ frames$/gm);
+      if (titles) title = titles.pop();
+    });
     child.on("exit", (code) => {
       clearInterval(timer);
+      clearInterval(report);
       if (code !== 0) return fail(new Error(`webkit: ${err || out}`));
       ok({ value: JSON.parse(out.trim().split("\n").pop()), peak });
     });
@@ -360,11 +379,17 @@ async function reencodeShare() {
 
 // A long export against the same frames rendered without encoding: the peak memory of the
 // WebKit processes in both (the difference is what the export keeps), and a short export read
-// back by ffprobe (the window's encoder really made it).
+// back by ffprobe (the window's encoder really made it). The export with the goal goes first and
+// its figure is printed as soon as it is known, so a run stopped during the second still has it.
 const frames = memorySeconds * 30;
-const plainRun = await webkit(`(async () => (await window.exportsLab.record({ kind: 'presentation', frames: ${frames}, encode: false })).ms)()`, 1920, 1080);
-const longRun = await webkit(`(async () => { const r = await window.exportsLab.record({ kind: 'presentation', frames: ${frames}, encode: true, keep: false }); return { ms: r.ms, bytes: r.bytes }; })()`, 1920, 1080);
-say(`webkitgtk: ${memorySeconds} s export (${frames} frames, ${(longRun.value.bytes / 1e6).toFixed(0)} MB file) in ${(longRun.value.ms / 1000).toFixed(1)} s; peak memory of the WebKit processes ${(longRun.peak / 1e6).toFixed(0)} MB ${memorySeconds >= memoryGoalSeconds ? goal("under 1000 MB", longRun.peak < 1e9) : `(goal under 1000 MB for ${memoryGoalSeconds} s: not judged)`} against ${(plainRun.peak / 1e6).toFixed(0)} MB rendering the same frames without encoding (${x(longRun.peak, plainRun.peak)})`);
+const started = Date.now();
+// The page's title counts the frames handed to the encoder.
+const countFrames = `const Frame = window.VideoFrame; let handed = 0; window.VideoFrame = class extends Frame { constructor(...a) { super(...a); document.title = ++handed + ' frames'; } };`;
+const longRun = await webkit(`(async () => { ${countFrames} const r = await window.exportsLab.record({ kind: 'presentation', frames: ${frames}, encode: true, keep: false }); return { ms: r.ms, bytes: r.bytes }; })()`, 1920, 1080, `${memorySeconds} s export`);
+const longLine = `webkitgtk: ${memorySeconds} s export (${frames} frames, ${(longRun.value.bytes / 1e6).toFixed(0)} MB file) in ${(longRun.value.ms / 1000).toFixed(1)} s; peak memory of the WebKit processes ${(longRun.peak / 1e6).toFixed(0)} MB ${memorySeconds >= memoryGoalSeconds ? goal("under 1000 MB", longRun.peak < 1e9) : `(goal under 1000 MB for ${memoryGoalSeconds} s: not judged)`}`;
+console.log(`${longLine} (the window's whole run ${((Date.now() - started) / 1000).toFixed(0)} s; now the same frames without encoding)`);
+const plainRun = await webkit(`(async () => (await window.exportsLab.record({ kind: 'presentation', frames: ${frames}, encode: false })).ms)()`, 1920, 1080, `${memorySeconds} s without encoding`);
+say(`${longLine} against ${(plainRun.peak / 1e6).toFixed(0)} MB rendering the same frames without encoding (${x(longRun.peak, plainRun.peak)})`);
 const sample = await webkit(`(async () => { const r = await window.exportsLab.record({ kind: 'presentation', frames: 60, encode: true }); return { ext: r.ext, data: r.data }; })()`, 1920, 1080);
 const file = join(tmpdir(), `exports-bench.${sample.value.ext}`);
 writeFileSync(file, Buffer.from(sample.value.data, 'base64'));
@@ -372,7 +397,8 @@ const probe = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-count_frames'
 const s = probe.streams[0];
 say(`webkitgtk: 60-frame export read by ffprobe: ${s.codec_name} ${s.width}x${s.height}, ${s.nb_read_frames} frames, ${Number(probe.format.duration).toFixed(2)} s, ${(Number(s.bit_rate) / 1e6).toFixed(1)} Mbit/s (asked for 3.0: WebKitGTK's encoder does not take the bitrate)`);
 
-await reencodeShare();
+// The memory part alone leaves the re-encoding out (it builds the desktop's encoder bench).
+if (!onlyMemory) await reencodeShare();
 server.close();
 // The memory part alone does not replace the whole run's results.
 if (!onlyMemory) {
