@@ -383,8 +383,9 @@ async function reencodeShare() {
 // its figure is printed as soon as it is known, so a run stopped during the second still has it.
 const frames = memorySeconds * 30;
 const started = Date.now();
-// The page's title counts the frames handed to the encoder.
-const countFrames = `const Frame = window.VideoFrame; let handed = 0; window.VideoFrame = class extends Frame { constructor(...a) { super(...a); document.title = ++handed + ' frames'; } };`;
+// The page's title counts the frames handed to the encoder: the video frames made from the
+// canvas (the encoder makes a second one of each, from the first).
+const countFrames = `const Frame = window.VideoFrame; let handed = 0; window.VideoFrame = class extends Frame { constructor(...a) { super(...a); if (a[0] instanceof HTMLCanvasElement) document.title = ++handed + ' frames'; } };`;
 const longRun = await webkit(`(async () => { ${countFrames} const r = await window.exportsLab.record({ kind: 'presentation', frames: ${frames}, encode: true, keep: false }); return { ms: r.ms, bytes: r.bytes }; })()`, 1920, 1080, `${memorySeconds} s export`);
 const longLine = `webkitgtk: ${memorySeconds} s export (${frames} frames, ${(longRun.value.bytes / 1e6).toFixed(0)} MB file) in ${(longRun.value.ms / 1000).toFixed(1)} s; peak memory of the WebKit processes ${(longRun.peak / 1e6).toFixed(0)} MB ${memorySeconds >= memoryGoalSeconds ? goal("under 1000 MB", longRun.peak < 1e9) : `(goal under 1000 MB for ${memoryGoalSeconds} s: not judged)`}`;
 console.log(`${longLine} (the window's whole run ${((Date.now() - started) / 1000).toFixed(0)} s; now the same frames without encoding)`);
