@@ -3,8 +3,13 @@
 // to back at the same size in headless Chromium (software WebGL) and in a bare WebKitGTK window
 // under Xvfb; then the page's heap after opening and closing the street scene 20 times against
 // the heap after the first time. Also saves a WebKitGTK screenshot of the street.
+// Beside them, the floor: a frame that only clears the canvas (the view's size and context
+// attributes, the same software renderer), timed the same way. At the size the window opens
+// (1280x820) each scene's frame rate is also held against the frame budget below.
 //   node bench/building/run.mjs            (needs web/dist: cd web && npm run build)
-// Prints one line per measurement and the ratios; writes bench/building/results.txt.
+// Prints one line per measurement and the ratios with their goals; writes
+// bench/building/results.txt after the rounds it already holds, and exits with status 1 when a
+// goal is missed.
 // BENCH_ROUNDS (default 3) alternated rounds per figure, BENCH_FRAMES (default 60) frames each.
 // BENCH_PROFILE=1 also prints where each scene's frame goes (renderer counts, overdraw, and the
 // frame rate with shadows, lighting, skinned residents, the sky or pixels taken away);
@@ -14,7 +19,7 @@
 // BENCH_BEFORE=<git ref> also builds the lab pages of that commit and measures its scenes in the
 // same rounds, in turns with ours, so a change's before and after come from one run (Chromium).
 import { execFileSync, spawn } from 'node:child_process';
-import { createReadStream, existsSync, mkdtempSync, rmSync, statSync, symlinkSync, writeFileSync } from 'node:fs';
+import { createReadStream, existsSync, mkdtempSync, readFileSync, rmSync, statSync, symlinkSync, writeFileSync } from 'node:fs';
 import { availableParallelism, loadavg, tmpdir } from 'node:os';
 import { createServer } from 'node:http';
 import { createRequire } from 'node:module';
@@ -84,6 +89,64 @@ const say = (line) => {
   console.log(line);
   lines.push(line);
 };
+let missed = false;
+// "goal …: met" or "goal …: MISSED", remembering a miss for the exit status.
+const goal = (text, met) => {
+  missed ||= !met;
+  return `goal ${text}: ${met ? 'met' : 'MISSED'}`;
+};
+
+// The frame budget at the size the window opens: 30 frames a second, a frame within 33.3 ms.
+// The view never asks for more (its frame cap) and the exported videos play at 30; at that rate
+// the residents' walk reads as smooth motion, and well below it as steps. Each scene is timed
+// drawing back to back, its clock stepped 1/30 s a frame, so the residents keep moving and every
+// frame is drawn (the view's own on-demand loop would skip frames while nothing changes).
+const budgetFps = 30;
+const windowSize = '1280x820';
+const budget = (name, size, fps, scenes, labels) => {
+  if (`${size[0]}x${size[1]}` !== windowSize) return;
+  const each = scenes.filter((k) => fps[k]).map((k) => `${labels[k] ?? k} ${fps[k].toFixed(1)} fps (${(1000 / fps[k]).toFixed(1)} ms)`);
+  const met = scenes.every((k) => fps[k] >= budgetFps);
+  say(`${name} ${windowSize} against the window's frame budget of ${budgetFps} fps (${(1000 / budgetFps).toFixed(1)} ms a frame): ${each.join(', ')}; the floor, a frame that only clears, ${fps.clear.toFixed(1)} fps (${(1000 / fps.clear).toFixed(1)} ms); ${goal(`every scene at least ${budgetFps} fps`, met)}`);
+};
+
+// In the page: frames per second of a scene, or of the floor ('clear'): the view's canvas size
+// and context attributes (taken from the street's canvas as it opens), and each frame only a
+// clear of colour, depth and stencil and the same one-pixel read as the scenes' frames.
+const pageFps = `async (which, frames) => {
+  if (which !== 'clear') return window.benchFps(which, frames);
+  if (!window.benchView) {
+    const getContext = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (kind, attributes) {
+      const context = getContext.call(this, kind, attributes);
+      if (context && /webgl/.test(kind) && !window.benchView) window.benchView = { canvas: this, kind, attributes: context.getContextAttributes() };
+      return context;
+    };
+    await window.benchFps('street', 1);
+    HTMLCanvasElement.prototype.getContext = getContext;
+  }
+  const { canvas: view, kind, attributes } = window.benchView;
+  const canvas = document.createElement('canvas');
+  canvas.style.cssText = 'position:fixed;inset:0;width:100%;height:100%';
+  canvas.width = view.width;
+  canvas.height = view.height;
+  document.body.append(canvas);
+  const gl = canvas.getContext(kind, attributes);
+  const pixel = new Uint8Array(4);
+  let k = 0;
+  const frame = () => {
+    gl.clearColor((k++ % 2) * 0.5, 0.7, 0.9, 1);
+    gl.clear(gl.COLOR_BUFFER_BIT | gl.DEPTH_BUFFER_BIT | gl.STENCIL_BUFFER_BIT);
+    gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
+  };
+  for (let i = 0; i < 5; i++) frame();
+  const t0 = performance.now();
+  for (let i = 0; i < frames; i++) frame();
+  const fps = (frames * 1000) / (performance.now() - t0);
+  gl.getExtension('WEBGL_lose_context')?.loseContext();
+  canvas.remove();
+  return fps;
+}`;
 
 // BENCH_BROWSERS=chromium,webkitgtk (the default) chooses the browsers measured.
 const browsers = (process.env.BENCH_BROWSERS ?? 'chromium,webkitgtk').split(',');
@@ -98,7 +161,7 @@ const rounds = Number(process.env.BENCH_ROUNDS ?? 3);
 const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
 // BENCH_SCENES=street,inside,street30 (the default) chooses our scenes measured.
 const ours = (process.env.BENCH_SCENES ?? 'street,inside,street30').split(',');
-const scenes = ['reference', ...ours, ...(before ? ours.map((w) => `${w}@before`) : [])];
+const scenes = ['reference', 'clear', ...ours, ...(before ? ours.map((w) => `${w}@before`) : [])];
 const medians = (runs) => Object.fromEntries(Object.entries(runs).map(([k, v]) => [k, median(v)]));
 for (const [w, h] of browsers.includes('chromium') ? sizes : []) {
   const pages = {};
@@ -111,13 +174,14 @@ for (const [w, h] of browsers.includes('chromium') ? sizes : []) {
   for (let round = 0; round < rounds; round++)
     for (const which of round % 2 ? [...scenes].reverse() : scenes) {
       const [scene, from] = which.split('@');
-      (runs[which] ??= []).push(await pages[from ?? 'lab'].evaluate(([which, n]) => window.benchFps(which, n), [scene, frames]));
+      (runs[which] ??= []).push(await pages[from ?? 'lab'].evaluate(`(${pageFps})(${JSON.stringify(scene)}, ${frames})`));
     }
   const fps = medians(runs);
   const ratio = (k) => `${fps[k].toFixed(1)} (${(fps[k] / fps.reference).toFixed(2)}x)`;
   const names = { street: 'street', inside: 'inside', street30: "web entry's 30-flat street" };
   const list = (suffix) => ours.map((k) => `${names[k] ?? k} ${ratio(k + suffix)}`).join(', ');
-  say(`chromium ${w}x${h}: reference ${fps.reference.toFixed(1)} fps, ${list('')}, goal at least 1x`);
+  say(`chromium ${w}x${h}: reference ${fps.reference.toFixed(1)} fps, ${list('')}, ${goal('at least 1x', ours.every((k) => fps[k] >= fps.reference))}; clear-only floor ${fps.clear.toFixed(1)} fps`);
+  budget('chromium', [w, h], fps, ours, names);
   if (before) say(`chromium ${w}x${h} at ${before}: ${list('@before')}`);
   for (const page of Object.values(pages)) await page.close();
 }
@@ -243,7 +307,7 @@ await browser.close();
 
 if (quick) {
   server.close();
-  process.exit(0);
+  process.exit(missed ? 1 : 0);
 }
 
 // A bare WebKitGTK window under Xvfb, same page, same method.
@@ -267,14 +331,14 @@ for (const [w, h] of browsers.includes('webkitgtk') ? sizes : []) {
   // A window that gives no answer in time is reported and its round left out.
   const measure = async (dir, order, suffix) => {
     try {
-      const got = await webkit(`${origin}/${dir}/bench.html`, w, h, `(async () => { const out = {}; for (const w of ${JSON.stringify(order)}) out[w] = await window.benchFps(w, ${frames}); return out; })()`);
+      const got = await webkit(`${origin}/${dir}/bench.html`, w, h, `(async () => { const fps = ${pageFps}; const out = {}; for (const w of ${JSON.stringify(order)}) out[w] = await fps(w, ${frames}); return out; })()`);
       for (const [k, v] of Object.entries(got)) (runs[`${k}${suffix}`] ??= []).push(v);
     } catch (error) {
       say(`webkitgtk ${w}x${h}: the ${dir} page's window failed (${String(error.message).trim().slice(0, 200) || 'no answer'})`);
     }
   };
   for (let round = 0; round < rounds; round++) {
-    const order = round % 2 ? ['inside', 'street', 'reference'] : ['reference', 'street', 'inside'];
+    const order = round % 2 ? ['inside', 'street', 'clear', 'reference'] : ['reference', 'clear', 'street', 'inside'];
     // A former commit's page in a window of its own, before or after ours in turns.
     if (before && round % 2) await measure('before', ['inside', 'street'], '@before');
     await measure('lab', order, '');
@@ -282,7 +346,8 @@ for (const [w, h] of browsers.includes('webkitgtk') ? sizes : []) {
   }
   const fps = medians(runs);
   const ratio = (k) => (fps[k] && fps.reference ? `${fps[k].toFixed(1)} (${(fps[k] / fps.reference).toFixed(2)}x)` : 'not measured');
-  say(`webkitgtk ${w}x${h}: reference ${fps.reference.toFixed(1)} fps, street ${ratio('street')}, inside ${ratio('inside')}`);
+  say(`webkitgtk ${w}x${h}: reference ${fps.reference.toFixed(1)} fps, street ${ratio('street')}, inside ${ratio('inside')}, ${goal('at least 1x', ['street', 'inside'].every((k) => fps[k] >= fps.reference))}; clear-only floor ${fps.clear ? fps.clear.toFixed(1) : 'not measured'} fps`);
+  if (fps.clear) budget('webkitgtk', [w, h], fps, ['street', 'inside'], {});
   if (before) say(`webkitgtk ${w}x${h} at ${before}: street ${ratio('street@before')}, inside ${ratio('inside@before')}`);
 }
 const shot = join(web, 'e2e/output/building-webkitgtk.png');
@@ -292,4 +357,8 @@ if (browsers.includes('webkitgtk')) {
 }
 
 server.close();
-writeFileSync(join(here, 'results.txt'), `${new Date().toISOString().slice(0, 10)} (${frames} frames per measurement, medians of ${rounds} alternated rounds; load average ${loadAtStart.toFixed(0)} at the start and ${loadavg()[0].toFixed(0)} at the end, on ${availableParallelism()} cores)\n${lines.join('\n')}\n`);
+// The new figures go first, the rounds already in the file after them.
+const results = join(here, 'results.txt');
+const earlier = existsSync(results) ? `\n---- The round before ----\n${readFileSync(results, 'utf8')}` : '';
+writeFileSync(results, `${new Date().toISOString().slice(0, 10)} (${frames} frames per measurement, medians of ${rounds} alternated rounds; load average ${loadAtStart.toFixed(0)} at the start and ${loadavg()[0].toFixed(0)} at the end, on ${availableParallelism()} cores)\n${lines.join('\n')}\n${earlier}`);
+process.exit(missed ? 1 : 0);
