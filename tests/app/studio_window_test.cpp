@@ -22,6 +22,7 @@
 #include "app/lifecycle.hpp"
 #include "common/temp_dir.hpp"
 #include "platform/linux/webview_window.hpp"
+#include "window_harness.hpp"
 
 namespace brindlecote {
 namespace {
@@ -40,11 +41,7 @@ constexpr const char *tabs_drawn = R"JS(
 TEST(StudioWindow, OpensTheExampleProject) {
     if (std::getenv("DISPLAY") == nullptr)
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
-    int argc = 1;
-    char name[] = "studio_window_test";
-    char *args[] = {name, nullptr};
-    char **argv = args;
-    auto platform = GtkPlatform::start(argc, argv);
+    auto platform = test::start_window_platform("studio_window_test");
     ASSERT_TRUE(platform) << platform.error().detail;
     auto config = contexto_gerado();
     ASSERT_TRUE(config) << config.error().detail;
@@ -61,10 +58,7 @@ TEST(StudioWindow, OpensTheExampleProject) {
     std::string tabs;
     std::thread driver([&] {
         auto evaluate = [&](const std::string &script) {
-            auto promise = std::make_shared<std::promise<std::string>>();
-            auto answer = promise->get_future();
-            window.evaluate_script(script, [promise](std::string r) { promise->set_value(r); });
-            return answer.get();
+            return test::evaluate_and_wait(window, script);
         };
         // Reading the example takes the page's analyser a moment: up to a minute on a slow
         // machine.
@@ -114,11 +108,7 @@ std::optional<Shown> read_and_cancel_dialog() {
 TEST(FolderDialog, TitleAndButtonsInThePagesLanguage) {
     if (std::getenv("DISPLAY") == nullptr)
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
-    int argc = 1;
-    char name[] = "studio_window_test";
-    char *args[] = {name, nullptr};
-    char **argv = args;
-    auto platform = GtkPlatform::start(argc, argv);
+    auto platform = test::start_window_platform("studio_window_test");
     ASSERT_TRUE(platform) << platform.error().detail;
     GtkPlatform &window = **platform;
     std::atomic<bool> portuguese = true;

@@ -17,6 +17,7 @@
 #include "common/temp_dir.hpp"
 #include "common/video_probe.hpp"
 #include "platform/linux/webview_window.hpp"
+#include "window_harness.hpp"
 
 namespace brindlecote {
 namespace {
@@ -92,11 +93,7 @@ TEST(VideoExportWindow, TheSavedClipHoldsTheExportBitRateAndKeyFrames) {
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
     const std::string module = recorder_module();
     ASSERT_FALSE(module.empty()) << "no recorder module in the built page";
-    int argc = 1;
-    char name[] = "video_export_window_test";
-    char *args[] = {name, nullptr};
-    char **argv = args;
-    auto platform = GtkPlatform::start(argc, argv);
+    auto platform = test::start_window_platform("video_export_window_test");
     ASSERT_TRUE(platform) << platform.error().detail;
     auto config = contexto_gerado();
     ASSERT_TRUE(config) << config.error().detail;
@@ -113,10 +110,7 @@ TEST(VideoExportWindow, TheSavedClipHoldsTheExportBitRateAndKeyFrames) {
     std::string outcome;
     std::thread driver([&] {
         auto evaluate = [&](const std::string &script) {
-            auto promise = std::make_shared<std::promise<std::string>>();
-            auto answer = promise->get_future();
-            window.evaluate_script(script, [promise](std::string r) { promise->set_value(r); });
-            return answer.get();
+            return test::evaluate_and_wait(window, script);
         };
         std::string started;
         for (int i = 0; i < 600 && started != "started"; ++i) {

@@ -4,14 +4,14 @@
 // with the frame that first draws a new floor, advances it, and tells the caption watcher's
 // changes about the floor it drew. The test steps that clock by hand across a scene change and
 // keeps every caption the page showed, as a user reading along would see them.
-import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { cleanup, fireEvent, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { watchCaption, type CaptionReport } from '../building/planner/sampling';
 import { stageFlow } from '../building/staging/stage';
 import type { SceneClock } from '../building/view/context';
 import type { BuildingSceneProps } from '../building/view/scene';
 import { chatter } from './__fixtures__/scenes';
-import { ScenePlayer } from './scene-player';
+import { renderPlayer } from './__fixtures__/player';
 import { narratorStory, sceneSteps } from './timeline';
 
 const building = vi.hoisted(() => ({ props: null as BuildingSceneProps | null }));
@@ -31,7 +31,6 @@ const flows = [chatter('first', 3), chatter('second', 4)];
 const flats = flows.map((f) => stageFlow(f, 'en'));
 const firstSteps = sceneSteps(flats[0]!);
 const secondSteps = sceneSteps(flats[1]!);
-const text = { en: 'x', pt: 'x' };
 
 /** The stand-in building's own state between frames. */
 let clock: SceneClock;
@@ -116,19 +115,7 @@ describe('the caption at a scene change', () => {
       change: () => {},
     },
   ])('is the new scene’s first step from its first frame: $name', async (c) => {
-    const { container } = render(
-      <ScenePlayer
-        flows={flows}
-        flats={flats}
-        owner="me"
-        lang="en"
-        sceneOf={() => text}
-        listTitle={text}
-        empty={text}
-        startAt={flats[0]!.id}
-      />,
-    );
-    const player = container.querySelector<HTMLElement>('.bc-player')!;
+    const player = renderPlayer(flows, flats);
     if (c.presenting) {
       fireEvent.click(screen.getAllByRole('button', { name: /Present/ })[0]!);
       await waitFor(() => expect(player.classList).toContain('bc-player-presenting'));
@@ -164,19 +151,7 @@ describe('a show through a scene of one caption', () => {
   const oneFlats = oneFlows.map((f) => stageFlow(f, 'en'));
 
   it('moves on once the scene has played through, and not before', async () => {
-    const { container } = render(
-      <ScenePlayer
-        flows={oneFlows}
-        flats={oneFlats}
-        owner="me"
-        lang="en"
-        sceneOf={() => text}
-        listTitle={text}
-        empty={text}
-        startAt={oneFlats[0]!.id}
-      />,
-    );
-    const player = container.querySelector<HTMLElement>('.bc-player')!;
+    const player = renderPlayer(oneFlows, oneFlats);
     fireEvent.click(screen.getAllByRole('button', { name: /Present/ })[0]!);
     await waitFor(() => expect(player.classList).toContain('bc-player-presenting'));
     fireEvent.keyDown(window, { key: ' ' });

@@ -4,11 +4,11 @@
 // the scene the page shows, not on the one before it. The key is pressed from a mutation
 // observer, which runs right after React writes the new scene to the page and before anything
 // React runs later, as a user's key can when a slow frame of the building delays the rest.
-import { cleanup, render, waitFor } from '@testing-library/react';
+import { cleanup, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { stageFlow } from '../building/staging/stage';
 import { chatter, orders } from './__fixtures__/scenes';
-import { ScenePlayer } from './scene-player';
+import { renderPlayer } from './__fixtures__/player';
 
 vi.mock('../building/view/scene', () => ({ BuildingScene: () => <div /> }));
 vi.mock('../building/view/models', () => ({
@@ -19,7 +19,6 @@ vi.mock('../building/view/models', () => ({
 
 const flows = [orders, chatter('second', 3), chatter('third', 3)];
 const flats = flows.map((f) => stageFlow(f, 'en'));
-const text = { en: 'x', pt: 'x' };
 
 const actEnvironment = globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean };
 let saved: boolean | undefined;
@@ -42,19 +41,7 @@ describe('keys pressed right after a scene change', () => {
     { name: 'PageUp goes back from the second scene', key: 'PageUp', back: 0 },
     { name: 'PageDown goes on from the second scene', key: 'PageDown', back: 2 },
   ])('$name', async ({ key, back }) => {
-    const { container } = render(
-      <ScenePlayer
-        flows={flows}
-        flats={flats}
-        owner="me"
-        lang="en"
-        sceneOf={() => text}
-        listTitle={text}
-        empty={text}
-        startAt={flats[0]!.id}
-      />,
-    );
-    const player = container.querySelector<HTMLElement>('.bc-player')!;
+    const player = renderPlayer(flows, flats);
     expect(player.dataset.scene).toBe(flats[0]!.id);
     let pressed = false;
     const observer = new MutationObserver(() => {
