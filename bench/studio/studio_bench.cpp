@@ -47,7 +47,7 @@ class ChosenFolder : public Platform {
     void mostrar_janela() override { m_window.mostrar_janela(); }
     void quit(int code) override { m_window.quit(code); }
     Result<std::optional<std::filesystem::path>> pick_folder() override { return m_folder; }
-    std::optional<std::filesystem::path> pick_save_path(std::string_view name) override {
+    Result<std::optional<std::filesystem::path>> pick_save_path(std::string_view name) override {
         return m_window.pick_save_path(name);
     }
     Result<void> open_address(std::string_view address) override {
