@@ -50,13 +50,6 @@ bool is_join(std::string_view method, const std::vector<std::string_view> &s) {
     return method == "POST" && s.size() == 2 && s[0] == "v1" && s[1] == "entrar";
 }
 
-// A publication's file as checked and rebuilt, and the text it is stored as.
-struct Publication {
-    std::string nome;
-    json file;
-    std::string text;
-};
-
 std::int64_t now_seconds(const EstadoServidor &e) {
     if (!e.wall_ms)
         return wall_clock_seconds();
@@ -95,15 +88,6 @@ template <class T> json json_list(const std::vector<T> &items) {
         out.push_back(as_json(i));
     return out;
 }
-
-// The body of a request, taken apart before the server lock is taken: no request waits while
-// another's text is parsed or, for a publication, its file checked and written out again.
-// Each route reads the refusal of a bad body only after its own earlier checks, so the answers
-// are those of reading the body in its turn.
-struct ReadBody {
-    Result<json> value = fail("invalido");
-    Result<Publication> publication = fail("invalido"); // POST /v1/projetos/{id}
-};
 
 Result<Publication> prepare_publication(Result<json> &body, std::size_t body_size) {
     if (!body)
@@ -328,18 +312,32 @@ Result<void> authorize_body(EstadoServidor &state, const RequisicaoApi &req) {
     }
 }
 
+bool reads_body(const RequisicaoApi &req) {
+    return (req.method == "POST" || req.method == "PATCH") &&
+           known_route(req.method, split_segments(req.path));
+}
+
+ReadBody read_body(const RequisicaoApi &req) {
+    ReadBody read;
+    if (!reads_body(req))
+        return read;
+    read.value = ler_corpo_json(req);
+    if (req.method == "POST" && split_segments(req.path)[1] == "projetos")
+        read.publication = prepare_publication(read.value, req.body.size());
+    return read;
+}
+
 ApiOutcome despachar_requisicao(EstadoServidor &state, const Empresa &company,
                                 const RequisicaoApi &req) {
-    // Declared before the lock, so freed after it.
+    return despachar_requisicao(state, company, req, read_body(req));
+}
+
+ApiOutcome despachar_requisicao(EstadoServidor &state, const Empresa &company,
+                                const RequisicaoApi &req, ReadBody read) {
+    // Declared before the lock, so freed after it (and `read`, a parameter, after this call).
     Leftovers leftovers;
-    ReadBody read;
     const auto s = split_segments(req.path);
     const bool known = known_route(req.method, s);
-    if (known && (req.method == "POST" || req.method == "PATCH")) {
-        read.value = ler_corpo_json(req);
-        if (req.method == "POST" && s[1] == "projetos")
-            read.publication = prepare_publication(read.value, req.body.size());
-    }
     std::lock_guard lock(state.lock);
     if (state.broken)
         return fail("interno");

@@ -64,12 +64,39 @@ inline constexpr std::uint32_t max_join_failures = 30;
 // for a join, max_body_bytes for the others. Pure; takes no lock.
 [[nodiscard]] std::size_t body_limit(const RequisicaoApi &req);
 
+// A publication's file as checked and rebuilt, and the text it is stored as.
+struct Publication {
+    std::string nome;
+    nlohmann::json file;
+    std::string text;
+};
+
+// The body of a request taken apart before the server lock is taken: no request waits while
+// another's text is parsed or, for a publication, its file checked and written out again.
+// Each route reads the refusal of a bad body only after its own earlier checks, so the answers
+// are those of reading the body in its turn.
+struct ReadBody {
+    Result<nlohmann::json> value = fail("invalido");
+    Result<Publication> publication = fail("invalido"); // POST /v1/projetos/{id}
+};
+
+// Whether the route of `req` reads a body (a known POST or PATCH route). Pure; takes no lock.
+[[nodiscard]] bool reads_body(const RequisicaoApi &req);
+
+// The body of `req` taken apart as its route reads it (nothing for a route without a body).
+// Touches no server state and takes no lock, so it may run on any thread beside other
+// requests; for an 8 MB publication it is most of the request's time.
+[[nodiscard]] ReadBody read_body(const RequisicaoApi &req);
+
 // Runs one request to its answer. The body is parsed (and a publication's file checked) first;
 // then takes `state.lock` for the rest of the work; when the lock is
 // broken answers 500 "interno". An exception escaping the work breaks the lock and propagates
 // (the server answers that job 500 "interno").
 [[nodiscard]] ApiOutcome despachar_requisicao(EstadoServidor &state, const Empresa &company,
                                               const RequisicaoApi &req);
+// The same with the body that `read_body(req)` took apart already, on whatever thread.
+[[nodiscard]] ApiOutcome despachar_requisicao(EstadoServidor &state, const Empresa &company,
+                                              const RequisicaoApi &req, ReadBody read);
 
 // Whether the server may read the body of `req` (whose body is not read yet): the join route
 // always; another route only when it exists and the token's member may use it. A refusal is

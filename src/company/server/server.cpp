@@ -52,6 +52,13 @@ constexpr int worker_threads = 2;
 // only queue on the mutex and hand it over through the kernel after every request, which cost
 // half the throughput of small requests. One thread takes the waiting jobs back to back.
 constexpr int blocking_threads = 1;
+// Large bodies are taken apart (parsed, a publication's file checked and written out again)
+// on threads of their own before their dispatch job, so an 8 MB publication does not hold the
+// blocking thread, and every small request queued behind it, for the time of its parse.
+constexpr int body_threads = 2;
+// Below this size a body is taken apart in the dispatch job itself: a second hand-over would
+// cost more than the parse.
+constexpr std::size_t body_thread_bytes = 64 * 1024;
 
 bool visible_ascii(std::string_view v, bool allow_tab) {
     for (const char c : v) {
@@ -246,6 +253,7 @@ struct Server {
     ReadDeadlines deadlines;
     asio::io_context runtime{worker_threads};
     asio::thread_pool pool{blocking_threads};
+    asio::thread_pool body_pool{body_threads};
     std::shared_ptr<EstadoServidor> state = std::make_shared<EstadoServidor>();
     Empresa company;
     tcp::acceptor listener{runtime};
@@ -327,12 +335,16 @@ void write_error(std::string &out, std::string_view code) {
 // The blocking job of one request: the dispatch, then, outside the server lock, the answer's
 // text into `body` (left empty for 204). Returns the answer's status. So the answer's value
 // is built, written and freed on this one thread, into room that the connection keeps.
+// `read` is the request's body already taken apart on a body thread, or empty to take it apart
+// here.
 unsigned run_request(EstadoServidor &state, const Empresa &company, const RequisicaoApi &req,
-                     std::string &body, std::string &versao) noexcept {
+                     std::optional<ReadBody> &read, std::string &body,
+                     std::string &versao) noexcept {
     body.clear();
     versao.clear();
     try {
-        auto out = despachar_requisicao(state, company, req);
+        auto out = read ? despachar_requisicao(state, company, req, std::move(*read))
+                        : despachar_requisicao(state, company, req);
         if (!out) {
             write_error(body, out.error().code);
             return status_for(out.error().code);
@@ -359,12 +371,15 @@ unsigned run_request(EstadoServidor &state, const Empresa &company, const Requis
 // does no more than it must. Jobs refer to the server by plain pointers: it outlives them, since
 // the pool is joined before the server is released (a shared handle moved through the
 // completion machinery with the job lost its count and freed the server state early).
-template <class R, class Job, class Token> auto on_pool(Server &srv, Job job, Token &&token) {
+// `where` is the pool to run on, the blocking pool unless given.
+template <class R, class Job, class Token>
+auto on_pool(Server &srv, Job job, Token &&token, asio::thread_pool *where = nullptr) {
     return asio::async_initiate<Token, void(R)>(
-        [&srv](auto handler, Job job) {
+        [&srv, where](auto handler, Job job) {
             // The connection's coroutine keeps the runtime's work counted while it waits here.
-            asio::post(srv.pool, [job = std::move(job), home = srv.runtime.get_executor(),
-                                  handler = std::move(handler)]() mutable {
+            asio::post(where ? *where : srv.pool, [job = std::move(job),
+                                                   home = srv.runtime.get_executor(),
+                                                   handler = std::move(handler)]() mutable {
                 R result = job();
                 asio::post(home,
                            [handler = std::move(handler), result = std::move(result)]() mutable {
@@ -519,15 +534,38 @@ awaitable<void> serve_requests(const std::shared_ptr<Client> &c, Server *srv) {
         }
         const bool keep_open = reader.keep_alive();
 
+        // A large body is taken apart on a body thread first, so that the blocking thread
+        // goes on with other requests meanwhile; one that fails there is taken apart again in
+        // the dispatch job, which answers its failure.
+        std::optional<ReadBody> read;
+        if (c->request.body.size() >= body_thread_bytes && reads_body(c->request)) {
+            try {
+                read = co_await on_pool<std::optional<ReadBody>>(
+                    *srv,
+                    [req = &c->request]() -> std::optional<ReadBody> {
+                        try {
+                            return read_body(*req);
+                        } catch (...) {
+                            log_current_exception("company request body", req->path);
+                            return std::nullopt;
+                        }
+                    },
+                    use_awaitable, &srv->body_pool);
+            } catch (...) {
+                log_current_exception("company request body", c->request.path);
+            }
+        }
+
         // Hand the request to the dispatcher as a blocking job and wait for it.
         unsigned status = 500;
         std::string versao;
         try {
             status = co_await on_pool<unsigned>(
                 *srv,
-                [state = srv->state.get(), company = &srv->company, req = &c->request,
-                 body = &c->response,
-                 versao = &versao] { return run_request(*state, *company, *req, *body, *versao); },
+                [state = srv->state.get(), company = &srv->company, req = &c->request, read = &read,
+                 body = &c->response, versao = &versao] {
+                    return run_request(*state, *company, *req, *read, *body, *versao);
+                },
                 use_awaitable);
         } catch (...) {
             log_current_exception("company request", c->request.path);
@@ -618,6 +656,7 @@ void servir(std::unique_ptr<Server> srv, StopChannel::Receiver stop) {
     beast::error_code closed;
     srv->listener.close(closed);
     srv->pool.stop();
+    srv->body_pool.join();
     srv->pool.join();
 }
 

@@ -86,6 +86,52 @@ TEST(Transport, SizeCaps) {
     }
 }
 
+// A large body is taken apart on a thread of its own before its dispatch: each answer is the
+// one the same body gets when it is small, read in the dispatch itself. The large form is the
+// small one with white space after it, which leaves its meaning as it was.
+TEST(Transport, LargeBodiesAnswerAsSmallOnesDo) {
+    TestServer s;
+    const auto dev = s.member("Dev", {Papel::dev});
+    const auto vendedor = s.member("Vera", {Papel::vendedor});
+    const std::string publication = json{{"nome", "p"}, {"arquivo", test_file("p")}}.dump();
+    struct Case {
+        const char *what;
+        std::string method, path, body, token;
+        unsigned status;
+        std::string erro; // empty for a success
+    };
+    const std::vector<Case> cases = {
+        {"a publication", "POST", "/v1/projetos/p", publication, dev.token, 200, ""},
+        {"not JSON", "POST", "/v1/projetos/p", "{\"nome\":", dev.token, 400, "invalido"},
+        {"no file", "POST", "/v1/projetos/p", R"({"nome":"p"})", dev.token, 400, "arquivo"},
+        {"a file that is no presentation", "POST", "/v1/projetos/p",
+         R"({"nome":"p","arquivo":{"model":1}})", dev.token, 400, "arquivo"},
+        {"a role without the right", "POST", "/v1/projetos/p", publication, vendedor.token, 403,
+         "papel"},
+        {"an invitation", "POST", "/v1/convites", R"({"papeis":["dev"]})", s.admin.token, 200, ""},
+        {"a role change", "PATCH", "/v1/membros/" + vendedor.member.id,
+         R"({"papeis":["vendedor","gerente"]})", s.admin.token, 204, ""},
+        {"a role change that is not JSON", "PATCH", "/v1/membros/" + vendedor.member.id, "[",
+         s.admin.token, 400, "invalido"},
+    };
+    std::vector<std::string> published;
+    for (const auto &c : cases) {
+        for (const std::size_t padding : {std::size_t{0}, std::size_t{200'000}}) {
+            SCOPED_TRACE(std::string(c.what) + (padding ? ", large" : ", small"));
+            auto r =
+                send_request(s.port, c.method, c.path, c.body + std::string(padding, ' '), c.token);
+            EXPECT_EQ(r.status, c.status) << r.body;
+            if (c.body == publication && r.status == 200)
+                published.push_back(r.body);
+            if (!c.erro.empty()) {
+                EXPECT_EQ(r.body, R"({"erro":")" + c.erro + R"("})");
+            }
+        }
+    }
+    // Both publications were stored, the large one as the next version.
+    EXPECT_EQ(published, (std::vector<std::string>{R"({"numero":1})", R"({"numero":2})"}));
+}
+
 // A join's body is small: a declared size over its cap is refused at once, before any of it is
 // read and with no 100 Continue; a chunked one is refused where it passes the cap; one of
 // exactly the cap is read and dispatched.
