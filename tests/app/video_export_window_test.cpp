@@ -66,7 +66,7 @@ std::string record_script(const std::string &module) {
     const canvas = document.createElement('canvas');
     canvas.width = 1920; canvas.height = 1080;
     const g = canvas.getContext('2d');
-    const rec = await m.createRecorder(canvas, 30);
+    const rec = await m.createRecorder(canvas, 30, 300);
     let seed = 7;
     const next = () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
     for (let k = 0; k < 300; k++) {

@@ -65,6 +65,34 @@ function probe(file: string): { stream: Probe; duration: number } {
   return { stream: json.streams[0]!, duration: Number(json.format.duration) };
 }
 
+/** An MP4's top-level boxes in file order; the index (moov) must come before the media (mdat). */
+function topBoxes(file: string): string[] {
+  const bytes = readFileSync(file);
+  const names: string[] = [];
+  for (let at = 0; at + 8 <= bytes.length;) {
+    const small = bytes.readUInt32BE(at);
+    const size = small === 1 ? Number(bytes.readBigUInt64BE(at + 8)) : small || bytes.length - at;
+    names.push(bytes.toString('latin1', at + 4, at + 8));
+    if (size < 8) break;
+    at += size;
+  }
+  return names;
+}
+
+/** The checks every saved video passes besides its frames: index first, decodes to the end. */
+function expectWhole(file: string, ext: string): void {
+  if (ext === 'mp4') {
+    const boxes = topBoxes(file);
+    expect(boxes.indexOf('moov')).toBeGreaterThan(-1);
+    expect(boxes.indexOf('moov')).toBeLessThan(boxes.indexOf('mdat'));
+  }
+  const errors = execFileSync('ffmpeg', ['-v', 'error', '-i', file, '-f', 'null', '-'], {
+    encoding: 'utf8',
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  expect(errors).toBe('');
+}
+
 // The presentation video is made through the player below; the short video's drawing here.
 const videoCases = [{ kind: 'short', frames: 36, width: 1080, height: 1920, lang: 'pt' }] as const;
 
@@ -85,6 +113,7 @@ for (const c of videoCases) {
     expect([stream.width, stream.height]).toEqual([c.width, c.height]);
     expect(Number(stream.nb_read_frames)).toBe(c.frames);
     expect(duration).toBeCloseTo(c.frames / 30, 1);
+    expectWhole(file, made.ext);
     // A frame from the middle, as a viewer sees it.
     execFileSync('ffmpeg', [
       '-v',
@@ -241,6 +270,7 @@ test.describe('through the player', () => {
     expect([stream.width, stream.height]).toEqual([1920, 1080]);
     expect(Number(stream.nb_read_frames)).toBe(frames);
     expect(duration).toBeCloseTo(frames / 30, 1);
+    expectWhole(path, stream.codec_name === 'h264' ? 'mp4' : 'webm');
     execFileSync('ffmpeg', [
       '-v',
       'error',

@@ -52,6 +52,8 @@ interface Fakes {
   tools: ExportTools;
   frames: { time: number | undefined; overlay: Overlay | null }[];
   added: number;
+  /** The frame count each recorder was opened for (its MP4 index room is sized by it). */
+  announced: number[];
   cancelled: number;
   stills: number[];
   decks: DeckInput[];
@@ -62,6 +64,7 @@ function fakeTools(canRecord = true): Fakes {
   const fakes: Fakes = {
     frames: [],
     added: 0,
+    announced: [],
     cancelled: 0,
     stills: [],
     decks: [],
@@ -81,8 +84,9 @@ function fakeTools(canRecord = true): Fakes {
         return 'data:image/jpeg;base64,AAAA';
       },
     }),
-    createRecorder: () =>
-      Promise.resolve({
+    createRecorder: (_canvas, _fps, frames) => {
+      fakes.announced.push(frames);
+      return Promise.resolve({
         ext: 'mp4',
         add: () => {
           fakes.added++;
@@ -93,7 +97,8 @@ function fakeTools(canRecord = true): Fakes {
           fakes.cancelled++;
           return Promise.resolve();
         },
-      }),
+      });
+    },
     videoFileName,
     shortVideoFileName,
     deckFileName,
@@ -201,6 +206,7 @@ describe('the presentation video', () => {
     const counts = flats.map((f) => frameCount(sceneDuration(f), 2));
     expect(r.answers).toEqual([undefined]);
     expect(fakes.added).toBe(counts[0]! + counts[1]!);
+    expect(fakes.announced).toEqual([fakes.added]);
     expect(saved.map((s) => s.name)).toEqual(['Loja-Virtual-presentation.mp4']);
     expect(toasts).toContain('Video saved (MP4)');
     // Warm-up frames are drawn too; the recorded ones are the last of each scene's run.
@@ -358,6 +364,7 @@ describe('the short video', () => {
     await settle();
     const plan = shortPlan(flats[0]!, 1.5);
     expect(fakes.added).toBe(plan.total);
+    expect(fakes.announced).toEqual([plan.total]);
     expect(fakes.shortParts.filter((p) => p === 'intro')).toHaveLength(plan.intro);
     expect(fakes.shortParts.filter((p) => p === 'outro')).toHaveLength(plan.outro);
     expect(onStart).toHaveBeenCalledWith();

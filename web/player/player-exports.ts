@@ -56,7 +56,7 @@ export interface ExportTools {
   waitForFonts: () => Promise<void>;
   canRecordVideo: () => boolean;
   frameRenderer: (width?: number, height?: number) => FrameRenderer;
-  createRecorder: (canvas: HTMLCanvasElement, fps?: number) => Promise<Recorder>;
+  createRecorder: (canvas: HTMLCanvasElement, fps: number, frames: number) => Promise<Recorder>;
   videoFileName: (title: string, lang: Lang, ext: string) => string;
   shortVideoFileName: (name: string, lang: Lang, ext: string) => string;
   deckFileName: (title: string, lang: Lang) => string;
@@ -248,10 +248,14 @@ function exportRuns(
     return sceneOverlay(s.sceneOf(i + 1, s.flats.length), flat, flow, caption, s.lang);
   };
 
-  /** The recorder for a canvas, or null when none could be made (then nothing runs). */
-  const openRecorder = async (tools: ExportTools, canvas: () => HTMLCanvasElement) => {
+  /** The recorder of `frames` frames for a canvas, or null when none could be made (then nothing runs). */
+  const openRecorder = async (
+    tools: ExportTools,
+    canvas: () => HTMLCanvasElement,
+    frames: number,
+  ) => {
     try {
-      recorder.current = await tools.createRecorder(canvas(), fps);
+      recorder.current = await tools.createRecorder(canvas(), fps, frames);
       return recorder.current;
     } catch {
       recorder.current = null;
@@ -281,10 +285,14 @@ function exportRuns(
       running.current = null;
       return onStart(exportAnswers.cancelled);
     }
+    const flats = [...s.flats];
+    const flows = [...s.flows];
+    const { counts, total } = videoFrames(flats, s.rate);
     let renderer: FrameRenderer | null = null;
     const rec = await openRecorder(
       tools,
       () => (renderer = tools.frameRenderer(1920, 1080)).canvas,
+      total,
     );
     if (!rec || !renderer) {
       running.current = null;
@@ -298,9 +306,6 @@ function exportRuns(
       recorder.current = null;
       return onStart(exportAnswers.cancelled);
     }
-    const flats = [...s.flats];
-    const flows = [...s.flows];
-    const { counts, total } = videoFrames(flats, s.rate);
     const share = framesShare();
     let done = 0;
     let scene = 0;
@@ -420,10 +425,13 @@ function exportRuns(
       running.current = null;
       return refuse(exportAnswers.cancelled);
     }
+    const sceneFrames = frameCount(sceneDuration(flat), s.rate);
+    const total = shortIntroFrames + sceneFrames + shortOutroFrames;
     let renderer: ShortVideoRenderer | null = null;
     const rec = await openRecorder(
       tools,
       () => (renderer = tools.shortVideoRenderer(request.kit)).canvas,
+      total,
     );
     if (!rec || !renderer) {
       running.current = null;
@@ -431,8 +439,6 @@ function exportRuns(
       return refuse(exportAnswers.shortStart);
     }
     const cards: ShortVideoRenderer = renderer;
-    const sceneFrames = frameCount(sceneDuration(flat), s.rate);
-    const total = shortIntroFrames + sceneFrames + shortOutroFrames;
     const story = narratorStory(flat);
     const share = framesShare();
     let done = 0;

@@ -107,6 +107,8 @@ export function encodeFileName(name: string): string {
  * (`cancelSave`) under that name while it runs.
  */
 export async function saveFile(name: string, contents: Blob, saveId?: string): Promise<boolean> {
+  // The bytes, not the Blob: WebKitGTK's window process crashes reading a custom-scheme request
+  // whose body is a Blob, and it refuses stream bodies, so the one copy here cannot be avoided.
   const bytes = new Uint8Array(await contents.arrayBuffer());
   const headers: Record<string, string> = { 'x-file-name': encodeFileName(name) };
   if (saveId) headers['x-save-id'] = saveId;

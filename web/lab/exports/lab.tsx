@@ -164,7 +164,7 @@ function Lab() {
     const short = kind === 'short' ? shortVideoRenderer(kit ?? labKit) : null;
     const video = short ? null : frameRenderer(1920, 1080);
     const target = short ? short.canvas : video!.canvas;
-    const recorder = encode ? await createRecorder(target, 30) : null;
+    const recorder = encode ? await createRecorder(target, 30, frames) : null;
     const c = clock.current!;
     c.current = 0;
     c.paused = false;
