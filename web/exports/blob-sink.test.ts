@@ -25,86 +25,22 @@ async function written(sink: BlobSink, writes: readonly Write[]): Promise<Uint8A
 const piece = 16;
 
 describe('BlobSink', () => {
+  // prettier-ignore
   it.each<[string, Write[]]>([
-    [
-      'in-order writes of uneven sizes',
-      [
-        [0, 5],
-        [5, 11],
-        [16, 3],
-        [19, 30],
-        [49, 1],
-      ],
-    ],
-    [
-      'a write ending on a piece boundary, then the next',
-      [
-        [0, 32],
-        [32, 4],
-      ],
-    ],
-    [
-      'one write over many pieces',
-      [
-        [0, 3],
-        [3, 100],
-      ],
-    ],
-    [
-      'a patch inside the head after the head was passed',
-      [
-        [0, 8],
-        [8, 60],
-        [2, 4],
-      ],
-    ],
+    ['in-order writes of uneven sizes', [[0, 5], [5, 11], [16, 3], [19, 30], [49, 1]]],
+    ['a write ending on a piece boundary, then the next', [[0, 32], [32, 4]]],
+    ['one write over many pieces', [[0, 3], [3, 100]]],
+    ['a patch inside the head after the head was passed', [[0, 8], [8, 60], [2, 4]]],
     // The MP4 form: a small box, room left for the index, the media box, its data, then the
     // index and the media box's size written into the room at the end.
-    [
-      'room skipped, then filled',
-      [
-        [0, 4],
-        [40, 8],
-        [48, 50],
-        [4, 30],
-        [40, 4],
-      ],
-    ],
-    [
-      'a patch inside a sealed piece',
-      [
-        [0, 80],
-        [37, 5],
-      ],
-    ],
-    [
-      'a patch crossing a piece boundary',
-      [
-        [0, 80],
-        [44, 8],
-      ],
-    ],
-    [
-      'a patch over a whole sealed piece and into the next',
-      [
-        [0, 90],
-        [30, 40],
-      ],
-    ],
-    [
-      'a gap left unwritten reads as zeros',
-      [
-        [0, 4],
-        [70, 6],
-      ],
-    ],
-    [
-      'a patch reaching past the end',
-      [
-        [0, 40],
-        [36, 10],
-      ],
-    ],
+    ['room skipped, then filled', [[0, 4], [40, 8], [48, 50], [4, 30], [40, 4]]],
+    ['a patch inside a sealed piece', [[0, 80], [37, 5]]],
+    ['a patch crossing a piece boundary', [[0, 80], [44, 8]]],
+    ['a patch over a whole sealed piece and into the next', [[0, 90], [30, 40]]],
+    ['a gap left unwritten reads as zeros', [[0, 4], [70, 6]]],
+    // The piece after the gap reuses a sealed piece's buffer, which held other bytes.
+    ['a gap in a piece after sealed ones reads as zeros', [[0, 40], [60, 30]]],
+    ['a patch reaching past the end', [[0, 40], [36, 10]]],
   ])('%s: the Blob holds what a plain buffer holds', async (_name, writes) => {
     expect(await written(new BlobSink(piece), writes)).toEqual(plain(writes));
   });

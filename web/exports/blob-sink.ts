@@ -20,6 +20,11 @@ export class BlobSink {
   private readonly open = new Map<number, Uint8Array<ArrayBuffer>>();
   /** Pieces the writing has moved past, by index. */
   private readonly sealed = new Map<number, Blob>();
+  /**
+   * A sealed piece's buffer, for the next piece: a Blob keeps its own copy, and reusing the
+   * buffer leaves no 16 MiB of garbage per piece waiting for the collector.
+   */
+  private spare: Uint8Array<ArrayBuffer> | null = null;
   private end = 0;
 
   constructor(pieceSize = defaultPieceSize) {
@@ -83,6 +88,7 @@ export class BlobSink {
     const file = new Blob(parts, { type });
     this.open.clear();
     this.sealed.clear();
+    this.spare = null;
     this.end = 0;
     return file;
   }
@@ -90,7 +96,8 @@ export class BlobSink {
   private piece(index: number): Uint8Array<ArrayBuffer> {
     let bytes = this.open.get(index);
     if (!bytes) {
-      bytes = new Uint8Array(this.pieceSize);
+      bytes = this.spare?.fill(0) ?? new Uint8Array(this.pieceSize);
+      this.spare = null;
       this.open.set(index, bytes);
     }
     return bytes;
@@ -103,6 +110,7 @@ export class BlobSink {
       if (index === 0 || index >= current) continue;
       this.sealed.set(index, new Blob([bytes]));
       this.open.delete(index);
+      this.spare = bytes;
     }
   }
 }
