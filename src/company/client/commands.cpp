@@ -55,10 +55,15 @@ std::optional<std::string> token_of(const Sessao &s) {
 
 // Makes sure the secret store takes a session before a join spends an invitation: a store
 // that refuses would leave the new member on the server with no session here.
+// A store that cannot be read now is not written either: the probe would replace the session
+// it may hold (a locked keyring that still takes writes).
 bool store_accepts_sessions(const EmpresaMembro &m) {
     std::lock_guard lock(m.session_lock());
-    if (auto current = m.store().ler())
-        return m.store().gravar(*current).has_value();
+    const auto current = m.store().read_checked();
+    if (!current)
+        return false;
+    if (*current)
+        return m.store().gravar(**current).has_value();
     // No session yet: a text that reads as no session, forgotten again by the join's end.
     return m.store().gravar("{}").has_value();
 }

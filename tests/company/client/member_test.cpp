@@ -221,6 +221,28 @@ TEST(CompanyJoin, StoreThatRefusesSessionsSpendsNoInvitation) {
             .ok);
 }
 
+// A keyring that cannot be read at the join keeps the session it holds: the join is refused
+// before the invitation is spent, and nothing is written over the stored session.
+TEST(CompanyJoin, AnUnreadableStoreKeepsItsSessionAndSpendsNoInvitation) {
+    TestServer first, second;
+    Computer pc;
+    ASSERT_TRUE(join(pc, first).ok);
+    const auto stored = pc.credentials.entries.at("empresa");
+    pc.credentials.fail_read = "The collection is locked";
+    const auto code = second.invitation({Papel::dev});
+    for (const std::string &codigo : {std::string("ZZZZ-0000"), code}) {
+        SCOPED_TRACE(codigo);
+        const auto r = pc.call("empresa_entrar",
+                               {{"endereco", base_of(second)}, {"codigo", codigo}, {"nome", "B"}});
+        EXPECT_EQ(r.code(), "interno");
+        EXPECT_EQ(pc.credentials.entries.at("empresa"), stored);
+    }
+    pc.credentials.fail_read.reset();
+    EXPECT_TRUE(
+        pc.call("empresa_entrar", {{"endereco", base_of(second)}, {"codigo", code}, {"nome", "B"}})
+            .ok);
+}
+
 TEST(CompanyRefresh, OnlineOfflineRemovedAndLeft) {
     TestServer server;
     Computer pc;
