@@ -130,7 +130,7 @@ console.log(`  the page           ${a.toFixed(1)} ms`);
 console.log(`  do-nothing floor   ${f.toFixed(1)} ms`);
 console.log(`  ratio              ${(a / f).toFixed(2)}`);
 console.log(
-  `  goal (2 × floor + ${pollingMs} ms polling) ${goal.toFixed(1)} ms: ${a <= goal ? "met" : "NOT met"}`,
+  `  goal (2 × floor + ${pollingMs} ms polling) ${goal.toFixed(1)} ms: ${a <= goal ? "met" : "MISSED"}`,
 );
 
 await app.close();
