@@ -278,14 +278,16 @@ const onceRounds = async (against) => {
   return `after 1 open/close drawing 100 frames ${mb(used)} MB (${(used / against.first).toFixed(3)}x the street's first round)`;
 };
 // The heap's goal, judged against the way in and out measured in the same run: after 20 openings
-// and closings the street's heap may have grown at most as much as an empty canvas's opened and
-// closed the same way (the same page, React root, canvas and renderer, nothing in it), plus
-// `heapMargin` of the street's first heap. What the engine compiles as the same functions keep
-// running grows the heap of both, and no scene can go below that; what the street keeps beyond
-// it is its own. The margin is the spread of that difference between repeated runs of this same
-// build (bench/building/results.txt), so a change that keeps more than the noise is caught.
+// and closings, what the street's page keeps (its heap without the engine's compiled code: the
+// objects, arrays and strings a closed scene could leave behind) may have grown at most as much as
+// an empty canvas's opened and closed the same way (the same page, React root, canvas and
+// renderer, nothing in it), plus `heapMargin` of the street's first heap. A closed scene left
+// behind holds its meshes, geometries and textures' objects, far more than the margin. The whole
+// heap grows more for the street than for the empty canvas because the engine compiles more of
+// the street's larger code as it keeps running; that is printed, with the 1.10x once aimed for,
+// as figures, not judged: no scene can go below what its own code's compiling costs.
 // BENCH_HEAP_ROUNDS (default 3) pairs of the two, each on a page of its own, in alternating
-// order; the medians. The 1.10x once aimed for is printed beside it as a figure.
+// order; the medians.
 const heapMargin = 0.02;
 const heapPairs = Number(process.env.BENCH_HEAP_ROUNDS ?? 3);
 // BENCH_HEAP=0 leaves the heap out; BENCH_HEAP_MORE=1 also measures after 40 rounds,
@@ -314,10 +316,12 @@ if (process.env.BENCH_HEAP !== '0' && browsers.includes('chromium')) {
   // Each pair's street and empty canvas ran one after the other, so their difference is taken
   // pair by pair and its median judged.
   const more = median(runs.street.map((r, k) => grew(r) - grew(runs.empty[k])));
+  const moreData = median(runs.street.map((r, k) => grewData(r) - grewData(runs.empty[k])));
   const lines = heapPairs === 1 ? '' : `, medians of ${heapPairs} alternated pairs`;
+  const share = (n) => `${((100 * n) / street.first).toFixed(1)} % of its first heap`;
   say(`chromium heap, street: ${heapLine(street)}${lines}; beside it the 1.10x first aimed for, a figure, not judged`);
   say(`chromium heap, an empty canvas opened the same way (the floor of the way in and out): ${heapLine(empty)}`);
-  say(`chromium heap, street against the empty canvas: grew ${growth(grew(street))} MB against ${growth(grew(empty))} MB, ${growth(more)} MB more (${((100 * more) / street.first).toFixed(1)} % of its first heap), without compiled code ${growth(grewData(street))} MB against ${growth(grewData(empty))} MB; ${goal(`the street's growth after 20 openings and closings at most the empty canvas's plus ${100 * heapMargin} % of its first heap`, more <= heapMargin * street.first)}`);
+  say(`chromium heap, street against the empty canvas after 20 openings and closings: the whole heap grew ${growth(grew(street))} MB against ${growth(grew(empty))} MB, ${growth(more)} MB more (${share(more)}, compiled code: a figure); without compiled code ${growth(grewData(street))} MB against ${growth(grewData(empty))} MB, ${growth(moreData)} MB more (${share(moreData)}); ${goal(`what the street keeps grown at most the empty canvas's plus ${100 * heapMargin} % of its first heap`, moreData <= heapMargin * street.first)}`);
   say(`chromium heap, reference scene (the floor): ${floor.line}`);
   say(`chromium heap, the street opened once (the floor without reopening): ${await onceRounds(street)}`);
   // What a closed scene may still hold: the objects left of each kind, counted in the heap.
