@@ -8,7 +8,8 @@
 //   - the carousel: the whole archive (PNG encoding and zip) against drawing the slides alone
 //     (goal at most 1.5x);
 //   - WebKitGTK: peak memory of the web and GPU processes during a 3-minute export (goal under
-//     1 GB), the file read back by ffprobe (the window really encodes, not only answers the query);
+//     1 GB), the file read back by ffprobe (the window really encodes, not only answers the query)
+//     with an MP4's top-level boxes in order (the index before the media);
 //   - WebKitGTK: the desktop's re-encoding of a saved 10 s clip to the export's bit rate, as a
 //     share of the whole export (goal at most 15 %).
 //   node bench/exports/run.mjs        (needs web/dist: cd web && npm run build)
@@ -396,7 +397,20 @@ const file = join(tmpdir(), `exports-bench.${sample.value.ext}`);
 writeFileSync(file, Buffer.from(sample.value.data, 'base64'));
 const probe = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-count_frames', '-select_streams', 'v:0', '-show_entries', 'stream=codec_name,width,height,nb_read_frames,bit_rate:format=duration', '-of', 'json', file], { encoding: 'utf8' }));
 const s = probe.streams[0];
-say(`webkitgtk: 60-frame export read by ffprobe: ${s.codec_name} ${s.width}x${s.height}, ${s.nb_read_frames} frames, ${Number(probe.format.duration).toFixed(2)} s, ${(Number(s.bit_rate) / 1e6).toFixed(1)} Mbit/s (asked for 3.0: WebKitGTK's encoder does not take the bitrate)`);
+// An MP4's top-level boxes in file order (the index, moov, must come before the media, mdat).
+const boxes = (bytes) => {
+  const names = [];
+  for (let at = 0; at + 8 <= bytes.length; ) {
+    const size32 = bytes.readUInt32BE(at);
+    const size = size32 === 1 ? Number(bytes.readBigUInt64BE(at + 8)) : size32 === 0 ? bytes.length - at : size32;
+    names.push(bytes.toString('latin1', at + 4, at + 8));
+    if (size < 8) break;
+    at += size;
+  }
+  return names;
+};
+const order = sample.value.ext === 'mp4' ? `, boxes ${boxes(readFileSync(file)).join(' ')}` : '';
+say(`webkitgtk: 60-frame export read by ffprobe: ${s.codec_name} ${s.width}x${s.height}, ${s.nb_read_frames} frames, ${Number(probe.format.duration).toFixed(2)} s, ${(Number(s.bit_rate) / 1e6).toFixed(1)} Mbit/s (asked for 3.0: WebKitGTK's encoder does not take the bitrate)${order}`);
 
 // The memory part alone leaves the re-encoding out (it builds the desktop's encoder bench).
 if (!onlyMemory) await reencodeShare();
