@@ -193,11 +193,24 @@ class Session : public std::enable_shared_from_this<Session> {
     }
 
   private:
-    // Reads one request, with an expiry and a body limit large enough for saved files.
+    // Reads one request: a kept-alive connection may wait idle for its next request's head up to
+    // the expiry, and the body (up to a limit large enough for saved files) then gets a time of
+    // its own, so a long video's save that comes on a connection idle for most of that time is
+    // not cut off halfway. No expiry runs while the application answers.
     void read() {
         m_parser.emplace();
-        m_parser->body_limit(256u << 20);
+        m_parser->body_limit(1u << 30);
         m_stream.expires_after(std::chrono::seconds(120));
+        http::async_read_header(m_stream, m_buffer, *m_parser,
+                                beast::bind_front_handler(&Session::on_header, shared_from_this()));
+    }
+
+    void on_header(beast::error_code ec, std::size_t) {
+        if (ec) {
+            close();
+            return;
+        }
+        m_stream.expires_after(std::chrono::seconds(600));
         http::async_read(m_stream, m_buffer, *m_parser,
                          beast::bind_front_handler(&Session::on_read, shared_from_this()));
     }
@@ -207,6 +220,7 @@ class Session : public std::enable_shared_from_this<Session> {
             close();
             return;
         }
+        m_stream.expires_never();
         m_request = m_parser->release();
         handle();
     }
@@ -288,6 +302,7 @@ class Session : public std::enable_shared_from_this<Session> {
     void write(HttpResponse r) {
         r.keep_alive(m_request.keep_alive());
         m_reply = std::make_shared<HttpResponse>(std::move(r));
+        m_stream.expires_after(std::chrono::seconds(120));
         http::async_write(m_stream, *m_reply,
                           beast::bind_front_handler(&Session::on_write, shared_from_this()));
     }
