@@ -19,7 +19,8 @@
 //
 //   cmake --build --preset ci --target brindlecote-test-host presentation_window
 //   node bench/exports/presentation.mjs
-// BENCH_ENGINES: "chromium", "webkitgtk" or both (the default, one after the other).
+// BENCH_ENGINES: "chromium", "webkitgtk" or both (the default, one after the other); also
+// "webkitgtk-bare", the page in a bare WebKitGTK window against the test host (no re-encoding).
 // BENCH_LANG_CHROMIUM, BENCH_LANG_WEBKITGTK: the presentation's language, pt or en (defaults pt
 // and en, so one run gives a file of each). BENCH_OUT: where the files and frames go (default a
 // folder in the system's temporary folder, printed). A line of progress every minute (frames
@@ -41,15 +42,17 @@ const engines = (process.env.BENCH_ENGINES ?? "chromium,webkitgtk").split(",");
 const langs = {
   chromium: process.env.BENCH_LANG_CHROMIUM ?? "pt",
   webkitgtk: process.env.BENCH_LANG_WEBKITGTK ?? "en",
+  "webkitgtk-bare": process.env.BENCH_LANG_WEBKITGTK ?? "en",
 };
-// BENCH_SCENES=n keeps the first n scenes only (unticking the others in the setup dialog): a
-// shorter file, no figure against the goal.
-const keep = Number(process.env.BENCH_SCENES ?? 1000);
+// BENCH_SCENES=2,3 keeps those scenes only (counted from 1, the others unticked in the setup
+// dialog): a shorter file, no figure against the goal.
+const keep = process.env.BENCH_SCENES ? process.env.BENCH_SCENES.split(",").map(Number) : null;
 const out = process.env.BENCH_OUT ?? mkdtempSync(join(tmpdir(), "presentation-bench-"));
 mkdirSync(out, { recursive: true });
 for (const [engine, program] of [
   ["chromium", testHost],
   ["webkitgtk", windowProgram],
+  ["webkitgtk-bare", testHost],
 ]) {
   if (engines.includes(engine) && !existsSync(program)) {
     console.error(`bench: build ${program} first (cmake --build --preset ci --target ...)`);
@@ -97,9 +100,10 @@ const stepScript = (lang, keep) => `(() => {
     if (S.phase === 'setup') {
       const video = button((b) => b.title === '${lang === "pt" ? "Passa cada cena uma vez e salva um vídeo com as legendas" : "Plays every scene once and saves a video with the captions"}');
       if (!video) return 'waiting for the setup dialog';
-      // With a limit, the scenes after the first ${keep} are unticked in the dialog, as a user would.
+      // With a choice of scenes, the others are unticked in the dialog, as a user would.
+      const keep = ${JSON.stringify(keep)};
       const ticks = [...document.querySelectorAll('.bc-setup-scene input[type="checkbox"]')];
-      const extra = ticks.slice(${keep}).filter((t) => t.checked);
+      const extra = keep ? ticks.filter((t, i) => t.checked && !keep.includes(i + 1)) : [];
       if (extra.length > 0) {
         extra[0].click();
         return 'unticked a scene';
@@ -111,7 +115,7 @@ const stepScript = (lang, keep) => `(() => {
       while (fiber && !(fiber.memoizedProps && Array.isArray(fiber.memoizedProps.flats) && 'exportInfo' in fiber.memoizedProps)) fiber = fiber.return;
       if (!fiber) return 'failed: no scene player props';
       const flats = fiber.memoizedProps.flats;
-      if (flats.length !== Math.min(${keep}, ticks.length || flats.length)) return 'waiting for the scenes to follow the ticks';
+      if (keep && flats.length !== keep.length) return 'waiting for the scenes to follow the ticks';
       const rate = Number(player.dataset.rate) > 0 ? Number(player.dataset.rate) : 1;
       // As the timeline counts: a scene lasts its narrator story's duration (0 when it has none),
       // and records max(1, round(duration / rate * 30)) frames.
@@ -142,7 +146,8 @@ const stepScript = (lang, keep) => `(() => {
       window.fetch = function (input, init) {
         const url = String(input instanceof Request ? input.url : input);
         const answer = fetch.call(this, input, init);
-        if (url.includes('/ipc/file_save')) {
+        // The save itself, not the progress and cancel commands whose names begin the same.
+        if (url.split('?')[0].endsWith('/ipc/file_save')) {
           S.saveSent = performance.now();
           S.bytes = init && init.body ? init.body.size ?? init.body.byteLength ?? null : null;
           answer.then((r) => r.clone().text().then((body) => { S.saveAnswer = r.status + ' ' + body; S.saved = performance.now(); }),
@@ -220,7 +225,8 @@ function progress(engine) {
   };
 }
 
-async function runChromium(lang, file) {
+/** A test host whose save dialog answers `file`; resolves with it and its first address. */
+async function startHost(file) {
   const home = mkdtempSync(join(tmpdir(), "presentation-bench-home-"));
   writeFileSync(join(home, "test-dialogs.json"), JSON.stringify({ save: file }));
   const host = spawn(testHost, [], {
@@ -232,6 +238,11 @@ async function runChromium(lang, file) {
     host.once("exit", (code) => fail(new Error(`the test host exited with ${code}`)));
     createInterface({ input: host.stdout }).once("line", ok);
   });
+  return { host, home, url };
+}
+
+async function runChromium(lang, file) {
+  const { host, url } = await startHost(file);
   const browser = await chromium.launch({
     executablePath: process.env.BRINDLECOTE_CHROMIUM ?? "/usr/bin/chromium",
     args: ["--headless", "--no-sandbox"],
@@ -276,7 +287,6 @@ async function runWebkit(lang, file) {
         XDG_RUNTIME_DIR: join(home, "run"),
         XDG_CONFIG_HOME: join(home, "config"),
         XDG_DATA_HOME: join(home, "data"),
-        XDG_CACHE_HOME: join(home, "cache"),
         BRINDLECOTE_TEST_LOG: join(home, "log"),
       },
     },
@@ -304,6 +314,50 @@ async function runWebkit(lang, file) {
   const code = await new Promise((ok) => (child.exitCode !== null ? ok(child.exitCode) : child.once("exit", ok)));
   if (!done) throw new Error(`webkitgtk: ${lastAnswer} (exit ${code}) ${err}`);
   return { ...done, reencode };
+}
+
+// The real page in the bare WebKitGTK window of the building bench (bench/building/webkit.py)
+// against the test host: the same engine as the desktop window, without the program's window
+// around it. The steps run in a loop inside the page; each new answer becomes the page's title,
+// which the window writes on its standard error. The test host saves the page's bytes as they are
+// (no re-encoding).
+async function runBare(lang, file) {
+  const { host, home, url } = await startHost(file);
+  const init = join(home, "init.js");
+  writeFileSync(init, "localStorage.setItem('tour-visto', '1');");
+  const loop = `(async () => {
+    let last = '';
+    for (;;) {
+      const answer = ${stepScript(lang, keep)};
+      if (answer.startsWith('done') || answer.startsWith('failed')) return answer;
+      if (answer !== last) document.title = 'bench: ' + answer;
+      last = answer;
+      await new Promise((ok) => setTimeout(ok, 500));
+    }
+  })()`;
+  const child = spawn(
+    "xvfb-run",
+    ["-a", "-s", "-screen 0 1400x900x24", "/usr/bin/python3", join(root, "bench/building/webkit.py"), url, "1280", "820", loop],
+    {
+      stdio: ["ignore", "pipe", "pipe"],
+      detached: true,
+      env: { ...process.env, WEBKIT_START: "load", WEBKIT_INIT: init, WEBKIT_TIMEOUT: "10800" },
+    },
+  );
+  child.group = true;
+  children.add(child);
+  const report = progress("webkitgtk-bare");
+  let err = "";
+  createInterface({ input: child.stderr }).on("line", (line) => {
+    if (line.startsWith("bench: ")) report(line.slice(7));
+    else err = (err + line + "\n").slice(-4000);
+  });
+  let answer = "";
+  for await (const line of createInterface({ input: child.stdout })) answer = line;
+  host.kill("SIGTERM");
+  const value = answer ? JSON.parse(answer) : "";
+  if (typeof value !== "string" || !value.startsWith("done")) throw new Error(`webkitgtk-bare: ${answer} ${err}`);
+  return { ...JSON.parse(value.slice(5)), reencode: null };
 }
 
 /** ffprobe's frames (by decoding) and duration, and whether ffmpeg decodes the file to its end. */
@@ -356,15 +410,17 @@ for (const engine of engines) {
   const lang = langs[engine];
   const file = join(out, `${engine}-${lang}.mp4`);
   noteLoad();
-  const r = engine === "chromium" ? await runChromium(lang, file) : await runWebkit(lang, file);
+  const run = { chromium: runChromium, webkitgtk: runWebkit, "webkitgtk-bare": runBare }[engine];
+  const r = await run(lang, file);
   noteLoad();
-  if (!existsSync(file)) throw new Error(`${engine}: no saved file at ${file}`);
+  if (!existsSync(file))
+    throw new Error(`${engine}: no saved file at ${file} (the save sent ${r.bytes} bytes and was answered ${r.answer} after ${(r.save / 1000).toFixed(1)} s)`);
   const played = r.scenes.reduce((a, s) => a + s.seconds, 0);
   const wall = r.wall / 1000;
   const ratio = wall / played;
   const judged = process.env.BENCH_SCENES === undefined;
   if (judged) missed ||= !(ratio < 1);
-  const verdict = judged ? `(goal below 1.00x: ${ratio < 1 ? "met" : "MISSED"})` : "(the first scenes only: not judged)";
+  const verdict = judged ? `(goal below 1.00x: ${ratio < 1 ? "met" : "MISSED"})` : `(scenes ${keep} only: not judged)`;
   const encoder = (r.frameMs + r.encodeMs) / 1000;
   const finish = r.toSave / 1000;
   say(

@@ -7,7 +7,8 @@
 //
 // The step script runs in the page every 500 ms and answers a line of text; each answer that
 // differs from the last is printed on standard output. An answer starting "done" or "failed"
-// ends the program (status 0 or 1). The re-encoding's own time is printed as "reencode <ms>".
+// ends the program (status 0 or 1), and so does a minute without any answer. The re-encoding's
+// own time is printed as "reencode <ms>".
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -108,6 +109,7 @@ int main(int argc, char **argv) {
     int status = 1;
     std::thread driver([&] {
         std::string last;
+        int silent = 0;
         for (;;) {
             auto promise = std::make_shared<std::promise<std::string>>();
             auto answer = promise->get_future();
@@ -117,6 +119,15 @@ int main(int argc, char **argv) {
                 std::printf("%s\n", now.c_str());
                 std::fflush(stdout);
                 last = now;
+            }
+            // The page answers nothing once its web process is gone (the window then stays
+            // blank): a minute of that ends the run.
+            silent = now.empty() ? silent + 1 : 0;
+            if (silent == 120) {
+                std::printf(
+                    "failed: no answer from the page for a minute (its web process gone?)\n");
+                std::fflush(stdout);
+                break;
             }
             if (now.starts_with("done") || now.starts_with("failed")) {
                 status = now.starts_with("done") ? 0 : 1;
