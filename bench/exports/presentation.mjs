@@ -245,12 +245,13 @@ async function runChromium(lang, file) {
   const { host, url } = await startHost(file);
   const browser = await chromium.launch({
     executablePath: process.env.BRINDLECOTE_CHROMIUM ?? "/usr/bin/chromium",
-    args: ["--headless", "--no-sandbox"],
+    // Nothing outside the test host is reached (the names resolve nowhere). Not by routing the
+    // page's requests: the routed save would carry the whole video through the driver's pipe.
+    args: ["--headless", "--no-sandbox", "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1"],
   });
   // The desktop window's opening size (1280 x 820).
   const context = await browser.newContext({ viewport: { width: 1280, height: 820 } });
   const page = await context.newPage();
-  await page.route((u) => u.hostname !== "127.0.0.1", (r) => r.abort());
   await page.goto(url);
   const script = stepScript(lang, keep);
   const report = progress("chromium");
