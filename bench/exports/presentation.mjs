@@ -19,8 +19,7 @@
 //
 //   cmake --build --preset ci --target brindlecote-test-host presentation_window
 //   node bench/exports/presentation.mjs
-// BENCH_ENGINES: "chromium", "webkitgtk" or both (the default, one after the other); also
-// "webkitgtk-bare", the page in a bare WebKitGTK window against the test host (no re-encoding).
+// BENCH_ENGINES: "chromium", "webkitgtk" or both (the default, one after the other).
 // BENCH_LANG_CHROMIUM, BENCH_LANG_WEBKITGTK: the presentation's language, pt or en (defaults pt
 // and en, so one run gives a file of each). BENCH_OUT: where the files and frames go (default a
 // folder in the system's temporary folder, printed). A line of progress every minute (frames
@@ -42,7 +41,6 @@ const engines = (process.env.BENCH_ENGINES ?? "chromium,webkitgtk").split(",");
 const langs = {
   chromium: process.env.BENCH_LANG_CHROMIUM ?? "pt",
   webkitgtk: process.env.BENCH_LANG_WEBKITGTK ?? "en",
-  "webkitgtk-bare": process.env.BENCH_LANG_WEBKITGTK ?? "en",
 };
 // BENCH_SCENES=2,3 keeps those scenes only (counted from 1, the others unticked in the setup
 // dialog): a shorter file, no figure against the goal.
@@ -52,7 +50,6 @@ mkdirSync(out, { recursive: true });
 for (const [engine, program] of [
   ["chromium", testHost],
   ["webkitgtk", windowProgram],
-  ["webkitgtk-bare", testHost],
 ]) {
   if (engines.includes(engine) && !existsSync(program)) {
     console.error(`bench: build ${program} first (cmake --build --preset ci --target ...)`);
@@ -317,50 +314,6 @@ async function runWebkit(lang, file) {
   return { ...done, reencode };
 }
 
-// The real page in the bare WebKitGTK window of the building bench (bench/building/webkit.py)
-// against the test host: the same engine as the desktop window, without the program's window
-// around it. The steps run in a loop inside the page; each new answer becomes the page's title,
-// which the window writes on its standard error. The test host saves the page's bytes as they are
-// (no re-encoding).
-async function runBare(lang, file) {
-  const { host, home, url } = await startHost(file);
-  const init = join(home, "init.js");
-  writeFileSync(init, "localStorage.setItem('tour-visto', '1');");
-  const loop = `(async () => {
-    let last = '';
-    for (;;) {
-      const answer = ${stepScript(lang, keep)};
-      if (answer.startsWith('done') || answer.startsWith('failed')) return answer;
-      if (answer !== last) document.title = 'bench: ' + answer;
-      last = answer;
-      await new Promise((ok) => setTimeout(ok, 500));
-    }
-  })()`;
-  const child = spawn(
-    "xvfb-run",
-    ["-a", "-s", "-screen 0 1400x900x24", "/usr/bin/python3", join(root, "bench/building/webkit.py"), url, "1280", "820", loop],
-    {
-      stdio: ["ignore", "pipe", "pipe"],
-      detached: true,
-      env: { ...process.env, WEBKIT_START: "load", WEBKIT_INIT: init, WEBKIT_TIMEOUT: "10800" },
-    },
-  );
-  child.group = true;
-  children.add(child);
-  const report = progress("webkitgtk-bare");
-  let err = "";
-  createInterface({ input: child.stderr }).on("line", (line) => {
-    if (line.startsWith("bench: ")) report(line.slice(7));
-    else err = (err + line + "\n").slice(-4000);
-  });
-  let answer = "";
-  for await (const line of createInterface({ input: child.stdout })) answer = line;
-  host.kill("SIGTERM");
-  const value = answer ? JSON.parse(answer) : "";
-  if (typeof value !== "string" || !value.startsWith("done")) throw new Error(`webkitgtk-bare: ${answer} ${err}`);
-  return { ...JSON.parse(value.slice(5)), reencode: null };
-}
-
 /** ffprobe's frames (by decoding) and duration, and whether ffmpeg decodes the file to its end. */
 function read(file) {
   const probe = JSON.parse(
@@ -411,8 +364,7 @@ for (const engine of engines) {
   const lang = langs[engine];
   const file = join(out, `${engine}-${lang}.mp4`);
   noteLoad();
-  const run = { chromium: runChromium, webkitgtk: runWebkit, "webkitgtk-bare": runBare }[engine];
-  const r = await run(lang, file);
+  const r = engine === "chromium" ? await runChromium(lang, file) : await runWebkit(lang, file);
   noteLoad();
   if (!existsSync(file))
     throw new Error(`${engine}: no saved file at ${file} (the save sent ${r.bytes} bytes and was answered ${r.answer} after ${(r.save / 1000).toFixed(1)} s)`);

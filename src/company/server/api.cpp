@@ -312,17 +312,22 @@ Result<void> authorize_body(EstadoServidor &state, const RequisicaoApi &req) {
     }
 }
 
+// Whether the route of `method` on the path split into `s` reads a body.
+static bool route_reads_body(std::string_view method, const std::vector<std::string_view> &s) {
+    return (method == "POST" || method == "PATCH") && known_route(method, s);
+}
+
 bool reads_body(const RequisicaoApi &req) {
-    return (req.method == "POST" || req.method == "PATCH") &&
-           known_route(req.method, split_segments(req.path));
+    return route_reads_body(req.method, split_segments(req.path));
 }
 
 ReadBody read_body(const RequisicaoApi &req) {
     ReadBody read;
-    if (!reads_body(req))
+    const auto s = split_segments(req.path);
+    if (!route_reads_body(req.method, s))
         return read;
     read.value = ler_corpo_json(req);
-    if (req.method == "POST" && split_segments(req.path)[1] == "projetos")
+    if (req.method == "POST" && s[1] == "projetos")
         read.publication = prepare_publication(read.value, req.body.size());
     return read;
 }
