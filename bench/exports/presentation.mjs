@@ -235,7 +235,7 @@ async function startHost(file) {
     host.once("exit", (code) => fail(new Error(`the test host exited with ${code}`)));
     createInterface({ input: host.stdout }).once("line", ok);
   });
-  return { host, home, url };
+  return { host, url };
 }
 
 async function runChromium(lang, file) {
