@@ -26,7 +26,6 @@
 // made, frames a second, the projected whole), so a run stopped early says how far it got.
 import { execFileSync, spawn } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, statSync, writeFileSync } from "node:fs";
-import { createRequire } from "node:module";
 import { loadavg, tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { createInterface } from "node:readline";
@@ -34,7 +33,6 @@ import { fileURLToPath } from "node:url";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, "../..");
-const { chromium } = createRequire(join(root, "web/package.json"))("playwright-core");
 const testHost = join(root, "build-ci/tests/browser_host/brindlecote-test-host");
 const windowProgram = join(root, "build-ci/bench/exports/presentation_window");
 const engines = (process.env.BENCH_ENGINES ?? "chromium,webkitgtk").split(",");
@@ -238,24 +236,94 @@ async function startHost(file) {
   return { host, url };
 }
 
+/**
+ * Headless Chromium driven over its DevTools pipe with the page's runtime alone. Not through a
+ * driver that follows the page's network: that one is handed each request's body, and the save's
+ * body is the whole video (a message over the driver's 512 MB limit for a long export).
+ */
+function startChromium(url) {
+  const profile = mkdtempSync(join(tmpdir(), "presentation-bench-chromium-"));
+  const browser = spawn(
+    process.env.BRINDLECOTE_CHROMIUM ?? "/usr/bin/chromium",
+    [
+      "--headless",
+      "--no-sandbox",
+      "--remote-debugging-pipe",
+      `--user-data-dir=${profile}`,
+      "--no-first-run",
+      "--mute-audio",
+      // A page in the background would be slowed, as a driver's browser never is.
+      "--disable-background-timer-throttling",
+      "--disable-renderer-backgrounding",
+      "--disable-backgrounding-occluded-windows",
+      // Nothing outside the test host is reached (the names resolve nowhere).
+      "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1",
+      "about:blank",
+    ],
+    { stdio: ["ignore", "ignore", "ignore", "pipe", "pipe"] },
+  );
+  children.add(browser);
+  const waiting = new Map();
+  let next = 0;
+  let pending = Buffer.alloc(0);
+  browser.stdio[4].on("data", (chunk) => {
+    pending = Buffer.concat([pending, chunk]);
+    for (let end = pending.indexOf(0); end >= 0; end = pending.indexOf(0)) {
+      const message = JSON.parse(pending.subarray(0, end).toString("utf8"));
+      pending = pending.subarray(end + 1);
+      const call = waiting.get(message.id);
+      if (!call) continue;
+      waiting.delete(message.id);
+      if (message.error) call.fail(new Error(`${message.error.message}`));
+      else call.ok(message.result);
+    }
+  });
+  const gone = new Promise((ok) => browser.once("exit", ok));
+  gone.then(() => {
+    for (const call of waiting.values()) call.fail(new Error("chromium exited"));
+  });
+  const send = (method, params = {}, sessionId) =>
+    new Promise((ok, fail) => {
+      const id = ++next;
+      waiting.set(id, { ok, fail });
+      browser.stdio[3].write(`${JSON.stringify({ id, method, params, sessionId })}\0`);
+    });
+  return {
+    async open() {
+      const { targetId } = await send("Target.createTarget", { url: "about:blank" });
+      const { sessionId } = await send("Target.attachToTarget", { targetId, flatten: true });
+      // The desktop window's opening size (1280 x 820).
+      await send("Emulation.setDeviceMetricsOverride", { width: 1280, height: 820, deviceScaleFactor: 1, mobile: false }, sessionId);
+      await send("Page.navigate", { url }, sessionId);
+      const evaluate = async (expression) => {
+        const r = await send("Runtime.evaluate", { expression, returnByValue: true }, sessionId);
+        if (r.exceptionDetails) throw new Error(r.exceptionDetails.text);
+        return r.result.value;
+      };
+      // The steps start on the page, not on the blank one it replaces.
+      const origin = new URL(url).origin;
+      while ((await evaluate("document.readyState !== 'loading' && location.origin").catch(() => "")) !== origin)
+        await new Promise((ok) => setTimeout(ok, 200));
+      return evaluate;
+    },
+    async close() {
+      await send("Browser.close").catch(() => {});
+      await Promise.race([gone, new Promise((ok) => setTimeout(ok, 5000))]);
+      browser.kill("SIGKILL");
+    },
+  };
+}
+
 async function runChromium(lang, file) {
   const { host, url } = await startHost(file);
-  const browser = await chromium.launch({
-    executablePath: process.env.BRINDLECOTE_CHROMIUM ?? "/usr/bin/chromium",
-    // Nothing outside the test host is reached (the names resolve nowhere). Not by routing the
-    // page's requests: the routed save would carry the whole video through the driver's pipe.
-    args: ["--headless", "--no-sandbox", "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1"],
-  });
-  // The desktop window's opening size (1280 x 820).
-  const context = await browser.newContext({ viewport: { width: 1280, height: 820 } });
-  const page = await context.newPage();
-  await page.goto(url);
+  const browser = startChromium(url);
   const script = stepScript(lang, keep);
   const report = progress("chromium");
   let answer = "";
   try {
+    const evaluate = await browser.open();
     for (;;) {
-      answer = await page.evaluate(script).catch((e) => `waiting (${String(e).split("\n")[0]})`);
+      answer = String(await evaluate(script).catch((e) => `waiting (${String(e).split("\n")[0]})`));
       report(answer);
       if (answer.startsWith("done") || answer.startsWith("failed")) break;
       await new Promise((ok) => setTimeout(ok, 500));
