@@ -407,6 +407,37 @@ function read(file) {
   };
 }
 
+/**
+ * The stretches of the file that stay washed out white, as [from, to] seconds: the mean brightness
+ * of frames sampled twice a second at or above 240 of 255 for 2 s or more. A scene's cut flashes
+ * white for 0.42 s and the building's own frames sit near 170-200, so such a stretch is a flash
+ * that never faded.
+ */
+function washedOut(file) {
+  const w = 32;
+  const h = 18;
+  const gray = execFileSync("ffmpeg", ["-v", "error", "-i", file, "-vf", `fps=2,scale=${w}:${h},format=gray`, "-f", "rawvideo", "-"], {
+    maxBuffer: 1 << 30,
+  });
+  const stretches = [];
+  let from = null;
+  const frames = Math.floor(gray.length / (w * h));
+  for (let k = 0; k <= frames; k++) {
+    let bright = false;
+    if (k < frames) {
+      let sum = 0;
+      for (let i = k * w * h; i < (k + 1) * w * h; i++) sum += gray[i];
+      bright = sum / (w * h) >= 240;
+    }
+    if (bright && from === null) from = k;
+    if (!bright && from !== null) {
+      if (k - from >= 4) stretches.push([from / 2, k / 2]);
+      from = null;
+    }
+  }
+  return stretches;
+}
+
 /** A frame a second into each scene and one in its middle, as PNG beside the file. */
 function frames(file, engine, lang, scenes) {
   let start = 0;
@@ -460,6 +491,11 @@ for (const engine of engines) {
   missed ||= !matches || f.errors !== "";
   say(
     `${engine} (${lang}): the saved file ${(statSync(file).size / 1e6).toFixed(0)} MB, ${f.codec} ${f.size}, ${f.frames} frames, ${f.seconds.toFixed(2)} s by ffprobe against ${played.toFixed(2)} s played (${matches ? "within two frames" : "NOT within two frames"}); ${f.errors === "" ? "decodes to the end" : `decoding: ${f.errors.slice(0, 300)}`}`,
+  );
+  const white = washedOut(file);
+  missed ||= white.length > 0;
+  say(
+    `${engine} (${lang}): ${white.length === 0 ? "no stretch of the file stays washed out white" : `WASHED OUT white for 2 s or more at ${white.map(([a, b]) => `${a}-${b} s`).join(", ")}`}`,
   );
   console.log(`${engine}: frames to look at: ${frames(file, engine, lang, r.scenes).join(" ")}`);
 }

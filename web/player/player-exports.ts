@@ -112,6 +112,18 @@ export type ExportMode = 'video' | 'deck' | 'short';
 
 class Cancelled extends Error {}
 
+/**
+ * Where an export's loop is, as the frame hook reads it: the scene and the frames recorded so far.
+ * Kept on an object the loop and the hook share, never in variables of the async loop that the
+ * hook closes over: WebKitGTK's optimising compiler has left such a hook reading a stale copy of
+ * the loop's counter for minutes (every frame drawn at one time, so the next scene's white flash
+ * never faded).
+ */
+interface FrameMarks {
+  scene: number;
+  done: number;
+}
+
 /** One export's own marks, so a cancelled loop that is still winding down cannot touch the next. */
 interface Run {
   cancelled: boolean;
@@ -307,26 +319,26 @@ function exportRuns(
       return onStart(exportAnswers.cancelled);
     }
     const share = framesShare();
-    let done = 0;
-    let scene = 0;
+    const at: FrameMarks = { scene: 0, done: 0 };
     try {
       frameHook.current = (canvas) => {
-        const flat = flats[scene];
-        if (flat) frames.draw(canvas, overlayAt(scene, flat, flows[scene]), frameTimeMs(done));
+        const flat = flats[at.scene];
+        if (flat)
+          frames.draw(canvas, overlayAt(at.scene, flat, flows[at.scene]), frameTimeMs(at.done));
       };
       setProgress(0);
       setMode('video');
       onStart();
       stage().beginShow();
       await waitFor(tools, run, () => drive.current !== null);
-      for (scene = 0; scene < flats.length; scene++) {
-        await show(tools, run, flats[scene]!.id, videoWarmUpFrames);
+      for (at.scene = 0; at.scene < flats.length; at.scene++) {
+        await show(tools, run, flats[at.scene]!.id, videoWarmUpFrames);
         stage().clock.current!.current = 0;
-        for (let k = 0; k < counts[scene]!; k++) {
+        for (let k = 0; k < counts[at.scene]!; k++) {
           await frame(tools, run, false);
           await rec.add();
-          done++;
-          const progress = progressAt(done, total);
+          at.done++;
+          const progress = progressAt(at.done, total);
           if (progress !== null) setProgress(progress * share);
         }
       }
@@ -368,10 +380,9 @@ function exportRuns(
       const tools = await loadTools();
       if (!tools) throw new Error('no export tools');
       const renderer = tools.frameRenderer(1600, 900);
-      let picture: string | null = null;
-      let capture = false;
+      const shot: { capture: boolean; picture: string | null } = { capture: false, picture: null };
       frameHook.current = (canvas) => {
-        if (capture) picture = renderer.still(canvas);
+        if (shot.capture) shot.picture = renderer.still(canvas);
       };
       stage().beginShow();
       await waitFor(tools, run, () => drive.current !== null);
@@ -379,13 +390,13 @@ function exportRuns(
       for (const [i, flat] of flats.entries()) {
         await show(tools, run, flat.id, deckWarmUpFrames);
         stage().clock.current!.current = deckShotTime(flat);
-        picture = null;
+        shot.picture = null;
         for (let k = 0; k < deckShotSteps; k++) {
-          capture = k === deckShotSteps - 1;
+          shot.capture = k === deckShotSteps - 1;
           await frame(tools, run, true);
         }
-        capture = false;
-        pictures.push(picture);
+        shot.capture = false;
+        pictures.push(shot.picture);
         setProgress((i + 1) / flats.length);
       }
       const blob = await tools.buildDeck(deckInput(lang, info, flats, flows, pictures));
@@ -441,16 +452,16 @@ function exportRuns(
     const cards: ShortVideoRenderer = renderer;
     const story = narratorStory(flat);
     const share = framesShare();
-    let done = 0;
-    let sceneStart = -1;
+    // `scene` is the frame count where the scene's frames began, -1 outside them.
+    const at: FrameMarks = { scene: -1, done: 0 };
     try {
       frameHook.current = (canvas) => {
-        if (sceneStart < 0) return;
+        if (at.scene < 0) return;
         const caption = recordedCaption(story, stage().clock.current?.current ?? 0);
         const overlay: Overlay | null = caption
           ? { kicker: '', title: '', caption: caption[lang], icon: caption.icon }
           : null;
-        cards.scene(canvas, overlay, (done - sceneStart) / fps);
+        cards.scene(canvas, overlay, (at.done - at.scene) / fps);
       };
       setProgress(0);
       setMode('short', request.kit.name);
@@ -460,8 +471,8 @@ function exportRuns(
       await show(tools, run, flat.id, videoWarmUpFrames);
       const add = async () => {
         await rec.add();
-        done++;
-        const progress = progressAt(done, total);
+        at.done++;
+        const progress = progressAt(at.done, total);
         if (progress !== null) setProgress(progress * share);
       };
       for (let k = 0; k < shortIntroFrames; k++) {
@@ -471,12 +482,12 @@ function exportRuns(
         await add();
       }
       stage().clock.current!.current = 0;
-      sceneStart = done;
+      at.scene = at.done;
       for (let k = 0; k < sceneFrames; k++) {
         await frame(tools, run, false);
         await add();
       }
-      sceneStart = -1;
+      at.scene = -1;
       for (let k = 0; k < shortOutroFrames; k++) {
         cards.outro(k / fps);
         await tools.nextTick();
