@@ -122,16 +122,20 @@ void log_body(Call &c) {
     }
     auto commits = pagina_de_commits(*output);
     const std::uint64_t p = std::clamp<std::uint64_t>(page, 1, max_log_page);
-    ojson answer;
     const bool more = commits.size() > commits_per_page;
     if (more)
         commits.resize(commits_per_page);
-    auto list = ojson::array();
-    for (const auto &commit : commits)
-        list.push_back(commit_json(commit));
-    answer["commits"] = std::move(list);
-    answer["next"] = more ? ojson(p + 1) : ojson(nullptr);
-    respond_json(c.reply, answer);
+    std::string answer = "{\"commits\":[";
+    answer.reserve(output->size() + commits.size() * 96 + 32);
+    for (std::size_t i = 0; i < commits.size(); ++i) {
+        if (i > 0)
+            answer += ',';
+        append_commit_json(answer, commits[i]);
+    }
+    answer += "],\"next\":";
+    answer += more ? std::to_string(p + 1) : std::string("null");
+    answer += '}';
+    c.reply.resolve_text(std::move(answer));
 }
 
 void commit_body(Call &c) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "util/json_string.hpp"
 #include "util/utf8.hpp"
 
 namespace brindlecote {
@@ -21,6 +22,25 @@ nlohmann::ordered_json commit_json(const Commit &c) {
     j["parents"] = c.parents;
     j["url"] = "";
     return j;
+}
+
+void append_commit_json(std::string &out, const Commit &c) {
+    const auto text = [&out](std::string_view key, std::string_view value) {
+        out += key;
+        if (utf8_valid(value))
+            append_json_string(out, value);
+        else
+            append_json_string(out, utf8_lossy(value));
+    };
+    text("{\"sha\":", c.sha);
+    text(",\"headline\":", c.headline);
+    text(",\"body\":", c.body);
+    text(",\"author\":{\"name\":", c.author);
+    out += ",\"login\":null,\"avatarUrl\":null}";
+    text(",\"date\":", c.date);
+    out += ",\"parents\":";
+    out += std::to_string(c.parents);
+    out += ",\"url\":\"\"}";
 }
 
 std::vector<std::string_view> split_lines(std::string_view text) {

@@ -33,6 +33,10 @@ struct Branch {
 // {"sha","headline","body","author":{"name","login":null,"avatarUrl":null},"date","parents",
 // "url":""} in that order.
 [[nodiscard]] nlohmann::ordered_json commit_json(const Commit &c);
+// Appends the same object as JSON text to `out`, written directly: a log page holds 40 of them
+// and building them as a tree first costs about as much again as parsing git's output. Bytes
+// that are not UTF-8 become U+FFFD, as they do when the tree is serialised.
+void append_commit_json(std::string &out, const Commit &c);
 
 // Lines ending at "\n" (a "\r" before it dropped); a last line without "\n" counts.
 [[nodiscard]] std::vector<std::string_view> split_lines(std::string_view text);

@@ -102,6 +102,24 @@ TEST(ReadCommit, PageSplitByRecord) {
         R"({"sha":"bbbbbbb","headline":"segundo","body":"","author":{"name":"B","login":null,"avatarUrl":null},"date":"d","parents":0,"url":""})");
 }
 
+// The log page writes its commits as text directly; it must be the very text the tree gives.
+TEST(ReadCommit, DirectTextMatchesTheTree) {
+    const Commit cases[] = {
+        {"0123456789abcdef0123456789abcdef01234567", "plain", "", "Ana",
+         "2024-01-02T03:04:05+00:00", 1},
+        {"abcdef0", "quotes \" and \\ slashes", "line\n\ttab\r\x01\x1f\x7f", "Zoë Ñ 名前", "d", 2},
+        {"abcdef1", "bad \xff byte", "cut \xe2\x82", "\xc3", "d", 0},
+    };
+    for (const auto &c : cases) {
+        std::string direct;
+        append_commit_json(direct, c);
+        EXPECT_EQ(direct,
+                  commit_json(c).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))
+            << c.headline;
+        EXPECT_TRUE(nlohmann::json::accept(direct)) << c.headline;
+    }
+}
+
 TEST(Filters, TextsThatNeverBecomeOptions) {
     const std::pair<std::string, bool> cases[] = {
         {"ana", true},
