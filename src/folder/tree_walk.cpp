@@ -378,10 +378,7 @@ void Walk::list_folder(Node &node, Scratch &r) {
         node.items.push_back({std::string(b.name), folder, size, nullptr, 0});
         if (m_json) {
             node.json += "{\"path\":";
-            if (utf8_valid(r.rel))
-                append_json_string(node.json, r.rel);
-            else
-                append_json_string(node.json, utf8_lossy(r.rel));
+            append_json_string_lossy(node.json, r.rel);
             node.json += folder ? ",\"type\":\"tree\",\"size\":" : ",\"type\":\"blob\",\"size\":";
             char digits[24];
             const auto end = std::to_chars(digits, digits + sizeof digits, size).ptr;

@@ -9,28 +9,15 @@
 namespace brindlecote {
 
 nlohmann::ordered_json commit_json(const Commit &c) {
-    nlohmann::ordered_json author;
-    author["name"] = c.author;
-    author["login"] = nullptr;
-    author["avatarUrl"] = nullptr;
-    nlohmann::ordered_json j;
-    j["sha"] = c.sha;
-    j["headline"] = c.headline;
-    j["body"] = c.body;
-    j["author"] = std::move(author);
-    j["date"] = c.date;
-    j["parents"] = c.parents;
-    j["url"] = "";
-    return j;
+    std::string text;
+    append_commit_json(text, c);
+    return nlohmann::ordered_json::parse(text);
 }
 
 void append_commit_json(std::string &out, const Commit &c) {
     const auto text = [&out](std::string_view key, std::string_view value) {
         out += key;
-        if (utf8_valid(value))
-            append_json_string(out, value);
-        else
-            append_json_string(out, utf8_lossy(value));
+        append_json_string_lossy(out, value);
     };
     text("{\"sha\":", c.sha);
     text(",\"headline\":", c.headline);

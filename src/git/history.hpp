@@ -35,7 +35,7 @@ struct Branch {
 [[nodiscard]] nlohmann::ordered_json commit_json(const Commit &c);
 // Appends the same object as JSON text to `out`, written directly: a log page holds 40 of them
 // and building them as a tree first costs about as much again as parsing git's output. Bytes
-// that are not UTF-8 become U+FFFD, as they do when the tree is serialised.
+// that are not UTF-8 become U+FFFD. commit_json reads this text back, so the two never differ.
 void append_commit_json(std::string &out, const Commit &c);
 
 // Lines ending at "\n" (a "\r" before it dropped); a last line without "\n" counts.

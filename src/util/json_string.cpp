@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "util/utf8.hpp"
+
 namespace brindlecote {
 
 namespace {
@@ -59,6 +61,13 @@ void append_json_string(std::string &out, std::string_view text) {
     }
     out.append(text.data() + start_at, n - start_at);
     out += '"';
+}
+
+void append_json_string_lossy(std::string &out, std::string_view bytes) {
+    if (utf8_valid(bytes))
+        append_json_string(out, bytes);
+    else
+        append_json_string(out, utf8_lossy(bytes));
 }
 
 } // namespace brindlecote

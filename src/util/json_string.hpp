@@ -11,4 +11,8 @@ namespace brindlecote {
 // Appends `text` (valid UTF-8) to `out` as a JSON string, quotes included.
 void append_json_string(std::string &out, std::string_view text);
 
+// Appends `bytes` (not necessarily UTF-8) to `out` as a JSON string, each ill-formed sequence
+// written as U+FFFD.
+void append_json_string_lossy(std::string &out, std::string_view bytes);
+
 } // namespace brindlecote

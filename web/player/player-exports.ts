@@ -112,18 +112,6 @@ export type ExportMode = 'video' | 'deck' | 'short';
 
 class Cancelled extends Error {}
 
-/**
- * Where an export's loop is, as the frame hook reads it: the scene and the frames recorded so far.
- * Kept on an object the loop and the hook share, never in variables of the async loop that the
- * hook closes over: WebKitGTK's optimising compiler has left such a hook reading a stale copy of
- * the loop's counter for minutes (every frame drawn at one time, so the next scene's white flash
- * never faded).
- */
-interface FrameMarks {
-  scene: number;
-  done: number;
-}
-
 /** One export's own marks, so a cancelled loop that is still winding down cannot touch the next. */
 interface Run {
   cancelled: boolean;
@@ -319,7 +307,12 @@ function exportRuns(
       return onStart(exportAnswers.cancelled);
     }
     const share = framesShare();
-    const at: FrameMarks = { scene: 0, done: 0 };
+    // Where the loop is, as the frame hook reads it: kept on an object the loop and the hook share,
+    // never in variables of the async loop that the hook closes over. WebKitGTK's optimising
+    // compiler has left such a hook reading a stale copy of the loop's counter for minutes (every
+    // frame drawn at one time, so the next scene's white flash never faded). The deck's and the
+    // short video's hooks read their marks the same way.
+    const at = { scene: 0, done: 0 };
     try {
       frameHook.current = (canvas) => {
         const flat = flats[at.scene];
@@ -452,16 +445,17 @@ function exportRuns(
     const cards: ShortVideoRenderer = renderer;
     const story = narratorStory(flat);
     const share = framesShare();
-    // `scene` is the frame count where the scene's frames began, -1 outside them.
-    const at: FrameMarks = { scene: -1, done: 0 };
+    // Shared with the frame hook as the video's marks are: the frames recorded so far, and the count
+    // where the scene's frames began (-1 outside them).
+    const at = { done: 0, sceneStart: -1 };
     try {
       frameHook.current = (canvas) => {
-        if (at.scene < 0) return;
+        if (at.sceneStart < 0) return;
         const caption = recordedCaption(story, stage().clock.current?.current ?? 0);
         const overlay: Overlay | null = caption
           ? { kicker: '', title: '', caption: caption[lang], icon: caption.icon }
           : null;
-        cards.scene(canvas, overlay, (at.done - at.scene) / fps);
+        cards.scene(canvas, overlay, (at.done - at.sceneStart) / fps);
       };
       setProgress(0);
       setMode('short', request.kit.name);
@@ -482,12 +476,12 @@ function exportRuns(
         await add();
       }
       stage().clock.current!.current = 0;
-      at.scene = at.done;
+      at.sceneStart = at.done;
       for (let k = 0; k < sceneFrames; k++) {
         await frame(tools, run, false);
         await add();
       }
-      at.scene = -1;
+      at.sceneStart = -1;
       for (let k = 0; k < shortOutroFrames; k++) {
         cards.outro(k / fps);
         await tools.nextTick();
