@@ -293,7 +293,11 @@ std::size_t body_limit(const RequisicaoApi &req) {
     return is_join(req.method, split_segments(req.path)) ? max_join_body_bytes : max_body_bytes;
 }
 
-Result<void> authorize_body(EstadoServidor &state, const RequisicaoApi &req) {
+bool is_join(const RequisicaoApi &req) {
+    return is_join(req.method, split_segments(req.path));
+}
+
+Result<void> authorize_request(EstadoServidor &state, const RequisicaoApi &req) {
     const auto s = split_segments(req.path);
     // A join has no session to look up: its small body is read without waiting for the lock.
     if (is_join(req.method, s))

@@ -98,11 +98,15 @@ struct ReadBody {
 [[nodiscard]] ApiOutcome despachar_requisicao(EstadoServidor &state, const Empresa &company,
                                               const RequisicaoApi &req, ReadBody read);
 
-// Whether the server may read the body of `req` (whose body is not read yet): the join route
-// always; another route only when it exists and the token's member may use it. A refusal is
-// the code that the dispatch would answer. Takes `state.lock` like the dispatch, except for a
-// join.
-[[nodiscard]] Result<void> authorize_body(EstadoServidor &state, const RequisicaoApi &req);
+// Whether the server may go on with `req` (whose body is not read yet) before its dispatch:
+// the join route always; another route only when it exists and the token's member may use it.
+// The server asks before it reads a body, and before a request takes a place reserved for
+// members. A refusal is the code that the dispatch would answer. Takes `state.lock` like the
+// dispatch, except for a join.
+[[nodiscard]] Result<void> authorize_request(EstadoServidor &state, const RequisicaoApi &req);
+
+// Whether `req` is a join (POST /v1/entrar), which anyone may call without a session. Pure.
+[[nodiscard]] bool is_join(const RequisicaoApi &req);
 
 // One path segment percent-decoded; nothing when a "%" lacks two hex digits or the bytes are
 // empty, hold a zero byte or are not UTF-8.

@@ -115,9 +115,11 @@ struct Client : std::enable_shared_from_this<Client> {
     explicit Client(Socket s) : socket(std::move(s)), timer(socket.get_executor()) {}
     Socket socket;
     Timer timer;
-    // For the connection caps; `idle` and `idle_since` are kept under the registry's lock.
+    // For the connection caps; `idle`, `idle_since` and `open_place` are kept under the
+    // registry's lock.
     std::uint32_t address = 0;
     bool idle = true;
+    bool open_place = false; // busy in one of the places open to requests without a session
     Clock::time_point idle_since;
     std::atomic<bool> evicted = false; // its place was given to a newer connection
     std::list<Client *>::iterator entry;
@@ -176,7 +178,8 @@ struct Client : std::enable_shared_from_this<Client> {
 // request. Shared by the accept loop and every connection's strand, hence its lock.
 class Registry {
   public:
-    explicit Registry(ConnectionLimits limits) : m_limits(limits) {}
+    explicit Registry(ConnectionLimits limits)
+        : m_limits(limits), m_open_places(limits.total - std::min(limits.reserved, limits.total)) {}
 
     // Registers a new connection when the caps leave room for it, taking the place of the
     // oldest idle connection that the full cap counts; that one is returned, to be closed on
@@ -208,12 +211,25 @@ class Registry {
         ++m_per_address[c.address];
         return true;
     }
-    // Marks a connection as waiting for its next request, or as busy with one.
-    void set_idle(Client &c, bool idle) {
+    // Marks a connection as waiting for its next request; it gives up its busy place.
+    void set_idle(Client &c) {
         std::lock_guard l(m_lock);
-        if (idle && !c.idle)
+        if (!c.idle)
             c.idle_since = Clock::now();
-        c.idle = idle;
+        c.idle = true;
+        leave_open_place(c);
+    }
+    // Marks a connection as busy with a request, in one of the places open to any request when
+    // one is free: true then. False when those are all busy, so that the request may go on
+    // only in a place reserved for members, once its session is checked.
+    [[nodiscard]] bool set_busy(Client &c) {
+        std::lock_guard l(m_lock);
+        c.idle = false;
+        if (!c.open_place && m_open_busy < m_open_places) {
+            c.open_place = true;
+            ++m_open_busy;
+        }
+        return c.open_place;
     }
     [[nodiscard]] bool is_idle(const Client &c) {
         std::lock_guard l(m_lock);
@@ -225,9 +241,15 @@ class Registry {
         m_clients.erase(c.entry);
         if (!c.evicted)
             uncount(c.address);
+        leave_open_place(c);
     }
 
   private:
+    void leave_open_place(Client &c) {
+        if (c.open_place)
+            --m_open_busy;
+        c.open_place = false;
+    }
     void uncount(std::uint32_t address) {
         --m_counted;
         --m_per_address[address];
@@ -240,9 +262,11 @@ class Registry {
     }
 
     ConnectionLimits m_limits;
+    std::size_t m_open_places; // of the total, those not reserved for members
     std::mutex m_lock;
     std::list<Client *> m_clients; // in the order they came
     std::size_t m_counted = 0;     // those not evicted
+    std::size_t m_open_busy = 0;   // busy in the places open to requests without a session
     std::unordered_map<std::uint32_t, std::size_t> m_per_address;
 };
 
@@ -452,7 +476,7 @@ awaitable<void> serve_requests(const std::shared_ptr<Client> &c, Server *srv) {
         // Read the header within its deadline, idle until it has come.
         if (c->evicted)
             co_return;
-        srv->connections.set_idle(*c, true);
+        srv->connections.set_idle(*c);
         RequestReader reader(c->request);
         reader.header_limit(max_header_bytes);
         reader.body_limit(max_body_bytes);
@@ -461,7 +485,7 @@ awaitable<void> serve_requests(const std::shared_ptr<Client> &c, Server *srv) {
             c->socket, buffer, reader, asio::as_tuple(use_awaitable));
         (void)n_header;
         c->disarm();
-        srv->connections.set_idle(*c, false);
+        const bool open_place = srv->connections.set_busy(*c);
         if (ec_header) {
             // A declared size over the cap, or a size that cannot be read, is refused as such.
             if (ec_header == http::error::body_limit ||
@@ -482,16 +506,21 @@ awaitable<void> serve_requests(const std::shared_ptr<Client> &c, Server *srv) {
             co_await refuse(*c, "origem");
             co_return;
         }
+        // Past the places open to anyone, a request goes on only with a session checked first:
+        // busy joins and requests without a token from many hosts never fill every place.
+        if (!open_place && (!c->request.token || is_join(c->request)))
+            co_return;
         // A body is read only once the route and the token allow it (the join route has no
-        // token to check), so nobody without a session makes the server take in megabytes.
-        if (!reader.is_done()) {
+        // token to check), so nobody without a session makes the server take in megabytes;
+        // a request past the open places is checked so even without a body.
+        if (!reader.is_done() || !open_place) {
             std::string refused;
             try {
                 refused = co_await on_pool<std::string>(
                     *srv,
                     [state = srv->state.get(), req = &c->request]() -> std::string {
                         try {
-                            auto allowed = authorize_body(*state, *req);
+                            auto allowed = authorize_request(*state, *req);
                             return allowed ? std::string() : allowed.error().code;
                         } catch (...) {
                             log_current_exception("company request body check", req->path);
@@ -670,7 +699,7 @@ constexpr std::size_t most_from_one_address = 8;
 
 ConnectionLimits connection_limits(std::size_t total) {
     // A member's app needs a few connections at a time.
-    return {total, std::clamp<std::size_t>(total / 8, 1, most_from_one_address)};
+    return {total, std::clamp<std::size_t>(total / 8, 1, most_from_one_address), total / 4};
 }
 
 ConnectionLimits default_connection_limits() {

@@ -18,9 +18,14 @@ namespace brindlecote::company {
 // How many connections the server holds at once, in all and from one address. A connection
 // over either cap takes the place of the oldest idle one (waiting for a request) that the cap
 // counts; when every one of those is busy, the new connection is closed at once.
+// Of the total, `reserved` places are kept for members: requests without a session (joins,
+// anything without a token) are busy in at most total - reserved places at once, and a request
+// over that share goes on only once its token's session and the route's role are checked;
+// otherwise it is closed at once (refused with the check's code when the check fails).
 struct ConnectionLimits {
     std::size_t total = 0;
     std::size_t per_address = 0;
+    std::size_t reserved = 0;
 };
 
 // How long a request may take to arrive: a client whose header has not come whole within
@@ -33,7 +38,8 @@ struct ReadDeadlines {
 
 // The caps for `total` connections in all: that total, and from one address a handful, never
 // more than an eighth of the total, so that a few hosts holding all theirs busy still leave
-// room for every other. Pure.
+// room for every other; a quarter of the total reserved for members, so that busy joins from
+// many hosts still leave room for them. Pure.
 [[nodiscard]] ConnectionLimits connection_limits(std::size_t total);
 
 // Raises this process's soft descriptor limit to its hard limit (once; later calls only read

@@ -595,6 +595,84 @@ TEST(Transport, FloodFromFiveAddressesLeavesRoomForASixth) {
     EXPECT_GT(too_large, 0);
 }
 
+// Hosts from an eighth of the total's addresses each keep their handful of joins busy (their
+// bodies stalled after 100 Continue): they take only the places open to anyone. The rest stay
+// for members, whose session is checked before they take one; a join, a request without a
+// token and one with a wrong token get none of them. Once the joins end, joining works again.
+TEST(Transport, BusyJoinsLeaveTheReservedPlacesToMembers) {
+    const auto limits = brindlecote::company::connection_limits(64);
+    ASSERT_GT(limits.reserved, 0U);
+    // The stalled bodies are never timed out while the test runs.
+    TestServer s(limits, {std::chrono::milliseconds(10'000), std::chrono::minutes(10)});
+    constexpr std::uint32_t first_host = 0x7F000001 + 40; // 127.0.0.41 onwards
+    constexpr std::uint32_t other_host = 0x7F000001 + 30;
+    const std::string stalled_join = "POST /v1/entrar HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+                                     "Expect: 100-continue\r\nContent-Length: 2\r\n\r\n";
+    std::vector<int> busy;
+    int refused = 0;
+    for (std::uint32_t host = 0; host < limits.total / limits.per_address; ++host)
+        for (std::size_t i = 0; i < limits.per_address; ++i) {
+            const int fd = connect_local(s.port, first_host + host);
+            ASSERT_GE(fd, 0);
+            ASSERT_TRUE(send_all(fd, stalled_join));
+            const int status = read_response(fd).status;
+            if (status == 100) {
+                busy.push_back(fd);
+                continue;
+            }
+            EXPECT_EQ(status, 0) << "a join over the open places is closed at once";
+            ++refused;
+            ::close(fd);
+        }
+    EXPECT_EQ(busy.size(), limits.total - limits.reserved);
+    EXPECT_EQ(refused, static_cast<int>(limits.reserved));
+
+    // A member is answered, with or without a body to send.
+    EXPECT_EQ(
+        send_request(s.port, "GET", "/v1/eu", std::nullopt, s.admin.token, {}, other_host).status,
+        200);
+    const std::string roles = R"({"papeis":["dev"]})";
+    const int member = connect_local(s.port, other_host);
+    ASSERT_GE(member, 0);
+    ASSERT_TRUE(send_all(member, request_head("POST /v1/convites", s.admin.token,
+                                              "Expect: 100-continue\r\nContent-Length: " +
+                                                  std::to_string(roles.size()) + "\r\n")));
+    ASSERT_EQ(read_response(member).status, 100);
+    ASSERT_TRUE(send_all(member, roles));
+    const auto invited = read_response(member);
+    EXPECT_EQ(invited.status, 200) << invited.body;
+    ::close(member);
+    const std::string code = json::parse(invited.body).value("codigo", "");
+
+    // Without a session nothing takes a reserved place: a join (its code stays unspent) and a
+    // request without a token are closed at once, a wrong token is refused before any body.
+    const std::string join = R"({"codigo":")" + code + R"(","nome":"Eva"})";
+    EXPECT_EQ(send_request(s.port, "POST", "/v1/entrar", join, std::nullopt, {}, other_host).status,
+              0);
+    EXPECT_EQ(
+        send_request(s.port, "GET", "/v1/eu", std::nullopt, std::nullopt, {}, other_host).status,
+        0);
+    const int stranger = connect_local(s.port, other_host);
+    ASSERT_GE(stranger, 0);
+    ASSERT_TRUE(send_all(stranger, request_head("POST /v1/convites", "not-a-session",
+                                                "Expect: 100-continue\r\nContent-Length: 10\r\n")));
+    EXPECT_EQ(read_response(stranger).status, 401);
+    ::close(stranger);
+
+    // The stalled joins end with a body that is not JSON, which spends no join attempt.
+    for (const int fd : busy) {
+        ASSERT_TRUE(send_all(fd, "{x"));
+        EXPECT_EQ(read_response(fd).status, 400);
+        ::close(fd);
+    }
+    // Their places are given up just after their answers: the join is tried until one is free.
+    brindlecote::test::HttpResponse joined;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (joined.status == 0 && std::chrono::steady_clock::now() < until)
+        joined = send_request(s.port, "POST", "/v1/entrar", join, std::nullopt, {}, other_host);
+    EXPECT_EQ(joined.status, 200) << joined.body;
+}
+
 // The server takes the hard descriptor limit as its soft one, and caps its connections
 // within it.
 TEST(Transport, DescriptorLimitRaisedAndConnectionsCappedWithin) {
@@ -615,5 +693,8 @@ TEST(Transport, DescriptorLimitRaisedAndConnectionsCappedWithin) {
         EXPECT_GE(l.per_address, 1U);
         EXPECT_LE(l.per_address, 8U);
         EXPECT_LE(l.per_address, total / 8);
+        // Places for members, and the rest for joins.
+        EXPECT_GE(l.reserved, 1U);
+        EXPECT_LT(l.reserved, total / 2);
     }
 }
