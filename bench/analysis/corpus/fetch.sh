@@ -1,6 +1,7 @@
 #!/bin/sh
-# Fetches the corpus of real public repositories the analyser's reading is scored on, each at
-# the commit its ground truth was written for, as plain files outside the repository.
+# Fetches the corpus of real public repositories the analyser's reading is scored on, both
+# halves (repos.txt, the training half, and check.txt, the check half), each at the commit its
+# ground truth was written for, as plain files outside the repository.
 # Usage: bench/analysis/corpus/fetch.sh [dir]   (default: $CORPUS_DIR or /work/corpus)
 # With CORPUS_MIRRORS=<folder>, a bare copy at <folder>/<owner>+<name>/repo is used instead of
 # cloning from GitHub. Files the copy lacks (large blobs left out of a snapshot) are skipped.
@@ -9,7 +10,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 dir=${1:-${CORPUS_DIR:-/work/corpus}}
 mirrors=${CORPUS_MIRRORS:-}
 mkdir -p "$dir"
-grep -v '^#' "$here/repos.txt" | while read -r name repo commit _; do
+cat "$here/repos.txt" "$here/check.txt" | grep -v '^#' | while read -r name repo commit _; do
   [ -n "$name" ] || continue
   out="$dir/$name"
   if [ -f "$out/.corpus-commit" ] && [ "$(cat "$out/.corpus-commit")" = "$commit" ]; then

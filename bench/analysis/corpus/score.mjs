@@ -19,8 +19,12 @@
 // pairs (same line before path ends).
 //
 // Usage: bench/analysis/corpus/fetch.sh [dir] && node bench/analysis/corpus/score.mjs [dir]
+//   [--set train|check|all] (the training half, repos.txt, unless told; the check half is
+//   check.txt; each set gets its own table, totals and goal line)
 //   [--only name,...] [--list] (--list prints each repository's unmatched endpoints)
 //   [--scenes] (prints the summary and every scene's sentences, to read for false ones)
+// --list and --scenes print for the training half only: the check half's misses are not read
+// while rules are written, so they are never printed.
 // With CORPUS_CHECKOUT=<another checkout of this repository>, that checkout's analyser is scored.
 import { existsSync, readFileSync } from "node:fs";
 import { join, resolve } from "node:path";
@@ -35,10 +39,12 @@ const option = (f) => {
   return i >= 0 ? args[i + 1] : undefined;
 };
 const positional = args.filter(
-  (a, i) => !a.startsWith("--") && args[i - 1] !== "--only",
+  (a, i) =>
+    !a.startsWith("--") && args[i - 1] !== "--only" && args[i - 1] !== "--set",
 );
 const dir = resolve(positional[0] ?? process.env.CORPUS_DIR ?? "/work/corpus");
 const only = option("--only")?.split(",");
+const chosen = option("--set") ?? "train";
 
 export const goal = {
   exactShare: 0.95,
@@ -46,9 +52,12 @@ export const goal = {
   largestShare: 0.5,
 };
 
-/** The repositories of repos.txt as { name, repo, commit, folder }. */
-export function corpusRepos() {
-  return readFileSync(join(here, "repos.txt"), "utf8")
+/** The halves of the corpus: rules are written against train; check is scored, never read. */
+export const corpusSets = { train: "repos.txt", check: "check.txt" };
+
+/** The repositories of a set's list as { name, repo, commit, folder }. */
+export function corpusRepos(set = "train") {
+  return readFileSync(join(here, corpusSets[set]), "utf8")
     .split("\n")
     .filter((l) => l.trim() !== "" && !l.startsWith("#"))
     .map((l) => {
@@ -158,10 +167,23 @@ async function main() {
   } finally {
     remove();
   }
+  const sets = chosen === "all" ? Object.keys(corpusSets) : [chosen];
+  if (!sets.every((set) => set in corpusSets))
+    throw new Error(`--set is train, check or all, not ${chosen}`);
+  for (const set of sets) {
+    if (sets.length > 1) console.log(`\n## ${set} (${corpusSets[set]})\n`);
+    await scoreSet(analyser, set);
+  }
+}
+
+/** Scores one set's repositories, prints its table and goal line; a missed goal sets exit 1. */
+async function scoreSet(analyser, set) {
+  // The check half's misses stay unread while rules are written: only its table is printed.
+  const readable = set === "train";
   const rows = [];
   const total = { truth: 0, exact: 0, found: 0, missing: 0, falses: 0 };
   let giants = 0;
-  for (const { name, folder: part } of corpusRepos()) {
+  for (const { name, folder: part } of corpusRepos(set)) {
     if (only && !only.includes(name)) continue;
     const folder = join(dir, name, part);
     if (!existsSync(folder)) {
@@ -205,14 +227,14 @@ async function main() {
     total.found += r.found.length;
     total.missing += r.missing.length;
     total.falses += r.falses.length;
-    if (flag("--list")) {
+    if (readable && flag("--list")) {
       const show = (e) => `${e.method} ${e.path} ${e.file}:${e.line}`;
       for (const [t, e] of r.found)
         console.log(`  ${name} found  ${show(t)}  <- ${show(e)}`);
       for (const t of r.missing) console.log(`  ${name} missing ${show(t)}`);
       for (const e of r.falses) console.log(`  ${name} false  ${show(e)}`);
     }
-    if (flag("--scenes")) {
+    if (readable && flag("--scenes")) {
       console.log(`  ${name} summary: ${model.summary.en}`);
       console.log(
         `  ${name} tech: ${[...new Set(model.components.flatMap((c) => c.tech))].join(", ")}`,
@@ -280,7 +302,7 @@ async function main() {
     total.falses <= goal.falseEndpoints &&
     giants === 0;
   console.log(
-    `\ngoal: at least ${goal.exactShare * 100} % exact, no false endpoint, no component over ` +
+    `\ngoal (${set}): at least ${goal.exactShare * 100} % exact, no false endpoint, no component over ` +
       `half of the source files where there are separate top-level modules — ` +
       (met ? "met" : "missed"),
   );
