@@ -2,7 +2,8 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { BuildingSceneProps } from '../building/view/scene';
-import { fixtureAnswer } from './__fixtures__/answers';
+import { endlessAnswer, fixtureAnswer } from './__fixtures__/answers';
+import { maxResidents } from './building';
 
 // The 3-D scene stands in as a list of its flats and the view it was given.
 vi.mock('../building/view/scene', () => ({
@@ -50,10 +51,34 @@ beforeEach(() => {
   vi.stubGlobal(
     'fetch',
     vi.fn(async (address: string) => {
+      if (address.includes('user=crowd')) return new Response(crowdedAnswer);
+      if (address.includes('user=octo&after=')) return endlessAnswer().response;
       const { status, body } = fixtureAnswer(address);
       return new Response(body, { status });
     }),
   );
+});
+
+// One apartment with more residents than the page takes.
+const crowdedAnswer = JSON.stringify({
+  owner: { login: 'crowd', name: '', avatarUrl: '' },
+  total: 1,
+  apartments: [
+    {
+      name: 'everything',
+      language: { name: 'Go', color: '#00add8' },
+      residents: Array.from({ length: maxResidents + 1 }, (_, i) => ({
+        tech: `T${i}`,
+        role: 'backend',
+        color: '#00add8',
+      })),
+      url: 'https://github.com/crowd/everything',
+      stars: 0,
+      description: null,
+    },
+  ],
+  next: null,
+  fetched: 1,
 });
 
 afterEach(() => {
@@ -133,6 +158,27 @@ describe('App', () => {
     await act(async () => vi.advanceTimersByTime(60_000));
     expect(weather()).toBe('rain');
     expect(screen.getByRole('button', { name: 'auto' }).getAttribute('aria-pressed')).toBe('false');
+  });
+
+  it.each([
+    ['en', "@crowd's building came back too big to show here."],
+    ['pt', 'O prédio de @crowd veio grande demais para mostrar aqui.'],
+  ])('says in %s when an account’s answer is too large to show', async (lang, text) => {
+    localStorage.setItem('lang', lang);
+    at('/crowd');
+    render(<App />);
+    expect(await screen.findByRole('alert', {}, slow)).toHaveProperty('textContent', text);
+  });
+
+  it('keeps the building on show when the next one is too large to show', async () => {
+    localStorage.setItem('lang', 'en');
+    at('/octo');
+    render(<App />);
+    fireEvent.click(await screen.findByRole('button', { name: /Visit the next building/ }, slow));
+    expect(
+      await screen.findByRole('button', { name: /The next building is too big to show/ }, slow),
+    ).toBeTruthy();
+    expect(screen.getByRole('button', { name: 'scene:blog' })).toBeTruthy();
   });
 
   it('lets only the latest navigation apply while the studio is still loading', async () => {

@@ -4,12 +4,14 @@ import {
   fetchBuilding,
   flatIntro,
   maxApartments,
+  maxBodyBytes,
+  maxResidents,
   normaliseLogin,
   readAnswer,
   type Apartment,
   type BuildingPage,
 } from './building';
-import { fixtureAnswer } from './__fixtures__/answers';
+import { endlessAnswer, endlessChunk, fixtureAnswer } from './__fixtures__/answers';
 
 /** Answers fetch from the fixture server, recording each address asked for. */
 function fixtureFetch(asked: string[] = []) {
@@ -79,6 +81,43 @@ describe('fetchBuilding', () => {
     controller.abort();
     await expect(fetchBuilding('octo', controller.signal)).rejects.toThrow();
   });
+
+  it('stops reading a body that goes on past the bound', async () => {
+    const { state, response } = endlessAnswer();
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async () => response),
+    );
+    expect(await fetchBuilding('octo')).toEqual({ error: 'too-large' });
+    expect(state.cancelled).toBe(true);
+    // Whatever the stream had queued besides, nowhere near the 300 MB it would go on to.
+    expect(state.sent).toBeLessThanOrEqual(maxBodyBytes + 2 * endlessChunk);
+  });
+
+  it('reads nothing of a body that declares more than the bound', async () => {
+    const { state, response } = endlessAnswer(300_000_000);
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async () => response),
+    );
+    expect(await fetchBuilding('octo')).toEqual({ error: 'too-large' });
+    expect(state.cancelled).toBe(true);
+    expect(state.sent).toBeLessThanOrEqual(endlessChunk);
+  });
+
+  it.each([
+    ['exactly the bound', 0, 'octo'],
+    ['one byte more', 1, 'too-large'],
+  ])('takes a body of %s as it takes a small one', async (_, extra, expected) => {
+    const { body } = fixtureAnswer('/api/building?user=octo');
+    const padded = body + ' '.repeat(maxBodyBytes - new TextEncoder().encode(body).length + extra);
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async () => new Response(padded)),
+    );
+    const answer = await fetchBuilding('octo');
+    expect('owner' in answer ? answer.owner.login : answer.error).toBe(expected);
+  });
 });
 
 describe('readAnswer', () => {
@@ -143,18 +182,27 @@ describe('readAnswer', () => {
         ],
       }),
     ],
-    [
-      'more apartments than an answer may hold',
-      page({ apartments: apartments(maxApartments + 1) }),
-    ],
-    ['twenty thousand apartments', page({ apartments: apartments(20_000) })],
   ])('treats %s as unavailable', (_, body) => {
     expect(readAnswer(body)).toEqual({ error: 'unavailable' });
   });
 
-  it('reads an answer of as many apartments as one may hold', () => {
-    const answer = readAnswer(page({ apartments: apartments(maxApartments) }));
+  const resident = { tech: 'Go', role: 'backend', color: '#00add8' };
+  const crowded = (count: number, residents: number) =>
+    apartments(count).map((a) => ({ ...a, residents: Array(residents).fill(resident) }));
+
+  it.each([
+    ['more apartments than an answer may hold', apartments(maxApartments + 1)],
+    ['twenty thousand apartments', apartments(20_000)],
+    ['an apartment with more residents than one may hold', crowded(1, maxResidents + 1)],
+    ['sixty apartments of twenty thousand residents', crowded(maxApartments, 20_000)],
+  ])('treats %s as too large', (_, list) => {
+    expect(readAnswer(page({ apartments: list }))).toEqual({ error: 'too-large' });
+  });
+
+  it('reads an answer of as many apartments and residents as one may hold', () => {
+    const answer = readAnswer(page({ apartments: crowded(maxApartments, maxResidents) }));
     expect('apartments' in answer && answer.apartments.length).toBe(maxApartments);
+    expect('apartments' in answer && answer.apartments[0]!.residents.length).toBe(maxResidents);
   });
 
   it('keeps unknown error codes as they are', () => {

@@ -2,7 +2,8 @@
 // typed by the user made plain, the request to "/api/building", the check that its answer has the
 // shape the page expects (anything else is "unavailable"), and the answer's apartments turned into
 // flats. The server is not part of this program; the page trusts none of what it sends: addresses
-// must be https, colours must be colours.
+// must be https, colours must be colours, and an answer larger than any the page asks for (in
+// bytes, apartments or residents) is refused as "too-large" before it can freeze the page.
 
 import type { BilingualText } from '../analysis/model';
 import { buildFlat, type FlatRecord, type FlatResident, type FlatStatus } from '../flats/flat';
@@ -13,6 +14,8 @@ export const errorCodes = [
   'no-repos',
   'rate-limited',
   'unavailable',
+  // the page's own: the answer is over one of the bounds below
+  'too-large',
 ] as const;
 export type BuildingError = (typeof errorCodes)[number];
 
@@ -43,6 +46,7 @@ export interface BuildingPage {
 export type BuildingAnswer = { error: string } | BuildingPage;
 
 export const unavailable = Object.freeze({ error: 'unavailable' as const });
+export const tooLarge = Object.freeze({ error: 'too-large' as const });
 
 /** How many apartments every page after the first is expected to hold. */
 export const pageSize = 6;
@@ -53,6 +57,18 @@ export const pageSize = 6;
  * the page.
  */
 export const maxApartments = 10 * pageSize;
+
+/**
+ * The most residents one apartment may hold: every role of a flat several times over. Only the
+ * first of each role moves in, but the introduction names every technology.
+ */
+export const maxResidents = 48;
+
+/**
+ * The most bytes one answer may hold: the largest answer within the bounds above, with long
+ * descriptions and names, is well below it.
+ */
+export const maxBodyBytes = 2 * 1024 * 1024;
 
 /**
  * The login in what the user typed: trimmed, one leading "@" and a leading GitHub profile address
@@ -135,7 +151,13 @@ function readApartment(value: unknown): Apartment | null {
   return apartment;
 }
 
-/** The answer when it has the expected shape; anything else is "unavailable". */
+const overResidents = (value: unknown) =>
+  isObject(value) && Array.isArray(value.residents) && value.residents.length > maxResidents;
+
+/**
+ * The answer when it has the expected shape; "too-large" when it holds more apartments, or an
+ * apartment more residents, than the bounds; anything else is "unavailable".
+ */
 export function readAnswer(value: unknown): BuildingAnswer {
   if (!isObject(value)) return unavailable;
   if (value.error !== undefined)
@@ -146,7 +168,8 @@ export function readAnswer(value: unknown): BuildingAnswer {
   if (!isObject(owner) || typeof owner.login !== 'string' || owner.login === '') return unavailable;
   if (!isCount(value.total) || !isCount(value.fetched) || !Array.isArray(value.apartments))
     return unavailable;
-  if (value.apartments.length > maxApartments) return unavailable;
+  if (value.apartments.length > maxApartments || value.apartments.some(overResidents))
+    return tooLarge;
   if (value.next !== null && (typeof value.next !== 'string' || value.next === ''))
     return unavailable;
   const apartments: Apartment[] = [];
@@ -169,9 +192,44 @@ export function readAnswer(value: unknown): BuildingAnswer {
 }
 
 /**
+ * The body's text, read up to `maxBodyBytes`: null when it declares or sends more, and then no
+ * more of it is read. Rejects as the read does (an abort, a broken connection).
+ */
+async function boundedText(response: Response): Promise<string | null> {
+  const declared = Number(response.headers.get('content-length') ?? '');
+  if (declared > maxBodyBytes) {
+    await response.body?.cancel().catch(() => undefined);
+    return null;
+  }
+  if (!response.body) return response.text();
+  const reader = response.body.getReader();
+  const chunks: Uint8Array[] = [];
+  let size = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    size += value.byteLength;
+    if (size > maxBodyBytes) {
+      await reader.cancel().catch(() => undefined);
+      return null;
+    }
+    chunks.push(value);
+  }
+  const whole = new Uint8Array(size);
+  let at = 0;
+  for (const chunk of chunks) {
+    whole.set(chunk, at);
+    at += chunk.byteLength;
+  }
+  return new TextDecoder().decode(whole);
+}
+
+/**
  * Asks the server for one page of the account's building. An abort is passed on (the promise
- * rejects with the abort); any other failure, a body that is not JSON or one of another shape
- * gives { error: "unavailable" }. The HTTP status is not looked at: the body says it all.
+ * rejects with the abort); a body over `maxBodyBytes`, or with more apartments or residents
+ * than the bounds, gives { error: "too-large" }; any other failure, a body that is not JSON or
+ * one of another shape gives { error: "unavailable" }. The HTTP status is not looked at: the
+ * body says it all.
  */
 export async function fetchBuilding(
   login: string,
@@ -182,7 +240,8 @@ export async function fetchBuilding(
   if (cursor !== undefined) address += `&after=${encodeURIComponent(cursor)}`;
   try {
     const response = await fetch(address, signal ? { signal } : {});
-    return readAnswer(await response.json());
+    const text = await boundedText(response);
+    return text === null ? tooLarge : readAnswer(JSON.parse(text));
   } catch (reason) {
     if (signal?.aborted) throw reason;
     return unavailable;

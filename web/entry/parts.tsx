@@ -343,7 +343,9 @@ export function BuildingNavigation({
       ? t.walking[lang]
       : trip === 'failed'
         ? t.tripFailed[lang]
-        : t.nextBuilding[lang];
+        : trip === 'too-large'
+          ? t.tripTooLarge[lang]
+          : t.nextBuilding[lang];
   return (
     <div className="bc-web-nav">
       {at > 0 ? (
@@ -362,7 +364,11 @@ export function BuildingNavigation({
       {hasNext ? (
         <button
           type="button"
-          className={trip === 'failed' ? 'bc-web-nav-next bc-web-nav-failed' : 'bc-web-nav-next'}
+          className={
+            trip === 'failed' || trip === 'too-large'
+              ? 'bc-web-nav-next bc-web-nav-failed'
+              : 'bc-web-nav-next'
+          }
           disabled={moving}
           onClick={() => onVisit(1)}
         >

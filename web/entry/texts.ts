@@ -71,6 +71,10 @@ export const entryTexts = {
     pt: 'Não deu para chegar, tente de novo',
     en: "Couldn't get there, try again",
   },
+  tripTooLarge: {
+    pt: 'O próximo prédio é grande demais para mostrar',
+    en: 'The next building is too big to show',
+  },
   docker: { pt: 'Docker', en: 'Docker' },
   mode: { pt: 'Modo', en: 'Mode' },
   town: { pt: 'Prédio', en: 'Building' },
@@ -128,6 +132,10 @@ export const errorTexts = {
   unavailable: () => ({
     pt: 'Não deu para falar com o GitHub agora.',
     en: "Couldn't reach GitHub right now.",
+  }),
+  'too-large': (login: string) => ({
+    pt: `O prédio de @${login} veio grande demais para mostrar aqui.`,
+    en: `@${login}'s building came back too big to show here.`,
   }),
 } satisfies Record<string, (login: string) => BilingualText>;
 

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { act, cleanup, renderHook, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { fixtureAnswer } from './__fixtures__/answers';
+import { endlessAnswer, fixtureAnswer } from './__fixtures__/answers';
 import { buildingTotal, hasNextBuilding, useBuilding, type ReadyState } from './use-building';
 
 /**
@@ -15,6 +15,8 @@ function controlledFetch() {
     asked,
     hold: false,
     fail: 0,
+    /** Further pages answer a body that never ends. */
+    endless: false,
     release: () => waiting.splice(0).forEach((go) => go()),
   };
   const fetch = vi.fn(async (address: string, init?: RequestInit) => {
@@ -25,6 +27,7 @@ function controlledFetch() {
       control.fail--;
       throw new TypeError('offline');
     }
+    if (control.endless && address.includes('after=')) return endlessAnswer().response;
     const { status, body } = fixtureAnswer(address);
     return new Response(body, { status });
   });
@@ -170,6 +173,15 @@ describe('useBuilding', () => {
     act(() => result.current.go(1));
     s = ready(result.current.state);
     expect([s.trip, s.lots.length, s.at]).toEqual(['idle', 2, 1]);
+  });
+
+  it('keeps the building when the next one is too large to read', async () => {
+    const control = controlledFetch();
+    const { result } = await readyHook('octo');
+    control.endless = true;
+    await act(async () => expect(await result.current.prepare(1)).toBe(false));
+    const s = ready(result.current.state);
+    expect([s.trip, s.lots.length, s.at, s.lots[0]!.flats.length]).toEqual(['too-large', 1, 0, 8]);
   });
 
   it('marks a further page that answers an error as a failed trip', async () => {

@@ -9,6 +9,7 @@ import {
   apartmentsToFlats,
   fetchBuilding,
   pageSize,
+  tooLarge,
   type BuildingAnswer,
   type Owner,
 } from './building';
@@ -19,7 +20,8 @@ export interface Lot {
   fetched: number;
 }
 
-export type Trip = 'idle' | 'moving' | 'failed';
+/** "too-large": the next building's answer was over the page's bounds (see readAnswer). */
+export type Trip = 'idle' | 'moving' | 'failed' | 'too-large';
 
 export type BuildingState =
   | null
@@ -128,7 +130,10 @@ export function useBuilding(login: string | null, fetcher: Fetcher = fetchBuildi
       if (before.signal.aborted || !after || after.login !== before.login) return false;
       if (after.state.owner.login !== s.owner.login) return false;
       if ('error' in answer) {
-        set(after.login, { ...after.state, trip: 'failed' });
+        set(after.login, {
+          ...after.state,
+          trip: answer.error === tooLarge.error ? 'too-large' : 'failed',
+        });
         return false;
       }
       set(after.login, {

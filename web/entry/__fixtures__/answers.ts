@@ -38,3 +38,28 @@ export function fixtureAnswer(address: string): FixtureAnswer {
   const page = account.pages && Object.hasOwn(account.pages, after) ? account.pages[after] : null;
   return page ? json(200, page, delay) : json(400, { error: 'unavailable' }, delay);
 }
+
+/** The size of each chunk of `endlessAnswer`. */
+export const endlessChunk = 64 * 1024;
+
+/**
+ * A hostile answer that never ends: chunks of spaces, as many as the reader pulls, optionally
+ * declaring `declared` bytes. `sent` counts the bytes handed out; `cancelled` tells whether the
+ * reader gave up on the rest.
+ */
+export function endlessAnswer(declared?: number) {
+  const spaces = new Uint8Array(endlessChunk).fill(0x20);
+  const state = { sent: 0, cancelled: false };
+  const body = new ReadableStream<Uint8Array>({
+    pull(controller) {
+      controller.enqueue(spaces.slice());
+      state.sent += endlessChunk;
+    },
+    cancel() {
+      state.cancelled = true;
+    },
+  });
+  const headers: Record<string, string> =
+    declared === undefined ? {} : { 'content-length': String(declared) };
+  return { state, response: new Response(body, { status: 200, headers }) };
+}
