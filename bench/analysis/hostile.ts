@@ -10,11 +10,11 @@
 
 import { readImports } from "../../web/analysis/readers/imports";
 import { globPattern } from "../../web/analysis/readers/fileChoice";
+import { readRoutes } from "../../web/analysis/readers/routes";
 import {
   mountPrefixes,
-  readRoutes,
   type MountEdge,
-} from "../../web/analysis/readers/routes";
+} from "../../web/analysis/readers/routes/mounts";
 import {
   readCodeDetails,
   readModels,

@@ -26,25 +26,24 @@ import {
 import { agentLabel, screenLabel, subjectWord } from '../text/labels';
 import { isRequirementDoc, isTestPath, readmePattern } from '../readers/fileChoice';
 import { makeResolver, normalizePath, readImports, type Resolver } from '../readers/imports';
-import type { NestServing, RouteFound, RouteMount } from '../readers/routes';
+import { readMounts, readRoutes } from '../readers/routes';
+import { definesGoFunction, goFunctionLines } from '../readers/routes/go';
+import { mountPrefixes, resolveMountFile } from '../readers/routes/mounts';
+import { nestApplications, servedByNest, type NestServing } from '../readers/routes/nest';
+import { filePrefixes } from '../readers/routes/php';
 import {
-  definesGoFunction,
-  filePrefixes,
-  goFunctionLines,
-  joinRoute,
-  joinServed,
-  mountPrefixes,
-  nestApplications,
-  normMountPrefix,
   pythonOwnPrefix,
   pythonRouteReceivers,
   pythonTextConstants,
   pythonViewMethods,
-  readMounts,
-  readRoutes,
-  resolveMountFile,
-  servedByNest,
-} from '../readers/routes';
+} from '../readers/routes/python';
+import {
+  joinRoute,
+  joinServed,
+  normMountPrefix,
+  type RouteFound,
+  type RouteMount,
+} from '../readers/routes/shared';
 import type { CodeDetails } from '../readers/codeDetails';
 import { matchEndpoint, readCalls, readCodeDetails, readScreen } from '../readers/codeDetails';
 import { buildExternals, composeImages, databaseLabel, readAgents } from '../readers/services';

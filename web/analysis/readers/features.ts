@@ -3,6 +3,7 @@
 // files, and the commands that chat bots and command-line tools register. The text cleaners
 // here are shared with the script reader. Reading never fails: a file that throws is skipped.
 
+import { guard } from '../guard';
 import { readmePattern } from './fileChoice';
 import { type FilesMap, fileEntries } from './imports';
 import { scan } from '../text/scan';
@@ -611,29 +612,15 @@ function byDepth(files: FilesMap): [string, string][] {
 export function readFeatures(files: FilesMap, description: string | null): ReadmeResult {
   const entries = byDepth(files);
   const readme = entries.find(([p]) => readmePattern.test(baseName(p)));
-  let parsed: ReadmeResult = { about: null, features: [] };
-  if (readme) {
-    try {
-      parsed = parseReadme(readme[1]);
-    } catch {
-      parsed = { about: null, features: [] };
-    }
-  }
-  let pageTitle: string | null = null;
-  let titleSeen = false;
-  const code: FoundFeature[] = [];
-  for (const [path, text] of entries) {
-    try {
-      if (!titleSeen && baseName(path).toLowerCase() === 'index.html') {
-        titleSeen = true;
-        pageTitle = htmlTitle(text);
-      }
-      const found = [...commandFeatures(path, text), ...buttonFeatures(path, text)];
-      code.push(...found);
-    } catch {
-      // A file that cannot be read for features adds nothing.
-    }
-  }
+  const nothing: ReadmeResult = { about: null, features: [] };
+  const parsed = readme ? guard(() => parseReadme(readme[1]), nothing) : nothing;
+  // The page's title is read from the shallowest index.html.
+  const index = entries.find(([p]) => baseName(p).toLowerCase() === 'index.html');
+  const pageTitle = index ? guard(() => htmlTitle(index[1]), null) : null;
+  // A file that cannot be read for features adds nothing.
+  const code = entries.flatMap(([path, text]) =>
+    guard(() => [...commandFeatures(path, text), ...buttonFeatures(path, text)], []),
+  );
   const described = description?.trim() ?? '';
   // A page title of one word is the system's name, which says nothing of what it does.
   const titled = pageTitle !== null && /\S\s+\S/.test(pageTitle.trim()) ? pageTitle : null;

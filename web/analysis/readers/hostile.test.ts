@@ -17,7 +17,9 @@ import {
 import { globPattern } from './fileChoice';
 import { makeResolver, readAliasConfig, readImports } from './imports';
 import { importMap, readUiRoutes } from './pages';
-import { mountPrefixes, nestApplications, readMounts, readRoutes, type MountEdge } from './routes';
+import { readMounts, readRoutes } from './routes';
+import { mountPrefixes, type MountEdge } from './routes/mounts';
+import { nestApplications } from './routes/nest';
 import {
   mailSubjects,
   readActions,

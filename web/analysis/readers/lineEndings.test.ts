@@ -2,7 +2,8 @@ import { describe, expect, it } from 'vitest';
 import { readModels } from './codeDetails';
 import { commandFeatures } from './features';
 import { makeResolver, readImports } from './imports';
-import { readMounts, readRoutes, resolveMountFile } from './routes';
+import { readMounts, readRoutes } from './routes';
+import { resolveMountFile } from './routes/mounts';
 import { readTools } from './services';
 
 const crlf = (text: string) => text.replace(/\n/g, '\r\n');

@@ -3,6 +3,7 @@
 // Also the import map of a file (local name to specifier), which the route readers use for
 // mounted routers.
 
+import { guard } from '../guard';
 import { readScreen, type PageRecord, type ScreenInfo } from './codeDetails';
 import { attributeValue, tagEnd } from './features';
 import { isTestPath } from './fileChoice';
@@ -273,7 +274,8 @@ export function readPages(
     if (isTestPath(file)) continue;
     const text = fileText(files, file);
     if (text === undefined) continue;
-    try {
+    // A file that cannot be read for pages adds none.
+    guard(() => {
       const routes = readUiRoutes(file, text);
       const imports =
         routes.length > 0 ? importMap(stripComments(text, 'slash')) : new Map<string, string>();
@@ -304,9 +306,7 @@ export function readPages(
           source: { file, line: 1 },
         });
       }
-    } catch {
-      // A file that cannot be read for pages adds none.
-    }
+    }, undefined);
   }
   return pages;
 }

@@ -4,6 +4,7 @@
 // graph of their steps. Instructions are repository text shown in scenes and exports: names
 // and values that look like secrets never get through.
 
+import { guard } from '../guard';
 import type {
   Agent,
   AgentGraph,
@@ -1042,11 +1043,12 @@ export function readAgents(
   const modelOf = perFile(modelIn);
   const agents: Agent[] = [];
   for (const source of [...sources].sort((a, b) => compareCodePoints(a.path, b.path))) {
-    try {
+    // A file that cannot be read as an agent gives none.
+    const agent = guard((): Agent | null => {
       const stack = aiStack(source.packages);
-      if (stack === null) continue;
+      if (stack === null) return null;
       const component = compOf(source.path);
-      if (component === null) continue;
+      if (component === null) return null;
       const text = clean(source);
       const related = source.imports
         .map((p) => byPath.get(p))
@@ -1088,7 +1090,7 @@ export function readAgents(
           framework === 'OpenAI Agents SDK' ||
           framework === 'LangGraph' ||
           (tools.length > 0 && /while\s*\(\s*true\s*\)|while\s+True\b/.test(text));
-      agents.push({
+      return {
         id: source.path,
         name: agentName(source.path, text),
         file: source.path,
@@ -1100,10 +1102,9 @@ export function readAgents(
         tools,
         graph: explicit ?? sketchedGraph(text, model, stack.provider, instructions, tools, loop),
         loop,
-      });
-    } catch {
-      // A file that cannot be read as an agent gives none.
-    }
+      };
+    }, null);
+    if (agent !== null) agents.push(agent);
   }
   return agents;
 }

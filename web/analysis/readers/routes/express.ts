@@ -1,0 +1,251 @@
+// Express and its kin (Fastify, Hono, Koa): route calls on routers and applications, `.route()`
+// chains, and the routers a file mounts with `.use()`, a router the same file mounts carrying
+// that mount's prefix.
+
+import { matchingClose, scan } from '../../text/scan';
+import { joinRoute, normMountPrefix, type Raw, type RouteMount } from './shared';
+
+const serverHints = [
+  'express(',
+  'Router(',
+  'new Hono',
+  'fastify(',
+  'new Koa',
+  'createServer(',
+  'listen(',
+];
+const receiverWithApi =
+  /^(?:[\w$]*(?:[Rr]outer|[Rr]outes?|[Aa]pp|[Ss]erver|[Aa]pi)|r|fastify|hono|koa)$/;
+const receiverPlain = /^(?:[\w$]*(?:[Rr]outer|[Rr]outes?|[Aa]pp|[Ss]erver)|r|fastify|hono|koa)$/;
+
+const methodCallStart = /\.(?:get|post|put|patch|delete|all)\(/g;
+// A route call has a handler after its path: `app.get('title')` reads a setting.
+const methodCall = /\.(get|post|put|patch|delete|all)\(\s*(['"`])([^'"`\n]*)\2\s*,/;
+
+const useStart = /\.use\(/g;
+// `.use([path,] a, b, …)` where every argument after the path is a name or a `require(…)`: a
+// call among them (`express.json()`) makes it a use of middleware, not a mount.
+const useMount =
+  /\.use\(\s*(?:(['"`])([^'"`]+)\1\s*,\s*)?((?:(?:require\(\s*['"][^'"]+['"]\s*\)|[\w$.]+)\s*,\s*)*(?:require\(\s*['"][^'"]+['"]\s*\)|[\w$.]+))\s*,?\s*\)/;
+const useArgument = /require\(\s*['"]([^'"]+)['"]\s*\)|([\w$.]+)/g;
+// A name bound to a new application or router: `const api = express.Router()`, `= express()`.
+const boundRouter =
+  /(?:const|let|var)\s+([\w$]+)\s*(?::[^=\n]*)?=\s*(?:new\s+)?(?:express\s*\.\s*Router|Router|express|fastify|Fastify|Hono|Koa|KoaRouter)\s*\(/g;
+
+/** The names a text binds to a new application or router. */
+function boundRouters(text: string): Set<string> {
+  const out = new Set<string>();
+  if (!text.includes('(')) return out;
+  for (const m of text.matchAll(boundRouter)) out.add(m[1] as string);
+  return out;
+}
+
+interface MountCall {
+  at: number;
+  receiver: string | null;
+  prefix: string;
+  args: { name: string | null; spec: string | null }[];
+}
+
+/** The `.use(…)` calls of a JavaScript text that may mount routers, with their receivers. */
+function mountCalls(text: string): MountCall[] {
+  if (!text.includes('.use(')) return [];
+  const out: MountCall[] = [];
+  // Where each table of mounts is bound, looked for once per name.
+  const tables = new Map<string, RegExpExecArray | null>();
+  // A mount may be written on a name or on a call's result (`express.Router().use(…)`).
+  for (const { index, m } of scan(text, useStart, useMount, {
+    before: (p) => /[\w$)]/.test(p),
+    window: 2000,
+  })) {
+    let s = index;
+    while (s > 0 && /[\w$]/.test(text[s - 1] as string)) s--;
+    const receiver = s < index && (s === 0 || text[s - 1] !== '.') ? text.slice(s, index) : null;
+    const args = [...(m[3] as string).matchAll(useArgument)].map((a) => ({
+      name: a[2] ?? null,
+      spec: a[1] ?? null,
+    }));
+    const call = { at: index, receiver, prefix: normMountPrefix(m[2] ?? ''), args };
+    out.push(...(m[2] === undefined ? (tableMounts(text, s, call, tables) ?? [call]) : [call]));
+  }
+  return out;
+}
+
+const forEachBefore =
+  /([\w$]+)\s*\.\s*forEach\s*\(\s*(?:function\s*)?\(?\s*([\w$]+)\s*\)?\s*(?:=>)?\s*\{?\s*$/;
+const mountTableEntry = /\{[^{}]*\}/g;
+
+/**
+ * The mounts of a `.use(r.path, r.route)` inside a `table.forEach((r) => …)` over a table of
+ * the same text (`const routes = [{ path: '/auth', route: authRoute }, …]`): one for each entry
+ * whose path is a quoted text and whose router is a name. Null when the use is no such one.
+ */
+function tableMounts(
+  text: string,
+  start: number,
+  call: MountCall,
+  tables: Map<string, RegExpExecArray | null>,
+): MountCall[] | null {
+  const [path, router] = call.args;
+  if (call.args.length !== 2 || !path?.name || !router?.name) return null;
+  const [item, pathKey] = path.name.split('.');
+  const [same, routerKey] = router.name.split('.');
+  if (item !== same || !pathKey || !routerKey || path.name.split('.').length !== 2) return null;
+  const loop = forEachBefore.exec(text.slice(Math.max(0, start - 200), start));
+  if (!loop || loop[2] !== item) return null;
+  const name = loop[1] as string;
+  if (!tables.has(name))
+    tables.set(
+      name,
+      new RegExp(`(?:const|let|var)\\s+${name.replace(/[$]/g, '\\$')}\\s*=\\s*\\[`).exec(text),
+    );
+  const table = tables.get(name);
+  if (!table) return null;
+  const open = table.index + table[0].length - 1;
+  const close = matchingClose(text, open, open + 4000);
+  if (close < 0) return null;
+  const key = (field: string, value: string) =>
+    new RegExp(`(?:^|[\\s{,])${field.replace(/[$]/g, '\\$')}\\s*:\\s*${value}`);
+  const pathOf = key(pathKey, `(['"\`])([^'"\`\\n]*)\\1`);
+  const routerOf = key(routerKey, '([\\w$.]+)');
+  const out: MountCall[] = [];
+  for (const entry of text.slice(open, close).matchAll(mountTableEntry)) {
+    const prefix = pathOf.exec(entry[0]);
+    const target = routerOf.exec(entry[0]);
+    if (!prefix || !target) continue;
+    out.push({
+      at: open + entry.index,
+      receiver: call.receiver,
+      prefix: normMountPrefix(prefix[2] as string),
+      args: [{ name: target[1] as string, spec: null }],
+    });
+  }
+  return out;
+}
+
+/**
+ * The prefix under which each router made in a text is mounted by that same text
+ * (`const api = Router(); … module.exports = Router().use('/api', api)`), through any chain
+ * of such mounts inside the file.
+ */
+function localRouterPrefixes(
+  calls: readonly MountCall[],
+  bound: ReadonlySet<string>,
+): Map<string, string> {
+  const out = new Map<string, string>();
+  if (bound.size === 0) return out;
+  // Where each router of the file is mounted by it first: the receiver and the prefix.
+  const mountedAt = new Map<string, { receiver: string | null; prefix: string }>();
+  for (const c of calls)
+    for (const a of c.args)
+      if (a.name !== null && bound.has(a.name) && a.name !== c.receiver && !mountedAt.has(a.name))
+        mountedAt.set(a.name, { receiver: c.receiver, prefix: c.prefix });
+  for (const name of mountedAt.keys()) {
+    // Up the chain of mounts to a router the file does not mount (or to a cycle).
+    const chain: string[] = [];
+    let at: string | null = name;
+    while (at !== null && mountedAt.has(at) && !out.has(at) && !chain.includes(at)) {
+      chain.push(at);
+      at = mountedAt.get(at)!.receiver;
+    }
+    let prefix = at !== null ? (out.get(at) ?? '') : '';
+    for (const n of chain.reverse()) {
+      prefix += mountedAt.get(n)!.prefix;
+      out.set(n, prefix);
+    }
+  }
+  return out;
+}
+
+const routeChainStart = /\.route\(/g;
+const routeChain = /\.route\(\s*(['"`])([^'"`\n]*)\1\s*\)/;
+const chainedMethod = /\s*\.(get|post|put|patch|delete|all)\(/y;
+
+export function callRoutes(text: string): Raw[] {
+  // Whether an "...Api" receiver counts depends on server hints in the file: looked for only
+  // when such a receiver turns up, as most files call no route method at all.
+  let hints: boolean | null = null;
+  let bound: Set<string> | null = null;
+  let local: Map<string, string> | null = null;
+  const receives = (name: string): boolean => {
+    if (receiverPlain.test(name)) return true;
+    bound ??= boundRouters(text);
+    if (bound.has(name)) return true;
+    if (!receiverWithApi.test(name)) return false;
+    hints ??= serverHints.some((h) => text.includes(h));
+    return hints;
+  };
+  const out: Raw[] = [];
+  for (const { index, m } of scan(text, methodCallStart, methodCall, {
+    window: Infinity,
+  })) {
+    let s = index;
+    while (s > 0 && /[\w$]/.test(text[s - 1] as string)) s--;
+    if (s > 0 && /[\w$]/.test(text[s - 1] as string)) continue;
+    const receiver = text.slice(s, index);
+    if (!receives(receiver)) continue;
+    const method = m[1] === 'all' ? 'ANY' : (m[1] as string);
+    // A router mounted by this same file serves its routes under that mount's prefix.
+    bound ??= boundRouters(text);
+    local ??=
+      bound.size > 0 ? localRouterPrefixes(mountCalls(text), bound) : new Map<string, string>();
+    const prefix = local.get(receiver);
+    out.push({
+      method,
+      path: prefix ? joinRoute(prefix, m[3] as string) : (m[3] as string),
+      at: s,
+    });
+  }
+  if (!text.includes('.route(')) return out;
+  const calls = out.length;
+  // `router.route('/users').post(create).get(list)`: each method of the chain serves the path.
+  for (const { index, m } of scan(text, routeChainStart, routeChain, { window: 400 })) {
+    let s = index;
+    while (s > 0 && /\s/.test(text[s - 1] as string)) s--;
+    const end = s;
+    while (s > 0 && /[\w$]/.test(text[s - 1] as string)) s--;
+    if (s === end || (s > 0 && /[\w$.]/.test(text[s - 1] as string))) continue;
+    const receiver = text.slice(s, end);
+    if (!receives(receiver)) continue;
+    bound ??= boundRouters(text);
+    local ??=
+      bound.size > 0 ? localRouterPrefixes(mountCalls(text), bound) : new Map<string, string>();
+    const prefix = local.get(receiver);
+    const path = prefix ? joinRoute(prefix, m[2] as string) : (m[2] as string);
+    let at = index + m[0].length;
+    for (;;) {
+      chainedMethod.lastIndex = at;
+      const verb = chainedMethod.exec(text);
+      if (!verb) break;
+      const close = matchingClose(text, at + verb[0].length - 1, at + 4000);
+      if (close < 0) break;
+      const dot = text.indexOf('.', at);
+      out.push({ method: verb[1] === 'all' ? 'ANY' : (verb[1] as string), path, at: dot });
+      at = close + 1;
+    }
+  }
+  return out.length === calls ? out : out.sort((a, b) => a.at - b.at);
+}
+
+/** The routers a JavaScript text (comments blanked) mounts with `.use()`. */
+export function expressMounts(clean: string, line: (at: number) => number): RouteMount[] {
+  const out: RouteMount[] = [];
+  const calls = mountCalls(clean);
+  const bound = calls.length > 0 ? boundRouters(clean) : new Set<string>();
+  const local = localRouterPrefixes(calls, bound);
+  for (const c of calls) {
+    const outer = (c.receiver !== null ? local.get(c.receiver) : undefined) ?? '';
+    for (const a of c.args) {
+      // A router of this same file is no file to mount: its own mounts carry its prefix.
+      if (a.name !== null && bound.has(a.name)) continue;
+      out.push({
+        prefix: outer + c.prefix,
+        line: line(c.at),
+        name: a.name,
+        spec: a.spec,
+        func: '',
+      });
+    }
+  }
+  return out;
+}

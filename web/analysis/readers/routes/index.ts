@@ -1,0 +1,71 @@
+// HTTP endpoints read out of source text, one reader per web framework family, and the
+// prefixes under which routers are mounted in other files. Purely textual: no code is run or
+// parsed; comments are blanked first so commented-out routes do not count, while offsets and
+// line numbers stay valid. Every scan is bounded, so hostile text cannot make it backtrack.
+// This module picks the readers by a file's language; each family's rules are in its own.
+
+import { isTestPath } from '../fileChoice';
+import { languageOf, lineIndex, stripComments } from '../../text/text';
+import { callRoutes, expressMounts } from './express';
+import { goMounts, goRoutes } from './go';
+import { springRoutes } from './jvm';
+import { nestRoutes } from './nest';
+import { fileRoutes } from './next';
+import { phpRoutes } from './php';
+import { blankTripleQuoted, pythonMounts, pythonRoutes } from './python';
+import { railsRoutes } from './ruby';
+import { normRoutePath, type Raw, type RouteFound, type RouteMount } from './shared';
+
+const uiComponent = /\.(tsx|jsx|vue|svelte)$/i;
+
+/** The routes one file serves, in the reader's order, duplicates (method, path, line) dropped. */
+export function readRoutes(path: string, text: string): RouteFound[] {
+  const kind = languageOf(path);
+  if (kind === null || uiComponent.test(path) || isTestPath(path)) return [];
+  const clean = stripComments(text, kind === 'py' || kind === 'rb' ? 'hash' : 'slash');
+  const line = lineIndex(clean);
+  let found: RouteFound[] = [];
+  const add = (raws: Raw[]) => {
+    for (const r of raws)
+      found.push({
+        method: r.method.toUpperCase(),
+        path: normRoutePath(r.path),
+        line: line(r.at),
+        ...(r.view !== undefined ? { view: r.view } : {}),
+        ...(r.bare ? { bare: true } : {}),
+        ...(r.versions !== undefined ? { versions: r.versions } : {}),
+      });
+  };
+  if (kind === 'py') add(pythonRoutes(path, blankTripleQuoted(clean)));
+  else if (kind === 'rb')
+    found = railsRoutes(path, clean).map((r) => ({ ...r, path: normRoutePath(r.path) }));
+  else if (kind === 'php') add(phpRoutes(clean));
+  else if (kind === 'jvm') add(springRoutes(clean));
+  else if (kind === 'go') add(goRoutes(path, clean));
+  else if (kind === 'js') {
+    if (clean.includes('@Controller')) add(nestRoutes(clean));
+    add(callRoutes(clean));
+    const byPath = fileRoutes(path, clean);
+    if (byPath) found.push(...byPath);
+  }
+  if (found.length < 2) return found;
+  const seen = new Set<string>();
+  return found.filter((r) => {
+    const key = `${r.method} ${r.line} ${r.path}`;
+    if (seen.has(key)) return false;
+    seen.add(key);
+    return true;
+  });
+}
+
+/** The routers a file mounts under a prefix (Python, JavaScript and Go). */
+export function readMounts(path: string, text: string): RouteMount[] {
+  const kind = languageOf(path);
+  if (kind !== 'py' && kind !== 'js' && kind !== 'go') return [];
+  const stripped = stripComments(text, kind === 'py' ? 'hash' : 'slash');
+  const clean = kind === 'py' ? blankTripleQuoted(stripped) : stripped;
+  const line = lineIndex(clean);
+  if (kind === 'py') return pythonMounts(clean, line);
+  if (kind === 'js') return expressMounts(clean, line);
+  return goMounts(clean, line);
+}

@@ -1,0 +1,112 @@
+// What the route readers of every framework family share: the shapes of a route and of a mount,
+// the joining and normalising of paths and prefixes, and the scanning steps more than one
+// family takes.
+
+export interface RouteFound {
+  method: string;
+  path: string;
+  line: number;
+  /** the view a Django URL names (`views.ItemView`), whose methods decide the route's */
+  view?: string;
+  /** declared with an empty path: under a prefix it is the prefix itself, without a "/" after */
+  bare?: boolean;
+  /** the API versions a NestJS route is declared for ("" for version-neutral) */
+  versions?: string[];
+}
+
+export interface RouteMount {
+  prefix: string;
+  line: number;
+  name: string | null;
+  spec: string | null;
+  func: string;
+  /** the name the prefix is given by, when it is no quoted text */
+  prefixName?: string;
+  /** the type whose method `func` is (Go) */
+  receiver?: string;
+}
+
+/** A row of a resource's action table: the action, its methods, member or not, its suffix. */
+export type Action = readonly [
+  name: string,
+  methods: readonly string[],
+  member: boolean,
+  suffix: string,
+];
+
+/** A route as a reader finds it, at an offset of the text; `readRoutes` gives it its line. */
+export interface Raw {
+  method: string;
+  path: string;
+  at: number;
+  view?: string;
+  bare?: boolean;
+  versions?: string[];
+}
+
+export function normRoutePath(text: string): string {
+  let t = text.trim();
+  if (t.startsWith('^')) t = t.slice(1);
+  if (t.endsWith('$')) t = t.slice(0, -1);
+  t = t.replace(/\$\{([^{}]*)\}/g, ':$1');
+  if (!t.startsWith('/')) t = '/' + t;
+  return t.replace(/\/{2,}/g, '/');
+}
+
+/**
+ * A prefix and a path as frameworks that join them as texts serve them (FastAPI, Flask,
+ * Django, gin): a "/" at the end of the path is kept, so "/items" and "/" serve "/items/";
+ * an empty path serves the prefix as it is written.
+ */
+export function joinServed(prefix: string, path: string): string {
+  if (path === '') return normRoutePath(prefix === '' ? '/' : prefix);
+  let p = prefix;
+  while (p.endsWith('/')) p = p.slice(0, -1);
+  let q = path;
+  while (q.startsWith('/')) q = q.slice(1);
+  return normRoutePath(`${p}/${q}`);
+}
+
+export function joinRoute(prefix: string, path: string): string {
+  let p = prefix;
+  while (p.endsWith('/')) p = p.slice(0, -1);
+  let q = path;
+  while (q.startsWith('/')) q = q.slice(1);
+  if (q === '') return normRoutePath(p === '' ? '/' : p);
+  return normRoutePath(`${p}/${q}`);
+}
+
+/** A mount prefix: "^" and "$" removed, "/?" at the end as "/", then "/<text>" or empty. */
+export function normMountPrefix(text: string): string {
+  const t = text
+    .replace(/^\^/, '')
+    .replace(/\$$/, '')
+    .replace(/\/\?$/, '/')
+    .replace(/^\/+|\/+$/g, '');
+  return t === '' ? '' : `/${t}`;
+}
+
+export const quotedWords = (text: string): string[] =>
+  [...text.matchAll(/['"`]([^'"`\n]*)['"`]/g)].map((m) => m[1] as string);
+
+// The patterns of the readers, written once: a pattern written inside a function is a new
+// object at every call, and each new object costs `scan` a look-up of its twins.
+export const decoratorStart = /@/g;
+
+/**
+ * The "(…)" that follows an annotation or decorator name ending at `at` on the same line, as
+ * `(\([^)\n]*\))?` would match it there, or null. `stop` finds the next ")" or line break, so
+ * a long line of unclosed "(" is read once, not once for every one of them. The readers skip
+ * names that stand inside the arguments read, as a match of the whole pattern would.
+ */
+export function argumentsAt(
+  text: string,
+  at: number,
+  stop: (from: number) => number,
+): string | null {
+  if (text[at] !== '(') return null;
+  const close = stop(at + 1);
+  return close >= 0 && text[close] === ')' ? text.slice(at, close + 1) : null;
+}
+
+export const closeOrLineEnd = /[)\n]/;
