@@ -1,5 +1,6 @@
 #include "folder/commands.hpp"
 
+#include <cstdio>
 #include <system_error>
 
 #include "folder/folders.hpp"
@@ -25,6 +26,15 @@ void open_and_answer(Call &c, const std::filesystem::path &real_path) {
     c.reply.resolve_text(folder_info_json(*info));
 }
 
+// Why a chosen folder could not be opened: "gone", "denied" or "unreadable".
+std::string_view pick_failure_code(const std::error_code &ec) {
+    if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory)
+        return "gone";
+    if (ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted)
+        return "denied";
+    return "unreadable";
+}
+
 void pick_and_answer(Call &c) {
     if (c.app->platform == nullptr) {
         c.reply.reject("no folder dialog");
@@ -42,7 +52,9 @@ void pick_and_answer(Call &c) {
     std::error_code ec;
     const auto real_path = std::filesystem::canonical(**chosen, ec);
     if (ec) {
-        c.reply.reject(ec.message());
+        // A code the page words in its own language; the system's English text is for the log.
+        std::fprintf(stderr, "brindlecote: folder_pick: %s\n", ec.message().c_str());
+        c.reply.reject(pick_failure_code(ec));
         return;
     }
     open_and_answer(c, real_path);

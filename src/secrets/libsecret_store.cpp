@@ -4,6 +4,8 @@
 // "user". The secret is never logged.
 #include <libsecret/secret.h>
 
+#include <atomic>
+
 #include "config.hpp"
 #include "secrets/credential_store.hpp"
 #include "util/utf8.hpp"
@@ -43,20 +45,52 @@ std::unexpected<Failure> store_failure(GError *error, const char *what) {
 
 class LibsecretStore final : public CredentialStore {
   public:
+    // A locked item is not an absent one: the caller is told the store cannot be read, so that
+    // a member is not shown as in no company while the keyring is locked. The first locked read
+    // of the process may ask the user to unlock (the keyring's own prompt); once an unlock was
+    // asked for and the item stayed locked, reads no longer ask, since callers that met a locked
+    // store ask again in the background and would open a prompt each time.
     Result<std::optional<std::string>> read(std::string_view user) override {
         const std::string u(user);
+        GHashTable *attributes = secret_attributes_build(&schema(), "service", config::identifier,
+                                                         "user", u.c_str(), nullptr);
+        int flags = SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS;
+        if (!m_unlock_asked.load())
+            flags |= SECRET_SEARCH_UNLOCK;
         GError *error = nullptr;
-        gchar *secret = secret_password_lookup_sync(&schema(), nullptr, &error, "service",
-                                                    config::identifier, "user", u.c_str(), nullptr);
-        if (error != nullptr)
+        GList *items = secret_service_search_sync(
+            nullptr, &schema(), attributes, static_cast<SecretSearchFlags>(flags), nullptr, &error);
+        g_hash_table_unref(attributes);
+        if (error != nullptr) {
+            g_list_free_full(items, g_object_unref);
             return store_failure(error, "read");
-        if (secret == nullptr)
+        }
+        if (items == nullptr)
             return std::optional<std::string>{};
-        std::string text(secret);
-        secret_password_free(secret);
-        if (!utf8_valid(text))
+        // The newest readable item wins, as a lookup would pick it; locked ones cannot be read.
+        std::optional<std::string> text;
+        bool locked = false;
+        for (GList *i = items; i != nullptr && !text; i = i->next) {
+            auto *item = static_cast<SecretItem *>(i->data);
+            SecretValue *value = secret_item_get_secret(item);
+            if (value == nullptr) {
+                locked = locked || secret_item_get_locked(item);
+                continue;
+            }
+            gsize length = 0;
+            const gchar *bytes = secret_value_get(value, &length);
+            text.emplace(bytes != nullptr ? bytes : "", bytes != nullptr ? length : 0);
+            secret_value_unref(value);
+        }
+        g_list_free_full(items, g_object_unref);
+        if (locked)
+            m_unlock_asked = true;
+        if (!text)
+            return fail(locked ? "the keyring is locked" : "the stored secret could not be read",
+                        "read");
+        if (!utf8_valid(*text))
             return fail("the stored secret is not text", "read");
-        return std::optional<std::string>(std::move(text));
+        return text;
     }
 
     Result<void> write(std::string_view user, std::string_view secret) override {
@@ -81,6 +115,9 @@ class LibsecretStore final : public CredentialStore {
             return store_failure(error, "erase");
         return {};
     }
+
+  private:
+    std::atomic<bool> m_unlock_asked = false;
 };
 
 } // namespace

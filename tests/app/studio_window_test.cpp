@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -38,42 +39,93 @@ constexpr const char *tabs_drawn = R"JS(
 })()
 )JS";
 
-TEST(StudioWindow, OpensTheExampleProject) {
-    if (std::getenv("DISPLAY") == nullptr)
-        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+using Evaluate = std::function<std::string(const std::string &)>;
+
+// The first non-empty answer of `script`, asked again every 50 ms for up to a minute (reading
+// the example takes the page's analyser a moment on a slow machine); "" when none came.
+std::string poll(const Evaluate &evaluate, const std::string &script) {
+    for (int i = 0; i < 1200; ++i) {
+        if (auto answer = evaluate(script); !answer.empty())
+            return answer;
+        std::this_thread::sleep_for(50ms);
+    }
+    return "";
+}
+
+// Opens the studio's window on `address` with the real dispatcher, runs `drive` off the GTK
+// thread with a way to run scripts in the page, and closes the window when it returns.
+void run_studio(const std::string &address, const std::function<void(const Evaluate &)> &drive) {
     auto platform = test::start_window_platform("studio_window_test");
     ASSERT_TRUE(platform) << platform.error().detail;
     auto config = contexto_gerado();
     ASSERT_TRUE(config) << config.error().detail;
     Application application(platform->get());
     test::TempDir folder;
-    const WindowConfig &w = config->window;
-    WindowOptions options =
-        desktop_window_options(w, "/studio?example=1", folder.path / "data", folder.path / "cache");
+    WindowOptions options = desktop_window_options(config->window, address, folder.path / "data",
+                                                   folder.path / "cache");
     ASSERT_TRUE(
         (*platform)->create_window(std::move(options), desktop_handler(*config, application)));
     GtkPlatform &window = **platform;
     window.mostrar_janela();
-
-    std::string tabs;
     std::thread driver([&] {
-        auto evaluate = [&](const std::string &script) {
-            return test::evaluate_and_wait(window, script);
-        };
-        // Reading the example takes the page's analyser a moment: up to a minute on a slow
-        // machine.
-        for (int i = 0; i < 1200 && tabs.empty(); ++i) {
-            tabs = evaluate(tabs_drawn);
-            if (tabs.empty())
-                std::this_thread::sleep_for(50ms);
-        }
+        drive([&](const std::string &script) { return test::evaluate_and_wait(window, script); });
         window.quit(0);
     });
     window.run();
     driver.join();
-    EXPECT_TRUE(tabs == "Como funciona|Funcionalidades|Commits|Mapa" ||
-                tabs == "How it works|Features|Commits|Map")
-        << "tabs: " << tabs;
+}
+
+bool example_tabs(const std::string &tabs) {
+    return tabs == "Como funciona|Funcionalidades|Commits|Mapa" ||
+           tabs == "How it works|Features|Commits|Map";
+}
+
+TEST(StudioWindow, OpensTheExampleProject) {
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    std::string tabs;
+    run_studio("/studio?example=1",
+               [&](const Evaluate &evaluate) { tabs = poll(evaluate, tabs_drawn); });
+    EXPECT_TRUE(example_tabs(tabs)) << "tabs: " << tabs;
+}
+
+// The start screen with the company button saying the keyring did not answer, else "".
+constexpr const char *start_without_keyring = R"JS(
+(() => {
+  const mark = document.querySelector('[data-keyring-mark]');
+  const example = [...document.querySelectorAll('button')].find((b) => b.textContent.includes('✨'));
+  return mark && example ? 'start' : '';
+})()
+)JS";
+
+constexpr const char *open_example = R"JS(
+(() => {
+  const example = [...document.querySelectorAll('button')].find((b) => b.textContent.includes('✨'));
+  if (!example) return '';
+  example.click();
+  return 'clicked';
+})()
+)JS";
+
+// On a session bus with no Secret Service (a window manager without a keyring, a headless
+// session) the program is still usable: the start screen shows, with the company button saying
+// why the company waits, and the example opens. Run by with_keyring.sh no-service.
+TEST(StudioWindow, StartsAndOpensTheExampleWithoutASecretService) {
+    const char *mode = std::getenv("BRINDLECOTE_KEYRING");
+    if (std::getenv("DISPLAY") == nullptr || mode == nullptr || std::string(mode) != "no-service")
+        GTEST_SKIP() << "needs a display and the bus of with_keyring.sh no-service";
+    std::string start, clicked, tabs;
+    run_studio("/", [&](const Evaluate &evaluate) {
+        start = poll(evaluate, start_without_keyring);
+        if (start.empty())
+            return;
+        clicked = evaluate(open_example);
+        if (!clicked.empty())
+            tabs = poll(evaluate, tabs_drawn);
+    });
+    ASSERT_EQ(start, "start") << "the start screen with the keyring mark never showed";
+    ASSERT_EQ(clicked, "clicked");
+    EXPECT_TRUE(example_tabs(tabs)) << "tabs: " << tabs;
 }
 
 // What an open folder dialog shows: its title and its two buttons' labels.

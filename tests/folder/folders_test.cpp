@@ -1,3 +1,5 @@
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -90,18 +92,23 @@ TEST(Registry, PickCancelledOrFolderGone) {
     EXPECT_TRUE(r.value.is_null());
     EXPECT_FALSE(fs::exists(t.app.data_dir / "recent.json"));
 
-    // The chosen folder vanished before it could be resolved: the system's message.
-    t.desktop.choice = t.data_home / "nao-existe";
-    r = t.call("folder_pick");
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.value, "No such file or directory");
-    EXPECT_FALSE(fs::exists(t.app.data_dir / "recent.json"));
+    // The chosen folder vanished before it could be resolved, or a part of its path is no
+    // folder: a code the page words in its own language, never the system's English text.
+    std::ofstream(t.data_home / "a-file") << "x";
+    for (const auto &gone : {t.data_home / "nao-existe", t.data_home / "a-file" / "sub"}) {
+        SCOPED_TRACE(gone.string());
+        t.desktop.choice = gone;
+        r = t.call("folder_pick");
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.value, "gone");
+        EXPECT_FALSE(fs::exists(t.app.data_dir / "recent.json"));
+    }
 
-    // A choice the dialog cannot give as a local path is its error, not a cancel.
-    t.desktop.dialog_error = "The chosen folder is not on this computer";
+    // A choice the dialog cannot give as a local path is its error's code, not a cancel.
+    t.desktop.dialog_error = "not-local";
     r = t.call("folder_pick");
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.value, "The chosen folder is not on this computer");
+    EXPECT_EQ(r.value, "not-local");
     EXPECT_FALSE(fs::exists(t.app.data_dir / "recent.json"));
 }
 

@@ -1,6 +1,7 @@
 // The real Secret Service, run by with_keyring.sh: BRINDLECOTE_KEYRING is "present" (a keyring
 // daemon on a private session bus) or "absent" (no session bus).
 #include <gtest/gtest.h>
+#include <libsecret/secret.h>
 
 #include <cstdlib>
 #include <string>
@@ -81,6 +82,52 @@ TEST(Keyring, TokenCommandsTwice) {
         EXPECT_FALSE(vault.gravar("{\"token\":\"t\"}"));
     }
     EXPECT_EQ(vault.ler(), std::nullopt);
+}
+
+// Locks the keyring's default collection, as a screen lock or a login without the password
+// leaves it; true when it is locked afterwards.
+bool lock_default_collection() {
+    GError *error = nullptr;
+    SecretService *service =
+        secret_service_get_sync(SECRET_SERVICE_LOAD_COLLECTIONS, nullptr, &error);
+    if (service == nullptr) {
+        g_clear_error(&error);
+        return false;
+    }
+    SecretCollection *collection = secret_collection_for_alias_sync(
+        service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
+    g_clear_error(&error);
+    bool locked = false;
+    if (collection != nullptr) {
+        GList *objects = g_list_append(nullptr, collection);
+        secret_service_lock_sync(service, objects, nullptr, nullptr, &error);
+        g_clear_error(&error);
+        g_list_free(objects);
+        locked = secret_collection_get_locked(collection);
+        g_object_unref(collection);
+    }
+    g_object_unref(service);
+    return locked;
+}
+
+// A locked keyring is a store that cannot be read, never an absent secret: a caller must not
+// take a locked session for "in no company". Asking again stays a failure (and asks the user
+// to unlock only once), and nothing is written into the locked collection.
+TEST(Keyring, ALockedItemCannotBeReadRatherThanBeingAbsent) {
+    if (!keyring_present())
+        GTEST_SKIP() << "run through with_keyring.sh present";
+    auto store = make_system_credential_store();
+    ASSERT_TRUE(store->write("locked-entry", "kept"));
+    ASSERT_TRUE(lock_default_collection());
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const auto read = store->read("locked-entry");
+        EXPECT_FALSE(read) << (read && *read ? **read : "none");
+    }
+    EXPECT_FALSE(store->write("other-entry", "x"));
+    // The company's store over it: the stored session is "cannot tell", not "none".
+    CofreSistema vault(*store, "locked-entry");
+    EXPECT_FALSE(vault.read_checked());
 }
 
 } // namespace

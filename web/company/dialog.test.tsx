@@ -5,7 +5,8 @@ import type { Convite, Membro, ServidorStatus, SessaoInfo } from './api';
 import { answers, calls, resetBridge } from './__fixtures__/bridge';
 vi.mock('../shell/bridge', () => import('./__fixtures__/bridge'));
 
-const { CompanyDialog, CompanyJoinForm, CompanyServerForm } = await import('./dialog');
+const { CompanyButton, CompanyDialog, CompanyJoinForm, CompanyServerForm } =
+  await import('./dialog');
 
 afterEach(() => {
   cleanup();
@@ -240,5 +241,51 @@ describe('views', () => {
     expect(calls.map(([c]) => c)).toContain('empresa_sair');
     expect(changed).toHaveBeenCalledTimes(1);
     expect(onDone).toHaveBeenCalledTimes(1);
+  });
+
+  it('keeps the member in the company and says why when the keyring refuses the leave', async () => {
+    answers.set('empresa_servidor_status', status({ ligado: false }));
+    answers.set('empresa_sair', () => Promise.reject({ codigo: 'keyring' }));
+    const onDone = vi.fn();
+    const changed = vi.fn();
+    window.addEventListener('brindlecote:empresa', changed);
+    render(
+      <CompanyDialog lang="pt" eu={eu} view="inicio" onView={() => undefined} onDone={onDone} />,
+    );
+    await settle();
+    fireEvent.click(screen.getByRole('button', { name: 'Sair da empresa' }));
+    fireEvent.click(screen.getAllByRole('button', { name: 'Sair da empresa' }).at(-1)!);
+    await settle();
+    window.removeEventListener('brindlecote:empresa', changed);
+    expect(screen.getByRole('alert').textContent).toMatch(/^O chaveiro deste computador/);
+    expect(changed).not.toHaveBeenCalled();
+    expect(onDone).not.toHaveBeenCalled();
+  });
+});
+
+describe('keyring that cannot be read', () => {
+  it.each([
+    ['pt', 'O chaveiro deste computador não respondeu: a empresa fica em espera', 'Tentar de novo'],
+    ['en', "This computer's keyring didn't answer: the company waits", 'Try again'],
+  ] as const)('the button says why and its dialog asks again (%s)', async (lang, mark, again) => {
+    answers.set('empresa_servidor_status', new Error('failed'));
+    const onRetry = vi.fn();
+    const view = render(
+      <CompanyButton lang={lang} eu={null} keyring={{ retrying: false, onRetry }} />,
+    );
+    expect(screen.getByRole('img', { name: mark })).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: /Empresa|Company/ }));
+    await settle();
+    // The start view stays reachable below the notice: joining is what says the keyring again.
+    expect(
+      screen.getAllByText(lang === 'pt' ? /Entrar numa empresa/ : /Join a company/).length,
+    ).toBeGreaterThan(0);
+    fireEvent.click(screen.getByRole('button', { name: again }));
+    expect(onRetry).toHaveBeenCalledTimes(1);
+    view.rerender(<CompanyButton lang={lang} eu={null} keyring={{ retrying: true, onRetry }} />);
+    expect((screen.getByRole('button', { name: again }) as HTMLButtonElement).disabled).toBe(true);
+    view.rerender(<CompanyButton lang={lang} eu={null} keyring={null} />);
+    expect(screen.queryByRole('img', { name: mark })).toBeNull();
+    expect(screen.queryByRole('button', { name: again })).toBeNull();
   });
 });

@@ -24,6 +24,7 @@ import {
   formatCompanyTime,
   isCompanyAdmin,
   notifyCompanyChanged,
+  rejectionCode,
   roleLabels,
   type CompanyView,
   type Convite,
@@ -566,8 +567,19 @@ export function CompanyMemberView({
   onLeft: () => void;
 }) {
   const [asking, setAsking] = useState(false);
+  const [error, setError] = useState<string | null>(null);
   const leave = async () => {
-    await empresaSair().catch(() => undefined);
+    setError(null);
+    try {
+      await empresaSair();
+    } catch (reason) {
+      // A keyring that did not forget the session would bring it back once it answers.
+      if (rejectionCode(reason) === 'keyring') {
+        setAsking(false);
+        setError(companyErrorText(reason, lang));
+        return;
+      }
+    }
     notifyCompanyChanged();
     onLeft();
   };
@@ -605,6 +617,30 @@ export function CompanyMemberView({
           </button>
         </div>
       )}
+      <ErrorBox text={error} />
+    </div>
+  );
+}
+
+/** The keyring's state as the shell knows it: unreadable, and whether a new ask runs. */
+export interface KeyringTrouble {
+  retrying: boolean;
+  onRetry: () => void;
+}
+
+/** Why the company waits while the keyring cannot be read, with a way to ask again. */
+function KeyringNotice({ lang, keyring }: { lang: Lang; keyring: KeyringTrouble }) {
+  return (
+    <div className="bc-company-keyring" role="status" data-keyring-notice="">
+      <p>{companyErrorText({ codigo: 'keyring' }, lang)}</p>
+      <button
+        type="button"
+        className="bc-button"
+        disabled={keyring.retrying}
+        onClick={keyring.onRetry}
+      >
+        {l.tryAgain[lang]}
+      </button>
     </div>
   );
 }
@@ -615,12 +651,14 @@ export function CompanyDialog({
   view,
   onView,
   onDone,
+  keyring = null,
 }: {
   lang: Lang;
   eu: SessaoInfo | null;
   view: CompanyView;
   onView: (v: CompanyView) => void;
   onDone: () => void;
+  keyring?: KeyringTrouble | null;
 }) {
   const [status, setStatus] = useState<ServidorStatus | null>(null);
   const [loaded, setLoaded] = useState(false);
@@ -642,8 +680,8 @@ export function CompanyDialog({
     else void load();
   };
   if (!loaded) return <p className="bc-company-pulse">…</p>;
-  if (view === 'entrar')
-    return (
+  const content =
+    view === 'entrar' ? (
       <CompanyJoinForm
         lang={lang}
         onJoined={() => {
@@ -652,19 +690,37 @@ export function CompanyDialog({
         }}
         onBack={() => onView('inicio')}
       />
+    ) : status?.ligado ? (
+      <CompanyAdminView lang={lang} status={status} onStatus={onStatus} />
+    ) : view === 'servidor' ? (
+      <CompanyServerForm lang={lang} status={status} onStatus={onStatus} />
+    ) : eu ? (
+      <CompanyMemberView lang={lang} eu={eu} onLeft={onDone} />
+    ) : (
+      <CompanyStartView lang={lang} onView={onView} />
     );
-  if (status?.ligado) return <CompanyAdminView lang={lang} status={status} onStatus={onStatus} />;
-  if (view === 'servidor')
-    return <CompanyServerForm lang={lang} status={status} onStatus={onStatus} />;
-  if (eu) return <CompanyMemberView lang={lang} eu={eu} onLeft={onDone} />;
-  return <CompanyStartView lang={lang} onView={onView} />;
+  return (
+    <>
+      {keyring ? <KeyringNotice lang={lang} keyring={keyring} /> : null}
+      {content}
+    </>
+  );
 }
 
 // The open dialog's view outlives the button: joining or starting a server changes the
 // company, and the shell then builds the bar (and this button) anew.
 let openView: CompanyView | null = null;
 
-export function CompanyButton({ lang, eu }: { lang: Lang; eu: SessaoInfo | null }) {
+export function CompanyButton({
+  lang,
+  eu,
+  keyring = null,
+}: {
+  lang: Lang;
+  eu: SessaoInfo | null;
+  /** Set while this computer's keyring cannot be read: the button says so. */
+  keyring?: KeyringTrouble | null;
+}) {
   const [view, setViewState] = useState<CompanyView | null>(() => openView);
   const setView = useCallback((next: CompanyView | null) => {
     openView = next;
@@ -711,6 +767,17 @@ export function CompanyButton({ lang, eu }: { lang: Lang; eu: SessaoInfo | null 
             title={dot}
           />
         ) : null}
+        {keyring ? (
+          <span
+            className="bc-company-keyring-mark"
+            role="img"
+            aria-label={l.keyringMark[lang]}
+            title={l.keyringMark[lang]}
+            data-keyring-mark=""
+          >
+            {'!'}
+          </span>
+        ) : null}
       </button>
       {view ? (
         <Modal
@@ -727,6 +794,7 @@ export function CompanyButton({ lang, eu }: { lang: Lang; eu: SessaoInfo | null 
             view={view}
             onView={setView}
             onDone={() => setView(null)}
+            keyring={keyring}
           />
         </Modal>
       ) : null}

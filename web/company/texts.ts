@@ -185,10 +185,11 @@ export const companyLabels = {
     pt: 'Liga sozinho quando este computador inicia',
     en: 'Turns on by itself when this computer starts',
   },
-  // Where the system shows no tray icon, closing the window ends the program and the server.
+  // Where the system shows no tray icon, closing the window asks whether to keep it open or to
+  // stop the server and close.
   runsWhileOpen: {
-    pt: 'O servidor só atende enquanto o Brindlecote estiver aberto neste computador. Sem o ícone na bandeja do sistema, fechar a janela fecha o app e desliga o servidor.',
-    en: 'The server only answers while Brindlecote is open on this computer. Without its icon in the system tray, closing the window closes the app and stops the server.',
+    pt: 'O servidor só atende enquanto o Brindlecote estiver aberto neste computador. Sem o ícone na bandeja do sistema, fechar a janela pergunta antes: manter o app aberto ou desligar o servidor e fechar.',
+    en: 'The server only answers while Brindlecote is open on this computer. Without its icon in the system tray, closing the window asks first: keep the app open, or stop the server and close.',
   },
   autostartOff: {
     pt: 'Não foi possível ligar o início automático; abra o app depois de reiniciar o computador.',
@@ -232,6 +233,11 @@ export const companyLabels = {
     en: 'Leave the company on this computer? Presentations downloaded here are deleted. To come back, ask for a new invite.',
   },
   roleGroup: { pt: 'Papéis', en: 'Roles' },
+  keyringMark: {
+    pt: 'O chaveiro deste computador não respondeu: a empresa fica em espera',
+    en: "This computer's keyring didn't answer: the company waits",
+  },
+  tryAgain: { pt: 'Tentar de novo', en: 'Try again' },
 } satisfies Record<string, BilingualText>;
 
 /** The studio's company card and publish dialog. */

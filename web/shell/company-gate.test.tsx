@@ -1,18 +1,39 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import type { ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { CompanyState, SessaoInfo } from './neighbours';
+import type { KeyringTrouble } from '../company/dialog';
 
 const load = vi.fn<() => Promise<CompanyState>>();
 const invoke = vi.fn<(command: string) => Promise<unknown>>();
+const openDialog = vi.fn<(view: string) => void>();
 
-vi.mock('./neighbours', () => ({
+// The company button stands in as what it is told about the keyring: a retry button while the
+// keyring cannot be read.
+vi.mock('./neighbours', async () => ({
   loadCompanyState: () => load(),
   companyErrorText: () => 'company trouble',
-  CompanyButton: () => null,
+  rejectionCode: (await import('../company/api')).rejectionCode,
+  openCompanyDialog: (view: string) => openDialog(view),
+  CompanyButton: ({ keyring }: { keyring: KeyringTrouble | null }) =>
+    keyring ? (
+      <button type="button" disabled={keyring.retrying} onClick={keyring.onRetry}>
+        keyring retry
+      </button>
+    ) : null,
 }));
 vi.mock('./bridge', () => ({ invoke: (command: string) => invoke(command) }));
-vi.mock('./shell-bar', () => ({ ShellBar: () => null }));
+vi.mock('./shell-bar', () => ({
+  ShellBar: ({ company, onLeave }: { company: ReactNode; onLeave: () => void }) => (
+    <div>
+      {company}
+      <button type="button" onClick={onLeave}>
+        bar leave
+      </button>
+    </div>
+  ),
+}));
 
 const { CompanyGate, COMPANY_RELOAD_MS, KEYRING_RETRY_MS } = await import('./company-gate');
 
@@ -35,7 +56,12 @@ function deferred() {
 function renderGate() {
   return render(
     <CompanyGate lang="en">
-      {(_, eu) => <p data-testid="main">{eu ? eu.empresa.id : 'pessoal'}</p>}
+      {(bar, eu) => (
+        <>
+          {bar}
+          <p data-testid="main">{eu ? eu.empresa.id : 'pessoal'}</p>
+        </>
+      )}
     </CompanyGate>,
   );
 }
@@ -47,6 +73,7 @@ describe('CompanyGate', { timeout: 30_000 }, () => {
     vi.useFakeTimers();
     load.mockReset();
     invoke.mockReset();
+    openDialog.mockReset();
     load.mockResolvedValue({ eu: null, removido: false });
     invoke.mockResolvedValue(null);
   });
@@ -127,50 +154,83 @@ describe('CompanyGate', { timeout: 30_000 }, () => {
     expect(screen.getByTestId('main').textContent).toBe('pessoal');
   });
 
-  it('retries from the trouble screen, the button disabled while loading', async () => {
+  it('shows the studio in no company while the keyring cannot be read, then the company', async () => {
+    load
+      .mockResolvedValueOnce({ eu: null, removido: false, erro: 'keyring' })
+      .mockResolvedValueOnce({ eu: null, removido: false, erro: 'keyring' })
+      .mockResolvedValueOnce({ eu: member('acme'), removido: false });
+    renderGate();
+    await flush();
+    expect(screen.getByTestId('main').textContent).toBe('pessoal');
+    expect(screen.queryByText('company trouble')).toBeNull();
+    expect(screen.getByText('keyring retry')).toBeTruthy();
+    await act(async () => vi.advanceTimersByTime(KEYRING_RETRY_MS[0]!));
+    expect(screen.getByTestId('main').textContent).toBe('pessoal');
+    await act(async () => vi.advanceTimersByTime(KEYRING_RETRY_MS[1]!));
+    expect(load).toHaveBeenCalledTimes(3);
+    expect(screen.getByTestId('main').textContent).toBe('acme');
+    expect(screen.queryByText('keyring retry')).toBeNull();
+  });
+
+  it('asks again further apart, then once a minute for as long as the keyring fails', async () => {
+    load.mockResolvedValue({ eu: null, removido: false, erro: 'keyring' });
+    renderGate();
+    await flush();
+    const last = KEYRING_RETRY_MS[KEYRING_RETRY_MS.length - 1]!;
+    const waits = [...KEYRING_RETRY_MS, last, last];
+    for (const [i, wait] of waits.entries()) {
+      await act(async () => vi.advanceTimersByTime(wait - 1));
+      expect(load).toHaveBeenCalledTimes(i + 1);
+      await act(async () => vi.advanceTimersByTime(1));
+      expect(load).toHaveBeenCalledTimes(i + 2);
+    }
+  });
+
+  it.each([
+    ['the trouble screen', 'interno', 'Try again'],
+    ['the company button', 'keyring', 'keyring retry'],
+  ])('asks again from %s, which waits while the load runs', async (_, erro, label) => {
     const retry = deferred();
     load
-      .mockResolvedValueOnce({ eu: null, removido: false, erro: 'interno' })
+      .mockResolvedValueOnce({ eu: null, removido: false, erro })
       .mockReturnValueOnce(retry.promise);
     renderGate();
     await flush();
-    const button = screen.getByText('Try again') as HTMLButtonElement;
+    const button = screen.getByText(label) as HTMLButtonElement;
     fireEvent.click(button);
     await flush();
     expect(button.disabled).toBe(true);
     retry.answer({ eu: member('acme'), removido: false });
     await flush();
     expect(screen.getByTestId('main').textContent).toBe('acme');
-  });
-
-  it('asks again by itself after a keyring failure, and ends in the company', async () => {
-    load
-      .mockResolvedValueOnce({ eu: null, removido: false, erro: 'keyring' })
-      .mockResolvedValueOnce({ eu: member('acme'), removido: false });
-    renderGate();
-    await flush();
-    expect(screen.getByText('company trouble')).toBeTruthy();
-    expect(screen.queryByTestId('main')).toBeNull();
+    // The answer cancelled a timed retry: no further load comes of it.
     await act(async () => vi.advanceTimersByTime(KEYRING_RETRY_MS[0]!));
     expect(load).toHaveBeenCalledTimes(2);
-    expect(screen.getByTestId('main').textContent).toBe('acme');
   });
 
-  it('asks again after a keyring failure only a few times, further apart', async () => {
-    load.mockResolvedValue({ eu: null, removido: false, erro: 'keyring' });
+  it('keeps the company it shows when a later load cannot read the keyring', async () => {
+    load
+      .mockResolvedValueOnce({ eu: member('acme'), removido: false })
+      .mockResolvedValueOnce({ eu: null, removido: false, erro: 'keyring' });
     renderGate();
     await flush();
-    for (const [i, wait] of KEYRING_RETRY_MS.entries()) {
-      await act(async () => vi.advanceTimersByTime(wait - 1));
-      expect(load).toHaveBeenCalledTimes(i + 1);
-      await act(async () => vi.advanceTimersByTime(1));
-      expect(load).toHaveBeenCalledTimes(i + 2);
-    }
-    // Then only the regular loads: the five-minute one comes next.
-    const retries = KEYRING_RETRY_MS.length;
-    const waited = KEYRING_RETRY_MS.reduce((a, b) => a + b, 0);
-    await act(async () => vi.advanceTimersByTime(COMPANY_RELOAD_MS - waited - 1));
-    expect(load).toHaveBeenCalledTimes(retries + 1);
+    window.dispatchEvent(new Event('brindlecote:empresa'));
+    await flush();
+    expect(screen.getByTestId('main').textContent).toBe('acme');
+    expect(screen.getByText('keyring retry')).toBeTruthy();
+  });
+
+  it('keeps the company and opens its dialog when the keyring refuses a leave', async () => {
+    load.mockResolvedValue({ eu: member('acme'), removido: false });
+    invoke.mockRejectedValue({ codigo: 'keyring' });
+    renderGate();
+    await flush();
+    fireEvent.click(screen.getByText('bar leave'));
+    await flush();
+    expect(invoke).toHaveBeenCalledWith('empresa_sair');
+    expect(screen.getByTestId('main').textContent).toBe('acme');
+    expect(openDialog).toHaveBeenCalledWith('inicio');
+    expect(screen.getByText('keyring retry')).toBeTruthy();
   });
 
   it('drops a pending keyring retry when it goes away', async () => {

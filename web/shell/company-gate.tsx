@@ -2,11 +2,20 @@
 // minutes, on focus after a minute and whenever the company screens announce a change, and shows
 // the main view only once a load has succeeded. Overlapping loads are numbered so that only the
 // newest answer counts: an old answer arriving after a leave or a join never brings back the
-// wrong company. A keyring that could not be read (locked, or slow at start) is asked again by
-// itself a few times, further apart each time, since it usually answers once it is unlocked.
+// wrong company. A keyring that cannot be read (locked, slow at start, or no Secret Service at
+// all) does not stop the program: the studio shows as in no company, the company button says
+// why, and the gate asks again by itself, further apart each time and then once a minute, so
+// the company comes in as soon as the keyring answers.
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { invoke } from './bridge';
-import { CompanyButton, companyErrorText, loadCompanyState, type SessaoInfo } from './neighbours';
+import {
+  CompanyButton,
+  companyErrorText,
+  loadCompanyState,
+  openCompanyDialog,
+  rejectionCode,
+  type SessaoInfo,
+} from './neighbours';
 import { ShellBar } from './shell-bar';
 import { shellTexts as t } from './shell-texts';
 import type { Lang } from '../analysis/model';
@@ -14,8 +23,13 @@ import type { Lang } from '../analysis/model';
 export const COMPANY_RELOAD_MS = 300_000;
 export const COMPANY_FOCUS_AFTER_MS = 60_000;
 export const COMPANY_EVENT = 'brindlecote:empresa';
-/** The waits before each new ask after a keyring failure; the regular loads go on after them. */
-export const KEYRING_RETRY_MS = [2_000, 4_000, 8_000, 16_000, 32_000];
+/** The waits before each new ask after a keyring failure; the last one repeats while it lasts. */
+export const KEYRING_RETRY_MS = [2_000, 4_000, 8_000, 16_000, 32_000, 60_000];
+
+/** The wait before the next ask after `failures` keyring failures in a row (1 or more). */
+export function keyringRetryWait(failures: number): number {
+  return KEYRING_RETRY_MS[Math.min(failures, KEYRING_RETRY_MS.length) - 1] ?? 60_000;
+}
 
 export function ScreenFrame({ children }: { children: ReactNode }) {
   return <div className="bc-screen">{children}</div>;
@@ -67,35 +81,43 @@ export function CompanyGate({
 }) {
   const [eu, setEu] = useState<SessaoInfo | null>(null);
   const [erro, setErro] = useState<string | null>(null);
+  const [keyring, setKeyring] = useState(false);
   const [busy, setBusy] = useState(false);
   const [loaded, setLoaded] = useState(false);
   const sequence = useRef(0);
   const lastTimed = useRef(0);
-  const keyringRetries = useRef(0);
-  const [retryWait, setRetryWait] = useState<number | null>(null);
+  const keyringFailures = useRef(0);
+  const retryTimer = useRef<number | undefined>(undefined);
+  const alive = useRef(true);
 
-  const load = useCallback(async () => {
+  const load = useCallback(async function load(): Promise<void> {
     const mine = ++sequence.current;
+    window.clearTimeout(retryTimer.current);
     setBusy(true);
     const answer = await loadCompanyState();
-    if (mine !== sequence.current) return;
-    setErro(answer.erro ?? null);
-    if (answer.erro === undefined) {
-      setEu(answer.eu);
-      setLoaded(true);
-    }
+    if (mine !== sequence.current || !alive.current) return;
+    const unreadable = answer.erro === 'keyring';
+    // Unreadable is not "no company": a membership already shown stays, and none is taken away.
+    setKeyring(unreadable);
+    setErro(unreadable ? null : (answer.erro ?? null));
+    if (answer.erro === undefined) setEu(answer.eu);
+    if (answer.erro === undefined || unreadable) setLoaded(true);
     setBusy(false);
-    if (answer.erro !== 'keyring') keyringRetries.current = 0;
-    setRetryWait(
-      answer.erro === 'keyring' ? (KEYRING_RETRY_MS[keyringRetries.current++] ?? null) : null,
-    );
+    keyringFailures.current = unreadable ? keyringFailures.current + 1 : 0;
+    if (unreadable)
+      retryTimer.current = window.setTimeout(
+        () => void load(),
+        keyringRetryWait(keyringFailures.current),
+      );
   }, []);
 
   useEffect(() => {
-    if (retryWait === null) return;
-    const timer = window.setTimeout(() => void load(), retryWait);
-    return () => window.clearTimeout(timer);
-  }, [retryWait, load]);
+    alive.current = true;
+    return () => {
+      alive.current = false;
+      window.clearTimeout(retryTimer.current);
+    };
+  }, []);
 
   const timedLoad = useCallback(() => {
     lastTimed.current = Date.now();
@@ -103,7 +125,7 @@ export function CompanyGate({
   }, [load]);
 
   useEffect(() => {
-    // eslint-disable-next-line react-hooks/set-state-in-effect -- the first load starts with the gate
+    // The first load starts with the gate.
     timedLoad();
     const timer = window.setInterval(timedLoad, COMPANY_RELOAD_MS);
     const onFocus = () => {
@@ -123,9 +145,18 @@ export function CompanyGate({
   }, [load, timedLoad]);
 
   const leave = useCallback(async () => {
-    // Whatever the server says, this computer no longer shows the company.
+    // Whatever the server says, this computer no longer shows the company; but a keyring that
+    // did not forget the session would bring it back, so then the company dialog says why.
     sequence.current++;
-    await invoke('empresa_sair').catch(() => undefined);
+    const failure = await invoke('empresa_sair').then(
+      () => null,
+      (reason: unknown) => rejectionCode(reason) ?? 'interno',
+    );
+    if (failure === 'keyring') {
+      setKeyring(true);
+      openCompanyDialog('inicio');
+      return;
+    }
     setEu(null);
     setLoaded(false);
     await load();
@@ -160,7 +191,13 @@ export function CompanyGate({
   const bar = (
     <ShellBar
       lang={lang}
-      company={<CompanyButton lang={lang} eu={eu} />}
+      company={
+        <CompanyButton
+          lang={lang}
+          eu={eu}
+          keyring={keyring ? { retrying: busy, onRetry: () => void load() } : null}
+        />
+      }
       inCompany={eu !== null}
       name={eu ? `${eu.membro.nome} · ${eu.empresa.nome}` : null}
       onLeave={() => void leave()}

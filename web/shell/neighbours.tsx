@@ -7,6 +7,8 @@ import type { Lang } from '../analysis/model';
 export {
   companyErrorText,
   loadCompanyState,
+  openCompanyDialog,
+  rejectionCode,
   type CompanyState,
   type SessaoInfo,
 } from '../company/api';

@@ -65,6 +65,15 @@ export const studioTexts = {
     'the app is busy with other folders; try again in a moment',
     'o app está ocupado com outras pastas; tente de novo daqui a pouco',
   ),
+  pickNotLocal: t(
+    'the chosen folder is not on this computer',
+    'a pasta escolhida não está neste computador',
+  ),
+  pickGone: t('the folder is no longer there', 'a pasta não existe mais'),
+  pickDenied: t(
+    "this computer doesn't let the app read it",
+    'este computador não deixa o app ler essa pasta',
+  ),
 
   // Project view.
   tabPresent: t('How it works', 'Como funciona'),

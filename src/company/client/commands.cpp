@@ -83,7 +83,7 @@ void join(Call &c, const EmpresaMembro &m, const std::string &endereco, const st
         return;
     }
     if (!store_accepts_sessions(m)) {
-        reject_code(c, "interno");
+        reject_code(c, "keyring");
         return;
     }
     const json body{{"codigo", std::string(trim_spaces(codigo))},
@@ -126,7 +126,7 @@ void join(Call &c, const EmpresaMembro &m, const std::string &endereco, const st
     const Sessao s{*base, *token, std::move(*mem), std::move(*emp)};
     if (!substituir_sessao(m, s)) {
         drop_probe(m);
-        reject_code(c, "interno");
+        reject_code(c, "keyring");
         return;
     }
     c.reply.resolve_text(info_da_sessao(s, true));
@@ -168,6 +168,19 @@ void refresh(Call &c, const EmpresaMembro &m) {
     c.reply.resolve_text(info_da_sessao(*stored, same));
 }
 
+// The stored session of a command that needs one; rejects with "keyring" when the secret store
+// cannot be read and with "sem-empresa" when it holds none.
+std::optional<Sessao> session_or_reject(Call &c, const EmpresaMembro &m) {
+    auto loaded = load_session_checked(m);
+    if (!loaded) {
+        reject_code(c, "keyring");
+        return std::nullopt;
+    }
+    if (!*loaded)
+        reject_code(c, "sem-empresa");
+    return std::move(*loaded);
+}
+
 // The project list of a success answer, or none ("resposta").
 std::optional<std::vector<ProjetoInfo>> list_of(const Resposta &r) {
     return read_project_list(r.body);
@@ -204,11 +217,9 @@ Listed fetch_list(Call &c, const EmpresaMembro &m, const Sessao &s, HttpClient &
 }
 
 void list_projects(Call &c, const EmpresaMembro &m) {
-    const auto s = carregar_sessao(m);
-    if (!s) {
-        reject_code(c, "sem-empresa");
+    const auto s = session_or_reject(c, m);
+    if (!s)
         return;
-    }
     const auto file = pasta_da_empresa(m.cache_root(), s->empresa.id) / "lista.json";
     HttpClient client;
     auto answer = [&](std::string_view list_text, bool conectado) {
@@ -272,11 +283,9 @@ void open_local_copy(Call &c, const EmpresaMembro &m, const Sessao &s, std::stri
 }
 
 void open_project(Call &c, const EmpresaMembro &m, const std::string &projeto) {
-    const auto s = carregar_sessao(m);
-    if (!s) {
-        reject_code(c, "sem-empresa");
+    const auto s = session_or_reject(c, m);
+    if (!s)
         return;
-    }
     HttpClient client;
     std::vector<ProjetoInfo> list;
     const Listed listed = fetch_list(c, m, *s, client, list);
@@ -353,11 +362,9 @@ bool own_earlier_publication(HttpClient &client, const Sessao &s, std::string_vi
 
 void publish(Call &c, const EmpresaMembro &m, const std::string &projeto, const std::string &nome,
              const std::string &arquivo, std::optional<std::uint32_t> base, bool forcar) {
-    const auto s = carregar_sessao(m);
-    if (!s) {
-        reject_code(c, "sem-empresa");
+    const auto s = session_or_reject(c, m);
+    if (!s)
         return;
-    }
     auto file = parse_json(arquivo);
     if (!file || !apresentacao_valida(*file)) {
         reject_code(c, "arquivo");
@@ -440,7 +447,11 @@ void empresa_eu_command(Call &c) {
 
 void empresa_sair_command(Call &c) {
     member_job(c, [](Call &call, const EmpresaMembro &m) {
-        esquecer_sessao(m);
+        // A leave the keyring refused would come back once it answers: the page says so.
+        if (!esquecer_sessao(m)) {
+            reject_code(call, "keyring");
+            return;
+        }
         call.reply.resolve(nullptr);
     });
 }

@@ -1,6 +1,8 @@
 // The member side's page commands: joining, refreshing and leaving a company, and listing,
 // opening and publishing its presentations. Each runs as one job on the blocking pool and
-// rejects with {"codigo": code}; none hands the session token to the page.
+// rejects with {"codigo": code}; none hands the session token to the page. A secret store that
+// cannot be read or written (a locked keyring, no Secret Service) is "keyring" wherever the
+// command needs the session: it is not "no company".
 #pragma once
 
 #include "ipc/dispatch.hpp"
@@ -12,7 +14,8 @@ void empresa_entrar_command(Call &c);
 // empresa_eu: null in no company, else SessaoInfo; "keyring" when the stored session
 // could not be read.
 void empresa_eu_command(Call &c);
-// empresa_sair: null; the server is not contacted.
+// empresa_sair: null; the server is not contacted. "keyring" when the session could not be
+// forgotten (it would come back once the keyring answers).
 void empresa_sair_command(Call &c);
 // empresa_projetos: {"projetos": [ProjetoInfo], "conectado": bool}.
 void empresa_projetos_command(Call &c);

@@ -40,10 +40,31 @@ bool same_session(const Sessao &a, const Sessao &b) {
     return a.token == b.token && a.endereco == b.endereco && a.empresa.id == b.empresa.id;
 }
 
-void forget_unlocked(const EmpresaMembro &m, const std::optional<Sessao> &stored) {
+// Forgets `stored`, the stored session, and its cache folder; the store's refusal is returned.
+Result<void> forget_unlocked(const EmpresaMembro &m, const std::optional<Sessao> &stored) {
+    m.pending().reset();
     if (stored)
         remove_folder(pasta_da_empresa(m.cache_root(), stored->empresa.id));
-    (void)m.store().gravar("");
+    return m.store().gravar("");
+}
+
+// Replaces the stored session by `nova`, under the session lock; a session of another company
+// loses its cache folder. Fails when the store refuses it.
+Result<void> replace_unlocked(const EmpresaMembro &m, const Sessao &nova) {
+    const auto old = load_unlocked(m.store());
+    BRINDLECOTE_CHECK(salvar_sessao(m.store(), nova));
+    if (old && old->empresa.id != nova.empresa.id)
+        remove_folder(pasta_da_empresa(m.cache_root(), old->empresa.id));
+    return {};
+}
+
+// Stores the pending session when the store takes it now; under the session lock.
+void store_pending_unlocked(const EmpresaMembro &m) {
+    if (!m.pending())
+        return;
+    const auto pending = session_from_text(*m.pending());
+    if (!pending || replace_unlocked(m, *pending))
+        m.pending().reset();
 }
 
 // Creates `folder` and its missing parents, private to the user.
@@ -109,11 +130,13 @@ json client_error(std::string_view code) {
 
 std::optional<Sessao> carregar_sessao(const EmpresaMembro &m) {
     std::lock_guard lock(m.session_lock());
+    store_pending_unlocked(m);
     return load_unlocked(m.store());
 }
 
 Result<std::optional<Sessao>> load_session_checked(const EmpresaMembro &m) {
     std::lock_guard lock(m.session_lock());
+    store_pending_unlocked(m);
     BRINDLECOTE_TRY(text, m.store().read_checked());
     if (!text)
         return std::optional<Sessao>{};
@@ -122,17 +145,28 @@ Result<std::optional<Sessao>> load_session_checked(const EmpresaMembro &m) {
 
 Result<void> substituir_sessao(const EmpresaMembro &m, const Sessao &nova) {
     std::lock_guard lock(m.session_lock());
-    const auto old = load_unlocked(m.store());
-    if (auto stored = salvar_sessao(m.store(), nova); !stored)
-        return stored;
-    if (old && old->empresa.id != nova.empresa.id)
-        remove_folder(pasta_da_empresa(m.cache_root(), old->empresa.id));
+    BRINDLECOTE_CHECK(replace_unlocked(m, nova));
+    m.pending().reset(); // the newer session wins
     return {};
 }
 
-void esquecer_sessao(const EmpresaMembro &m) {
+void replace_session_when_possible(const EmpresaMembro &m, const Sessao &nova) {
     std::lock_guard lock(m.session_lock());
-    forget_unlocked(m, load_unlocked(m.store()));
+    if (replace_unlocked(m, nova))
+        m.pending().reset();
+    else
+        m.pending() = session_text(nova);
+}
+
+Result<void> esquecer_sessao(const EmpresaMembro &m) {
+    std::lock_guard lock(m.session_lock());
+    m.pending().reset();
+    const auto stored = load_unlocked(m.store());
+    // The cache goes only once the session is gone: a leave the store refused keeps both.
+    BRINDLECOTE_CHECK(m.store().gravar(""));
+    if (stored)
+        remove_folder(pasta_da_empresa(m.cache_root(), stored->empresa.id));
+    return {};
 }
 
 void forget_if_current(const EmpresaMembro &m, const Sessao &used) {
@@ -143,12 +177,13 @@ void forget_if_current(const EmpresaMembro &m, const Sessao &used) {
     // The company of the refused session loses its cache even when it was already forgotten.
     if (!stored)
         remove_folder(pasta_da_empresa(m.cache_root(), used.empresa.id));
-    forget_unlocked(m, stored);
+    (void)forget_unlocked(m, stored);
 }
 
 std::optional<Sessao> update_member(const EmpresaMembro &m, const Sessao &used,
                                     const std::optional<Membro> &membro) {
     std::lock_guard lock(m.session_lock());
+    store_pending_unlocked(m);
     auto stored = load_unlocked(m.store());
     if (!stored || !same_session(*stored, used))
         return stored;

@@ -21,9 +21,11 @@
 
 namespace brindlecote {
 
-// The member side's managed state, built once and never changed. `session_lock` orders every
-// read-change-write of the stored session (join, refresh, leave, a 401), so a refresh that
-// ends after a leave never stores the session again.
+// The member side's managed state, built once. `session_lock` orders every read-change-write
+// of the stored session (join, refresh, leave, a 401), so a refresh that ends after a leave
+// never stores the session again. It also guards `pending`: the host's own session when the
+// secret store refused it (a keyring locked at the first start), stored by the first session
+// operation that finds the store taking it.
 class EmpresaMembro {
   public:
     EmpresaMembro(std::filesystem::path cache_root, std::shared_ptr<Cofre> store)
@@ -32,11 +34,14 @@ class EmpresaMembro {
     [[nodiscard]] const std::filesystem::path &cache_root() const { return m_cache_root; }
     [[nodiscard]] Cofre &store() const { return *m_store; }
     [[nodiscard]] std::mutex &session_lock() const { return m_session_lock; }
+    // The session text waiting to be stored; only under `session_lock`.
+    [[nodiscard]] std::optional<std::string> &pending() const { return m_pending; }
 
   private:
     const std::filesystem::path m_cache_root;
     const std::shared_ptr<Cofre> m_store;
     mutable std::mutex m_session_lock;
+    mutable std::optional<std::string> m_pending;
 };
 
 } // namespace brindlecote
@@ -73,8 +78,13 @@ struct Sessao {
 // Replaces the stored session; a session of another company loses its cache folder. Fails
 // when the secret store refuses the session (nothing is then stored).
 [[nodiscard]] Result<void> substituir_sessao(const EmpresaMembro &m, const Sessao &nova);
-// Forgets the stored session and deletes its cache folder.
-void esquecer_sessao(const EmpresaMembro &m);
+// As `substituir_sessao`; when the secret store refuses the session, it is kept in memory and
+// stored by the first later session operation that finds the store taking it (a pending one is
+// dropped by a join or a leave meanwhile).
+void replace_session_when_possible(const EmpresaMembro &m, const Sessao &nova);
+// Forgets the stored session and deletes its cache folder. Fails when the secret store could
+// not forget it (a locked keyring): the session is then still stored and its cache kept.
+[[nodiscard]] Result<void> esquecer_sessao(const EmpresaMembro &m);
 // A 401 to a request made with `used`: forgets the stored session only while it is still
 // that one (a join that happened meanwhile is kept).
 void forget_if_current(const EmpresaMembro &m, const Sessao &used);

@@ -387,8 +387,9 @@ void sessao_do_host(EmpresaHost &host, const EmpresaMembro *member) {
     auto empresa = e != nullptr ? company_from_json(*e) : fail("missing");
     if (!membro || !empresa)
         return;
-    (void)substituir_sessao(*member, Sessao{(*local)->endereco, (*local)->token, std::move(*membro),
-                                            std::move(*empresa)});
+    // A keyring locked at the first start takes the session once it answers, without a restart.
+    replace_session_when_possible(*member, Sessao{(*local)->endereco, (*local)->token,
+                                                  std::move(*membro), std::move(*empresa)});
 }
 
 void resume_at_startup(EmpresaHost &host, const EmpresaMembro *member) {

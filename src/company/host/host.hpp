@@ -160,7 +160,7 @@ void parar_servidor(ServidorRodando &servidor);
 [[nodiscard]] std::optional<bool> inicio_automatico_ligado(LoginStart *login);
 
 // The host computer signs itself in to its own company over 127.0.0.1 as its administrator.
-// Failures are dropped.
+// Failures are dropped; a session the secret store refuses is stored once the store takes it.
 void sessao_do_host(EmpresaHost &host, const EmpresaMembro *member);
 
 // The start-up thread's turn-on-again (once per process): when servidor.json says on and no

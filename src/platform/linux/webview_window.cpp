@@ -612,7 +612,7 @@ Result<std::optional<std::filesystem::path>> GtkPlatform::pick_folder() {
         },
         DialogChoice());
     if (choice.accepted && choice.path.empty())
-        return fail("The chosen folder is not on this computer");
+        return fail("not-local", "the chosen folder has no local path");
     return path_or_none(choice);
 }
 

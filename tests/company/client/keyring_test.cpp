@@ -95,7 +95,7 @@ TEST(RealKeyring, NoSecretServiceRefusesTheJoinAndSpendsNoInvitation) {
     const json request{{"endereco", "127.0.0.2:" + std::to_string(port)},
                        {"codigo", invite.value["codigo"]},
                        {"nome", "Sem cofre"}};
-    EXPECT_EQ(member.process.call("empresa_entrar", request).code(), "interno");
+    EXPECT_EQ(member.process.call("empresa_entrar", request).code(), "keyring");
     // Nothing of a session went to the fallback file instead.
     const auto fallback = member.data_folder() / "empresa-membro.json";
     EXPECT_TRUE(!std::filesystem::exists(fallback) || std::filesystem::is_empty(fallback));

@@ -212,7 +212,7 @@ TEST(CompanyJoin, StoreThatRefusesSessionsSpendsNoInvitation) {
     const auto code = server.invitation({Papel::dev});
     const auto r =
         pc.call("empresa_entrar", {{"endereco", base_of(server)}, {"codigo", code}, {"nome", "B"}});
-    EXPECT_EQ(r.code(), "interno");
+    EXPECT_EQ(r.code(), "keyring");
     EXPECT_FALSE(fs::exists(pc.data / "empresa-membro.json")); // never written in clear
     // The invitation is still good once the store works again.
     pc.credentials.fail_write.reset();
@@ -234,7 +234,7 @@ TEST(CompanyJoin, AnUnreadableStoreKeepsItsSessionAndSpendsNoInvitation) {
         SCOPED_TRACE(codigo);
         const auto r = pc.call("empresa_entrar",
                                {{"endereco", base_of(second)}, {"codigo", codigo}, {"nome", "B"}});
-        EXPECT_EQ(r.code(), "interno");
+        EXPECT_EQ(r.code(), "keyring");
         EXPECT_EQ(pc.credentials.entries.at("empresa"), stored);
     }
     pc.credentials.fail_read.reset();
@@ -306,13 +306,52 @@ TEST(CompanyRefresh, AnUnreadableKeyringIsNotNoCompany) {
     EXPECT_EQ(me.value["conectado"], true);
 }
 
+// Every command that needs the stored session tells an unreadable keyring apart from no
+// company, and a leave the keyring refuses keeps the session and its cache for a later try.
+TEST(CompanyKeyring, CommandsThatNeedTheSessionSayTheKeyringIsUnavailable) {
+    TestServer server;
+    Computer pc;
+    const std::pair<const char *, nlohmann::json> commands[] = {
+        {"empresa_projetos", nlohmann::json::object()},
+        {"empresa_abrir", {{"projeto", "p"}}},
+        {"empresa_publicar",
+         {{"projeto", "p"},
+          {"nome", "P"},
+          {"arquivo", test_file("x").dump()},
+          {"base", nullptr},
+          {"forcar", false}}},
+    };
+    for (const auto &[command, args] : commands) {
+        SCOPED_TRACE(command);
+        EXPECT_EQ(pc.call(command, args).code(), "sem-empresa");
+        pc.credentials.fail_read = "The collection is locked";
+        EXPECT_EQ(pc.call(command, args).code(), "keyring");
+        pc.credentials.fail_read.reset();
+    }
+
+    ASSERT_TRUE(join(pc, server).ok);
+    ASSERT_TRUE(pc.call("empresa_projetos").ok);
+    const auto folder = pasta_da_empresa(pc.member.cache_root(), server.company_record.id);
+    ASSERT_TRUE(fs::exists(folder / "lista.json"));
+    pc.credentials.fail_erase = "The collection is locked";
+    pc.credentials.fail_write = "The collection is locked";
+    EXPECT_EQ(pc.call("empresa_sair").code(), "keyring");
+    EXPECT_TRUE(pc.credentials.entries.contains("empresa"));
+    EXPECT_TRUE(fs::exists(folder / "lista.json"));
+    pc.credentials.fail_erase.reset();
+    pc.credentials.fail_write.reset();
+    EXPECT_EQ(pc.call("empresa_sair").text, "null");
+    EXPECT_FALSE(pc.session());
+    EXPECT_FALSE(fs::exists(folder));
+}
+
 TEST(CompanyRefresh, ARefreshEndingAfterALeaveStoresNothing) {
     TestServer server;
     Computer pc;
     ASSERT_TRUE(join(pc, server).ok);
     const auto used = *pc.session();
     // The refresh read the session, then the person left while the server answered.
-    esquecer_sessao(pc.member);
+    ASSERT_TRUE(esquecer_sessao(pc.member));
     EXPECT_FALSE(update_member(pc.member, used, used.membro));
     EXPECT_FALSE(pc.session());
     // A 401 of an old session after a new join keeps the new one.

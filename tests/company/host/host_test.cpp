@@ -453,6 +453,41 @@ TEST(HostServer, TurnOnAgainAtStartUp) {
     EXPECT_TRUE(host.session());
 }
 
+// A keyring locked when the server starts (from the page, or again when the program starts)
+// refuses the host's own session; once the keyring answers, the host is a member of its own
+// company without the server being started again.
+TEST(HostServer, OwnSessionOnceALockedKeyringAnswers) {
+    const std::pair<const char *, std::function<void(Computer &)>> starts[] = {
+        {"from the page", [](Computer &host) { ASSERT_TRUE(turn_on(host, "Firma", "Ana").ok); }},
+        {"at start-up",
+         [](Computer &host) {
+             host.credentials.fail_read.reset();
+             host.credentials.fail_write.reset();
+             ASSERT_TRUE(turn_on(host, "Firma", "Ana").ok);
+             ASSERT_TRUE(host.call("empresa_sair").ok);
+             stop_on_exit(host.host);
+             host.credentials.fail_read = host.credentials.fail_write = "The collection is locked";
+             resume_at_startup(host.host, &host.member);
+             ASSERT_TRUE(servidor_rodando(host.host));
+         }},
+    };
+    for (const auto &[name, start] : starts) {
+        SCOPED_TRACE(name);
+        Computer host;
+        host.credentials.fail_read = host.credentials.fail_write = "The collection is locked";
+        start(host);
+        EXPECT_EQ(host.call("empresa_eu").code(), "keyring");
+        EXPECT_FALSE(host.credentials.entries.contains("empresa"));
+        host.credentials.fail_read.reset();
+        host.credentials.fail_write.reset();
+        const auto me = host.call("empresa_eu");
+        ASSERT_TRUE(me.ok) << me.text;
+        EXPECT_EQ(me.value["membro"]["nome"], "Ana");
+        EXPECT_EQ(me.value["conectado"], true);
+        EXPECT_TRUE(host.credentials.entries.contains("empresa"));
+    }
+}
+
 // After a start at login the file names the administrator the server really runs as: it is
 // written when it named none or another one, and left alone when it already names that one.
 TEST(HostServer, StartAtLoginRewritesTheFileOnlyForAnotherAdministrator) {

@@ -76,14 +76,14 @@ describe('FolderPicker', () => {
 
   it('says why a pick failed, and clears it at the next pick', async () => {
     local.recentFolders.mockResolvedValue([]);
-    local.pickFolder.mockRejectedValueOnce('Permission denied').mockResolvedValueOnce(null);
+    local.pickFolder.mockRejectedValueOnce('denied').mockResolvedValueOnce(null);
     render(<FolderPicker lang="en" onOpen={() => {}} />);
     await settle();
     const button = screen.getByRole('button', { name: /Open a folder on this computer/ });
     fireEvent.click(button);
     await settle();
     expect(screen.getByRole('alert').textContent).toBe(
-      "Couldn't open that folder: Permission denied.",
+      "Couldn't open that folder: this computer doesn't let the app read it.",
     );
     fireEvent.click(button);
     await settle();
@@ -96,13 +96,23 @@ describe('FolderPicker', () => {
       'pt',
       'Não deu para abrir essa pasta: o app está ocupado com outras pastas; tente de novo daqui a pouco.',
     ],
+    [
+      'not-local',
+      'pt',
+      'Não deu para abrir essa pasta: a pasta escolhida não está neste computador.',
+    ],
+    ['not-local', 'en', "Couldn't open that folder: the chosen folder is not on this computer."],
+    ['gone', 'pt', 'Não deu para abrir essa pasta: a pasta não existe mais.'],
+    [
+      'denied',
+      'pt',
+      'Não deu para abrir essa pasta: este computador não deixa o app ler essa pasta.',
+    ],
+    ['unreadable', 'pt', 'Não deu para abrir essa pasta.'],
     ['failed', 'en', "Couldn't open that folder."],
     [{ not: 'a text' }, 'en', "Couldn't open that folder."],
-    [
-      '  No such file or directory ',
-      'pt',
-      'Não deu para abrir essa pasta: No such file or directory.',
-    ],
+    // An English text of the system never reaches a Portuguese page.
+    ['No such file or directory', 'pt', 'Não deu para abrir essa pasta.'],
   ] as const)('words the reason %j in %s', (reason, lang, text) => {
     expect(pickFailure(reason, lang)).toBe(text);
   });

@@ -7,20 +7,22 @@ import type { FolderInfo, RecentFolder } from './local';
 import { studioTexts } from '../texts';
 import type { Lang } from '../../analysis/bilingual';
 
+/** The worded reason of each code the back end rejects a pick with. */
+const pickReasons: Partial<Record<string, keyof typeof studioTexts>> = {
+  busy: 'pickBusy',
+  'not-local': 'pickNotLocal',
+  gone: 'pickGone',
+  denied: 'pickDenied',
+};
+
 /**
- * Why a pick failed, as the user reads it: the back end's reason (the dialog's or the system's
- * own text, such as "Permission denied"), with its one code of its own worded.
+ * Why a pick failed, as the user reads it, in the page's language: the back end answers a
+ * code, and a code without a text of its own ("failed", "unreadable") gives the bare sentence.
  */
 export function pickFailure(reason: unknown, lang: Lang): string {
   const t = studioTexts;
-  // "failed" is the channel's own word for a call that got no answer: it tells the user nothing.
-  const why =
-    reason === 'busy'
-      ? t.pickBusy[lang]
-      : typeof reason === 'string' && reason.trim() !== '' && reason !== 'failed'
-        ? reason.trim()
-        : null;
-  return why === null ? `${t.pickFailed[lang]}.` : `${t.pickFailed[lang]}: ${why}.`;
+  const key = typeof reason === 'string' ? pickReasons[reason.trim()] : undefined;
+  return key === undefined ? `${t.pickFailed[lang]}.` : `${t.pickFailed[lang]}: ${t[key][lang]}.`;
 }
 
 const loadLocal = () => import('./local');
