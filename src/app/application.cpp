@@ -57,6 +57,9 @@ struct Application::State {
     asio::io_context ipc_queue;
     asio::executor_work_guard<asio::io_context::executor_type> ipc_guard{ipc_queue.get_executor()};
     asio::thread_pool blocking_pool{8};
+    // Few threads: git commands of the page come one or two at a time, and a repository that
+    // holds git until its time limit must hold none of the other pool's jobs.
+    asio::thread_pool git_pool{4};
     std::vector<std::thread> workers;
     std::thread ipc;
     Idioma language_state;
@@ -80,6 +83,7 @@ Application::Application(Platform *platform_ptr) : m_state(std::make_unique<Stat
     e.app.platform = platform_ptr;
     e.app.runtime = &e.runtime;
     e.app.blocking = &e.blocking_pool;
+    e.app.git = &e.git_pool;
     if (!e.app.data_dir.empty()) {
         const auto &dir = e.app.data_dir;
         // Every company command reads its session first: the vaults remember it.
@@ -116,6 +120,8 @@ Application::~Application() {
         t.join();
     e.blocking_pool.stop();
     e.blocking_pool.join();
+    e.git_pool.stop();
+    e.git_pool.join();
 }
 
 App &Application::app() {

@@ -175,19 +175,19 @@ void churn_body(Call &c) {
 } // namespace
 
 void git_branches_command(Call &c) {
-    run_blocking(c, branches_body);
+    run_git_blocking(c, branches_body);
 }
 
 void git_log_command(Call &c) {
-    run_blocking(c, log_body);
+    run_git_blocking(c, log_body);
 }
 
 void git_commit_command(Call &c) {
-    run_blocking(c, commit_body);
+    run_git_blocking(c, commit_body);
 }
 
 void git_churn_command(Call &c) {
-    run_blocking(c, churn_body);
+    run_git_blocking(c, churn_body);
 }
 
 } // namespace brindlecote

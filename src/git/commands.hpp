@@ -1,7 +1,8 @@
 // The page's Git commands on a registered folder. They are at-once commands whose bodies move
-// onto the blocking pool, so that a repository that holds git up to its time limit holds no
-// other command. Each looks the folder up first, then checks its own arguments, then runs git;
-// the runs of one command share one time limit.
+// onto the git runs' own pool, so that a repository that holds git up to its time limit holds
+// neither the command thread nor the blocking pool that the company and other commands use. Each
+// looks the folder up first, then checks its own arguments, then runs git; the runs of one command
+// share one time limit.
 #pragma once
 
 #include "ipc/dispatch.hpp"

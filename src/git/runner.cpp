@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <utility>
 
+#include "git/repository_files.hpp"
 #include "util/fd.hpp"
 #include "util/small_file.hpp"
 #include "util/utf8.hpp"
@@ -38,44 +39,10 @@ std::string user_attributes_file() {
     return file.native();
 }
 
-bool is_folder(const fs::path &path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // Whether `path` exists as something other than a regular file (links followed).
 bool exists_but_not_regular(const fs::path &path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
-}
-
-// The git directory and the common directory (where config lives) of the repository that git
-// finds from `folder`, searching upwards as git does: a ".git" folder or a ".git" file naming
-// the git directory, else a folder that is itself a bare repository. None outside any.
-std::optional<std::pair<fs::path, fs::path>> repository_dirs(const fs::path &folder) {
-    for (fs::path d = folder;; d = d.parent_path()) {
-        std::optional<fs::path> git_dir;
-        struct stat st;
-        const fs::path dot_git = d / ".git";
-        if (is_folder(dot_git)) {
-            git_dir = dot_git;
-        } else if (auto text = read_small_file(-1, dot_git.c_str(), 65536)) {
-            std::string_view line = trim_spaces(*text);
-            if (line.starts_with("gitdir:"))
-                git_dir = d / fs::path(std::string(trim_spaces(line.substr(7))));
-        } else if (::stat((d / "HEAD").c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-                   is_folder(d / "objects") && is_folder(d / "refs")) {
-            git_dir = d;
-        }
-        if (git_dir) {
-            fs::path common = *git_dir;
-            if (auto text = read_small_file(-1, (*git_dir / "commondir").c_str(), 65536))
-                common = *git_dir / fs::path(std::string(trim_spaces(*text)));
-            return std::pair{*git_dir, common};
-        }
-        if (d == d.parent_path() || d.empty())
-            return std::nullopt;
-    }
 }
 
 // A config include path as git reads it: "~/" from the home folder, a relative path from the
@@ -149,13 +116,16 @@ GitCommandLine git_command_line(const std::filesystem::path &folder,
     return l;
 }
 
-Result<void> check_repository_config(const std::filesystem::path &folder,
+namespace {
+
+// Checks the repository's config and config.worktree, and every file they include, to git's
+// depth of ten, without following them into anything that could block: fails with "failed"
+// when one of them, or a path one of them includes, exists and is not a regular file, and when
+// `deadline` passes first.
+Result<void> check_repository_config(const RepositoryDirs &dirs,
                                      std::chrono::steady_clock::time_point deadline) {
-    const auto dirs = repository_dirs(folder);
-    if (!dirs)
-        return {};
-    std::vector<std::pair<fs::path, int>> pending = {{dirs->second / "config", 0},
-                                                     {dirs->first / "config.worktree", 0}};
+    std::vector<std::pair<fs::path, int>> pending = {{dirs.common_dir / "config", 0},
+                                                     {dirs.git_dir / "config.worktree", 0}};
     while (!pending.empty()) {
         const auto [file, depth] = std::move(pending.back());
         pending.pop_back();
@@ -204,6 +174,18 @@ Result<void> check_repository_config(const std::filesystem::path &folder,
     return {};
 }
 
+} // namespace
+
+Result<void> check_repository(const std::filesystem::path &folder,
+                              std::chrono::steady_clock::time_point deadline) {
+    const auto dirs = find_repository(folder);
+    if (!dirs)
+        return {};
+    if (auto files = check_repository_files(*dirs, deadline); !files)
+        return files;
+    return check_repository_config(*dirs, deadline);
+}
+
 GitRuns::GitRuns(std::filesystem::path folder, std::chrono::milliseconds time_limit,
                  std::size_t max_output)
     : m_folder(std::move(folder)), m_deadline(std::chrono::steady_clock::now() + time_limit),
@@ -211,10 +193,10 @@ GitRuns::GitRuns(std::filesystem::path folder, std::chrono::milliseconds time_li
 
 Result<ProcessOutput> GitRuns::start(const std::vector<std::string> &arguments,
                                      std::function<bool(std::string_view)> sink) {
-    if (!m_config_checked)
-        m_config_checked = check_repository_config(m_folder, m_deadline);
-    if (!*m_config_checked)
-        return std::unexpected(m_config_checked->error());
+    if (!m_repository_checked)
+        m_repository_checked = check_repository(m_folder, m_deadline);
+    if (!*m_repository_checked)
+        return std::unexpected(m_repository_checked->error());
     // A run that could only be killed at once is not started.
     if (std::chrono::steady_clock::now() >= m_deadline)
         return fail("failed", "the command's git runs used up their time limit");

@@ -4,9 +4,9 @@
 // or GIT_INDEX_FILE that could point the run at another repository. The repository opened is
 // the user's but not trusted: its own configuration must not start programs (signature checks,
 // fetches of missing objects, the file-system monitor, hooks, a diff inside a submodule) nor
-// hold the caller's thread (a setting or an included file naming a FIFO), so the prefix turns
-// those off, the repository's config includes are checked before any run, the runs of one
-// command share one time limit and what git prints is bounded. Any thread.
+// hold the caller's thread (a setting, an included file or one of its refs being a FIFO), so the
+// prefix turns those off, the repository's own files and config includes are checked before any
+// run, the runs of one command share one time limit and what git prints is bounded. Any thread.
 #pragma once
 
 #include <chrono>
@@ -44,7 +44,7 @@ inline constexpr std::size_t git_max_output = 64u << 20;
 
 // The git runs of one command on one folder. They share one deadline, set when this is made,
 // so that a command of several runs is held no longer than one time limit; the repository's
-// configuration is checked once, before the first run. One thread at a time.
+// files and configuration are checked once, before the first run. One thread at a time.
 class GitRuns {
   public:
     GitRuns(std::filesystem::path folder, std::chrono::milliseconds time_limit,
@@ -54,7 +54,7 @@ class GitRuns {
     // Answers standard output (UTF-8, invalid sequences as U+FFFD, not trimmed) or the code
     // "no-git" (cannot start), "not-repo", "empty" or "failed" (non-zero exit, from its standard
     // error; also a run killed at the deadline, a run whose output went past the cap, and a
-    // repository whose configuration includes a file that is not a regular file).
+    // repository refused by check_repository).
     [[nodiscard]] Result<std::string> run(const std::vector<std::string> &arguments);
 
     // The same run with its standard output handed to `sink` as it arrives (raw bytes), for
@@ -69,7 +69,7 @@ class GitRuns {
     std::filesystem::path m_folder;
     std::chrono::steady_clock::time_point m_deadline;
     std::size_t m_max_output;
-    std::optional<Result<void>> m_config_checked;
+    std::optional<Result<void>> m_repository_checked;
 };
 
 // One run with a time limit of its own (the runner of a one-run command).
@@ -80,13 +80,14 @@ executar_git(const std::filesystem::path &folder, const std::vector<std::string>
 // The failure code for a run that exited non-zero with `stderr_text` on standard error.
 [[nodiscard]] std::string classify_git_failure(std::string_view stderr_text);
 
-// Checks the configuration files of the repository that holds `folder` (its own config and
-// config.worktree, and every file they include, to git's depth of ten) without following
-// them into anything that could block: fails with "failed" when one of them, or a path one of
-// them includes, exists and is not a regular file (a FIFO would hold every run until its time
-// limit), and when `deadline` passes first. A folder outside any repository passes.
-[[nodiscard]] Result<void> check_repository_config(const std::filesystem::path &folder,
-                                                   std::chrono::steady_clock::time_point deadline);
+// Checks the repository that holds `folder` before git runs on it, without opening anything
+// that could block: its own files (check_repository_files), then its config and
+// config.worktree and every file they include, to git's depth of ten. Fails with "failed" when
+// one of them, or a path a config includes, exists and is not a regular file (a FIFO would hold
+// every run until its time limit), and when `deadline` passes first. A folder outside any
+// repository passes.
+[[nodiscard]] Result<void> check_repository(const std::filesystem::path &folder,
+                                            std::chrono::steady_clock::time_point deadline);
 
 // Answers a command: a success resolves with the JSON text of `value`; a failure rejects with
 // its code as a JSON string.

@@ -1,6 +1,6 @@
 // A command's blocking work (network, disk, a dialog that waits for the user) moved off the
-// thread that dispatched it, onto the application's blocking pool, with the same guard the
-// dispatcher puts around a command's body.
+// thread that dispatched it, onto the application's blocking pool (git runs onto a pool of
+// their own), with the same guard the dispatcher puts around a command's body.
 #pragma once
 
 #include <functional>
@@ -24,5 +24,9 @@ void run_guarded(std::string_view name, CommandWork &work, Call &call,
 // ("failed", or a command family's own refusal such as the company's "interno"), and the
 // pool's thread goes on serving. Any thread.
 void run_blocking(Call &call, CommandWork work, json refusal = "failed");
+
+// The same on the git runs' own pool (`call.app->git`), guarded the same way; at once on the
+// calling thread when there is no application or no such pool (tests). Any thread.
+void run_git_blocking(Call &call, CommandWork work);
 
 } // namespace brindlecote

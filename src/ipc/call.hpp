@@ -94,6 +94,9 @@ struct App {
     const GitHubSettings *github = nullptr; // none: the addresses the program was built with
     boost::asio::io_context *runtime = nullptr;
     boost::asio::thread_pool *blocking = nullptr;
+    // The git runs' own pool: a repository that holds git until its time limit holds only other
+    // git commands, never the company's or any other blocking job.
+    boost::asio::thread_pool *git = nullptr;
     // How long the git runs of one command may take together.
     std::chrono::milliseconds git_time_limit{20'000};
 };

@@ -1,9 +1,12 @@
-// The running application's command thread: an at-once command sent while a git command waits
-// on its repository is answered at once, not after the git command.
+// The running application's threads: an at-once command sent while a git command waits on its
+// repository is answered at once, not after the git command, and waiting git commands hold
+// none of the blocking pool's jobs.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <optional>
@@ -15,7 +18,6 @@
 #include "app/application.hpp"
 #include "common/temp_dir.hpp"
 #include "platform/platform.hpp"
-#include "util/process.hpp"
 
 namespace brindlecote {
 namespace {
@@ -54,46 +56,115 @@ struct IsolatedHome {
     }
 };
 
-void git(const fs::path &folder, std::vector<std::string> args) {
-    args.insert(args.begin(), {"git", "-C", folder.string(), "-c", "user.name=Ana", "-c",
-                               "user.email=ana@example.com"});
-    const auto r = run_process(args);
-    ASSERT_TRUE(r && r->status == 0) << args[5];
-}
+// A git first on PATH that waits, whatever it is asked, until the test opens its gate, as a git
+// held by its repository would, and then prints nothing and succeeds. For the test's lifetime.
+class GatedGit {
+  public:
+    GatedGit() {
+        m_gate = m_bin / "gate";
+        EXPECT_EQ(::mkfifo(m_gate.c_str(), 0600), 0);
+        const auto git = m_bin / "git";
+        std::ofstream(git) << "#!/bin/sh\nexec cat '" << m_gate.string() << "' >/dev/null\n";
+        fs::permissions(git, fs::perms::owner_all);
+        const char *path = std::getenv("PATH");
+        m_old_path = path ? path : "";
+        ::setenv("PATH", (m_bin.path.string() + ":" + m_old_path).c_str(), 1);
+    }
+    ~GatedGit() {
+        open_gate();
+        ::setenv("PATH", m_old_path.c_str(), 1);
+    }
+    GatedGit(const GatedGit &) = delete;
+    GatedGit &operator=(const GatedGit &) = delete;
 
-TEST(CommandThread, AtOnceCommandsPassAWaitingGitCommand) {
+    // Lets every waiting git end, and every later one end at once: the FIFO gets a writer (which
+    // wakes the readers blocked in open), a regular empty file takes its name for the runs
+    // still to come, and the writer closes (end of input for those reading).
+    void open_gate() {
+        if (m_open)
+            return;
+        m_open = true;
+        const int writer = ::open(m_gate.c_str(), O_RDWR | O_CLOEXEC);
+        std::ofstream(m_bin / "gate.file").flush();
+        fs::rename(m_bin / "gate.file", m_gate);
+        if (writer >= 0)
+            ::close(writer);
+    }
+
+  private:
+    test::TempDir m_bin;
+    fs::path m_gate;
+    std::string m_old_path;
+    bool m_open = false;
+};
+
+// The running application with a folder picked, and a way to send it a page command. The gate
+// opens before the application stops, which waits for its git runs.
+struct RunningApp {
+    GatedGit &git;
     IsolatedHome isolated;
-    // A repository whose packed refs are a FIFO: every git run on it waits until killed.
-    test::TempDir repo;
-    git(repo.path, {"init", "-q", "--template="});
-    git(repo.path, {"commit", "-q", "--allow-empty", "-m", "um"});
-    git(repo.path, {"pack-refs", "--all"});
-    fs::remove(repo.path / ".git" / "packed-refs");
-    ASSERT_EQ(::mkfifo((repo.path / ".git" / "packed-refs").c_str(), 0600), 0);
-
+    test::TempDir folder;
     OneFolderPlatform platform;
-    platform.folder = repo.path;
-    Application application(&platform);
-    application.app().git_time_limit = std::chrono::seconds(5);
-    const auto send = [&application](std::string name, nlohmann::json payload) {
+    std::optional<Application> application;
+    nlohmann::json id;
+    explicit RunningApp(GatedGit &gated) : git(gated) {
+        platform.folder = folder.path;
+        application.emplace(&platform);
+        // Far beyond the test: only the gate ends a waiting git.
+        application->app().git_time_limit = std::chrono::minutes(10);
+        const auto picked = send("folder_pick", nlohmann::json::object()).get();
+        EXPECT_TRUE(picked.first) << picked.second;
+        id = nlohmann::json::parse(picked.second).value("id", nlohmann::json());
+    }
+    ~RunningApp() {
+        git.open_gate();
+        application.reset();
+    }
+    RunningApp(const RunningApp &) = delete;
+    RunningApp &operator=(const RunningApp &) = delete;
+    std::future<Answer> send(std::string name, nlohmann::json payload) {
         auto answer = std::make_shared<std::promise<Answer>>();
         auto future = answer->get_future();
-        application.serve(Request{std::move(name), std::move(payload), {}},
-                          [answer](bool ok, std::string body) {
-                              answer->set_value({ok, std::move(body)});
-                          });
+        application->serve(Request{std::move(name), std::move(payload), {}},
+                           [answer](bool ok, std::string body) {
+                               answer->set_value({ok, std::move(body)});
+                           });
         return future;
-    };
-    const auto picked = send("folder_pick", nlohmann::json::object()).get();
-    ASSERT_TRUE(picked.first) << picked.second;
-    const auto id = nlohmann::json::parse(picked.second)["id"];
+    }
+};
 
-    auto branches = send("git_branches", {{"id", id}});
-    auto language = send("app_idioma", {{"lang", "en"}});
+TEST(CommandThread, AtOnceCommandsPassAWaitingGitCommand) {
+    GatedGit git;
+    RunningApp app(git);
+    auto branches = app.send("git_branches", {{"id", app.id}});
+    auto language = app.send("app_idioma", {{"lang", "en"}});
     EXPECT_EQ(language.get(), (Answer{true, "null"}));
     EXPECT_EQ(branches.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
         << "the at-once command waited for git";
-    EXPECT_EQ(branches.get(), (Answer{false, "\"failed\""}));
+    git.open_gate();
+    EXPECT_EQ(branches.get(), (Answer{true, "[]"}));
+}
+
+// More waiting git commands than either pool has threads: the jobs of the blocking pool (the
+// folder dialog, the folder walk, every company command) still run.
+TEST(CommandThread, WaitingGitCommandsHoldNoOtherPoolJob) {
+    GatedGit git;
+    RunningApp app(git);
+    std::vector<std::future<Answer>> waiting;
+    for (int i = 0; i < 12; ++i)
+        waiting.push_back(app.send("git_log", {{"id", app.id}, {"page", 1}}));
+    auto pick = app.send("folder_pick", nlohmann::json::object());
+    auto tree = app.send("folder_tree", {{"id", app.id}});
+    // Generous: these are answered in a moment unless they queue behind git.
+    ASSERT_EQ(pick.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_TRUE(pick.get().first);
+    ASSERT_EQ(tree.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_EQ(tree.get(), (Answer{true, "[[],false]"}));
+    for (const auto &w : waiting)
+        EXPECT_EQ(w.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    git.open_gate();
+    for (auto &w : waiting)
+        EXPECT_EQ(w.get(), (Answer{true, R"({"commits":[],"next":null})"}));
 }
 
 } // namespace

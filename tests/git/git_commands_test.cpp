@@ -59,14 +59,17 @@ struct Repo {
 };
 
 // Every git the commands start is counted, by the folder it runs on, through a stand-in for git
-// first on PATH that notes its folder and hands over to the real one. For the test's lifetime.
+// first on PATH that notes its folder and hands over to the real one, or, with `hang` set,
+// never ends (as a git waiting on something outside would). For the test's lifetime.
 struct GitStarts {
     TempDir bin;
     std::string old_path;
-    GitStarts() {
+    explicit GitStarts(bool hang = false) {
         const auto real = run_checked({"sh", "-c", "command -v git"});
+        const std::string then =
+            hang ? "exec sleep 300" : "exec '" + std::string(trim(real)) + "' \"$@\"";
         write_file(bin / "git", "#!/bin/sh\nprintf '%s\\n' \"$2\" >> '" + (bin / "log").string() +
-                                    "'\nexec '" + std::string(trim(real)) + "' \"$@\"\n");
+                                    "'\n" + then + "\n");
         fs::permissions(bin / "git", fs::perms::owner_all);
         const char *path = std::getenv("PATH");
         old_path = path ? path : "";
@@ -652,6 +655,48 @@ TEST(Commit, HugePatchesKeepOnlyWhatTheAnswerShows) {
     EXPECT_LT(growth, bound_kib) << "KiB";
 }
 
+// A repository of two commits (a.txt from "1" to "2") with a FIFO beside it, for the cases of a
+// repository that names a FIFO or holds one.
+struct FifoCase {
+    Repo repo;
+    GitTestApp t;
+    std::string head;
+    fs::path fifo;
+    FifoCase() {
+        t.app.git_time_limit = std::chrono::seconds(10);
+        write_file(repo.folder / "a.txt", "1\n");
+        repo.commit("um");
+        write_file(repo.folder / "a.txt", "2\n");
+        repo.commit("dois");
+        head = repo.git({"rev-parse", "HEAD"}).substr(0, 40);
+        fifo = repo.isolated.home / "fifo";
+        make_fifo(fifo);
+    }
+    // The four git commands on `folder`: with `refused`, each answers "failed" and git never
+    // starts on the folder; otherwise each reads the two commits as usual.
+    void expect_commands(const fs::path &folder, bool refused) {
+        const auto id = t.pick(folder);
+        GitStarts starts;
+        const std::vector<Answer> answers = {
+            t.call("git_branches", {{"id", id}}),
+            t.call("git_log", {{"id", id}, {"page", 1}}),
+            t.call("git_commit", {{"id", id}, {"sha", head}}),
+            t.call("git_churn", {{"id", id}, {"limit", 5}}),
+        };
+        if (refused) {
+            for (const auto &a : answers)
+                EXPECT_EQ(a.value, "failed") << a.text;
+            EXPECT_EQ(starts.on(folder), 0u) << "git started on the folder";
+            return;
+        }
+        EXPECT_TRUE(answers[0].ok) << answers[0].text;
+        EXPECT_EQ(answers[1].value["commits"].size(), 2u) << answers[1].text;
+        EXPECT_EQ(answers[2].value["files"][0]["patch"], "@@ -1 +1 @@\n-1\n+2\n")
+            << answers[2].text;
+        EXPECT_EQ(answers[3].value["commits"], 2) << answers[3].text;
+    }
+};
+
 // Settings and files of a repository that name a FIFO, which git would open and wait on: runs
 // name files of their own in place of the settings' and of the mailmap, and a config include of
 // anything but a regular file is refused before git starts on the folder.
@@ -675,16 +720,9 @@ TEST(Runner, FifoInTheRepositoryHoldsNothing) {
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        Repo r;
-        GitTestApp t;
-        t.app.git_time_limit = std::chrono::seconds(10);
-        write_file(r.folder / "a.txt", "1\n");
-        r.commit("um");
-        write_file(r.folder / "a.txt", "2\n");
-        r.commit("dois");
-        const std::string head = r.git({"rev-parse", "HEAD"}).substr(0, 40);
-        const auto fifo = r.isolated.home / "fifo";
-        make_fifo(fifo);
+        FifoCase c;
+        Repo &r = c.repo;
+        const auto &fifo = c.fifo;
         const auto with_fifo = [&fifo](std::string text) {
             if (const auto at = text.find('@'); at != std::string::npos)
                 text.replace(at, 1, fifo.string());
@@ -698,42 +736,158 @@ TEST(Runner, FifoInTheRepositoryHoldsNothing) {
         // Last: from here on git run on the folder by the test itself could wait on the FIFO.
         if (row.appended != nullptr)
             std::ofstream(r.folder / ".git" / "config", std::ios::app) << with_fifo(row.appended);
-        const auto id = t.pick(r.folder.path);
-        GitStarts starts;
-        const std::vector<Answer> answers = {
-            t.call("git_branches", {{"id", id}}),
-            t.call("git_log", {{"id", id}, {"page", 1}}),
-            t.call("git_commit", {{"id", id}, {"sha", head}}),
-            t.call("git_churn", {{"id", id}, {"limit", 5}}),
-        };
-        if (row.refused) {
-            for (const auto &a : answers)
-                EXPECT_EQ(a.value, "failed");
-            EXPECT_EQ(starts.on(r.folder.path), 0u) << "git started on the folder";
-            continue;
-        }
-        EXPECT_TRUE(answers[0].ok) << answers[0].text;
-        EXPECT_EQ(answers[1].value["commits"].size(), 2u) << answers[1].text;
-        EXPECT_EQ(answers[2].value["files"][0]["patch"], "@@ -1 +1 @@\n-1\n+2\n")
-            << answers[2].text;
-        EXPECT_EQ(answers[3].value["commits"], 2) << answers[3].text;
+        c.expect_commands(r.folder.path, row.refused);
     }
 }
 
-// The runs of one command share one time limit: a repository whose every run waits on a FIFO
-// (its packed refs) holds a command of several runs for one limit, not one per run, and the
-// runs after the first are not even started.
+// A repository whose own files, which git opens whatever they are, include a FIFO (or a link to
+// one): every git command is refused before git starts on the folder, so none waits for its
+// time limit. The same repositories without the FIFO are read as usual.
+TEST(Runner, FifoAmongTheRepositoryFilesIsRefused) {
+    struct Row {
+        const char *name;
+        // Makes the hostile file in a repository of two commits, after every git run the test
+        // itself makes on it; answers the folder to open when it is not the repository itself.
+        std::function<std::optional<fs::path>(Repo &, const fs::path &fifo)> hostile;
+        bool refused = true;
+    };
+    const auto fifo_at = [](const char *place) {
+        return [place](Repo &r, const fs::path &) -> std::optional<fs::path> {
+            fs::remove(r.folder / place);
+            make_fifo(r.folder / place);
+            return std::nullopt;
+        };
+    };
+    const auto pack_index = [](const fs::path &objects) {
+        for (const auto &e : fs::directory_iterator(objects / "pack"))
+            if (e.path().extension() == ".idx")
+                return e.path();
+        ADD_FAILURE() << "no pack index in " << objects;
+        return objects / "pack" / "none.idx";
+    };
+    // A work tree of its own beside the repository, on branch "side".
+    const auto linked = [](Repo &r) {
+        const auto tree = r.isolated.home / "linked";
+        r.git({"worktree", "add", "-q", "-b", "side", tree.string()});
+        return tree;
+    };
+    const Row rows[] = {
+        {"HEAD", fifo_at(".git/HEAD")},
+        {"packed refs",
+         [](Repo &r, const fs::path &) -> std::optional<fs::path> {
+             r.git({"pack-refs", "--all"});
+             fs::remove(r.folder / ".git/packed-refs");
+             make_fifo(r.folder / ".git/packed-refs");
+             return std::nullopt;
+         }},
+        {"a branch", fifo_at(".git/refs/heads/main")},
+        {"a ref deep under refs", fifo_at(".git/refs/tags/release/2024/v1")},
+        {"a ref that links to a FIFO",
+         [](Repo &r, const fs::path &fifo) -> std::optional<fs::path> {
+             fs::create_symlink(fifo, r.folder / ".git/refs/heads/linked");
+             return std::nullopt;
+         }},
+        {"commondir", fifo_at(".git/commondir")},
+        {"shallow", fifo_at(".git/shallow")},
+        {"grafts", fifo_at(".git/info/grafts")},
+        {"info attributes", fifo_at(".git/info/attributes")},
+        {"alternates", fifo_at(".git/objects/info/alternates")},
+        {"commit graph", fifo_at(".git/objects/info/commit-graph")},
+        {"pack index",
+         [&](Repo &r, const fs::path &) -> std::optional<fs::path> {
+             r.git({"repack", "-a", "-d", "-q"});
+             const auto idx = pack_index(r.folder / ".git/objects");
+             fs::remove(idx);
+             make_fifo(idx);
+             return std::nullopt;
+         }},
+        {"pack index of an alternate",
+         [&](Repo &r, const fs::path &) -> std::optional<fs::path> {
+             const auto other = r.isolated.home / "other.git";
+             run_checked({"git", "clone", "-q", "--bare", r.folder.path.string(), other.string()});
+             run_checked({"git", "-C", other.string(), "repack", "-a", "-d", "-q"});
+             write_file(r.folder / ".git/objects/info/alternates", (other / "objects").string());
+             const auto idx = pack_index(other / "objects");
+             fs::remove(idx);
+             make_fifo(idx);
+             return std::nullopt;
+         }},
+        {"top attributes", fifo_at(".gitattributes")},
+        {"a linked work tree's HEAD",
+         [&](Repo &r, const fs::path &) -> std::optional<fs::path> {
+             const auto tree = linked(r);
+             fs::remove(r.folder / ".git/worktrees/linked/HEAD");
+             make_fifo(r.folder / ".git/worktrees/linked/HEAD");
+             return tree;
+         }},
+        {"a linked work tree's own ref",
+         [&](Repo &r, const fs::path &) -> std::optional<fs::path> {
+             const auto tree = linked(r);
+             make_fifo(r.folder / ".git/worktrees/linked/refs/bisect/bad");
+             return tree;
+         }},
+        {"a shared ref seen from a linked work tree",
+         [&](Repo &r, const fs::path &) -> std::optional<fs::path> {
+             const auto tree = linked(r);
+             make_fifo(r.folder / ".git/refs/heads/other");
+             return tree;
+         }},
+        {"a linked work tree's top attributes",
+         [&](Repo &r, const fs::path &) -> std::optional<fs::path> {
+             const auto tree = linked(r);
+             make_fifo(tree / ".gitattributes");
+             return tree;
+         }},
+        // The same places holding what a real repository holds there.
+        {"nothing odd", [](Repo &, const fs::path &) { return std::optional<fs::path>(); }, false},
+        {"a ref that links to a regular ref",
+         [](Repo &r, const fs::path &) -> std::optional<fs::path> {
+             fs::create_symlink("main", r.folder / ".git/refs/heads/alias");
+             return std::nullopt;
+         },
+         false},
+        {"a refs folder that links to itself",
+         [](Repo &r, const fs::path &) -> std::optional<fs::path> {
+             fs::create_directory_symlink(".", r.folder / ".git/refs/heads/loop");
+             return std::nullopt;
+         },
+         false},
+        {"a linked work tree", [&](Repo &r, const fs::path &) { return linked(r); }, false},
+        {"a regular alternate",
+         [&](Repo &r, const fs::path &)
+             -> std::
+                 optional<fs::path> {
+                     const auto other = r.isolated.home / "other.git";
+                     run_checked(
+                         {"git", "clone", "-q", "--bare", r.folder.path.string(), other.string()});
+                     run_checked({"git", "-C", other.string(), "repack", "-a", "-d", "-q"});
+                     write_file(r.folder / ".git/objects/info/alternates",
+                                "# shared objects\n" + (other / "objects").string() + "\n");
+                     return std::nullopt;
+                 },
+         false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        FifoCase c;
+        Repo &r = c.repo;
+        const auto &fifo = c.fifo;
+        // Last: from here on git run on the folder by the test itself could wait on the FIFO.
+        const fs::path folder = row.hostile(r, fifo).value_or(r.folder.path);
+        c.expect_commands(folder, row.refused);
+    }
+}
+
+// The runs of one command share one time limit: when every run hangs, a command of several runs
+// is held for one limit, not one per run, and the runs after the first are not even started.
 TEST(Runner, OneTimeLimitPerCommand) {
     Repo r;
     GitTestApp t;
     t.app.git_time_limit = std::chrono::seconds(2);
     r.commit("um");
     const std::string sha = r.git({"rev-parse", "HEAD"}).substr(0, 40);
-    r.git({"pack-refs", "--all"});
-    fs::remove(r.folder / ".git" / "packed-refs");
-    make_fifo(r.folder / ".git" / "packed-refs");
     const auto id = t.pick(r.folder.path);
-    GitStarts starts;
+    GitStarts starts(true);
     EXPECT_EQ(t.call("git_branches", {{"id", id}}).value, "failed");
     EXPECT_EQ(starts.on(r.folder.path), 1u);
     EXPECT_EQ(t.call("git_commit", {{"id", id}, {"sha", sha}}).value, "failed");
