@@ -144,7 +144,8 @@ SchemeHandler desktop_handler(const GeneratedContext &config, Application &appli
     return {[&config](std::string_view path) { return respond_file(config, path); },
             [&application](SchemeRequest p, ResponseSink r) {
                 respond_command(application, std::move(p), std::move(r));
-            }};
+            },
+            [](std::string_view path) { return max_body_bytes(path); }};
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #include "ipc/http.hpp"
 
+#include <algorithm>
+
 #include "util/hex.hpp"
 #include "util/json_read.hpp"
 
@@ -26,6 +28,12 @@ std::string decode_percent(std::string_view s) {
 }
 
 } // namespace
+
+std::size_t max_body_bytes(std::string_view path) {
+    const std::string command =
+        decode_percent(path.substr(std::min(path.size(), ipc_prefix.size())));
+    return command == "file_save" ? max_file_body_bytes : max_arguments_body_bytes;
+}
 
 bool is_ipc_path(std::string_view path) {
     return path.starts_with(ipc_prefix);

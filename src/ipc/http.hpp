@@ -25,6 +25,15 @@ struct HttpRequest {
     std::string body;
 };
 
+// The largest request body the channel reads: a file to save for `file_save` (the raw bytes of
+// a long export's video at the web engine's own bit rate fit), the JSON arguments for any other
+// command (a presentation file published to the company, escaped inside its arguments, fits).
+inline constexpr std::size_t max_file_body_bytes = std::size_t{2} << 30;
+inline constexpr std::size_t max_arguments_body_bytes = std::size_t{32} << 20;
+
+// The largest body the channel takes for a command request to `path` (on the channel).
+[[nodiscard]] std::size_t max_body_bytes(std::string_view path);
+
 // True when `path` is on the command channel.
 [[nodiscard]] bool is_ipc_path(std::string_view path);
 

@@ -1,5 +1,8 @@
 #include "platform/video_reencode.hpp"
 
+#include <algorithm>
+#include <charconv>
+
 namespace brindlecote {
 
 std::optional<VideoContainer> video_container(std::string_view bytes) {
@@ -10,6 +13,18 @@ std::optional<VideoContainer> video_container(std::string_view bytes) {
     if (bytes.starts_with(ebml) && bytes.substr(0, 64).find("webm") != std::string_view::npos)
         return VideoContainer::webm;
     return std::nullopt;
+}
+
+std::uint64_t recording_frame_limit(std::optional<std::string_view> announced) {
+    if (!announced || announced->empty() || announced->size() > 12)
+        return max_recording_frames;
+    std::uint64_t frames = 0;
+    const auto *end = announced->data() + announced->size();
+    const auto [at, error] = std::from_chars(announced->data(), end, frames);
+    if (error != std::errc{} || at != end)
+        return max_recording_frames;
+    const std::uint64_t margin = (frames + 3) / 4 + 2 * 30;
+    return std::min(max_recording_frames, frames + margin);
 }
 
 } // namespace brindlecote

@@ -142,8 +142,9 @@ std::string suggested_file_name(std::optional<std::string_view> header) {
     return name;
 }
 
-Result<bool> save_file(Platform &platform, const std::variant<json, Bytes> &body,
-                       std::optional<std::string_view> file_name_header, SaveWatch *watch) {
+Result<Saved> save_file(Platform &platform, const std::variant<json, Bytes> &body,
+                        std::optional<std::string_view> file_name_header, SaveWatch *watch,
+                        std::optional<std::string_view> frames_header) {
     const auto *bytes = std::get_if<Bytes>(&body);
     if (bytes == nullptr)
         return fail("expected the file's bytes");
@@ -152,7 +153,7 @@ Result<bool> save_file(Platform &platform, const std::variant<json, Bytes> &body
         return std::unexpected(picked.error());
     const auto &chosen = *picked;
     if (!chosen)
-        return false;
+        return Saved{};
     // Where the chosen name is a link, the file it points at is the one replaced.
     std::error_code ec;
     std::filesystem::path target = std::filesystem::weakly_canonical(*chosen, ec);
@@ -163,25 +164,53 @@ Result<bool> save_file(Platform &platform, const std::variant<json, Bytes> &body
     struct stat old {};
     if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
         mode = old.st_mode & 07777;
-    VideoReencoder *reencoder = platform.video_reencoder();
-    const auto container = video_container(bytes->data);
-    if (reencoder == nullptr || !container) {
+    const auto write_as_is = [&](Saved saved) -> Result<Saved> {
         if (auto written = write_atomic(target, bytes->data, mode); !written)
             return fail(failure_text(written.error()));
-        return true;
-    }
+        saved.written = true;
+        return saved;
+    };
+    VideoReencoder *reencoder = platform.video_reencoder();
+    const auto container = video_container(bytes->data);
+    if (reencoder == nullptr || !container)
+        return write_as_is({});
     SaveWatch unwatched;
     SaveWatch &followed = watch != nullptr ? *watch : unwatched;
+    VideoTarget video;
+    video.max_frames = recording_frame_limit(frames_header);
+    // The re-encoder's own failures are kept apart from the write's, which pass on as they are.
+    std::optional<Failure> reencoding;
     auto written = replace_atomic(target, mode, [&](const std::filesystem::path &temporary) {
-        return reencoder->reencode(
-            bytes->data, *container, temporary, VideoTarget{},
-            [&](double done) { followed.done.store(done); }, followed.cancelled);
+        auto done = reencoder->reencode(
+            bytes->data, *container, temporary, video,
+            [&](double share) { followed.done.store(share); }, followed.cancelled);
+        if (!done)
+            reencoding = done.error();
+        return done;
     });
-    if (!written && written.error().code == "cancelled")
-        return false;
-    if (!written)
+    if (written)
+        return Saved{true, {}, {}};
+    if (!reencoding)
         return fail(failure_text(written.error()));
-    return true;
+    const std::string &code = reencoding->code;
+    if (code == "cancelled")
+        return Saved{};
+    // A recording the re-encoder cannot handle here is still the user's export: saved as it was
+    // recorded, with the reason. A file that is no recording of the page is refused.
+    if (code == "missing")
+        return write_as_is({false, "missing", reencoding->detail});
+    if (code == "failed")
+        return write_as_is({false, "failed", {}});
+    return fail(code, reencoding->detail);
+}
+
+json saved_answer(const Saved &saved) {
+    if (!saved.written || saved.unreduced.empty())
+        return saved.written;
+    json answer = {{"reencoded", false}, {"reason", saved.unreduced}};
+    if (!saved.missing.empty())
+        answer["missing"] = saved.missing;
+    return answer;
 }
 
 void file_save_command(Call &call) {
@@ -199,11 +228,14 @@ void file_save_command(Call &call) {
             name = it->second;
             watch = running_saves().start(name);
         }
-        auto saved = save_file(*c.app->platform, c.request.payload, header, watch.get());
+        std::optional<std::string_view> frames;
+        if (auto it = c.request.headers.find("x-video-frames"); it != c.request.headers.end())
+            frames = it->second;
+        auto saved = save_file(*c.app->platform, c.request.payload, header, watch.get(), frames);
         if (watch)
             running_saves().end(name, watch);
         if (saved)
-            c.reply.resolve(*saved);
+            c.reply.resolve(saved_answer(*saved));
         else
             c.reply.reject(saved.error().code);
     });

@@ -31,21 +31,42 @@ struct SaveWatch {
     std::atomic<bool> cancelled{false};
 };
 
-// Shows the save dialog for `body` and writes it where the user chose. A recorded video (MP4 or
-// WebM) is written through the platform's video re-encoder when it has one, so the file holds
-// the export's bit rate and key-frame spacing; a save cancelled through `watch` before or while
-// that runs answers false and leaves no file. True when written, false
-// when the dialog was cancelled; fails with "expected the file's bytes" for a JSON body (no
-// dialog shown) or with the system's error text when the file cannot be written, in which
-// case an existing file at that place keeps its old contents. Blocks until the dialog closes:
-// call it off the GTK main thread.
-[[nodiscard]] Result<bool> save_file(Platform &platform, const std::variant<json, Bytes> &body,
-                                     std::optional<std::string_view> file_name_header,
-                                     SaveWatch *watch = nullptr);
+// What a save did: whether the file was written (false: the dialog was cancelled, or the save
+// was cancelled through its watch) and, for a recorded video written as the page recorded it
+// because it could not be re-encoded, why: "missing" (then `missing` names the element that is
+// not installed and its package) or "failed".
+struct Saved {
+    bool written = false;
+    std::string unreduced;
+    std::string missing;
+    friend bool operator==(const Saved &, const Saved &) = default;
+};
 
-// The page command `file_save`: runs `save_file` on the blocking pool and answers true, false
-// or the error text. A save whose request carries the header `x-save-id` can be followed and
-// cancelled under that name while it runs.
+// Shows the save dialog for `body` and writes it where the user chose, always through the
+// atomic-write helper. A recorded video (MP4 or WebM) is written through the platform's video
+// re-encoder when it has one, so the file holds the export's bit rate and key-frame spacing;
+// `frames_header` (the header `x-video-frames`) is how many frames the page recorded, which
+// bounds what the re-encoder takes. When the re-encoding cannot run or fails, the page's own
+// bytes are written instead and the answer says why. A save cancelled through `watch` before or
+// while the re-encoding runs is not written and leaves no file. Fails with "expected the file's
+// bytes" for a JSON body (no dialog shown); with the re-encoder's refusal ("video-codec",
+// "video-size", "video-length", "video-empty", "video-unreadable") for a video that is not one
+// the page records, written nowhere; or with the system's error text when the file cannot be
+// written. On every failure an existing file at that place keeps its old contents. Blocks until
+// the dialog closes: call it off the GTK main thread.
+[[nodiscard]] Result<Saved> save_file(Platform &platform, const std::variant<json, Bytes> &body,
+                                      std::optional<std::string_view> file_name_header,
+                                      SaveWatch *watch = nullptr,
+                                      std::optional<std::string_view> frames_header = {});
+
+// The answer `file_save` gives the page for a save: true (written), false (not written), or,
+// for a video written as recorded, {"reencoded": false, "reason": "missing" | "failed"} with
+// "missing" naming the element and its package for the first reason.
+[[nodiscard]] json saved_answer(const Saved &saved);
+
+// The page command `file_save`: runs `save_file` on the blocking pool and answers with
+// `saved_answer` or the error text. A save whose request carries the header `x-save-id` can be
+// followed and cancelled under that name while it runs.
 void file_save_command(Call &call);
 // `file_save_progress` {save}: the share of the named save's re-encoding done, or null when no
 // save of that name runs.

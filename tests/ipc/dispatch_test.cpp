@@ -189,3 +189,21 @@ TEST(Dispatch, ACommandBodyIsOneJsonValueAndNothingButWhiteSpaceAfter) {
         }
     }
 }
+
+TEST(Dispatch, OnlyTheFileSaveTakesAFileSizedBody) {
+    struct Case {
+        std::string_view path;
+        std::size_t limit;
+    };
+    const Case cases[] = {
+        {"/ipc/file_save", max_file_body_bytes},
+        {"/ipc/file%5Fsave", max_file_body_bytes}, // named as the channel decodes it
+        {"/ipc/file_save_progress", max_arguments_body_bytes},
+        {"/ipc/empresa_publicar", max_arguments_body_bytes},
+        {"/ipc/", max_arguments_body_bytes},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.path);
+        EXPECT_EQ(max_body_bytes(k.path), k.limit);
+    }
+}

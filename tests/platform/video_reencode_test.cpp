@@ -1,6 +1,9 @@
 // The desktop's video re-encoder on real GStreamer: a clip made the way the window's web engine
 // makes them (far above the asked bit rate, a key frame every 15 frames) comes out at the
-// export's 3 Mbit/s with a key frame every 2 s, every frame kept, decodable to the end.
+// export's 3 Mbit/s with a key frame every 2 s, every frame kept, decodable to the end. Videos
+// the page's recorder does not make (other codecs, larger pictures, more frames, cut files) are
+// refused before anything is decoded, and a save of a recording whose re-encoding cannot run
+// keeps the page's own bytes. Every clip is made by the test with ffmpeg, small.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +17,7 @@
 #include "common/temp_dir.hpp"
 #include "common/video_probe.hpp"
 #include "platform/linux/gstreamer_reencoder.hpp"
+#include "save/file_save.hpp"
 #include "util/atomic_write.hpp"
 #include "util/process.hpp"
 
@@ -148,6 +152,129 @@ TEST(VideoReencoder, ACancelledSaveLeavesNoFile) {
     EXPECT_EQ(left, std::vector<std::string>{"input.mp4"});
 }
 
+// A clip of `frames` frames that ffmpeg makes from `source` (a lavfi graph) with `encoder`
+// (its output options); empty when ffmpeg fails.
+std::string ffmpeg_clip(const std::filesystem::path &file, const std::string &source, int frames,
+                        const std::vector<std::string> &encoder) {
+    std::vector<std::string> argv = {
+        "ffmpeg", "-nostdin", "-v",   "error",     "-f",
+        "lavfi",  "-i",       source, "-frames:v", std::to_string(frames)};
+    argv.insert(argv.end(), encoder.begin(), encoder.end());
+    argv.push_back(file.string());
+    const auto made = run_process(argv);
+    if (!made || made->status != 0)
+        return {};
+    return read_all(file);
+}
+
+const std::vector<std::string> x264 = {"-c:v",     "libx264", "-preset",   "ultrafast",
+                                       "-pix_fmt", "yuv420p", "-movflags", "+faststart"};
+const std::vector<std::string> vp8 = {"-c:v", "libvpx", "-deadline", "realtime", "-cpu-used", "16"};
+const std::vector<std::string> vp9 = {"-c:v",     "libvpx-vp9", "-deadline",
+                                      "realtime", "-cpu-used",  "8"};
+
+std::vector<std::string> with(std::vector<std::string> a, const std::vector<std::string> &b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+struct InputCase {
+    const char *name;
+    const char *extension;
+    std::string source; // lavfi graph
+    int frames;
+    std::vector<std::string> encoder;
+    std::uint64_t max_frames;
+    std::size_t cut_to;   // keep only this many bytes of the file; 0 keeps all
+    std::string expected; // the failure code, or "" when re-encoded
+    // Bytes of the file to replace before the re-encoder sees it (a header that lies).
+    std::vector<std::pair<std::string, std::string>> patch = {};
+};
+
+void PrintTo(const InputCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class ReencoderInput : public testing::TestWithParam<InputCase> {};
+
+// Hostile and foreign files are told apart from the recorder's own before decoding; the refused
+// ones leave no output to speak of (the save's atomic write drops it).
+TEST_P(ReencoderInput, TakesOnlyWhatTheRecorderMakes) {
+    const InputCase &c = GetParam();
+    test::TempDir folder;
+    const std::string bytes = ffmpeg_clip(folder.path / (std::string("input.") + c.extension),
+                                          c.source, c.frames, c.encoder);
+    ASSERT_FALSE(bytes.empty()) << "ffmpeg could not make the input clip";
+    std::string input = c.cut_to == 0 ? bytes : bytes.substr(0, c.cut_to);
+    for (const auto &[from, to] : c.patch) {
+        const auto at = input.find(from);
+        ASSERT_NE(at, std::string::npos) << "nothing to patch";
+        input.replace(at, from.size(), to);
+    }
+    const auto container = video_container(input);
+    ASSERT_TRUE(container);
+    VideoTarget target;
+    target.max_frames = c.max_frames;
+    std::atomic<bool> cancel{false};
+    GstreamerReencoder reencoder;
+    const auto output = folder.path / (std::string("output.") + c.extension);
+    auto done = reencoder.reencode(
+        input, *container, output, target, [](double) {}, cancel);
+    if (c.expected.empty()) {
+        ASSERT_TRUE(done) << done.error().code << " " << done.error().detail;
+        const auto after = test::probe_video(output);
+        EXPECT_EQ(after.codec, *container == VideoContainer::mp4 ? "h264" : "vp8");
+        EXPECT_EQ(after.frames, c.frames);
+        return;
+    }
+    ASSERT_FALSE(done);
+    EXPECT_EQ(done.error().code, c.expected) << done.error().detail;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ReencoderInput,
+    testing::Values(
+        // Ten 8192 x 8192 JPEG pictures in an MP4: a few hundred kilobytes that would decode to
+        // gigabytes. Refused by its codec before any decoder exists.
+        InputCase{"mjpeg_8k",
+                  "mp4",
+                  "color=c=gray:size=8192x8192:rate=30",
+                  3,
+                  {"-c:v", "mjpeg", "-q:v", "31", "-pix_fmt", "yuvj420p"},
+                  max_recording_frames,
+                  0,
+                  "video-codec"},
+        InputCase{"h264_4k", "mp4", "color=c=teal:size=3840x2160:rate=30", 2, x264,
+                  max_recording_frames, 0, "video-size"},
+        // The WebM's header says 320 x 240; the key frame itself is 2560 x 1440.
+        InputCase{"vp8_key_frame_larger_than_its_header",
+                  "webm",
+                  "color=c=teal:size=2560x1440:rate=30",
+                  1,
+                  vp8,
+                  max_recording_frames,
+                  0,
+                  "video-size",
+                  {{std::string("\xB0\x82\x0A\x00", 4), std::string("\xB0\x82\x01\x40", 4)},
+                   {std::string("\xBA\x82\x05\xA0", 4), std::string("\xBA\x82\x00\xF0", 4)}}},
+        InputCase{"vp9_wide", "webm", "color=c=teal:size=2048x200:rate=30", 2, vp9,
+                  max_recording_frames, 0, "video-size"},
+        InputCase{"more_frames_than_recorded", "mp4", "testsrc2=size=320x240:rate=30", 100, x264,
+                  50, 0, "video-length"},
+        InputCase{"with_a_sound_track", "mp4", "testsrc2=size=320x240:rate=30 [out0]; sine [out1]",
+                  10, with(x264, {"-c:a", "aac", "-t", "0.3"}), max_recording_frames, 0,
+                  "video-codec"},
+        // The index in front and almost nothing of the pictures: nothing decodes.
+        InputCase{"cut_short", "mp4", "testsrc2=size=320x240:rate=30", 60, x264,
+                  max_recording_frames, 2048, "video-empty"},
+        // The recorder's own shapes pass: the portrait short video, VP9 where the web engine has
+        // no H.264 encoder, and exactly the frames announced with the recorder's margin.
+        InputCase{"portrait", "mp4", "testsrc2=size=1080x1920:rate=30", 3, x264, 3, 0, ""},
+        InputCase{"vp9", "webm", "testsrc2=size=640x360:rate=30", 4, vp9, max_recording_frames, 0,
+                  ""},
+        InputCase{"vp8", "webm", "testsrc2=size=640x360:rate=30", 4, vp8, 4, 0, ""}),
+    [](const testing::TestParamInfo<InputCase> &info) { return std::string(info.param.name); });
+
 TEST(VideoReencoder, RefusesWhatIsNoVideo) {
     test::TempDir folder;
     std::atomic<bool> cancel{false};
@@ -156,8 +283,96 @@ TEST(VideoReencoder, RefusesWhatIsNoVideo) {
     auto done = reencoder.reencode(
         broken, VideoContainer::mp4, folder.path / "out.mp4", VideoTarget{}, [](double) {}, cancel);
     ASSERT_FALSE(done);
-    EXPECT_EQ(done.error().code, "failed");
-    EXPECT_FALSE(done.error().detail.empty());
+    EXPECT_EQ(done.error().code, "video-unreadable");
+}
+
+// The save dialog of a desktop whose GStreamer lacks some elements: it answers one place.
+class SaveWithout final : public Platform {
+  public:
+    SaveWithout(std::filesystem::path place, std::vector<std::string> missing)
+        : m_place(std::move(place)), m_reencoder([missing](std::string_view factory) {
+              return std::find(missing.begin(), missing.end(), factory) == missing.end();
+          }) {}
+    void mostrar_janela() override {}
+    void quit(int) override {}
+    Result<std::optional<std::filesystem::path>> pick_folder() override { return std::nullopt; }
+    Result<std::optional<std::filesystem::path>> pick_save_path(std::string_view) override {
+        return m_place;
+    }
+    Result<void> open_address(std::string_view) override { return {}; }
+    VideoReencoder *video_reencoder() override { return &m_reencoder; }
+
+  private:
+    std::filesystem::path m_place;
+    GstreamerReencoder m_reencoder;
+};
+
+// A recording whose re-encoding cannot run here is saved as recorded, over the old file, with
+// the element and package the user can install; a hostile file is still refused first and the
+// old file stays.
+TEST(VideoReencoder, ASaveWithoutAnElementKeepsTheRecording) {
+    struct Case {
+        const char *name;
+        const char *extension;
+        std::string source;
+        std::vector<std::string> encoder;
+        std::vector<std::string> missing;
+        std::string answer; // the save's answer, or its error
+        bool kept;          // the file holds the input's own bytes (else the old file's)
+    };
+    const Case cases[] = {
+        {"no x264enc",
+         "mp4",
+         "testsrc2=size=320x240:rate=30",
+         x264,
+         {"x264enc"},
+         R"json({"missing":"x264enc (gstreamer1.0-plugins-ugly)","reason":"missing","reencoded":false})json",
+         true},
+        {"no H.264 decoder",
+         "mp4",
+         "testsrc2=size=320x240:rate=30",
+         x264,
+         {"avdec_h264", "openh264dec"},
+         R"json({"missing":"avdec_h264 (gstreamer1.0-libav)","reason":"missing","reencoded":false})json",
+         true},
+        {"no h264parse",
+         "mp4",
+         "testsrc2=size=320x240:rate=30",
+         x264,
+         {"h264parse"},
+         R"json({"missing":"h264parse (gstreamer1.0-plugins-bad)","reason":"missing","reencoded":false})json",
+         true},
+        {"no vp8enc",
+         "webm",
+         "testsrc2=size=320x240:rate=30",
+         vp8,
+         {"vp8enc"},
+         R"json({"missing":"vp8enc (gstreamer1.0-plugins-good)","reason":"missing","reencoded":false})json",
+         true},
+        {"foreign, and no x264enc",
+         "mp4",
+         "color=c=gray:size=8192x8192:rate=30",
+         {"-c:v", "mjpeg", "-q:v", "31", "-pix_fmt", "yuvj420p"},
+         {"x264enc"},
+         "video-codec",
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir folder;
+        const std::string bytes = ffmpeg_clip(folder.path / (std::string("input.") + c.extension),
+                                              c.source, 4, c.encoder);
+        ASSERT_FALSE(bytes.empty());
+        const auto target = folder.path / (std::string("saved.") + c.extension);
+        { std::ofstream(target) << "old video"; }
+        SaveWithout desktop(target, c.missing);
+        auto saved = save_file(desktop, Bytes{bytes}, "saved", nullptr, "4");
+        EXPECT_EQ(saved ? saved_answer(*saved).dump() : saved.error().code, c.answer);
+        EXPECT_EQ(read_all(target) == bytes, c.kept);
+        if (!c.kept) {
+            EXPECT_EQ(read_all(target), "old video");
+        }
+    }
 }
 
 TEST(VideoContainer, TellsTheRecordedContainers) {

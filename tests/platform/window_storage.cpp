@@ -36,7 +36,8 @@ int main(int argc, char **argv) {
         },
         [](SchemeRequest, ResponseSink r) {
             r({404, "text/plain", "", {}});
-        }};
+        },
+        {}};
     if (!window.create_window(std::move(options), std::move(handler)))
         return 4;
 

@@ -92,7 +92,8 @@ class Window : public ::testing::Test {
                 std::thread([respond, body = p.body] {
                     respond({200, "application/json", body, {}});
                 }).detach();
-            }};
+            },
+            [](std::string_view) { return std::size_t{16}; }};
         ASSERT_TRUE(m_platform->create_window(std::move(options), std::move(handler)));
         before_loop();
         std::thread driver([&] {
@@ -180,10 +181,14 @@ TEST_F(Window, OwnPageCallsACommandThroughTheInjectedBridge) {
         // Module scripts run only when their content type arrives along with other headers.
         EXPECT_EQ(wait("window.__module ? 'yes' : ''"), "yes");
         EXPECT_EQ(page_command("{\"n\":1}"), "200 {\"n\":1}");
+        // A body longer than the command takes is refused before the command sees it.
+        EXPECT_EQ(page_command("{\"n\":\"0123456789\"}"), "413 \"too-big\"");
+        EXPECT_EQ(page_command("{\"n\":\"012345\"}"), "200 {\"n\":\"012345\"}");
         EXPECT_EQ(evaluate("fetch('/nothing').then(r => window.__s = r.status); ''"), "");
         EXPECT_EQ(wait("String(window.__s ?? '')"), "404");
     });
-    EXPECT_EQ(commands(), std::vector<std::string>{"/ipc/echo {\"n\":1}"});
+    EXPECT_EQ(commands(),
+              (std::vector<std::string>{"/ipc/echo {\"n\":1}", "/ipc/echo {\"n\":\"012345\"}"}));
 }
 
 TEST_F(Window, ADocumentOfAnotherOriginCannotCallCommands) {

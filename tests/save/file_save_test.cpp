@@ -35,24 +35,30 @@ class FakeDialog : public Platform {
     Result<void> open_address(std::string_view) override { return {}; }
 };
 
-// A re-encoder that writes a fixed text, fails, or reports half its work and waits until the save
-// is cancelled; it remembers what it was given.
+// A re-encoder that writes a fixed text, fails with a given failure after writing part of a
+// file, or reports half its work and waits until the save is cancelled; it remembers what it was
+// given.
 class FakeReencoder : public VideoReencoder {
   public:
     enum class Act { write, fail, wait_for_cancel } act = Act::write;
+    Failure failure;
     std::optional<VideoContainer> container;
+    std::uint64_t max_frames = 0;
     std::filesystem::path output;
     std::promise<void> started;
 
     Result<void> reencode(std::string_view, VideoContainer given, const std::filesystem::path &out,
-                          const VideoTarget &, const std::function<void(double)> &progress,
+                          const VideoTarget &target, const std::function<void(double)> &progress,
                           const std::atomic<bool> &cancel) override {
         container = given;
+        max_frames = target.max_frames;
         output = out;
         if (cancel.load())
             return fail("cancelled");
-        if (act == Act::fail)
-            return fail("failed", "no decoder for this stream");
+        if (act == Act::fail) {
+            std::ofstream(out) << "partial";
+            return std::unexpected(failure);
+        }
         if (act == Act::wait_for_cancel) {
             progress(0.5);
             started.set_value();
@@ -144,7 +150,7 @@ TEST(FileSave, WritesCancelsAndRefuses) {
     // Cancelled: answers false and writes nothing.
     auto cancelled = save_file(dialog, Bytes{"abc"}, "x.json");
     ASSERT_TRUE(cancelled.has_value());
-    EXPECT_FALSE(*cancelled);
+    EXPECT_EQ(*cancelled, Saved{});
     EXPECT_EQ(dialog.proposed, "x.json");
     EXPECT_TRUE(std::filesystem::is_empty(folder.path));
 
@@ -159,11 +165,11 @@ TEST(FileSave, WritesCancelsAndRefuses) {
     dialog.answer = target;
     auto written = save_file(dialog, Bytes{std::string("one\0two", 7)}, "a%20b.json");
     ASSERT_TRUE(written.has_value());
-    EXPECT_TRUE(*written);
+    EXPECT_EQ(*written, (Saved{true, {}, {}}));
     EXPECT_EQ(dialog.proposed, "a b.json");
     EXPECT_EQ(read_file(target), std::string("one\0two", 7));
     ::chmod(target.c_str(), 0600);
-    ASSERT_TRUE(save_file(dialog, Bytes{"new"}, std::nullopt).value_or(false));
+    ASSERT_TRUE(save_file(dialog, Bytes{"new"}, std::nullopt).value_or(Saved{}).written);
     EXPECT_EQ(read_file(target), "new");
     struct stat st {};
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
@@ -221,19 +227,59 @@ TEST(FileSave, RecordedVideosAreWrittenByTheReencoder) {
         const char *name;
         std::string bytes;
         Act act;
+        Failure failure;
         bool cancelled_before;
         std::optional<VideoContainer> handed; // what the re-encoder got; none: not called
-        std::string answer;                   // "true", "false" or the error text
+        std::string answer;                   // the command's JSON answer, or the error text
         std::string left;                     // the target's contents afterwards
     };
     const Case cases[] = {
-        {"mp4", mp4_bytes, Act::write, false, VideoContainer::mp4, "true", "re-encoded"},
-        {"webm", webm_bytes, Act::write, false, VideoContainer::webm, "true", "re-encoded"},
-        {"not a video", "{\"versao\": 1}", Act::write, false, std::nullopt, "true",
+        {"mp4", mp4_bytes, Act::write, {}, false, VideoContainer::mp4, "true", "re-encoded"},
+        {"webm", webm_bytes, Act::write, {}, false, VideoContainer::webm, "true", "re-encoded"},
+        {"not a video",
+         "{\"versao\": 1}",
+         Act::write,
+         {},
+         false,
+         std::nullopt,
+         "true",
          "{\"versao\": 1}"},
-        {"encoder fails", mp4_bytes, Act::fail, false, VideoContainer::mp4,
-         "no decoder for this stream", "old"},
-        {"cancelled first", mp4_bytes, Act::write, true, VideoContainer::mp4, "false", "old"},
+        // The recording is the user's export: kept as recorded when it cannot be re-encoded, with
+        // the reason for the page (never GStreamer's own text).
+        {"element missing",
+         mp4_bytes,
+         Act::fail,
+         {"missing", "x264enc (gstreamer1.0-plugins-ugly)"},
+         false,
+         VideoContainer::mp4,
+         R"json({"missing":"x264enc (gstreamer1.0-plugins-ugly)","reason":"missing","reencoded":false})json",
+         mp4_bytes},
+        {"re-encoding fails",
+         webm_bytes,
+         Act::fail,
+         {"failed", "Internal data stream error. (../libs/gst/base/gstbasesrc.c(3132))"},
+         false,
+         VideoContainer::webm,
+         R"({"reason":"failed","reencoded":false})",
+         webm_bytes},
+        // A file that is no recording of the page is refused, and nothing is replaced.
+        {"foreign video",
+         mp4_bytes,
+         Act::fail,
+         {"video-size", {}},
+         false,
+         VideoContainer::mp4,
+         "video-size",
+         "old"},
+        {"no frame",
+         mp4_bytes,
+         Act::fail,
+         {"video-empty", {}},
+         false,
+         VideoContainer::mp4,
+         "video-empty",
+         "old"},
+        {"cancelled first", mp4_bytes, Act::write, {}, true, VideoContainer::mp4, "false", "old"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -243,10 +289,11 @@ TEST(FileSave, RecordedVideosAreWrittenByTheReencoder) {
         FakeDesktop desktop;
         desktop.answer = target;
         desktop.reencoder.act = c.act;
+        desktop.reencoder.failure = c.failure;
         SaveWatch watch;
         watch.cancelled = c.cancelled_before;
         auto saved = save_file(desktop, Bytes{c.bytes}, "video", &watch);
-        const std::string answer = saved ? (*saved ? "true" : "false") : saved.error().code;
+        const std::string answer = saved ? saved_answer(*saved).dump() : saved.error().code;
         EXPECT_EQ(answer, c.answer);
         EXPECT_EQ(desktop.reencoder.container, c.handed);
         if (c.handed) {
@@ -261,8 +308,36 @@ TEST(FileSave, RecordedVideosAreWrittenByTheReencoder) {
     test::TempDir folder;
     FakeDialog plain;
     plain.answer = folder.path / "video.mp4";
-    ASSERT_TRUE(save_file(plain, Bytes{mp4_bytes}, "video.mp4").value_or(false));
+    ASSERT_TRUE(save_file(plain, Bytes{mp4_bytes}, "video.mp4").value_or(Saved{}).written);
     EXPECT_EQ(read_file(folder.path / "video.mp4"), mp4_bytes);
+}
+
+TEST(FileSave, TheRecordedFrameCountBoundsTheReencoder) {
+    struct Case {
+        std::optional<std::string_view> header;
+        std::uint64_t limit;
+    };
+    // The recorder's own margin: a quarter more and two seconds at 30 frames a second.
+    const Case cases[] = {
+        {"300", 300 + 75 + 60},
+        {"1", 1 + 1 + 60},
+        {"0", 60},
+        {std::nullopt, max_recording_frames},
+        {"", max_recording_frames},
+        {"-5", max_recording_frames},
+        {"12x", max_recording_frames},
+        {"99999999999999999999", max_recording_frames},
+        {"1000000", max_recording_frames},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.header ? std::string(*c.header) : "<missing>");
+        test::TempDir folder;
+        FakeDesktop desktop;
+        desktop.answer = folder.path / "video.mp4";
+        auto saved = save_file(desktop, Bytes{mp4_bytes}, "video.mp4", nullptr, c.header);
+        ASSERT_TRUE(saved.has_value());
+        EXPECT_EQ(desktop.reencoder.max_frames, c.limit);
+    }
 }
 
 TEST(FileSave, APageFollowsAndCancelsItsSave) {

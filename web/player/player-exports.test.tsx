@@ -266,6 +266,8 @@ describe('the presentation video', () => {
         await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
       }
       expect(saving.follows).toHaveLength(1);
+      // The desktop is told how many frames it may take.
+      expect(saving.follows[0]!.frames).toBe(fakes.added);
       // The frames filled nine tenths of the bar; the re-encoding fills the rest.
       expect(api.progress).toBeLessThanOrEqual(0.9);
       act(() => saving.follows[0]!.onProgress(0.5));

@@ -191,12 +191,15 @@ function exportRuns(
   };
 
   let saves = 0;
-  /** A video's save, followed so that its re-encoding moves the progress and can be cancelled. */
-  const followSave = (run: Run): SaveFollow => {
+  /**
+   * A video's save of `frames` frames, followed so that its re-encoding moves the progress and
+   * can be cancelled.
+   */
+  const followSave = (run: Run, frames: number): SaveFollow => {
     const id = `export-${Date.now()}-${++saves}`;
     run.saveId = id;
     const start = framesShare();
-    return { id, onProgress: (share) => setProgress(start + (1 - start) * share) };
+    return { id, frames, onProgress: (share) => setProgress(start + (1 - start) * share) };
   };
 
   const check = (run: Run) => {
@@ -340,7 +343,7 @@ function exportRuns(
       recorder.current = null;
       const ext = extensionOf(blob.type, rec.ext);
       const name = tools.videoFileName(info.title, lang, ext);
-      const outcome = await saveBlob(name, blob, undefined, followSave(run));
+      const outcome = await saveBlob(name, blob, undefined, followSave(run, at.done));
       if (run.cancelled) return;
       const text = savedToast(outcome, `${T.videoSaved[lang]} (${ext.toUpperCase()})`, lang);
       if (text) stage().say(text);
@@ -492,7 +495,7 @@ function exportRuns(
       recorder.current = null;
       const ext = extensionOf(blob.type, rec.ext);
       const name = tools.shortVideoFileName(request.kit.name, lang, ext);
-      const outcome = await saveBlob(name, blob, undefined, followSave(run));
+      const outcome = await saveBlob(name, blob, undefined, followSave(run, at.done));
       if (run.cancelled) return;
       const text = savedToast(outcome, `${T.videoSaved[lang]} (${ext.toUpperCase()})`, lang);
       if (text) stage().say(text);

@@ -124,6 +124,18 @@ describe('saveFile', () => {
     });
   });
 
+  it('tells how many frames a recorded video holds, and passes the notice answer on', async () => {
+    const notice = { reencoded: false, reason: 'failed' };
+    const sent = recordFetch(200, JSON.stringify(notice));
+    expect(await saveFile('a.mp4', new Blob(['x']), 'export-8', 450)).toEqual(notice);
+    expect(sent[0]!.headers).toEqual({
+      'x-file-name': 'a.mp4',
+      'x-save-id': 'export-8',
+      'x-video-frames': '450',
+      'content-type': 'application/octet-stream',
+    });
+  });
+
   it('passes a failure on', async () => {
     recordFetch(400, '"failed"');
     await expect(saveFile('a.txt', new Blob(['x']))).rejects.toBe('failed');

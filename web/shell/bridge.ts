@@ -2,7 +2,7 @@
 // In the desktop window the back end answers POST /ipc/<command> on the page's own origin;
 // the injected bridge object marks that window.
 
-import type { CommandAnswer, CommandArgs, CommandName } from './commands';
+import type { CommandAnswer, CommandArgs, CommandName, SaveAnswer } from './commands';
 
 export type CommandError = string | Record<string, unknown>;
 
@@ -102,16 +102,25 @@ export function encodeFileName(name: string): string {
 
 /**
  * Saves `contents` through the back end's save dialog, sending the bytes as the raw body.
- * Resolves true when written, false when the user closed the dialog or the save was cancelled;
- * rejects on failure. With `saveId` the save can be followed (`saveProgress`) and cancelled
- * (`cancelSave`) under that name while it runs.
+ * Resolves true when written, false when the user closed the dialog or the save was cancelled,
+ * or, for a recorded video the desktop could not re-encode, the object that says why it was
+ * written as recorded; rejects on failure. With `saveId` the save can be followed
+ * (`saveProgress`) and cancelled (`cancelSave`) under that name while it runs; `frames` is how
+ * many frames a recorded video holds, which bounds what the desktop takes.
  */
-export async function saveFile(name: string, contents: Blob, saveId?: string): Promise<boolean> {
+export async function saveFile(
+  name: string,
+  contents: Blob,
+  saveId?: string,
+  frames?: number,
+): Promise<SaveAnswer> {
   // The bytes, not the Blob: WebKitGTK's window process crashes reading a custom-scheme request
   // whose body is a Blob, and it refuses stream bodies, so the one copy here cannot be avoided.
   const bytes = new Uint8Array(await contents.arrayBuffer());
   const headers: Record<string, string> = { 'x-file-name': encodeFileName(name) };
   if (saveId) headers['x-save-id'] = saveId;
+  if (frames !== undefined && Number.isSafeInteger(frames) && frames >= 0)
+    headers['x-video-frames'] = String(frames);
   return invoke('file_save', bytes, { headers });
 }
 

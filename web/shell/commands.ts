@@ -19,6 +19,17 @@ import type { FolderInfo, RecentFolder } from '../studio/sources/local';
 
 type NoArgs = Record<never, never>;
 
+/**
+ * What `file_save` answers: true when written, false when not (cancelled), or for a recorded
+ * video the desktop wrote as the page recorded it, without re-encoding it smaller, why: an
+ * element of its video tools is not installed (`missing` names it and its package), or the
+ * re-encoding failed.
+ */
+export type SaveAnswer =
+  | boolean
+  | { reencoded: false; reason: 'missing'; missing: string }
+  | { reencoded: false; reason: 'failed' };
+
 interface Command<A, R> {
   args: A;
   answer: R;
@@ -80,8 +91,11 @@ export interface Commands {
   github_cli_status: Command<NoArgs, { status?: unknown } | null>;
   github_cli_token: Command<NoArgs, string>;
 
-  /** The raw bytes of the file; its name travels in the x-file-name header. */
-  file_save: Command<Uint8Array, boolean>;
+  /**
+   * The raw bytes of the file; its name travels in the x-file-name header, a recorded video's
+   * frame count in x-video-frames.
+   */
+  file_save: Command<Uint8Array, SaveAnswer>;
   /** How far a save sent with the x-save-id header has re-encoded its video; null once over. */
   file_save_progress: Command<{ save: string }, number | null>;
   /** Cancels a save sent with the x-save-id header; true when it was still running. */

@@ -83,20 +83,28 @@ SchemeResponse plain_text(int status, std::string body) {
     return {status, "text/plain; charset=utf-8", std::move(body), {{"Cache-Control", "no-store"}}};
 }
 
-// The body of a request, read whole. WebKit hands fetch bodies over as in-memory streams.
-std::string read_body(WebKitURISchemeRequest *request) {
+// The body of a request, read whole up to `limit` bytes; none when it is longer. WebKit hands
+// fetch bodies over as in-memory streams.
+std::optional<std::string> read_body(WebKitURISchemeRequest *request, std::size_t limit) {
     std::string body;
     GInputStream *stream = webkit_uri_scheme_request_get_http_body(request);
     if (stream == nullptr)
         return body;
     char block[65536];
+    bool over = false;
     for (;;) {
         const gssize n = g_input_stream_read(stream, block, sizeof(block), nullptr, nullptr);
         if (n <= 0)
             break;
+        if (static_cast<std::size_t>(n) > limit - body.size()) {
+            over = true;
+            break;
+        }
         body.append(block, static_cast<std::size_t>(n));
     }
     g_object_unref(stream);
+    if (over)
+        return std::nullopt;
     return body;
 }
 
@@ -267,7 +275,14 @@ void GtkPlatform::State::on_scheme_request(WebKitURISchemeRequest *request, gpoi
             while (soup_message_headers_iter_next(&it, &name, &value))
                 p.headers[lower_case(name)] = value;
         }
-        p.body = read_body(request);
+        auto body = read_body(request, e.handler.body_limit ? e.handler.body_limit(file_path)
+                                                            : std::string::npos);
+        if (!body) {
+            finish(request,
+                   {413, "application/json", "\"too-big\"", {{"Cache-Control", "no-store"}}});
+            return;
+        }
+        p.body = std::move(*body);
         auto in_flight = std::make_shared<RequestInFlight>(request);
         e.handler.command(std::move(p), [in_flight](SchemeResponse r) mutable {
             in_flight->respond(std::move(r));

@@ -45,6 +45,10 @@ struct SchemeHandler {
     // of any other view or origin are refused before this is called. Runs on the main thread
     // and must not block: answer through the responder, from any thread.
     std::function<void(SchemeRequest, ResponseSink)> command;
+    // The largest body a command request to `path` may carry; a longer one is answered 413 with
+    // the JSON text "too-big", read no further and never handed to `command`. Runs on the main
+    // thread. Empty: bodies are not limited.
+    std::function<std::size_t(std::string_view path)> body_limit;
 };
 
 struct WindowOptions {
