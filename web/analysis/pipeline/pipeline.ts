@@ -46,7 +46,8 @@ import {
 } from '../readers/routes/shared';
 import type { CodeDetails } from '../readers/codeDetails';
 import { matchEndpoint, readCalls, readCodeDetails, readScreen } from '../readers/codeDetails';
-import { buildExternals, composeImages, databaseLabel, readAgents } from '../readers/services';
+import { readAgents } from '../readers/agents';
+import { buildExternals, composeImages, databaseLabel } from '../readers/services';
 import { pageRecords, readPages } from '../readers/pages';
 import { readFeatures } from '../readers/features';
 import { buildComponents, isEntryFile, type SourceFile } from '../readers/components';

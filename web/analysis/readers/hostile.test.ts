@@ -29,13 +29,8 @@ import {
   sentFields,
   workerNames,
 } from './codeDetails';
-import {
-  composeImages,
-  databaseLabel,
-  looksLikeCredential,
-  readAgents,
-  readTools,
-} from './services';
+import { looksLikeCredential, readAgents, readTools } from './agents';
+import { composeImages, databaseLabel } from './services';
 import { firstSentence, shorten, slugify, stripComments } from '../text/text';
 import { restoreAccents, splitIdentifier, translatePhrase } from '../text/words';
 import { subjectWord, wordLabel } from '../text/labels';

@@ -4,7 +4,7 @@ import { commandFeatures } from './features';
 import { makeResolver, readImports } from './imports';
 import { readMounts, readRoutes } from './routes';
 import { resolveMountFile } from './routes/mounts';
-import { readTools } from './services';
+import { readTools } from './agents';
 
 const crlf = (text: string) => text.replace(/\n/g, '\r\n');
 

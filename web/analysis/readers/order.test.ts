@@ -6,7 +6,8 @@ import { readFeatures } from './features';
 import { chooseFiles, chooseRequirementDocs } from './fileChoice';
 import { makeResolver } from './imports';
 import { fileRoutingApps, readPages } from './pages';
-import { databaseLabel, readAgents } from './services';
+import { readAgents } from './agents';
+import { databaseLabel } from './services';
 import { requirementDefaults } from '../text/text';
 
 /** A few fixed permutations: reversed, rotated and interleaved. */
