@@ -95,7 +95,7 @@ export function readTruth(text) {
 }
 
 const paramSegment =
-  /^(?::\w+\??|\*\w*|\{[^{}]*\}|<[^<>]*>|\[[^\]]*\]|\(\?P<\w+>[^)]*\))$/;
+  /^(?::\w+\??|\*\w*|\{[^{}]*\}|<[^<>]*>|\[\[?[^\]]*\]?\]|\(\?P<\w+>[^)]*\))$/;
 /** A path with every parameter segment spelt alike. */
 export function pathKey(path) {
   return path

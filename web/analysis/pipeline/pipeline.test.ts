@@ -442,6 +442,46 @@ const layouts: [string, Repo, string[]][] = [
     ],
   ],
   [
+    'NestJS modules under the paths a routes tree gives them, after the global prefix and version',
+    {
+      'src/main.ts': [
+        'const app = await NestFactory.create(AppModule);',
+        "app.setGlobalPrefix('api');",
+        "app.enableVersioning({ type: VersioningType.URI, defaultVersion: '1' });",
+      ].join('\n'),
+      'src/app.module.ts': [
+        "import { AdminModule } from './admin/admin.module';",
+        '@Module({',
+        '  imports: [',
+        '    AdminModule,',
+        "    RouterModule.register([{ path: 'admin', module: AdminModule, children: [{ path: 'stats', module: StatsModule }] }]),",
+        '  ],',
+        '})',
+        'export class AppModule {}',
+      ].join('\n'),
+      'src/admin/admin.module.ts': [
+        "import { UsersController } from './users.controller';",
+        '@Module({ controllers: [UsersController] })',
+        'export class AdminModule {}',
+      ].join('\n'),
+      'src/admin/users.controller.ts': [
+        "@Controller('users')",
+        'export class UsersController {',
+        "  @Get(':id')",
+        '  one() {}',
+        '}',
+      ].join('\n'),
+      'src/stats/stats.module.ts':
+        "import { StatsController } from './stats.controller';\n@Module({ controllers: [StatsController] })\nexport class StatsModule {}",
+      'src/stats/stats.controller.ts':
+        '@Controller()\nexport class StatsController {\n  @Get()\n  all() {}\n}',
+    },
+    [
+      'GET /api/v1/admin/users/:id src/admin/users.controller.ts:3',
+      'GET /api/v1/admin/stats src/stats/stats.controller.ts:3',
+    ],
+  ],
+  [
     'Laravel route files under the prefix their provider gives, nested groups inside',
     {
       'app/Providers/RouteServiceProvider.php': [

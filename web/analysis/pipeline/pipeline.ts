@@ -29,7 +29,13 @@ import { makeResolver, normalizePath, readImports, type Resolver } from '../read
 import { readMounts, readRoutes } from '../readers/routes';
 import { definesGoFunction, goFunctionLines } from '../readers/routes/go';
 import { mountPrefixes, resolveMountFile } from '../readers/routes/mounts';
-import { nestApplications, servedByNest, type NestServing } from '../readers/routes/nest';
+import {
+  nestApplications,
+  nestModulePrefixes,
+  nestUnservedControllers,
+  servedByNest,
+  type NestServing,
+} from '../readers/routes/nest';
 import { filePrefixes } from '../readers/routes/php';
 import {
   pythonOwnPrefix,
@@ -258,6 +264,11 @@ function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFo
     }
   }
   for (const [file, prefix] of guard(() => filePrefixes(sources), new Map<string, string>()))
+    putUnder(file, prefix);
+  for (const file of guard(() => nestUnservedControllers(sources), new Set<string>()))
+    routes.set(file, []);
+  // A module's prefix from the routes tree comes after the global prefix and the version.
+  for (const [file, prefix] of guard(() => nestModulePrefixes(sources), new Map<string, string>()))
     putUnder(file, prefix);
   const nest = guard(() => nestApplications(sources), new Map<string, NestServing>());
   for (const [file, serving] of nest)

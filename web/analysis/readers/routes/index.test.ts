@@ -6,8 +6,8 @@ const routes = (path: string, text: string) =>
 
 describe('readRoutes', () => {
   it.each([
-    ['interface files are never read', 'app/cart/route.tsx', 'export function GET() {}', []],
-    ['interface files are never read', 'pages/api/x.tsx', 'export default 1', []],
+    ['interface files are never read', 'src/components/Nav.tsx', "app.get('/x', h);", []],
+    ['interface files are never read', 'app/cart/page.vue', "app.get('/x', h);", []],
     ['tests are never read', 'tests/test_api.py', '@app.get("/x")\ndef x(): pass', []],
   ])('%s', (_name, path, text, expected) => expect(routes(path, text)).toEqual(expected));
 });

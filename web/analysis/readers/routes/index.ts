@@ -10,7 +10,7 @@ import { callRoutes, expressMounts } from './express';
 import { goMounts, goRoutes } from './go';
 import { springRoutes } from './jvm';
 import { nestRoutes } from './nest';
-import { fileRoutes } from './next';
+import { fileRoutes, servesByPlace } from './next';
 import { phpRoutes } from './php';
 import { blankTripleQuoted, pythonMounts, pythonRoutes } from './python';
 import { railsRoutes } from './ruby';
@@ -21,7 +21,12 @@ const uiComponent = /\.(tsx|jsx|vue|svelte)$/i;
 /** The routes one file serves, in the reader's order, duplicates (method, path, line) dropped. */
 export function readRoutes(path: string, text: string): RouteFound[] {
   const kind = languageOf(path);
-  if (kind === null || uiComponent.test(path) || isTestPath(path)) return [];
+  if (kind === null || isTestPath(path)) return [];
+  // A component file serves no route, but a route handler may be written as `route.tsx`.
+  if (uiComponent.test(path))
+    return kind === 'js' && servesByPlace(path)
+      ? (fileRoutes(path, stripComments(text, 'slash')) ?? [])
+      : [];
   const clean = stripComments(text, kind === 'py' || kind === 'rb' ? 'hash' : 'slash');
   const line = lineIndex(clean);
   let found: RouteFound[] = [];

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { readRoutes } from './index';
-import { nestApplications } from './nest';
+import { nestApplications, nestModulePrefixes, nestUnservedControllers } from './nest';
 
 const routes = (path: string, text: string) =>
   readRoutes(path, text).map((r) => `${r.method} ${r.path} @${r.line}`);
@@ -12,6 +12,33 @@ describe('NestJS routes', () => {
       'src/users.controller.ts',
       "@Controller('users')\nexport class UsersController {\n  @Get(':id')\n  one() {}\n  @Post()\n  add() {}\n}",
       ['GET /users/:id @3', 'POST /users @5'],
+    ],
+    [
+      'a controller given as an object with path, version and host',
+      'src/admin.controller.ts',
+      "@Controller({\n  path: 'admin',\n  version: '2',\n  host: ':account.example.com',\n})\nclass A {\n  @Get('stats')\n  s() {}\n}",
+      ['GET /admin/stats @7'],
+    ],
+    [
+      'arrays of paths on the controller and on a method',
+      'src/cats.controller.ts',
+      "@Controller(['cats', 'kittens'])\nclass C {\n  @Get(['', 'all'])\n  list() {}\n  @Head(':id')\n  h() {}\n  @Options()\n  o() {}\n}",
+      [
+        'GET /cats @3',
+        'GET /cats/all @3',
+        'GET /kittens @3',
+        'GET /kittens/all @3',
+        'HEAD /cats/:id @5',
+        'HEAD /kittens/:id @5',
+        'OPTIONS /cats @7',
+        'OPTIONS /kittens @7',
+      ],
+    ],
+    [
+      'an array of paths in the controller object',
+      'src/dogs.controller.ts',
+      "@Controller({ path: ['dogs', 'puppies'] })\nclass D {\n  @Delete(':id')\n  d() {}\n}",
+      ['DELETE /dogs/:id @3', 'DELETE /puppies/:id @3'],
     ],
   ])('%s', (_name, path, text, expected) => expect(routes(path, text)).toEqual(expected));
 });
@@ -60,5 +87,115 @@ describe('NestJS applications', () => {
       { path: 'src/a/a.controller.ts', text: "@Controller('a')\nclass A {}" },
     ];
     expect(nestApplications(files).get('src/a/a.controller.ts')?.versioning).toEqual(versioning);
+  });
+});
+
+describe('NestJS routes trees', () => {
+  const modules = (names: Record<string, string>) =>
+    Object.entries(names).flatMap(([module, controller]) => [
+      {
+        path: `src/${controller}/${controller}.module.ts`,
+        text: `import { ${controller}C } from './${controller}.controller';\n@Module({\n  imports: [TypeOrmModule.forFeature([X])],\n  controllers: [${controller}C],\n})\nexport class ${module} {}`,
+      },
+      {
+        path: `src/${controller}/${controller}.controller.ts`,
+        text: `@Controller('${controller}')\nexport class ${controller}C {}`,
+      },
+    ]);
+  const tree = modules({
+    AdminModule: 'admin',
+    DashboardModule: 'dashboard',
+    MetricsModule: 'metrics',
+    HealthModule: 'health',
+    ApiModule: 'api',
+  });
+  it.each([
+    [
+      'nested children, a parent without a module and a child given as a bare module',
+      [
+        '@Module({',
+        '  imports: [',
+        '    RouterModule.register([',
+        "      { path: 'admin', module: AdminModule, children: [",
+        "        { path: 'dashboard', module: DashboardModule },",
+        '        MetricsModule,',
+        '      ] },',
+        "      { path: '/rest-api', children: [{ path: '/health', module: HealthModule }] },",
+        '    ]),',
+        '  ],',
+        '})',
+        'export class AppModule {}',
+      ].join('\n'),
+      {
+        'src/admin/admin.controller.ts': '/admin',
+        'src/dashboard/dashboard.controller.ts': '/admin/dashboard',
+        'src/metrics/metrics.controller.ts': '/admin',
+        'src/health/health.controller.ts': '/rest-api/health',
+      },
+    ],
+    [
+      'a tree given by a constant',
+      "const routes: Routes = [{ path: 'v1', module: ApiModule }];\n@Module({ imports: [RouterModule.register(routes)] })\nexport class AppModule {}",
+      { 'src/api/api.controller.ts': '/v1' },
+    ],
+    [
+      'a path given by an expression says nothing for its subtree',
+      '@Module({ imports: [RouterModule.register([{ path: prefix, module: ApiModule, children: [HealthModule] }])] })\nexport class AppModule {}',
+      {},
+    ],
+  ])('%s', (_name, app, expected) => {
+    const files = [{ path: 'src/app.module.ts', text: app }, ...tree];
+    expect(Object.fromEntries(nestModulePrefixes(files))).toEqual(expected);
+  });
+
+  it('leaves a module whose class name two files declare', () => {
+    const files = [
+      {
+        path: 'src/app.module.ts',
+        text: "@Module({ imports: [RouterModule.register([{ path: 'v1', module: ApiModule }])] })\nclass AppModule {}",
+      },
+      ...tree,
+      {
+        path: 'legacy/api.module.ts',
+        text: '@Module({ controllers: [] })\nexport class ApiModule {}',
+      },
+    ];
+    expect(nestModulePrefixes(files).size).toBe(0);
+  });
+});
+
+describe('NestJS controllers never served', () => {
+  const file = (path: string, text: string) => ({ path, text });
+  it('are those listed only by modules no other file names', () => {
+    const files = [
+      file('src/main.ts', 'NestFactory.create(AppModule);'),
+      file('src/app.module.ts', '@Module({ imports: [UsersModule] })\nexport class AppModule {}'),
+      file(
+        'src/users/users.module.ts',
+        '@Module({ controllers: [UsersController] })\nexport class UsersModule {}',
+      ),
+      file(
+        'src/users/users.controller.ts',
+        "@Controller('users')\nexport class UsersController {}",
+      ),
+      file(
+        'src/hello/hello.module.ts',
+        '@Module({\n  controllers: [HelloController],\n})\nexport class HelloModule {}',
+      ),
+      file('src/hello/hello.controller.ts', '@Controller()\nexport class HelloController {}'),
+      file('src/loose.controller.ts', '@Controller()\nexport class LooseController {}'),
+    ];
+    expect([...nestUnservedControllers(files)]).toEqual(['src/hello/hello.controller.ts']);
+  });
+
+  it('leave the module an application starts in the file that declares it', () => {
+    const files = [
+      file(
+        'src/main.ts',
+        '@Module({ controllers: [AppController] })\nclass AppModule {}\nNestFactory.create(AppModule);',
+      ),
+      file('src/app.controller.ts', '@Controller()\nexport class AppController {}'),
+    ];
+    expect(nestUnservedControllers(files).size).toBe(0);
   });
 });

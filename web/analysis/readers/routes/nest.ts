@@ -15,8 +15,9 @@ import {
   type RouteFound,
 } from './shared';
 
-const nestDecorator = /@(Controller|Get|Post|Put|Patch|Delete|All|Version)\b/;
+const nestDecorator = /@(Controller|Get|Post|Put|Patch|Delete|Head|Options|All|Version)\b/;
 const nestObjectPath = /\bpath\s*:\s*(['"`])([^'"`\n]*)\1/;
+const nestObjectPaths = /\bpath\s*:\s*(\[[^\]\n]*\]|(['"`])[^'"`\n]*\2)/;
 const nestObjectVersion = /\bversion\s*:\s*(\[[^\]\n]*\]|(['"`])[^'"`\n]*\2|VERSION_NEUTRAL\b)/;
 // Decorator arguments longer than this are no route's: an object that never closes, say.
 const decoratorArgumentsWindow = 2000;
@@ -54,7 +55,7 @@ function onlyDecorators(text: string, from: number, to: number): boolean {
 
 export function nestRoutes(text: string): Raw[] {
   const out: Raw[] = [];
-  let prefix = '';
+  let prefixes = [''];
   let controllerVersions: string[] | undefined;
   const stop = nextOf(text, closeOrLineEnd);
   let readTo = 0;
@@ -71,10 +72,16 @@ export function nestRoutes(text: string): Raw[] {
     }
     readTo = open + (args?.length ?? 0);
     const inner = args === null ? '' : args.slice(1, -1);
-    const first = quotedWords(inner)[0];
+    // A path or an array of paths (`@Get(['a', 'b'])`), each served by the one handler.
+    const paths = (value: string) => {
+      const words = quotedWords(value);
+      return value.trimStart().startsWith('[') ? words : words.slice(0, 1);
+    };
     if (m[1] === 'Controller') {
       const object = inner.trimStart().startsWith('{');
-      prefix = (object ? nestObjectPath.exec(inner)?.[2] : first) ?? '';
+      const declared = object ? (nestObjectPaths.exec(inner)?.[1] ?? '') : inner;
+      prefixes = paths(declared);
+      if (prefixes.length === 0) prefixes = [''];
       const version = object ? nestObjectVersion.exec(inner) : null;
       controllerVersions = version ? nestVersions(version[1] as string) : undefined;
       continue;
@@ -84,8 +91,14 @@ export function nestRoutes(text: string): Raw[] {
       continue;
     }
     const method = m[1] === 'All' ? 'ANY' : (m[1] as string).toUpperCase();
-    const raw = { method, path: joinRoute(prefix, first ?? ''), at: index };
-    routes.push({ raw, end: readTo, controllerVersions });
+    const declared = paths(inner);
+    for (const prefix of prefixes)
+      for (const path of declared.length === 0 ? [''] : declared)
+        routes.push({
+          raw: { method, path: joinRoute(prefix, path), at: index },
+          end: readTo,
+          controllerVersions,
+        });
   }
   let next = 0;
   for (const { raw, end, controllerVersions } of routes) {
@@ -140,18 +153,33 @@ function callArguments(text: string, open: number): string | null {
   return close < 0 ? null : text.slice(open + 1, close);
 }
 
-/** The first argument of an argument list: up to its first comma outside brackets and texts. */
-function firstArgument(args: string): string {
+/** The parts of a list or object body, as written, split at commas outside brackets and texts. */
+function splitTopLevel(body: string): string[] {
+  const out: string[] = [];
   let depth = 0;
-  for (let i = 0; i < args.length; i++) {
-    const ch = args[i] as string;
-    if (ch === '"' || ch === "'" || ch === '`') i = stringEnd(args, i);
+  let from = 0;
+  for (let i = 0; i < body.length; i++) {
+    const ch = body[i] as string;
+    if (ch === '"' || ch === "'" || ch === '`') i = stringEnd(body, i);
     else if ('([{'.includes(ch)) depth++;
     else if (')]}'.includes(ch)) depth--;
-    else if (ch === ',' && depth === 0) return args.slice(0, i);
+    else if (ch === ',' && depth === 0) {
+      out.push(body.slice(from, i));
+      from = i + 1;
+    }
   }
-  return args;
+  out.push(body.slice(from));
+  return out;
 }
+
+/** The first argument of an argument list: up to its first comma outside brackets and texts. */
+const firstArgument = (args: string): string => splitTopLevel(args)[0] as string;
+
+/** The parts of a list or object body, trimmed, empty ones left out. */
+const topLevelParts = (body: string): string[] =>
+  splitTopLevel(body)
+    .map((p) => p.trim())
+    .filter((p) => p !== '');
 
 /**
  * The text a NestJS global prefix is: a quoted text or a fallback to one
@@ -274,4 +302,207 @@ export function servedByNest(serving: NestServing, route: RouteFound): RouteFoun
       route.path,
     ),
   }));
+}
+
+/** The value of a key at the top level of an object literal's body, or null. */
+function topLevelValue(body: string, key: string): string | null {
+  for (const part of topLevelParts(body)) {
+    const m = new RegExp(`^${key}\\s*:\\s*`).exec(part);
+    if (m) return part.slice(m[0].length).trim();
+  }
+  return null;
+}
+
+const registerStart = /RouterModule\s*\.\s*(?:register|forRoutes)\s*\(/g;
+
+/**
+ * The prefix each module is given by a routes tree (`RouterModule.register([{ path: 'admin',
+ * module: AdminModule, children: [...] }])`): its own path after its parents', a child written
+ * as a bare module taking its parent's. A tree given by a name is looked up among the
+ * repository's constants (`const routes: Routes = [...]`).
+ */
+function nestRouteTree(files: readonly { path: string; text: string }[]): Map<string, string> {
+  const out = new Map<string, string>();
+  const walk = (list: string, parent: string, depth: number) => {
+    if (depth > 20) return;
+    for (const entry of topLevelParts(list)) {
+      if (/^[A-Za-z_$][\w$]*$/.test(entry)) {
+        if (!out.has(entry)) out.set(entry, parent);
+        continue;
+      }
+      if (!entry.startsWith('{') || !entry.endsWith('}')) continue;
+      const body = entry.slice(1, -1);
+      const path = topLevelValue(body, 'path');
+      const text = path === null ? '' : textValue(path);
+      // A path given by an expression leaves the subtree's prefix unknown: it says nothing.
+      if (text === null) continue;
+      const prefix = parent + normMountPrefix(text);
+      const module = topLevelValue(body, 'module');
+      if (module !== null && /^[A-Za-z_$][\w$]*$/.test(module) && !out.has(module))
+        out.set(module, prefix);
+      const children = topLevelValue(body, 'children');
+      if (children?.startsWith('[') && children.endsWith(']'))
+        walk(children.slice(1, -1), prefix, depth + 1);
+    }
+  };
+  for (const { path, text } of files) {
+    if (languageOf(path) !== 'js' || !text.includes('RouterModule')) continue;
+    const clean = stripComments(text, 'slash');
+    for (const m of clean.matchAll(registerStart)) {
+      const args = callArguments(clean, m.index + m[0].length - 1);
+      if (args === null) continue;
+      let tree = firstArgument(args).trim();
+      if (/^[A-Za-z_$][\w$]*$/.test(tree)) tree = namedList(tree, clean, files) ?? '';
+      if (tree.startsWith('[') && tree.endsWith(']')) walk(tree.slice(1, -1), '', 0);
+    }
+  }
+  return out;
+}
+
+/** The array literal a constant of this text, or else of one other file, is bound to. */
+function namedList(
+  name: string,
+  own: string,
+  files: readonly { path: string; text: string }[],
+): string | null {
+  const binding = new RegExp(
+    `(?:const|let|var)\\s+${name.replace(/[$]/g, '\\$')}\\s*(?::[^=\\n]*)?=\\s*\\[`,
+  );
+  const read = (text: string) => {
+    const m = binding.exec(text);
+    if (!m) return null;
+    const open = m.index + m[0].length - 1;
+    const close = matchingClose(text, open, open + 20_000);
+    return close < 0 ? null : text.slice(open, close + 1);
+  };
+  const here = read(own);
+  if (here !== null) return here;
+  const found: string[] = [];
+  for (const { path, text } of files) {
+    if (languageOf(path) !== 'js' || !text.includes(name) || !binding.test(text)) continue;
+    const list = read(stripComments(text, 'slash'));
+    if (list !== null) found.push(list);
+  }
+  return found.length === 1 ? (found[0] as string) : null;
+}
+
+/** The one file of the list that declares a class of this name under the decorator, or null. */
+function classFile(
+  files: readonly { path: string; text: string }[],
+  name: string,
+  decorator: string,
+): string | null {
+  const declared = new RegExp(`\\bclass\\s+${name.replace(/[$]/g, '\\$')}\\b`);
+  let found: string | null = null;
+  for (const { path, text } of files) {
+    if (languageOf(path) !== 'js' || !text.includes(decorator) || !declared.test(text)) continue;
+    if (found !== null) return null;
+    found = path;
+  }
+  return found;
+}
+
+/**
+ * The prefix the routes tree gives each controller file: the prefix of the module whose
+ * `@Module({ controllers: [...] })` lists it. A module or controller whose class name more
+ * than one file declares, or a file two modules give different prefixes, is left as it is.
+ */
+export function nestModulePrefixes(
+  files: readonly { path: string; text: string }[],
+): Map<string, string> {
+  const out = new Map<string, string>();
+  if (!files.some((f) => f.text.includes('RouterModule'))) return out;
+  const tree = nestRouteTree(files);
+  const byPath = new Map(files.map((f) => [f.path, f.text]));
+  const conflicting = new Set<string>();
+  for (const [module, prefix] of tree) {
+    if (prefix === '') continue;
+    const file = classFile(files, module, '@Module');
+    if (file === null) continue;
+    const clean = stripComments(byPath.get(file) ?? '', 'slash');
+    const declared = new RegExp(`\\bclass\\s+${module.replace(/[$]/g, '\\$')}\\b`).exec(clean);
+    // The `@Module({...})` right before the class declaration.
+    const at = declared ? clean.lastIndexOf('@Module', declared.index) : -1;
+    const open = at < 0 ? -1 : clean.indexOf('(', at);
+    const close = open < 0 ? -1 : matchingClose(clean, open, open + 20_000);
+    const args = close < 0 ? null : clean.slice(open + 1, close);
+    const body = args?.trim().startsWith('{') ? args.trim().slice(1, -1) : null;
+    const listed = body === null ? null : topLevelValue(body, 'controllers');
+    if (listed === null || !listed.startsWith('[')) continue;
+    for (const controller of topLevelParts(listed.slice(1, -1))) {
+      if (!/^[A-Za-z_$][\w$]*$/.test(controller)) continue;
+      const target = classFile(files, controller, '@Controller');
+      if (target === null) continue;
+      if (out.has(target) && out.get(target) !== prefix) conflicting.add(target);
+      out.set(target, prefix);
+    }
+  }
+  for (const file of conflicting) out.delete(file);
+  return out;
+}
+
+const moduleStart = /@Module\s*\(/g;
+const identifier = /[A-Za-z_$][\w$]*/g;
+
+/**
+ * The controller files Nest never serves: each controller they declare is listed only by
+ * modules that no other file names, so no module imports them and no entry starts them. A
+ * controller that no module lists is left alone, as a list may be built in ways not read here.
+ */
+export function nestUnservedControllers(
+  files: readonly { path: string; text: string }[],
+): Set<string> {
+  const out = new Set<string>();
+  // Each module class, the file declaring it, and the controllers its decorator lists.
+  const modules: { name: string; file: string; controllers: string[] }[] = [];
+  for (const { path, text } of files) {
+    if (languageOf(path) !== 'js' || !text.includes('@Module')) continue;
+    const clean = stripComments(text, 'slash');
+    for (const m of clean.matchAll(moduleStart)) {
+      const open = m.index + m[0].length - 1;
+      const close = matchingClose(clean, open, open + 20_000);
+      if (close < 0) continue;
+      const declared = /^\s*(?:export\s+)?(?:default\s+)?class\s+([\w$]+)/.exec(
+        clean.slice(close + 1, close + 400),
+      );
+      const args = clean.slice(open + 1, close).trim();
+      if (!declared || !args.startsWith('{')) continue;
+      const listed = topLevelValue(args.slice(1, -1), 'controllers');
+      const controllers =
+        listed?.startsWith('[') && listed.endsWith(']')
+          ? topLevelParts(listed.slice(1, -1)).filter((c) => /^[A-Za-z_$][\w$]*$/.test(c))
+          : [];
+      modules.push({ name: declared[1] as string, file: path, controllers });
+    }
+  }
+  if (!modules.some((m) => m.controllers.length > 0)) return out;
+  // How often each module's name stands in each file: a module is reached when another file
+  // names it, or its own file names it again (an application started where it is declared).
+  const names = new Set(modules.map((m) => m.name));
+  const namedIn = new Map<string, Map<string, number>>();
+  for (const { path, text } of files) {
+    if (languageOf(path) !== 'js') continue;
+    for (const w of stripComments(text, 'slash').matchAll(identifier)) {
+      if (!names.has(w[0])) continue;
+      let where = namedIn.get(w[0]);
+      if (where === undefined) namedIn.set(w[0], (where = new Map()));
+      where.set(path, (where.get(path) ?? 0) + 1);
+    }
+  }
+  const reached = (m: { name: string; file: string }) =>
+    [...(namedIn.get(m.name) ?? [])].some(([f, n]) => f !== m.file || n > 1);
+  const served = new Set<string>();
+  const unserved = new Set<string>();
+  for (const m of modules) for (const c of m.controllers) (reached(m) ? served : unserved).add(c);
+  for (const c of unserved) {
+    if (served.has(c)) continue;
+    const file = classFile(files, c, '@Controller');
+    if (file !== null) out.add(file);
+  }
+  // A file that also declares a served controller still serves.
+  for (const c of served) {
+    const file = classFile(files, c, '@Controller');
+    if (file !== null) out.delete(file);
+  }
+  return out;
 }
