@@ -20,6 +20,8 @@ declare global {
 
 const query = new URLSearchParams(location.search);
 const lang = query.get('lang') === 'pt' ? 'pt' : 'en';
+// As the shells do: the page's alerts and notices read the document's language.
+document.documentElement.lang = lang === 'pt' ? 'pt-BR' : 'en';
 // Software WebGL is slow: the one-floor case keeps a single step (12 s of story).
 const flows =
   query.get('scenes') === '1'
