@@ -308,9 +308,9 @@ class SaveWithout final : public Platform {
 };
 
 // A recording whose re-encoding cannot run here is saved as recorded, over the old file, with
-// the element and package the user can install; a hostile file is still refused first and the
+// the element and package the user can install; a hostile or cut file is refused first and the
 // old file stays.
-TEST(VideoReencoder, ASaveWithoutAnElementKeepsTheRecording) {
+TEST(VideoReencoder, ASaveWithoutAnElementKeepsTheRecordingButNeverAForeignFile) {
     struct Case {
         const char *name;
         const char *extension;
@@ -319,6 +319,7 @@ TEST(VideoReencoder, ASaveWithoutAnElementKeepsTheRecording) {
         std::vector<std::string> missing;
         std::string answer; // the save's answer, or its error
         bool kept;          // the file holds the input's own bytes (else the old file's)
+        std::size_t cut_to = 0;
     };
     const Case cases[] = {
         {"no x264enc",
@@ -360,9 +361,11 @@ TEST(VideoReencoder, ASaveWithoutAnElementKeepsTheRecording) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         test::TempDir folder;
-        const std::string bytes = ffmpeg_clip(folder.path / (std::string("input.") + c.extension),
-                                              c.source, 4, c.encoder);
-        ASSERT_FALSE(bytes.empty());
+        std::string bytes = ffmpeg_clip(folder.path / (std::string("input.") + c.extension),
+                                        c.source, 4, c.encoder);
+        ASSERT_GT(bytes.size(), c.cut_to);
+        if (c.cut_to != 0)
+            bytes.resize(c.cut_to);
         const auto target = folder.path / (std::string("saved.") + c.extension);
         { std::ofstream(target) << "old video"; }
         SaveWithout desktop(target, c.missing);
