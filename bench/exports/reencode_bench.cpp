@@ -37,7 +37,8 @@ int main(int argc, char **argv) {
         auto done = reencoder.reencode(
             bytes, *container, argv[2], VideoTarget{}, [](double) {}, cancel);
         if (!done) {
-            std::fprintf(stderr, "reencode_bench: %s\n", done.error().detail.c_str());
+            std::fprintf(stderr, "reencode_bench: %s %s\n", done.error().code.c_str(),
+                         done.error().detail.c_str());
             return 1;
         }
         ms.push_back(
