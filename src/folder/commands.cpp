@@ -106,13 +106,15 @@ void folder_forget_command(Call &c) {
 }
 
 void folder_tree_command(Call &c) {
-    BRINDLECOTE_ARG(id, Args(c.request).index("id"), c);
-    auto root = folder_by_id(*c.app->folders, id);
-    if (!root) {
-        c.reply.reject(root.error().code);
-        return;
-    }
-    c.reply.resolve_text(walk_tree_json(*root));
+    run_blocking(c, [](Call &call) {
+        BRINDLECOTE_ARG(id, Args(call.request).index("id"), call);
+        auto root = folder_by_id(*call.app->folders, id);
+        if (!root) {
+            call.reply.reject(root.error().code);
+            return;
+        }
+        call.reply.resolve_text(walk_tree_json(*root));
+    });
 }
 
 void folder_read_command(Call &c) {

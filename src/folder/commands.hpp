@@ -1,5 +1,7 @@
-// The page's folder commands. folder_pick is a task (the dialog waits on the user, so its
-// body runs on the blocking pool); the others run at once on the command thread.
+// The page's folder commands. folder_pick and folder_tree are tasks whose bodies run on the
+// blocking pool (the dialog waits on the user; a walk of a large folder, its ignore files read
+// and matched, takes up to a few seconds), so that neither holds the command thread; the others
+// run at once on the command thread.
 #pragma once
 
 #include "ipc/dispatch.hpp"
@@ -26,7 +28,7 @@ inline constexpr Command folder_commands[] = {
     {"folder_recent", Mode::now, &folder_recent_command},
     {"folder_reopen", Mode::now, &folder_reopen_command},
     {"folder_forget", Mode::now, &folder_forget_command},
-    {"folder_tree", Mode::now, &folder_tree_command},
+    {"folder_tree", Mode::task, &folder_tree_command},
     {"folder_read", Mode::now, &folder_read_command},
     {"folder_pick", Mode::task, &folder_pick_command},
 };

@@ -185,7 +185,7 @@ bool MatchSteps::refill(std::uint64_t n) {
 // runs the pattern as a set of positions over the text, one character at a time, which gives
 // the answers of Git's backtracking (whose early give-ups only prune splits that cannot
 // match) without trying the splits one by one.
-Glob::Glob(std::string_view pattern, bool pathname) : m_pathname(pathname) {
+Glob::Glob(std::string_view pattern, bool pathname, MatchSteps *steps) : m_pathname(pathname) {
     pattern = pattern.substr(0, pattern.find('\0')); // where Git's C string ends
     for (std::size_t i = 0; i < pattern.size() && !m_never;) {
         const char c = pattern[i];
@@ -204,7 +204,13 @@ Glob::Glob(std::string_view pattern, bool pathname) : m_pathname(pathname) {
             std::bitset<256> set;
             std::size_t end = i;
             bool malformed = false;
-            for (unsigned t = 1; t < 256 && !malformed; ++t) {
+            set[1] = bracket(pattern, end, 1, malformed);
+            // Every byte value reads the whole class again.
+            if (!malformed && steps != nullptr && !steps->take(255 * (end - i + 1))) {
+                m_never = true;
+                break;
+            }
+            for (unsigned t = 2; t < 256 && !malformed; ++t) {
                 end = i;
                 set[t] = bracket(pattern, end, static_cast<unsigned char>(t), malformed);
             }
@@ -324,7 +330,7 @@ bool wildmatch(std::string_view pattern, std::string_view text, bool pathname) {
     return Glob(pattern, pathname).matches(text);
 }
 
-IgnoreList IgnoreList::parse(std::string_view content) {
+IgnoreList IgnoreList::parse(std::string_view content, MatchSteps *steps) {
     IgnoreList list;
     if (content.starts_with("\xEF\xBB\xBF"))
         content.remove_prefix(3);
@@ -332,6 +338,8 @@ IgnoreList IgnoreList::parse(std::string_view content) {
         const auto end = content.find('\n');
         std::string_view line = content.substr(0, end);
         content.remove_prefix(end == std::string_view::npos ? content.size() : end + 1);
+        if (steps != nullptr && !steps->take(line.size() + 1))
+            return list;
         if (line.empty() || line[0] == '#')
             continue;
         if (line.back() == '\r')
@@ -359,7 +367,7 @@ IgnoreList IgnoreList::parse(std::string_view content) {
         p.text = std::string(line);
         if (p.no_slash) {
             if (p.prefix != line.size() && !p.suffix_only)
-                p.glob = Glob(line, false);
+                p.glob = Glob(line, false, steps);
         } else {
             std::string_view rest = line;
             std::size_t literal = p.prefix;
@@ -367,8 +375,10 @@ IgnoreList IgnoreList::parse(std::string_view content) {
                 rest.remove_prefix(1);
                 --literal;
             }
-            p.glob = Glob(rest.substr(std::min(literal, rest.size())), true);
+            p.glob = Glob(rest.substr(std::min(literal, rest.size())), true, steps);
         }
+        if (steps != nullptr && steps->spent())
+            return list;
         list.m_patterns.push_back(std::move(p));
     }
     return list;

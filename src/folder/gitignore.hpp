@@ -2,7 +2,7 @@
 // with Git's "**" rules, negation, anchoring, directory-only patterns, escapes, character
 // classes), applied to paths relative to the folder that holds the file. Case-sensitive.
 // A pattern is compiled once and matched in time proportional to its length times the text's,
-// whatever its stars; a caller that matches many names can give the work a total budget.
+// whatever its stars; a caller that reads and matches many can give the work a total budget.
 // Pure; any thread.
 #pragma once
 
@@ -58,7 +58,10 @@ class MatchSteps {
 class Glob {
   public:
     Glob() = default;
-    Glob(std::string_view pattern, bool pathname);
+    // With `steps`, counts the work of compiling there (a character class costs its length for
+    // every byte value); once they run out the pattern matches nothing and steps->spent() says
+    // so.
+    Glob(std::string_view pattern, bool pathname, MatchSteps *steps = nullptr);
     // Whether the pattern matches all of `text`. With `steps`, counts its work there and
     // answers false once they run out (the caller tells that apart by steps->spent()).
     [[nodiscard]] bool matches(std::string_view text, MatchSteps *steps = nullptr) const;
@@ -85,8 +88,11 @@ class Glob {
 class IgnoreList {
   public:
     // Reads a file's text: one pattern a line (LF or CRLF), a UTF-8 byte-order mark skipped,
-    // blank lines and lines starting with "#" skipped, unescaped trailing spaces dropped.
-    [[nodiscard]] static IgnoreList parse(std::string_view content);
+    // blank lines and lines starting with "#" skipped, unescaped trailing spaces dropped. With
+    // `steps`, counts the work of reading and compiling there (one step a byte, and each
+    // pattern's compiling); once they run out the list keeps the patterns read before and
+    // steps->spent() says so.
+    [[nodiscard]] static IgnoreList parse(std::string_view content, MatchSteps *steps = nullptr);
 
     // The verdict of the last pattern that matches `path` (relative to the file's folder,
     // "/"-separated, no leading or trailing "/"); `folder` says whether it names a folder.

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -28,7 +29,6 @@ namespace brindlecote {
 
 namespace {
 
-constexpr std::size_t max_ignore_file_bytes = std::size_t{64} << 20;
 constexpr std::size_t max_walk_threads = 8; // listing threads, the caller's included
 
 // The ignore files of one folder, on the way from the file-system root to the entry.
@@ -41,17 +41,34 @@ struct IgnoreLevel {
     std::string prefix;     // above the root: the root's path from this folder, with a final "/"
 };
 
-void read_ignore_files(IgnoreLevel &n, int fd, bool has_ignore, bool has_gitignore,
-                       bool git_is_folder) {
+// The patterns of ignore file `name` (relative to `dir_fd` unless -1), read and compiled on
+// `steps`; none when it is missing or not a regular file. A file past max_ignore_file_bytes is
+// skipped with a warning on standard error, `where` naming its folder there.
+IgnoreList read_ignore_file(int dir_fd, const char *name, std::string_view where,
+                            MatchSteps &steps) {
+    if (auto t = read_small_file(dir_fd, name, max_ignore_file_bytes))
+        return IgnoreList::parse(*t, &steps);
+    struct stat st;
+    if (::fstatat(dir_fd == -1 ? AT_FDCWD : dir_fd, name, &st, 0) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<std::uint64_t>(st.st_size) <= max_ignore_file_bytes)
+        return {};
+    std::string shown(where);
+    if (!shown.empty() && shown.back() != '/')
+        shown += '/';
+    shown += name;
+    std::fprintf(stderr, "brindlecote: the ignore file %s is larger than %zu MiB and is skipped\n",
+                 shown.c_str(), max_ignore_file_bytes >> 20);
+    return {};
+}
+
+void read_ignore_files(IgnoreLevel &n, int fd, std::string_view where, bool has_ignore,
+                       bool has_gitignore, bool git_is_folder, MatchSteps &steps) {
     if (has_ignore)
-        if (auto t = read_small_file(fd, ".ignore", max_ignore_file_bytes))
-            n.ignore = IgnoreList::parse(*t);
+        n.ignore = read_ignore_file(fd, ".ignore", where, steps);
     if (has_gitignore)
-        if (auto t = read_small_file(fd, ".gitignore", max_ignore_file_bytes))
-            n.gitignore = IgnoreList::parse(*t);
+        n.gitignore = read_ignore_file(fd, ".gitignore", where, steps);
     if (git_is_folder)
-        if (auto t = read_small_file(fd, ".git/info/exclude", max_ignore_file_bytes))
-            n.exclude = IgnoreList::parse(*t);
+        n.exclude = read_ignore_file(fd, ".git/info/exclude", where, steps);
     n.any_list = !n.ignore.empty() || !n.gitignore.empty() || !n.exclude.empty();
 }
 
@@ -110,7 +127,7 @@ class Walk {
     // Calls visit(folder, index of the entry) for each entry in walk order, up to the cap;
     // answers whether the cap cut the walk.
     template <class Visit> bool visit_in_walk_order(Visit &&visit);
-    void read_ancestors();
+    void read_ancestors(MatchSteps &steps);
     void work();
     void list_folder(Node &node, Scratch &r);
     void adopt_children(Node &node);
@@ -232,7 +249,7 @@ std::optional<std::filesystem::path> global_excludes_file() {
     return *config_dir / "git" / "ignore";
 }
 
-void Walk::read_ancestors() {
+void Walk::read_ancestors(MatchSteps &steps) {
     // From the file-system root down to the root's parent.
     for (std::size_t b = 0; b < m_root.size(); ++b) {
         if (m_root[b] != '/')
@@ -249,7 +266,7 @@ void Walk::read_ancestors() {
         const int fd = dir.get();
         struct stat st;
         n.has_git = ::fstatat(fd, ".git", &st, 0) == 0;
-        read_ignore_files(n, fd, true, true, n.has_git && S_ISDIR(st.st_mode));
+        read_ignore_files(n, fd, folder, true, true, n.has_git && S_ISDIR(st.st_mode), steps);
     }
 }
 
@@ -346,7 +363,11 @@ void Walk::list_folder(Node &node, Scratch &r) {
         struct stat st;
         git_is_folder = ::fstatat(fd, ".git", &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
     }
-    read_ignore_files(n, fd, has_ignore, has_gitignore, git_is_folder);
+    read_ignore_files(n, fd, r.absolute, has_ignore, has_gitignore, git_is_folder, r.steps);
+    if (r.steps.spent()) {
+        node.cut = true;
+        return;
+    }
 
     node.items.reserve(names.size());
     for (const auto &b : names) {
@@ -444,10 +465,12 @@ void Walk::work() {
 }
 
 void Walk::run() {
+    // The ignore files outside the walk count in its budget too: spending it there cuts the
+    // root's listing.
+    MatchSteps steps(&m_budget);
     if (auto global = global_excludes_file())
-        if (auto t = read_small_file(-1, global->c_str(), max_ignore_file_bytes))
-            m_global = IgnoreList::parse(*t);
-    read_ancestors();
+        m_global = read_ignore_file(-1, global->c_str(), {}, steps);
+    read_ancestors(steps);
 
     // List the root here, then let the pool take the folders below it.
     Node &root = m_nodes.emplace_back();

@@ -18,6 +18,9 @@
 namespace brindlecote {
 
 inline constexpr std::size_t max_tree_entries = 60000;
+// An ignore file larger than this is skipped (with a warning on standard error): ignore files
+// of real repositories are a few KiB, and reading and compiling one is work the walk waits for.
+inline constexpr std::size_t max_ignore_file_bytes = std::size_t{4} << 20;
 // The ignore-pattern work one walk may do (see MatchBudget): some seconds of matching at most,
 // far beyond what the ignore files of real repositories need for every entry of a full walk.
 inline constexpr std::uint64_t max_tree_match_steps = std::uint64_t{1} << 30;
@@ -41,9 +44,9 @@ struct FolderTree {
 // Walks `root`. Never fails: entries that cannot be read are left out, and a missing root
 // gives an empty list. Stops at the first entry beyond `max_entries` and sets `truncated`. Lists
 // folders on a few threads of its own and returns when they are done; the answer is the one
-// a single-thread walk would give. Once the ignore files have cost `match_steps`, the walk
-// stops too and answers the entries in walk order before the first one it had not decided,
-// with `truncated` set. Any thread.
+// a single-thread walk would give. Once the ignore files have cost `match_steps` (reading and
+// compiling them as well as matching), the walk stops too and answers the entries in walk order
+// before the first one it had not decided, with `truncated` set. Any thread.
 [[nodiscard]] FolderTree walk_tree(const std::filesystem::path &root,
                                    std::size_t max_entries = max_tree_entries,
                                    std::uint64_t match_steps = max_tree_match_steps);

@@ -202,6 +202,82 @@ TEST(TreeWalk, IgnoreWorkWithinBudget) {
     EXPECT_EQ(walk_tree_json(p.path, max_tree_entries, 0), "[[],true]");
 }
 
+// An ignore file past the size cap, wherever the walk reads one, is skipped with a warning that
+// names it, and the walk goes on as if it were not there; one at the cap is honoured.
+TEST(TreeWalk, OversizedIgnoreFileIsSkippedWithAWarning) {
+    // The walk's root is "root" inside the test's folder; "root/sub/ignored.txt" is what each
+    // file's one pattern leaves out.
+    const char *places[] = {
+        "root/.gitignore", "root/.ignore", "root/sub/.gitignore", "root/.git/info/exclude",
+        ".gitignore", // in the folder above the root
+        "@global",    // the user's global excludes file
+    };
+    for (const char *place : places) {
+        for (const std::size_t size : {max_ignore_file_bytes, max_ignore_file_bytes + 1}) {
+            SCOPED_TRACE(std::string(place) + ", " + std::to_string(size) + " bytes");
+            IsolatedConfig isolated;
+            TempDir p;
+            write_file(p / "root/sub/ignored.txt", "");
+            write_file(p / "root/sub/kept.txt", "");
+            // A repository only where its exclude file is wanted: the .gitignore files above a
+            // repository's top do not apply to it.
+            if (std::string_view(place).starts_with("root/.git/"))
+                fs::create_directories(p / "root/.git");
+            const fs::path file = std::string_view(place) == "@global"
+                                      ? isolated.home / "config/git/ignore"
+                                      : p / place;
+            // The pattern, then one comment line that fills the file to `size`.
+            std::string text = "ignored.txt\n#";
+            text += std::string(size - text.size() - 1, 'x') + "\n";
+            ASSERT_EQ(text.size(), size);
+            write_file(file, text);
+            testing::internal::CaptureStderr();
+            const auto tree = walk_tree(p / "root");
+            const std::string warnings = testing::internal::GetCapturedStderr();
+            bool listed = false;
+            for (const auto &e : tree.entries)
+                listed = listed || e.path == "sub/ignored.txt";
+            EXPECT_FALSE(tree.truncated);
+            if (size <= max_ignore_file_bytes) {
+                EXPECT_FALSE(listed);
+                EXPECT_EQ(warnings, "");
+                continue;
+            }
+            EXPECT_TRUE(listed);
+            EXPECT_EQ(warnings, "brindlecote: the ignore file " + file.string() +
+                                    " is larger than 4 MiB and is skipped\n");
+        }
+    }
+}
+
+// Compiling an ignore file is work the walk waits for too: a file of long character classes
+// (each costs its length for every byte value) spends a small budget before any entry is
+// decided, and the walk answers nothing, cut, instead of compiling on.
+TEST(TreeWalk, CompilingIgnoreFilesCountsInTheBudget) {
+    IsolatedConfig isolated;
+    TempDir p;
+    std::string classes;
+    for (int i = 0; i < 1000; ++i)
+        classes += "[" + std::string(128, 'a' + static_cast<char>(i % 26)) + "]\n";
+    write_file(p / ".gitignore", classes);
+    write_file(p / "b", "");
+    write_file(p / "kept.txt", "");
+    // Matching the two names costs little; compiling the classes costs 1000 × 255 × 130 steps.
+    const auto whole = walk_tree(p.path);
+    EXPECT_FALSE(whole.truncated);
+    EXPECT_EQ(paths(whole), (Listing{{".gitignore", "blob"}, {"kept.txt", "blob"}}));
+    EXPECT_EQ(walk_tree_json(p.path, max_tree_entries, 1'000'000), "[[],true]");
+    // The same for a folder below the root and for a file above it.
+    TempDir q;
+    write_file(q / "root/sub/.gitignore", classes);
+    write_file(q / "root/sub/b", "");
+    const auto below = walk_tree(q / "root", max_tree_entries, 1'000'000);
+    EXPECT_TRUE(below.truncated);
+    EXPECT_EQ(paths(below), (Listing{{"sub", "tree"}}));
+    write_file(q / ".gitignore", classes);
+    EXPECT_EQ(walk_tree_json(q / "root", max_tree_entries, 1'000'000), "[[],true]");
+}
+
 // What a one-thread depth-first walk meets under `folder`, in the system's listing order, with
 // ".git" and folders named "ignorada" left out.
 void walk_in_order(const fs::path &root, const fs::path &folder, std::vector<TreeEntry> &output) {
