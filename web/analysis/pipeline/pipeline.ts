@@ -27,7 +27,7 @@ import { agentLabel, screenLabel, subjectWord } from '../text/labels';
 import { isRequirementDoc, isTestPath, readmePattern } from '../readers/fileChoice';
 import { makeResolver, normalizePath, readImports, type Resolver } from '../readers/imports';
 import { readMounts, readRoutes } from '../readers/routes';
-import { definesGoFunction, goFunctionLines } from '../readers/routes/go';
+import { applyGoMounts, goRepositoryConstants } from '../readers/routes/go';
 import { mountPrefixes, resolveMountFile } from '../readers/routes/mounts';
 import {
   nestApplications,
@@ -198,34 +198,34 @@ function importGraph(ws: WorkingSets, resolver: Resolver): ImportGraph {
 function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFound[]> {
   const { sourcePaths, analysed, sourceSet } = ws;
   const routes = new Map<string, RouteFound[]>();
+  const goTexts = new Map<string, string>();
+  for (const path of sourcePaths) if (path.endsWith('.go')) goTexts.set(path, analysed[path]!);
+  const goConstants =
+    goTexts.size === 0
+      ? undefined
+      : guard(() => goRepositoryConstants([...goTexts.values()]), new Map<string, string>());
+  const goMounts = new Map<string, RouteMount[]>();
   for (const path of sourcePaths)
     routes.set(
       path,
-      guard(() => readRoutes(path, analysed[path]!), []),
+      guard(() => readRoutes(path, analysed[path]!, goConstants), []),
     );
   const mounted = new Map<string, { file: string; prefix: string }[]>();
-  const goMounts: { file: string; mount: RouteMount; target: string }[] = [];
   const sources = sourcePaths.map((path) => ({ path, text: analysed[path]! }));
   let constants: Map<string, string> | null = null;
-  let goSources: string[] | null = null;
-  const goFiles = () => (goSources ??= sourcePaths.filter((p) => p.endsWith('.go')));
   for (const path of sourcePaths) {
     const text = analysed[path]!;
+    if (path.endsWith('.go')) {
+      goMounts.set(
+        path,
+        guard(() => readMounts(path, text, goConstants), []),
+      );
+      continue;
+    }
     for (const mount of guard(() => readMounts(path, text), [])) {
-      if (mount.func && mount.spec === null && path.endsWith('.go')) {
-        // A method mounted by name (`r.Mount("/users", h.Routes())`): the one file that has it.
-        const having = goFiles().filter((f) =>
-          definesGoFunction(analysed[f]!, mount.func, mount.receiver),
-        );
-        if (having.length === 1) goMounts.push({ file: path, mount, target: having[0]! });
-        continue;
-      }
       const target = guard(() => resolveMountFile(path, text, mount, resolver), null);
       if (!target || target === path || !sourceSet.has(target)) continue;
-      if (mount.func) {
-        if (path.endsWith('.go')) goMounts.push({ file: path, mount, target });
-        continue;
-      }
+      if (mount.func) continue;
       let prefix = mount.prefix;
       if (mount.prefixName !== undefined) {
         constants ??= guard(() => pythonTextConstants(sources), new Map<string, string>());
@@ -294,23 +294,13 @@ function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFo
       }),
     );
   }
-  // A Go group mounts the routes a function registers, in any file of the target's folder.
-  for (const { mount, target } of goMounts) {
-    const folder = target.slice(0, target.lastIndexOf('/') + 1);
-    for (const path of sourcePaths) {
-      if (!path.endsWith('.go') || path.slice(0, path.lastIndexOf('/') + 1) !== folder) continue;
-      const range = goFunctionLines(analysed[path]!, mount.func!, mount.receiver);
-      if (!range) continue;
-      routes.set(
-        path,
-        (routes.get(path) ?? []).map((r) =>
-          r.line >= range[0] && r.line <= range[1]
-            ? { ...r, path: joinRoute(mount.prefix, r.path) }
-            : r,
-        ),
-      );
-    }
-  }
+  // A Go router handed to a function serves the function's routes under its prefix.
+  guard(() => {
+    applyGoMounts(goTexts, goMounts, routes, (file, spec) => {
+      const r = resolver(file, spec);
+      return r && 'file' in r && sourceSet.has(r.file) ? r.file : null;
+    });
+  }, undefined);
   return routes;
 }
 

@@ -56,6 +56,8 @@ const hostile: [string, string][] = [
   ['route openings', fill('@app.get("/x"')],
   ['decorators without def', fill('@app.route("/a", methods=[\n')],
   ['go groups', fill('a := b.Group("')],
+  ['go calls handing on groups', fill('f(g.Group("/a" + b, ')],
+  ['go chains of fields', fill('a.')],
   ['laravel groups', fill('Route::group([], function () {')],
   ['export braces', fill('export {')],
   ['tags without end', fill('<button onClick={')],

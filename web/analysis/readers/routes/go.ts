@@ -1,82 +1,200 @@
-// Go (gin, echo, chi, gorilla/mux): routes on routers and their groups, `Route` scopes and
-// `Mount`s, and the functions of other packages a router is handed to under a prefix.
+// Go (gin, echo, chi, gorilla/mux, net/http): routes on routers and their groups, `Route`
+// scopes and `Mount`s, and the functions a router is handed to under a prefix, in this file or
+// in other packages.
 
-import { braceSpans, scan, wordStart } from '../../text/scan';
+import { braceSpans, matchingClose, scan } from '../../text/scan';
 import { lineIndex, stripComments } from '../../text/text';
-import { joinRoute, joinServed, normMountPrefix, type Raw, type RouteMount } from './shared';
+import {
+  joinRoute,
+  joinServed,
+  normMountPrefix,
+  type Raw,
+  type RouteFound,
+  type RouteMount,
+} from './shared';
 
 interface GoEvent {
   at: number;
-  kind: 'func' | 'group' | 'route' | 'handle' | 'mount' | 'scope' | 'chiMount';
+  kind:
+    'func' | 'group' | 'route' | 'methodRoute' | 'match' | 'handle' | 'scope' | 'chiMount' | 'call';
   m: RegExpExecArray;
 }
 
 const notAfterWordOrDot = (p: string): boolean => p === '' || !/[\w.]/.test(p);
-const goGroup = /([A-Za-z_]\w*)\s*:?=\s*([A-Za-z_]\w*)\.Group\(\s*(["`])([^"`\n]*)\3/;
+// A receiver is a name or a chain of fields (`h.Engine`, `s.router.api`).
+const chain = String.raw`[A-Za-z_]\w*(?:\.[A-Za-z_]\w*)*`;
+// A path is a text, a name, or texts and names joined by "+" (`"/" + apiPrefix`,
+// `fmt.Sprintf("/%s/users", version)`): read by `goPathValue`.
+const operand = String.raw`(?:"[^"\n]*"|\x60[^\x60\n]*\x60|[A-Za-z_][\w.]*(?:\([^()\n]*\))?)`;
+const expr = String.raw`${operand}(?:[ \t]*\+[ \t]*${operand})*`;
+const goGroup = new RegExp(String.raw`(${chain})\s*:?=\s*(${chain})\.Group\(\s*(${expr})\s*[,)]`);
 // A route may be declared at the end of a chain on its receiver: groups made on the spot and
 // middleware (`g.Group("/user").Use(auth).POST("", h)`, chi's `r.With(paginate).Get("/", h)`).
-const goRoute =
-  /([A-Za-z_]\w*)((?:\.(?:Group\(\s*"[^"\n]*"[^()\n]*\)|(?:Use|With)\([^()\n]*(?:\([^()\n]*\)[^()\n]*)*\)))*)\.(GET|POST|PUT|PATCH|DELETE|Get|Post|Put|Patch|Delete)\(\s*(["`])([^"`\n]*)\4\s*,/;
+const verbs =
+  'GET|POST|PUT|PATCH|DELETE|HEAD|OPTIONS|Any|Get|Post|Put|Patch|Delete|Head|Options|Connect|Trace';
+const goRoute = new RegExp(
+  String.raw`(${chain})((?:\.(?:Group\(\s*"[^"\n]*"[^()\n]*\)|(?:Use|With)\([^()\n]*(?:\([^()\n]*\)[^()\n]*)*\)))*)\.(${verbs})\(\s*(${expr})\s*,`,
+);
 const goChainGroup = /\.Group\(\s*"([^"\n]*)"/g;
-const goHandle = /([A-Za-z_]\w*)\.HandleFunc\(\s*(["`])([^"`\n]*)\2/;
-const goMount = /(\w+)\.(\w+)\(\s*(\w+)\.Group\(\s*"([^"]*)"\s*\)\s*\)/;
+// gin's `Handle("PROPFIND", "/*path", h)`, echo's `Add("GET", …)`, chi's `Method("GET", …)`.
+const goMethodRoute = new RegExp(
+  String.raw`(${chain})\.(Handle|Add|Method|MethodFunc)\(\s*(?:"([A-Za-z]+)"|http\.Method(\w+))\s*,\s*(${expr})\s*,`,
+);
+// gin's and echo's `Match([]string{http.MethodGet, "POST"}, "/form", h)`.
+const goMatch = new RegExp(
+  String.raw`(${chain})\.Match\(\s*\[\]string\{([^{}\n]*)\}\s*,\s*(${expr})\s*,`,
+);
+// net/http, chi and gorilla/mux: a pattern `[METHOD ][HOST]/path`, or a path and `.Methods(…)`.
+const goHandle = new RegExp(String.raw`(${chain})\.(HandleFunc|Handle)\(\s*(${expr})\s*,`);
 // `r.Route("/p", func(r chi.Router) {`: the function's routes are under the receiver's "/p".
-const goScope =
-  /([A-Za-z_]\w*)\.Route\(\s*(["`])([^"`\n]*)\2\s*,\s*func\s*\(\s*([A-Za-z_]\w*)\s+[\w.*]+\s*\)\s*\{/;
-// `r.Mount("/p", sub.Router())`: the routes the function registers are under "/p".
-// The mounted router may come from a function, a package's function, a value's method or the
-// method of a value made on the spot (`usersResource{}.Routes()`, whose type names the method).
-const goChiMount =
-  /([A-Za-z_]\w*)\.Mount\(\s*(["`])([^"`\n]*)\2\s*,\s*(?:&?([A-Za-z_]\w*)(\{\s*\})?\.)?([A-Za-z_]\w*)\(/;
+const goScope = new RegExp(
+  String.raw`(${chain})\.Route\(\s*(${expr})\s*,\s*func\s*\(\s*([A-Za-z_]\w*)\s+[\w.*]+\s*\)\s*\{`,
+);
+// `r.Mount("/p", sub.Router())`: the routes the function registers are under "/p". The mounted
+// router may come from a function, a package's function, a value's method (through a chain of
+// fields: `a.Accounts.router()`) or the method of a value made on the spot
+// (`usersResource{}.Routes()`, whose type names the method).
+const goChiMount = new RegExp(
+  String.raw`(${chain})\.Mount\(\s*(${expr})\s*,\s*(?:&?(${chain})(\{\s*\})?\.)?([A-Za-z_]\w*)\(`,
+);
+// A call that may hand a router to a function: `admin(auth.Group("/admin", mw))`,
+// `handles.SetupTaskRoute(task)`, `h.Register(v1)`; its arguments are read by `goCallMounts`.
+const goInlineGroup = new RegExp(String.raw`^(${chain})\.Group\(\s*(${expr})\s*[,)]`);
+const goCall = new RegExp(String.raw`(?:(${chain})\.)?([A-Za-z_]\w*)(?:\[[^\]\n]*\])?\(`);
 
 const goFunc = /^func\b/gm;
 const goNameStart = /[A-Za-z_]/g;
-const goWordStart = /\w/g;
 
-function goEvents(text: string, withMounts: boolean): GoEvent[] {
+function goEvents(text: string, withCalls: boolean): GoEvent[] {
   const events: GoEvent[] = [];
   for (const m of text.matchAll(goFunc)) {
     events.push({ at: m.index, kind: 'func', m: m as RegExpExecArray });
   }
   // These patterns may begin at any name: a file without their call is not tried name by name.
-  const groups = text.includes('.Group(');
   const opts = { before: notAfterWordOrDot, window: Infinity };
-  if (groups) {
-    for (const { index, m } of scan(text, goNameStart, goGroup, opts))
-      events.push({ at: index, kind: 'group', m });
+  const tries: [GoEvent['kind'], RegExp, string | null][] = [
+    ['group', goGroup, '.Group('],
+    ['route', goRoute, null],
+    ['methodRoute', goMethodRoute, null],
+    ['match', goMatch, '.Match('],
+    ['handle', goHandle, '.Handle'],
+    ['scope', goScope, '.Route('],
+    ['chiMount', goChiMount, '.Mount('],
+  ];
+  for (const [kind, re, needs] of tries) {
+    if (needs !== null && !text.includes(needs)) continue;
+    for (const { index, m } of scan(text, goNameStart, re, opts))
+      events.push({ at: index, kind, m });
   }
-  for (const { index, m } of scan(text, goNameStart, goRoute, opts))
-    events.push({ at: index, kind: 'route', m });
-  if (text.includes('.HandleFunc(')) {
-    for (const { index, m } of scan(text, goNameStart, goHandle, opts))
-      events.push({ at: index, kind: 'handle', m });
-  }
-  if (text.includes('.Route(')) {
-    for (const { index, m } of scan(text, goNameStart, goScope, opts))
-      events.push({ at: index, kind: 'scope', m });
-  }
-  if (text.includes('.Mount(')) {
-    for (const { index, m } of scan(text, goNameStart, goChiMount, opts))
-      events.push({ at: index, kind: 'chiMount', m });
-  }
-  if (withMounts && groups) {
-    for (const { index, m } of scan(text, goWordStart, goMount, {
-      before: wordStart,
-      window: Infinity,
-    })) {
-      events.push({ at: index, kind: 'mount', m });
-    }
+  if (withCalls) {
+    for (const { index, m } of scan(text, goNameStart, goCall, opts))
+      events.push({ at: index, kind: 'call', m });
   }
   return events.sort((a, b) => a.at - b.at);
 }
 
+/** A Go text's string constants and variables set to a text: `const apiPrefix = "api"`. */
+export function goTextConstants(clean: string): Map<string, string> {
+  const out = new Map<string, string>();
+  const one =
+    /^[ \t]*(?:(?:const|var)[ \t]+)?([A-Za-z_]\w*)(?:[ \t]+string)?[ \t]*=[ \t]*"([^"\n]*)"[ \t]*$/gm;
+  for (const m of clean.matchAll(one)) {
+    const at = m.index;
+    // Only at the top of the file or inside a `const (`/`var (` block: not a function's locals.
+    const before = clean.lastIndexOf('\n', at - 1);
+    const line = clean.slice(before + 1, at + m[0].length);
+    if (!/^(?:const|var)\b/.test(line.trimStart()) && !inDeclarationBlock(clean, at)) continue;
+    out.set(m[1] as string, m[2] as string);
+  }
+  return out;
+}
+
+function inDeclarationBlock(clean: string, at: number): boolean {
+  const open = Math.max(clean.lastIndexOf('\nconst (', at), clean.lastIndexOf('\nvar (', at));
+  if (open < 0) return false;
+  const close = clean.indexOf('\n)', open);
+  return close < 0 || close > at;
+}
+
+/**
+ * The path a Go expression gives: texts, and names resolved through `constants` one level
+ * deep, joined by "+" or written through `fmt.Sprintf`; null when a name cannot be resolved,
+ * so no wrong path is made. For a router's prefix (`basePath`), names that cannot be resolved
+ * before every text (a base path read from the settings at run time, empty by default) are
+ * left out; a route's own path is never read so, as a client's call on a base address looks
+ * the same.
+ */
+export function goPathValue(
+  source: string,
+  constants: ReadonlyMap<string, string> | undefined,
+  basePath = false,
+): string | null {
+  const s = source.trim();
+  const sprintf = /^fmt\.Sprintf\(\s*"([^"\n]*)"\s*((?:,[^()\n]*)?)\)$/.exec(s);
+  if (sprintf) {
+    const args = (sprintf[2] as string)
+      .split(',')
+      .slice(1)
+      .map((a) => a.trim());
+    let i = 0;
+    let failed = false;
+    const out = (sprintf[1] as string).replace(/%[sdv]/g, () => {
+      const v = goNameValue(args[i++] ?? '', constants);
+      if (v === null) failed = true;
+      return v ?? '';
+    });
+    return failed ? null : out;
+  }
+  const parts = [...s.matchAll(goOperand)].map((m) => m[0]);
+  if (parts.join('+') !== s.replace(/[ \t]*\+[ \t]*/g, '+') && parts.length > 1) return null;
+  let out = '';
+  let known = false;
+  for (const part of parts) {
+    const literal = /^(?:"([^"\n]*)"|`([^`\n]*)`)$/.exec(part);
+    if (literal) {
+      out += literal[1] ?? literal[2] ?? '';
+      known = true;
+      continue;
+    }
+    const v = goNameValue(part, constants);
+    if (v !== null) {
+      out += v;
+      known = true;
+    } else if (known || !basePath) return null;
+  }
+  return known || basePath ? out : null;
+}
+
+const goOperand = new RegExp(operand, 'g');
+
+function goNameValue(name: string, constants: ReadonlyMap<string, string> | undefined) {
+  if (!/^[A-Za-z_][\w.]*$/.test(name)) return null;
+  return constants?.get(name.slice(name.lastIndexOf('.') + 1)) ?? null;
+}
+
+/** Method and path of a net/http pattern `[METHOD ][HOST]/path`, or null when none. */
+export function goPattern(pattern: string): { method: string | null; path: string } | null {
+  const m = /^(?:([A-Z]+)[ \t]+)?([^/\s]*)(\/\S*)$/.exec(pattern.trim());
+  if (!m) return null;
+  // "{$}" matches the path exactly as written up to it: "/posts/{$}" is "/posts/" alone.
+  const path = (m[3] as string).replace(/\{\$\}$/, '');
+  return { method: m[1] ?? null, path };
+}
+
 const validGoPath = (p: string): boolean => p === '' || p.startsWith('/');
 const ginRelativePath = /^[\w.:*{}-][\w./:*{}-]*$/;
+const httpMethods = /"(\w+)"|http\.Method(\w+)/g;
+
+interface Scope {
+  end: number;
+  name: string;
+  prefix: string | null;
+}
 
 /** The prefixes of a Go function's router names, the `Route` functions open around each call. */
 class GoPrefixes {
-  private names = new Map<string, string>();
-  private scopes: { end: number; name: string; prefix: string }[] = [];
+  private names = new Map<string, string | null>();
+  private scopes: Scope[] = [];
   constructor(private spans: Map<number, number> | null) {}
   /** Called at each event, in text order: leaves the scopes that end before it. */
   at(offset: number, func: boolean): void {
@@ -84,43 +202,86 @@ class GoPrefixes {
     while (this.scopes.length > 0 && this.scopes[this.scopes.length - 1]!.end < offset)
       this.scopes.pop();
   }
-  of(name: string): string {
+  /** The prefix of a router name: "" when none is known, null when it cannot be read. */
+  of(name: string): string | null {
     for (let i = this.scopes.length - 1; i >= 0; i--)
       if (this.scopes[i]!.name === name) return this.scopes[i]!.prefix;
-    return this.names.get(name) ?? '';
+    const known = this.names.get(name);
+    return known === undefined ? '' : known;
   }
-  set(name: string, prefix: string): void {
+  known(name: string): boolean {
+    return this.names.has(name) || this.scopes.some((s) => s.name === name);
+  }
+  set(name: string, prefix: string | null): void {
     this.names.set(name, prefix);
   }
-  open(e: GoEvent, text: string): void {
+  open(e: GoEvent, text: string, own: string | null): void {
     const brace = e.at + e.m[0].length - 1;
     this.spans ??= braceSpans(text);
     const end = this.spans.get(brace) ?? text.length;
-    const prefix = joinRoute(this.of(e.m[1] as string), e.m[3] as string);
-    this.scopes.push({ end, name: e.m[4] as string, prefix });
+    const base = this.of(e.m[1] as string);
+    const prefix = base === null || own === null ? null : joinRoute(base, own);
+    this.scopes.push({ end, name: e.m[3] as string, prefix });
   }
+}
+
+/** A function or method of a Go text: its name, its receiver's type, its span and parameters. */
+export interface GoFunction {
+  name: string;
+  receiver: string | null;
+  start: number;
+  end: number;
+  params: string;
+}
+
+const goSignature =
+  /^func\s*(?:\(\s*(?:\w+\s+)?\*?\s*([A-Za-z_]\w*)(?:\[[^\]\n]*\])?\s*\)\s*)?([A-Za-z_]\w*)\s*(?:\[[^\]\n]*\])?\(([^)]*)\)/;
+
+/** The functions of a Go text (comments blanked), in text order. */
+export function goFunctions(clean: string): GoFunction[] {
+  const out: GoFunction[] = [];
+  let spans: Map<number, number> | null = null;
+  for (const m of clean.matchAll(goFunc)) {
+    const sig = goSignature.exec(clean.slice(m.index, m.index + 1000));
+    if (!sig) continue;
+    // The body opens with the "{" that ends the signature's last line.
+    const open = /\{[ \t]*\n/g;
+    open.lastIndex = m.index + sig[0].length;
+    const o = open.exec(clean);
+    if (o === null) continue;
+    spans ??= braceSpans(clean);
+    const end = spans.get(o.index);
+    if (end === undefined) continue;
+    out.push({
+      name: sig[2] as string,
+      receiver: sig[1] ?? null,
+      start: m.index,
+      end,
+      params: sig[3] as string,
+    });
+  }
+  return out;
 }
 
 /** Where the Go function or method `name` begins and where its body's brace closes. */
 function goFunctionSpan(clean: string, name: string, receiver?: string): [number, number] | null {
-  // A method of the type `receiver` only, when one is named: "func (rs usersResource) Routes(".
-  const on =
-    receiver === undefined
-      ? '(?:\\([^()]*\\)\\s*)?'
-      : `\\(\\s*\\w*\\s*\\*?${receiver.replace(/\W/g, '')}\\s*\\)\\s*`;
-  const at = clean.search(new RegExp(`\\bfunc\\s+${on}${name.replace(/\W/g, '')}\\(`));
-  if (at < 0) return null;
-  const open = clean.indexOf('{', at);
-  if (open < 0) return null;
-  const close = braceSpans(clean).get(open);
-  return close === undefined ? null : [at, close];
+  if (!clean.includes(name)) return null;
+  for (const f of goFunctions(clean))
+    if (f.name === name && (receiver === undefined || f.receiver === receiver))
+      return [f.start, f.end];
+  return null;
 }
 
-/** Whether a Go text defines a function or method named `name`. */
+/** Whether a Go text defines a function or method named `name` (of the type `receiver`). */
 export function definesGoFunction(text: string, name: string, receiver?: string): boolean {
   return (
     text.includes(name) && goFunctionSpan(stripComments(text, 'slash'), name, receiver) !== null
   );
+}
+
+/** Whether a Go file is left out of every build (`//go:build ignore`): read before comments go. */
+export function goBuildIgnored(text: string): boolean {
+  return /^\/\/go:build ignore\b|^\/\/ \+build ignore\b/m.test(text.slice(0, 4000));
 }
 
 // A Go program of its own in a folder of examples (`_examples/rest/main.go`, an example
@@ -128,67 +289,107 @@ export function definesGoFunction(text: string, name: string, receiver?: string)
 const exampleFolder = /(^|\/)_?examples?\//;
 const goProgram = /^\s*package\s+main\b/m;
 
-/** The routes of a Go text (comments blanked); none for an example program of its own. */
-export function goRoutes(path: string, text: string): Raw[] {
+/** Whether a route verb is gin's or echo's, which join group and path as texts. */
+const servedVerb = (verb: string): boolean => verb === verb.toUpperCase() || verb === 'Any';
+
+/**
+ * The routes of a Go text (comments blanked); none for an example program of its own.
+ * `constants` gives the repository's string constants, for paths written with them.
+ */
+export function goRoutes(
+  path: string,
+  text: string,
+  constants?: ReadonlyMap<string, string>,
+): Raw[] {
   if (exampleFolder.test(path) && goProgram.test(text)) return [];
+  const own = goTextConstants(text);
+  const names = constants === undefined ? own : new Map([...constants, ...own]);
+  const value = (source: string) => goPathValue(source, names);
+  const prefixValue = (source: string) => goPathValue(source, names, true);
   const out: Raw[] = [];
   const prefixes = new GoPrefixes(null);
-  const localMounts: { func: string; prefix: string }[] = [];
+  const add = (
+    receiver: string,
+    methods: string[],
+    p: string,
+    at: number,
+    served: boolean,
+    chainText = '',
+  ) => {
+    let prefix = prefixes.of(receiver);
+    if (prefix === null) return;
+    const join = served ? joinServed : joinRoute;
+    for (const g of chainText.matchAll(goChainGroup)) prefix = join(prefix, g[1] as string);
+    const full = join(prefix, p);
+    for (const method of methods)
+      out.push({
+        method,
+        path: full,
+        at,
+        ...(served && p === '' ? { bare: true } : {}),
+        ...(served ? { served: true } : {}),
+      });
+  };
   for (const e of goEvents(text, false)) {
     const m = e.m;
     prefixes.at(e.at, e.kind === 'func');
     if (e.kind === 'func') continue;
     if (e.kind === 'scope') {
-      if (validGoPath(m[3] as string)) prefixes.open(e, text);
-    } else if (e.kind === 'chiMount') {
-      if (m[4] === undefined && validGoPath(m[3] as string))
-        localMounts.push({
-          func: m[6] as string,
-          prefix: joinRoute(prefixes.of(m[1] as string), m[3] as string),
-        });
+      const p = prefixValue(m[2] as string);
+      prefixes.open(e, text, p !== null && validGoPath(p) ? p : null);
     } else if (e.kind === 'group') {
-      const own = m[4] as string;
-      if (!validGoPath(own)) continue;
-      prefixes.set(m[1] as string, joinServed(prefixes.of(m[2] as string), own));
+      const p = prefixValue(m[3] as string);
+      const base = prefixes.of(m[2] as string);
+      prefixes.set(
+        m[1] as string,
+        p === null || base === null || !(validGoPath(p) || ginRelativePath.test(p))
+          ? null
+          : joinServed(base, p),
+      );
     } else if (e.kind === 'route') {
-      const p = m[5] as string;
-      // gin and echo (GET, POST, …) join group and path as texts, a path without its leading
-      // "/" too; chi (Get, Post, …) serves a sub-router's "/" at the mount's own path.
+      // gin and echo (GET, POST, …, Any) join group and path as texts, a path without its
+      // leading "/" too; chi (Get, Post, …) serves a sub-router's "/" at the mount's own path.
+      const p = value(m[4] as string);
       const verb = m[3] as string;
-      const gin = verb === verb.toUpperCase();
-      if (!(validGoPath(p) || (gin && ginRelativePath.test(p)))) continue;
-      const join = gin ? joinServed : joinRoute;
-      let prefix = prefixes.of(m[1] as string);
-      for (const g of (m[2] as string).matchAll(goChainGroup))
-        prefix = join(prefix, g[1] as string);
-      out.push({ method: verb.toUpperCase(), path: join(prefix, p), at: e.at });
+      const served = servedVerb(verb);
+      if (p === null || !(validGoPath(p) || (served && ginRelativePath.test(p)))) continue;
+      const method = verb === 'Any' ? 'ANY' : verb.toUpperCase();
+      add(m[1] as string, [method], p, e.at, served, m[2] as string);
+    } else if (e.kind === 'methodRoute') {
+      const p = value(m[5] as string);
+      if (p === null || !validGoPath(p)) continue;
+      const method = ((m[3] ?? m[4]) as string).toUpperCase();
+      add(m[1] as string, [method], p, e.at, m[2] === 'Handle' || m[2] === 'Add');
+    } else if (e.kind === 'match') {
+      const p = value(m[3] as string);
+      if (p === null || !validGoPath(p)) continue;
+      const methods = [...(m[2] as string).matchAll(httpMethods)].map((x) =>
+        ((x[1] ?? x[2]) as string).toUpperCase(),
+      );
+      if (methods.length > 0) add(m[1] as string, methods, p, e.at, true);
     } else if (e.kind === 'handle') {
-      const p = m[3] as string;
-      if (!validGoPath(p)) continue;
+      const source = m[3] as string;
+      // gin's `Handle("GET", "/x", h)` is read as a method route.
+      if (/^"[A-Za-z]+"$/.test(source.trim())) continue;
+      const pattern = value(source);
+      const parsed = pattern === null ? null : goPattern(pattern);
+      if (parsed === null) continue;
       const end = e.at + m[0].length;
       const after = /^[^;\n]*?\)\s*\.Methods\(([^)]*)\)/.exec(text.slice(end, end + 300));
-      const methods = after
-        ? [...(after[1] as string).matchAll(/"(\w+)"|http\.Method(\w+)/g)].map((x) =>
+      const listed = after
+        ? [...(after[1] as string).matchAll(httpMethods)].map((x) =>
             ((x[1] ?? x[2]) as string).toUpperCase(),
           )
         : [];
-      const path = joinRoute(prefixes.of(m[1] as string), p);
-      for (const method of methods.length > 0 ? methods : ['ANY'])
-        out.push({ method, path, at: e.at });
+      const methods = parsed.method !== null ? [parsed.method] : listed;
+      add(m[1] as string, methods.length > 0 ? methods : ['ANY'], parsed.path, e.at, false);
     }
-  }
-  // A router a function of this file makes and another mounts: its routes are under the mount.
-  for (const { func, prefix } of localMounts) {
-    const span = goFunctionSpan(text, func);
-    if (span === null) continue;
-    for (const r of out) if (r.at > span[0] && r.at < span[1]) r.path = joinRoute(prefix, r.path);
   }
   return out;
 }
 
-/** The functions of other packages a Go text (comments blanked) hands a router to, by prefix. */
-export function goMounts(clean: string, line: (at: number) => number): RouteMount[] {
-  const out: RouteMount[] = [];
+/** The imports of a Go text: alias (or the last part of the path) to the import path. */
+function goImports(clean: string): Map<string, string> {
   const imports = new Map<string, string>();
   const addImport = (alias: string | undefined, spec: string) =>
     imports.set(alias ?? (spec.split('/').pop() as string), spec);
@@ -207,39 +408,189 @@ export function goMounts(clean: string, line: (at: number) => number): RouteMoun
     const m = /^\s*import\s+(?:(\w+)\s+)?"([^"\n]+)"/.exec(l);
     if (m) addImport(m[1], m[2] as string);
   }
+  return imports;
+}
+
+// The types a router is passed as, and the calls that make one.
+const routerType =
+  /\*?\s*(?:gin\.(?:RouterGroup|Engine|IRouter|IRoutes)|chi\.(?:Router|Mux)|echo\.(?:Group|Echo)|mux\.Router|http\.ServeMux)\b/;
+const routerMade =
+  /([A-Za-z_]\w*)\s*:?=\s*(?:gin\.(?:New|Default)|chi\.NewRouter|chi\.NewMux|echo\.New|mux\.NewRouter|http\.NewServeMux)\(\)/g;
+
+/** The parameters of a signature that are routers. */
+function routerParams(params: string): string[] {
+  const out: string[] = [];
+  let pending: string[] = [];
+  for (const part of params.split(',')) {
+    const m = /^\s*([A-Za-z_]\w*)(?:\s+(.+))?$/.exec(part);
+    if (!m) {
+      pending = [];
+      continue;
+    }
+    if (m[2] === undefined) {
+      pending.push(m[1] as string);
+      continue;
+    }
+    if (routerType.test(m[2])) out.push(...pending, m[1] as string);
+    pending = [];
+  }
+  return out;
+}
+
+/** The type a value of a Go function is known by: `x := &pkg.T{…}`, `x := NewT(…)`, a parameter. */
+function goValueType(
+  clean: string,
+  fn: GoFunction | null,
+  name: string,
+  imports: Map<string, string>,
+): { type?: string; maker?: string; spec: string | null } | null {
+  if (fn === null) return null;
+  const body = clean.slice(fn.start, fn.end);
+  const n = name.replace(/\W/g, '');
+  const made = new RegExp(
+    String.raw`(?:^|[^\w.])${n}\s*:?=\s*&?(?:([A-Za-z_]\w*)\.)?([A-Za-z_]\w*)\s*([({])`,
+  ).exec(body);
+  const spec = (pkg: string | undefined) => (pkg === undefined ? null : (imports.get(pkg) ?? null));
+  if (made) {
+    const pkg = made[1];
+    return made[3] === '{'
+      ? { type: made[2] as string, spec: spec(pkg) }
+      : { maker: made[2] as string, spec: spec(pkg) };
+  }
+  const param = new RegExp(
+    String.raw`(?:^|,)\s*${n}\s+\*?\s*(?:([A-Za-z_]\w*)\.)?([A-Za-z_]\w*)\s*(?:,|$)`,
+  ).exec(fn.params);
+  if (param) return { type: param[2] as string, spec: spec(param[1]) };
+  return null;
+}
+
+/** The functions of other packages a Go text (comments blanked) hands a router to, by prefix. */
+export function goMounts(
+  clean: string,
+  line: (at: number) => number,
+  constants?: ReadonlyMap<string, string>,
+): RouteMount[] {
+  const out: RouteMount[] = [];
+  const imports = goImports(clean);
+  const own = goTextConstants(clean);
+  const names = constants === undefined ? own : new Map([...constants, ...own]);
+  const value = (source: string) => goPathValue(source, names, true);
+  const functions = goFunctions(clean);
+  let fi = -1;
+  let fn: GoFunction | null = null;
   const prefixes = new GoPrefixes(null);
+  const routers = new Set<string>();
+  // A mount of `callee`: a function of this package, of an imported one (`via` a package), the
+  // method of a value made on the spot (`literal`: `usersResource{}.Routes()`) or of a value
+  // whose type is looked up where it is made, or, for a field (`a.Accounts.router()`), from
+  // the field's declaration by `applyGoMounts`.
+  const push = (prefix: string, at: number, callee: string, via?: string, literal = false) => {
+    const mount: RouteMount = {
+      prefix: normMountPrefix(prefix),
+      line: line(at),
+      name: null,
+      spec: null,
+      func: callee,
+      ...(fn === null ? {} : { caller: fn.name, callerReceiver: fn.receiver ?? '' }),
+    };
+    if (via === undefined) out.push(mount);
+    else if (literal) out.push({ ...mount, receiver: via });
+    else if (!via.includes('.') && imports.has(via))
+      out.push({ ...mount, spec: imports.get(via) as string });
+    else if (via.includes('.')) out.push({ ...mount, value: via });
+    else {
+      const known = goValueType(clean, fn, via, imports);
+      out.push({
+        ...mount,
+        value: via,
+        spec: known?.spec ?? null,
+        ...(known?.type !== undefined ? { receiver: known.type } : {}),
+        ...(known?.maker !== undefined ? { maker: known.maker } : {}),
+      });
+    }
+  };
   for (const e of goEvents(clean, true)) {
     const m = e.m;
     prefixes.at(e.at, e.kind === 'func');
-    if (e.kind === 'scope') prefixes.open(e, clean);
-    else if (e.kind === 'group') {
-      prefixes.set(m[1] as string, joinRoute(prefixes.of(m[2] as string), m[4] as string));
-    } else if (e.kind === 'chiMount' && m[4] !== undefined) {
-      // A function of an imported package, or a method of a value (`h.Routes()`): which
-      // function it is, is looked up by its name.
-      const prefix = joinRoute(prefixes.of(m[1] as string), m[3] as string);
-      const made = m[5] !== undefined;
-      out.push({
-        prefix: normMountPrefix(prefix),
-        line: line(e.at),
-        name: null,
-        spec: made ? null : (imports.get(m[4]) ?? null),
-        func: m[6] as string,
-        ...(made ? { receiver: m[4] } : {}),
-      });
-    } else if (e.kind === 'mount') {
-      const spec = imports.get(m[1] as string);
-      if (spec === undefined) continue;
-      const prefix = joinRoute(prefixes.of(m[3] as string), m[4] as string);
-      out.push({
-        prefix: normMountPrefix(prefix),
-        line: line(e.at),
-        name: null,
-        spec,
-        func: m[2] as string,
-      });
+    if (e.kind === 'func') {
+      while (fi + 1 < functions.length && functions[fi + 1]!.start <= e.at) fi++;
+      fn = fi >= 0 && functions[fi]!.start === e.at ? functions[fi]! : null;
+      routers.clear();
+      if (fn !== null) {
+        for (const p of routerParams(fn.params)) routers.add(p);
+        // A router made in the function (`r := chi.NewRouter()`) is one it may hand on.
+        for (const r of clean.slice(fn.start, fn.end).matchAll(routerMade))
+          routers.add(r[1] as string);
+      }
+      continue;
+    }
+    if (e.kind === 'scope') {
+      const p = value(m[2] as string);
+      prefixes.open(e, clean, p);
+      routers.add(m[3] as string);
+    } else if (e.kind === 'group') {
+      const p = value(m[3] as string);
+      const base = prefixes.of(m[2] as string);
+      prefixes.set(m[1] as string, p === null || base === null ? null : joinRoute(base, p));
+      routers.add(m[1] as string);
+    } else if (e.kind === 'chiMount') {
+      const p = value(m[2] as string);
+      const base = prefixes.of(m[1] as string);
+      if (p === null || base === null || !validGoPath(p)) continue;
+      push(joinRoute(base, p), e.at, m[5] as string, m[3], m[4] !== undefined);
+    } else if (e.kind === 'call') {
+      if (fn === null) continue;
+      const name = m[2] as string;
+      if (
+        /^(?:Group|Route|Mount|Use|With|Handle|HandleFunc|GET|POST|PUT|PATCH|DELETE|Get|Post|Put|Patch|Delete|Any)$/.test(
+          name,
+        )
+      )
+        continue;
+      const open = e.at + m[0].length - 1;
+      const close = matchingClose(clean, open, open + 400);
+      if (close < 0) continue;
+      for (const arg of splitArguments(clean.slice(open + 1, close))) {
+        const a = arg.trim();
+        const inline = goInlineGroup.exec(a);
+        let prefix: string | null;
+        if (inline) {
+          const p = value(inline[2] as string);
+          const base = prefixes.of(inline[1] as string);
+          prefix = p === null || base === null ? null : joinRoute(base, p);
+        } else if (/^[A-Za-z_]\w*$/.test(a) && (routers.has(a) || prefixes.known(a))) {
+          prefix = prefixes.of(a);
+        } else continue;
+        if (prefix !== null) push(prefix, e.at, name, m[1]);
+        break;
+      }
     }
   }
+  return out;
+}
+
+/** The arguments of a call's text, split at the commas outside brackets and texts. */
+function splitArguments(text: string): string[] {
+  const out: string[] = [];
+  let depth = 0;
+  let from = 0;
+  let quote = '';
+  for (let i = 0; i < text.length; i++) {
+    const c = text[i] as string;
+    if (quote !== '') {
+      if (c === quote) quote = '';
+      else if (c === '\\' && quote === '"') i++;
+      continue;
+    }
+    if (c === '"' || c === '`' || c === "'") quote = c;
+    else if (c === '(' || c === '[' || c === '{') depth++;
+    else if (c === ')' || c === ']' || c === '}') depth--;
+    else if (c === ',' && depth === 0) {
+      out.push(text.slice(from, i));
+      from = i + 1;
+    }
+  }
+  out.push(text.slice(from));
   return out;
 }
 
@@ -254,4 +605,190 @@ export function goFunctionLines(
   if (span === null) return null;
   const line = lineIndex(clean);
   return [line(span[0]), line(span[1])];
+}
+
+/** The repository's Go string constants: a name given two different texts is left out. */
+export function goRepositoryConstants(texts: readonly string[]): Map<string, string> {
+  const out = new Map<string, string>();
+  const doubtful = new Set<string>();
+  for (const text of texts) {
+    if (!text.includes('"')) continue;
+    for (const [name, value] of goTextConstants(stripComments(text, 'slash'))) {
+      if (doubtful.has(name)) continue;
+      const had = out.get(name);
+      if (had === undefined) out.set(name, value);
+      else if (had !== value) {
+        out.delete(name);
+        doubtful.add(name);
+      }
+    }
+  }
+  return out;
+}
+
+interface GoFileInfo {
+  clean: string;
+  functions: GoFunction[];
+  line: (at: number) => number;
+}
+
+const folderOf = (path: string): string => path.slice(0, path.lastIndexOf('/') + 1);
+const MAX_PREFIXES = 16;
+
+/**
+ * Go routes under the prefixes of the routers handed to the functions that declare them:
+ * `mounts` are each Go file's `goMounts`. A mount names a function of a package (by import),
+ * of the mounting file's own package, or a method, whose type is found from the value it is
+ * called on (a type made on the spot, a variable made by a composite literal or a constructor,
+ * a parameter, a field); among several functions alike, the one in a package the mounting file
+ * imports, or in its own, is taken, and a mount that still names more than one is dropped.
+ * Mounts chain (a group handed on from a mounted function), and a function mounted under several
+ * prefixes serves its routes under each.
+ */
+export function applyGoMounts(
+  texts: ReadonlyMap<string, string>,
+  mounts: ReadonlyMap<string, readonly RouteMount[]>,
+  routes: Map<string, RouteFound[]>,
+  resolve: (file: string, spec: string) => string | null,
+): void {
+  const info = new Map<string, GoFileInfo>();
+  const of = (path: string): GoFileInfo => {
+    let i = info.get(path);
+    if (i === undefined) {
+      const clean = stripComments(texts.get(path) ?? '', 'slash');
+      i = { clean, functions: goFunctions(clean), line: lineIndex(clean) };
+      info.set(path, i);
+    }
+    return i;
+  };
+  const files = [...texts.keys()].filter((p) => p.endsWith('.go'));
+  const definers = (
+    name: string,
+    receiver: string | null | undefined,
+    folders: Set<string> | null,
+  ) =>
+    files
+      .filter(
+        (f) =>
+          (folders === null || folders.has(folderOf(f))) && (texts.get(f) ?? '').includes(name),
+      )
+      .flatMap((f) =>
+        of(f)
+          .functions.filter(
+            (fn) =>
+              fn.name === name && (receiver === undefined || (fn.receiver ?? null) === receiver),
+          )
+          .map((fn) => ({ file: f, fn })),
+      );
+  const specFolder = (file: string, spec: string): string | null => {
+    const r = resolve(file, spec);
+    return r === null ? null : folderOf(r);
+  };
+  const importedFolders = (file: string): Set<string> => {
+    const out = new Set<string>([folderOf(file)]);
+    for (const spec of goImports(of(file).clean).values()) {
+      const f = specFolder(file, spec);
+      if (f !== null) out.add(f);
+    }
+    return out;
+  };
+  const fieldType = (field: string): string | undefined => {
+    const types = new Set<string>();
+    const re = new RegExp(
+      String.raw`^[ \t]+${field.replace(/\W/g, '')}[ \t]+\*?(?:[A-Za-z_]\w*\.)?([A-Za-z_]\w*)[ \t]*(?:\x60[^\x60\n]*\x60)?[ \t]*$`,
+      'gm',
+    );
+    for (const f of files) {
+      if (!(texts.get(f) ?? '').includes(field)) continue;
+      for (const m of of(f).clean.matchAll(re)) types.add(m[1] as string);
+    }
+    return types.size === 1 ? [...types][0] : undefined;
+  };
+  const resultType = (fn: GoFunction, clean: string): string | undefined => {
+    const after = clean.slice(fn.start, fn.end);
+    const m = /\)\s*\(?\s*\*?\s*(?:[A-Za-z_]\w*\.)?([A-Za-z_]\w*)[^{\n]*\{[ \t]*\n/.exec(
+      after.slice(after.indexOf('(' + fn.params + ')')),
+    );
+    return m?.[1];
+  };
+  type Key = string;
+  const keyOf = (file: string, name: string, receiver: string | null): Key =>
+    `${file}\n${receiver ?? ''}\n${name}`;
+  const incoming = new Map<Key, { from: Key | null; prefix: string }[]>();
+  const targets = new Map<Key, { file: string; fn: GoFunction }>();
+  for (const [file, list] of mounts) {
+    for (const mount of list) {
+      let folders: Set<string> | null = null;
+      if (mount.spec !== null) {
+        const f = specFolder(file, mount.spec);
+        if (f === null) continue;
+        folders = new Set([f]);
+      } else if (mount.receiver === undefined && mount.value === undefined)
+        folders = new Set([folderOf(file)]);
+      let receiver: string | null | undefined = mount.receiver;
+      if (receiver === undefined && mount.maker !== undefined) {
+        const makers = definers(mount.maker, null, folders ?? new Set([folderOf(file)]));
+        const found = makers.length === 1 ? makers[0]! : null;
+        receiver = found === null ? undefined : resultType(found.fn, of(found.file).clean);
+      }
+      if (receiver === undefined && mount.value?.includes('.'))
+        receiver = fieldType(mount.value.slice(mount.value.lastIndexOf('.') + 1));
+      let found = definers(mount.func, receiver, folders);
+      if (found.length > 1) {
+        const near = importedFolders(file);
+        found = found.filter((d) => near.has(folderOf(d.file)));
+      }
+      if (found.length !== 1) continue;
+      const target = found[0]!;
+      const key = keyOf(target.file, target.fn.name, target.fn.receiver);
+      targets.set(key, target);
+      const from =
+        mount.caller === undefined
+          ? null
+          : keyOf(
+              file,
+              mount.caller,
+              mount.callerReceiver === '' ? null : (mount.callerReceiver ?? null),
+            );
+      incoming.set(key, [...(incoming.get(key) ?? []), { from, prefix: mount.prefix }]);
+    }
+  }
+  // The prefixes a function's routes are served under: those of every path of mounts into it.
+  const memo = new Map<Key, string[]>();
+  const open = new Set<Key>();
+  const prefixesOf = (key: Key | null): string[] => {
+    if (key === null) return [''];
+    const known = memo.get(key);
+    if (known !== undefined) return known;
+    const into = incoming.get(key);
+    if (into === undefined) return [''];
+    if (open.has(key)) return [];
+    open.add(key);
+    const out = new Set<string>();
+    for (const { from, prefix } of into)
+      for (const p of prefixesOf(from)) if (out.size < MAX_PREFIXES) out.add(p + prefix);
+    open.delete(key);
+    const list = [...out];
+    memo.set(key, list);
+    return list;
+  };
+  for (const [key, { file, fn }] of targets) {
+    const prefixes = prefixesOf(key);
+    if (prefixes.length === 1 && prefixes[0] === '') continue;
+    const i = of(file);
+    const first = i.line(fn.start);
+    const last = i.line(fn.end);
+    const list = routes.get(file) ?? [];
+    routes.set(
+      file,
+      list.flatMap((r) => {
+        if (r.line < first || r.line > last) return [r];
+        return prefixes.map((p) => ({
+          ...r,
+          path:
+            p === '' ? r.path : r.served && !r.bare ? joinServed(p, r.path) : joinRoute(p, r.path),
+        }));
+      }),
+    );
+  }
 }

@@ -7,7 +7,7 @@
 import { isTestPath } from '../fileChoice';
 import { languageOf, lineIndex, stripComments } from '../../text/text';
 import { callRoutes, expressMounts } from './express';
-import { goMounts, goRoutes } from './go';
+import { goBuildIgnored, goMounts, goRoutes } from './go';
 import { springRoutes } from './jvm';
 import { nestRoutes } from './nest';
 import { fileRoutes, servesByPlace } from './next';
@@ -19,7 +19,11 @@ import { normRoutePath, type Raw, type RouteFound, type RouteMount } from './sha
 const uiComponent = /\.(tsx|jsx|vue|svelte)$/i;
 
 /** The routes one file serves, in the reader's order, duplicates (method, path, line) dropped. */
-export function readRoutes(path: string, text: string): RouteFound[] {
+export function readRoutes(
+  path: string,
+  text: string,
+  goConstants?: ReadonlyMap<string, string>,
+): RouteFound[] {
   const kind = languageOf(path);
   if (kind === null || isTestPath(path)) return [];
   // A component file serves no route, but a route handler may be written as `route.tsx`.
@@ -39,6 +43,7 @@ export function readRoutes(path: string, text: string): RouteFound[] {
         ...(r.view !== undefined ? { view: r.view } : {}),
         ...(r.bare ? { bare: true } : {}),
         ...(r.versions !== undefined ? { versions: r.versions } : {}),
+        ...(r.served ? { served: true } : {}),
       });
   };
   if (kind === 'py') add(pythonRoutes(path, blankTripleQuoted(clean)));
@@ -46,8 +51,9 @@ export function readRoutes(path: string, text: string): RouteFound[] {
     found = railsRoutes(path, clean).map((r) => ({ ...r, path: normRoutePath(r.path) }));
   else if (kind === 'php') add(phpRoutes(clean));
   else if (kind === 'jvm') add(springRoutes(clean));
-  else if (kind === 'go') add(goRoutes(path, clean));
-  else if (kind === 'js') {
+  else if (kind === 'go') {
+    if (!goBuildIgnored(text)) add(goRoutes(path, clean, goConstants));
+  } else if (kind === 'js') {
     if (clean.includes('@Controller')) add(nestRoutes(clean));
     add(callRoutes(clean));
     const byPath = fileRoutes(path, clean);
@@ -64,7 +70,11 @@ export function readRoutes(path: string, text: string): RouteFound[] {
 }
 
 /** The routers a file mounts under a prefix (Python, JavaScript and Go). */
-export function readMounts(path: string, text: string): RouteMount[] {
+export function readMounts(
+  path: string,
+  text: string,
+  goConstants?: ReadonlyMap<string, string>,
+): RouteMount[] {
   const kind = languageOf(path);
   if (kind !== 'py' && kind !== 'js' && kind !== 'go') return [];
   const stripped = stripComments(text, kind === 'py' ? 'hash' : 'slash');
@@ -72,5 +82,5 @@ export function readMounts(path: string, text: string): RouteMount[] {
   const line = lineIndex(clean);
   if (kind === 'py') return pythonMounts(clean, line);
   if (kind === 'js') return expressMounts(clean, line);
-  return goMounts(clean, line);
+  return goMounts(clean, line, goConstants);
 }

@@ -12,6 +12,8 @@ export interface RouteFound {
   bare?: boolean;
   /** the API versions a NestJS route is declared for ("" for version-neutral) */
   versions?: string[];
+  /** joined to a mount's prefix as a text, so a path "/" serves the prefix and "/" (gin, echo) */
+  served?: boolean;
 }
 
 export interface RouteMount {
@@ -24,6 +26,13 @@ export interface RouteMount {
   prefixName?: string;
   /** the type whose method `func` is (Go) */
   receiver?: string;
+  /** Go: the function that makes the value whose method `func` is (`h := NewUsers(db)`) */
+  maker?: string;
+  /** Go: the value whose method `func` is (`h`, or a field: `a.Accounts`) */
+  value?: string;
+  /** Go: the function (and its receiver's type, or "") that makes the call */
+  caller?: string;
+  callerReceiver?: string;
 }
 
 /** A row of a resource's action table: the action, its methods, member or not, its suffix. */
@@ -42,6 +51,7 @@ export interface Raw {
   view?: string;
   bare?: boolean;
   versions?: string[];
+  served?: boolean;
 }
 
 export function normRoutePath(text: string): string {
