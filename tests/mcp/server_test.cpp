@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <spawn.h>
@@ -26,8 +28,14 @@ namespace {
 
 using test::TempDir;
 
-// Short enough for a quick suite, long enough for a loaded machine to answer within them.
+// For calls that sit out the whole wait because nothing answers them: short, for a quick suite.
 const Waits short_waits{1'500, 3'000, std::chrono::milliseconds(1'500)};
+// For calls a test thread answers: the program's own waits. The call ends on the answer, so they
+// cost nothing, and a loaded machine's app thread does not miss them.
+const Waits answered_waits{};
+// For calls that must pass their deadline after the test's app thread has acted: as short as a
+// suite can afford, long enough for that thread to be scheduled on a loaded machine.
+const Waits acted_waits{8'000, 8'000, std::chrono::milliseconds(8'000)};
 
 class Server : public ::testing::Test {
   protected:
@@ -49,6 +57,10 @@ class Server : public ::testing::Test {
         if (!args.is_discarded())
             request["params"]["arguments"] = std::move(args);
         const auto r = answer_of(request.dump());
+        if (!r) {
+            ADD_FAILURE() << "tools/call got no answer";
+            return {true, ""};
+        }
         const auto &res = r->at("result");
         EXPECT_EQ(res.at("content").size(), 1u);
         EXPECT_EQ(res.at("content")[0].at("type"), "text");
@@ -193,6 +205,7 @@ TEST_F(Server, Initialize) {
     for (const auto &[input, version] : cases) {
         SCOPED_TRACE(input);
         const auto r = answer_of(input);
+        ASSERT_TRUE(r);
         const auto &res = r->at("result");
         EXPECT_EQ(res.at("protocolVersion"), version);
         EXPECT_EQ(res.at("capabilities"), json({{"tools", json::object()}}));
@@ -200,7 +213,9 @@ TEST_F(Server, Initialize) {
         EXPECT_TRUE(res.at("instructions").get<std::string>().starts_with("Brindlecote explica"));
     }
     // Keys in ascending byte order at every level, non-ASCII written as it is.
-    const auto text = *answer_line(R"({"id":1,"method":"initialize"})", exchange, short_waits);
+    const auto answer = answer_line(R"({"id":1,"method":"initialize"})", exchange, short_waits);
+    ASSERT_TRUE(answer);
+    const std::string &text = *answer;
     EXPECT_TRUE(text.starts_with(R"({"id":1,"jsonrpc":"2.0","result":{"capabilities":)"));
     EXPECT_NE(text.find("apresentações"), std::string::npos);
     EXPECT_NE(text.find(R"(ligou \"Aplicar sozinho\", ou)"), std::string::npos);
@@ -488,6 +503,7 @@ TEST_F(Server, ScriptProposalWithVerdict) {
                              exchange, long_waits);
         done = true;
         app.join();
+        ASSERT_TRUE(r);
         const auto res = json::parse(*r).at("result");
         EXPECT_EQ(res.at("isError"), false);
         auto got = json::parse(res.at("content")[0].at("text").get<std::string>());
@@ -504,7 +520,8 @@ class RequestsToTheApp : public Server {
   protected:
     using Action = std::function<void(const std::string &id, std::uint64_t since)>;
     // Runs `action` on the first pending request that appears, then lets the tool finish.
-    json call_with_app(const std::string &name, const json &args, Action action) {
+    json call_with_app(const std::string &name, const json &args, Action action,
+                       const Waits &waits) {
         std::atomic<bool> end = false;
         std::thread app([&] {
             const std::uint64_t since = wall_clock_ms() - 10'000;
@@ -519,13 +536,44 @@ class RequestsToTheApp : public Server {
         json request{{"id", 1}, {"method", "tools/call"}, {"params", {{"name", name}}}};
         if (!args.is_discarded())
             request["params"]["arguments"] = args;
-        const auto r = answer_line(request.dump(), exchange, short_waits);
+        const auto r = answer_line(request.dump(), exchange, waits);
         end = true;
         app.join();
+        if (!r) {
+            ADD_FAILURE() << name << " got no answer";
+            return json::object();
+        }
         return json::parse(*r).at("result");
     }
     static std::string text(const json &res) {
         return res.at("content")[0].at("text").get<std::string>();
+    }
+    // Moves request `id` as the app does, trying again while its lock is taken: the server holds
+    // it each time it looks at the request, on a loaded machine for longer than one update waits.
+    // Ends, as the server gives a request up at its deadline and then holds its lock no more.
+    Result<bool> update(const std::string &id, std::uint64_t since, std::string_view status,
+                        const std::optional<json> &result = std::nullopt,
+                        const std::optional<std::string> &message = std::nullopt) {
+        for (;;) {
+            auto r = atualizar_pedido(exchange, id, since, status, result, message);
+            if (r || r.error().code != std::strerror(EEXIST))
+                return r;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    // Whether an update of a request moved it, with the failure's code when it failed.
+    static ::testing::AssertionResult moved(const Result<bool> &r) {
+        if (!r)
+            return ::testing::AssertionFailure() << "the update failed: " << r.error().code;
+        if (!*r)
+            return ::testing::AssertionFailure() << "the request was not in the state to move";
+        return ::testing::AssertionSuccess();
+    }
+    // The file of a request the server listed (its id is always well formed).
+    fs::path request_path(const std::string &id) {
+        const auto path = caminho_pedido(exchange, id);
+        EXPECT_TRUE(path) << "request id \"" << id << "\"";
+        return path ? *path : exchange / "pedidos" / "not-a-request";
     }
     std::vector<json> request_files() {
         std::vector<json> v;
@@ -540,68 +588,75 @@ class RequestsToTheApp : public Server {
 
 TEST_F(RequestsToTheApp, AppAnswers) {
     auto claim = [&](const std::string &id, std::uint64_t since) {
-        return atualizar_pedido(exchange, id, since, "fazendo", std::nullopt, std::nullopt);
+        return moved(update(id, since, "fazendo"));
     };
     {
         SCOPED_TRACE("feito");
-        const auto res =
-            call_with_app("editar_apresentacao", {{"titulos", {{"a", "b"}}}},
-                          [&](const std::string &id, std::uint64_t since) {
-                              ASSERT_TRUE(*claim(id, since));
-                              (void)atualizar_pedido(exchange, id, since, "feito",
-                                                     json{{"editado", true}}, std::nullopt);
-                          });
+        const auto res = call_with_app(
+            "editar_apresentacao", {{"titulos", {{"a", "b"}}}},
+            [&](const std::string &id, std::uint64_t since) {
+                ASSERT_TRUE(claim(id, since));
+                EXPECT_TRUE(moved(update(id, since, "feito", json{{"editado", true}})));
+            },
+            answered_waits);
         EXPECT_EQ(res.at("isError"), false);
         EXPECT_EQ(text(res), "{\n  \"editado\": true\n}");
     }
     {
         SCOPED_TRACE("erro sem mensagem");
         const auto res = call_with_app(
-            "exportar", {{"formato", "slides"}}, [&](const std::string &id, std::uint64_t since) {
-                ASSERT_TRUE(*claim(id, since));
-                (void)atualizar_pedido(exchange, id, since, "erro", std::nullopt, std::nullopt);
-            });
+            "exportar", {{"formato", "slides"}},
+            [&](const std::string &id, std::uint64_t since) {
+                ASSERT_TRUE(claim(id, since));
+                EXPECT_TRUE(moved(update(id, since, "erro")));
+            },
+            answered_waits);
         EXPECT_EQ(res.at("isError"), true);
         EXPECT_EQ(text(res), "A ação falhou no app.");
     }
     {
         SCOPED_TRACE("erro com mensagem");
         const auto res = call_with_app(
-            "mudar_idioma", {{"idioma", "xx"}}, [&](const std::string &id, std::uint64_t since) {
-                ASSERT_TRUE(*claim(id, since));
-                (void)atualizar_pedido(exchange, id, since, "erro", std::nullopt, "Idioma?");
-            });
+            "mudar_idioma", {{"idioma", "xx"}},
+            [&](const std::string &id, std::uint64_t since) {
+                ASSERT_TRUE(claim(id, since));
+                EXPECT_TRUE(moved(update(id, since, "erro", std::nullopt, "Idioma?")));
+            },
+            answered_waits);
         EXPECT_EQ(text(res), "Idioma?");
     }
     {
         SCOPED_TRACE("ainda fazendo no prazo");
         std::string claimed;
-        const auto res = call_with_app("ir_para", {{"aba", "fora-do-enum"}},
-                                       [&](const std::string &id, std::uint64_t since) {
-                                           claimed = id;
-                                           ASSERT_TRUE(*claim(id, since));
-                                       });
+        const auto res = call_with_app(
+            "ir_para", {{"aba", "fora-do-enum"}},
+            [&](const std::string &id, std::uint64_t since) {
+                ASSERT_TRUE(claim(id, since));
+                claimed = id;
+            },
+            acted_waits);
+        ASSERT_FALSE(claimed.empty());
         EXPECT_EQ(res.at("isError"), false);
         EXPECT_EQ(json::parse(text(res)),
                   json({{"id", claimed},
                         {"mensagem", "Ainda fazendo; veja estado_app. Não envie a mesma ação de "
                                      "novo."},
                         {"situacao", "fazendo"}}));
-        EXPECT_TRUE(fs::exists(*caminho_pedido(exchange, claimed)));
+        EXPECT_TRUE(fs::exists(request_path(claimed)));
     }
     {
         SCOPED_TRACE("apagado por outro");
-        const auto res = call_with_app("estado_app", json::value_t::discarded,
-                                       [&](const std::string &id, std::uint64_t) {
-                                           fs::remove(*caminho_pedido(exchange, id));
-                                       });
+        const auto res = call_with_app(
+            "estado_app", json::value_t::discarded,
+            [&](const std::string &id, std::uint64_t) { fs::remove(request_path(id)); },
+            answered_waits);
         EXPECT_EQ(text(res), "Pedido cancelado. Envie de novo com o app aberto.");
     }
 }
 
 TEST_F(RequestsToTheApp, WithoutAppTheRequestIsDeleted) {
-    const auto res =
-        call_with_app("ir_para", {{"aba", "map"}}, [](const std::string &, std::uint64_t) {});
+    const auto res = call_with_app(
+        "ir_para", {{"aba", "map"}}, [](const std::string &, std::uint64_t) {}, short_waits);
     EXPECT_EQ(text(res), "O app não respondeu a tempo. O pedido foi apagado e não será "
                          "executado depois. Abra o app e envie de novo.");
     EXPECT_TRUE(request_files().empty());
@@ -609,26 +664,29 @@ TEST_F(RequestsToTheApp, WithoutAppTheRequestIsDeleted) {
 
 TEST_F(RequestsToTheApp, WindowAndArguments) {
     // The app looks at the request and leaves it; the request file shows the window and args.
+    const std::uint64_t short_ms = answered_waits.short_ms, long_ms = answered_waits.long_ms;
     const std::pair<std::pair<std::string, json>, std::pair<std::uint64_t, json>> cases[] = {
-        {{"estado_app", json::value_t::discarded}, {1'500, json::object()}},
-        {{"ler_projeto", json::object()}, {3'000, json::object()}},
+        {{"estado_app", json::value_t::discarded}, {short_ms, json::object()}},
+        {{"ler_projeto", json::object()}, {long_ms, json::object()}},
         {{"abrir_projeto", {{"projeto", "a"}, {"ler", true}}},
-         {3'000, {{"projeto", "a"}, {"ler", true}}}},
+         {long_ms, {{"projeto", "a"}, {"ler", true}}}},
         {{"abrir_projeto", {{"projeto", "a"}, {"ler", "true"}}},
-         {1'500, {{"projeto", "a"}, {"ler", "true"}}}},
+         {short_ms, {{"projeto", "a"}, {"ler", "true"}}}},
         {{"abrir_projeto", {{"projeto", "a"}, {"ler", 1}}},
-         {1'500, {{"projeto", "a"}, {"ler", 1}}}},
+         {short_ms, {{"projeto", "a"}, {"ler", 1}}}},
     };
     for (const auto &[call, expected] : cases) {
         SCOPED_TRACE(call.first + " " + call.second.dump());
         json seen;
         (void)call_with_app(
-            call.first, call.second, [&](const std::string &id, std::uint64_t since) {
-                seen = test::read_json(*caminho_pedido(exchange, id));
+            call.first, call.second,
+            [&](const std::string &id, std::uint64_t since) {
+                seen = test::read_json(request_path(id));
                 // Answer, so the tool ends without sitting out its window.
-                (void)atualizar_pedido(exchange, id, since, "fazendo", std::nullopt, std::nullopt);
-                (void)atualizar_pedido(exchange, id, since, "erro", std::nullopt, std::nullopt);
-            });
+                ASSERT_TRUE(moved(update(id, since, "fazendo")));
+                EXPECT_TRUE(moved(update(id, since, "erro")));
+            },
+            answered_waits);
         ASSERT_TRUE(seen.is_object());
         EXPECT_EQ(seen.at("expiraEm").get<std::uint64_t>() -
                       seen.at("criadoEm").get<std::uint64_t>(),
@@ -651,13 +709,15 @@ TEST_F(RequestsToTheApp, WindowAndArguments) {
 }
 
 TEST_F(RequestsToTheApp, AbandonedLockBlocksUntilPastTheDeadline) {
-    const auto res =
-        call_with_app("estado_app", json::object(), [&](const std::string &id, std::uint64_t) {
-            auto p = *caminho_pedido(exchange, id);
+    const auto res = call_with_app(
+        "estado_app", json::object(),
+        [&](const std::string &id, std::uint64_t) {
+            auto p = request_path(id);
             // Until it is ours: the server may hold it right now.
             while (!fs::create_directory(p.replace_extension(".lock")))
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        });
+        },
+        acted_waits);
     EXPECT_EQ(text(res), "Pedido indisponível; não será executado depois. Abra o app e envie "
                          "outro pedido.");
     EXPECT_EQ(request_files().size(), 1u) << "the request file stays";
