@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <climits>
 #include <dirent.h>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
+#include "util/dir_listing.hpp"
+#include "util/fd.hpp"
 #include "util/json_read.hpp"
 #include "util/utf8.hpp"
 
@@ -39,6 +44,14 @@ bool string_is(const json &obj, std::string_view key, std::string_view text) {
     return s != nullptr && *s == text;
 }
 
+// Rewrites pending `request` at `path` as refused: "erro" with the expired-request message, its
+// other keys unchanged. The caller holds the request's lock.
+Result<void> write_expired(const fs::path &path, json &request) {
+    request["situacao"] = "erro";
+    request["mensagem"] = expired_request_message;
+    return write_file(path, compact(request));
+}
+
 } // namespace
 
 json status(const std::optional<fs::path> &exchange, const fs::path &data_dir) {
@@ -62,8 +75,9 @@ json status(const std::optional<fs::path> &exchange, const fs::path &data_dir) {
             auto line = p == std::string_view::npos ? rest : rest.substr(p + 1);
             if (!line.empty() && line.back() == '\r')
                 line.remove_suffix(1);
+            // Capped as they are written now: a log from before the cap may hold longer lines.
             if (auto v = parse_json_text(line))
-                log_entries.push_back(std::move(*v));
+                log_entries.push_back(capped_log_entry(*v));
             if (p == std::string_view::npos)
                 break;
             rest = rest.substr(0, p);
@@ -106,83 +120,333 @@ Result<bool> publish(const std::optional<fs::path> &exchange, std::string_view n
     return true;
 }
 
+namespace {
+
+using steady = std::chrono::steady_clock;
+
+// What one look at a request file found.
+struct Examined {
+    enum { pending, again, remembered } outcome = remembered;
+    json request;                                               // pending: the whole request
+    RequestMemory::Kind kind = RequestMemory::Kind::unreadable; // remembered: as what
+    std::uint64_t window_end = 0;
+};
+
+std::uint64_t window_end_of(const json &request) {
+    const json *e = json_member(request, "expiraEm");
+    return e != nullptr ? non_negative_integer(*e).value_or(0) : 0;
+}
+
+// Reads the request file `name` of the folder open at `folder_fd` and sorts it: a pending
+// request inside its window for `since` is handed back; a pending one outside it becomes
+// "erro" and is read again by the next listing (as is one whose lock was busy); anything else
+// is to be remembered, as claimed, answered or (never removed) unreadable.
+Examined examine(const fs::path &exchange, int folder_fd, const char *name, std::uint64_t since) {
+    Examined x;
+    auto request = ler_json_at(folder_fd, name);
+    const std::string *status =
+        request && request->is_object() ? json_string_member(*request, "situacao") : nullptr;
+    if (status == nullptr)
+        return x;
+    if (*status == "fazendo" || *status == "feito" || *status == "erro") {
+        x.kind =
+            *status == "fazendo" ? RequestMemory::Kind::claimed : RequestMemory::Kind::answered;
+        x.window_end = window_end_of(*request);
+        return x;
+    }
+    if (*status != "pendente")
+        return x; // a state of no one's: left alone, never read again
+    if (pedido_valido(*request, since, wall_clock_ms())) {
+        x.outcome = Examined::pending;
+        x.request = std::move(*request);
+        return x;
+    }
+    // Outside its window: turned into "erro" so that the server answers at once.
+    const std::string *id = json_string_member(*request, "id");
+    if (id == nullptr)
+        return x; // left alone
+    const auto expired = expire_pedido(exchange, *id, since);
+    // Left alone until it changes: an id that names no request file, or names another file
+    // than this one, or a request that moved on meanwhile (then it is a new file).
+    if ((expired && !*expired) || (!expired && expired.error().code == "invalid request id"))
+        return x;
+    x.outcome = Examined::again; // rewritten, or its lock was busy
+    return x;
+}
+
+// Whether a remembered request may be removed now (see RequestMemory).
+bool removal_due(const RequestMemory &memory, const RequestMemory::Entry &e, std::uint64_t now,
+                 steady::time_point now_steady) {
+    using Kind = RequestMemory::Kind;
+    if (e.kind == Kind::unreadable)
+        return false;
+    const auto keep = e.kind == Kind::answered ? memory.keep_answered : memory.keep_claimed;
+    const auto keep_ms = static_cast<std::uint64_t>(keep.count());
+    return now >= e.window_end && now - e.window_end >= keep_ms &&
+           now_steady - e.first_seen >= keep;
+}
+
+void sort_by_creation(json &requests) {
+    auto created = [](const json &p) {
+        const auto it = p.find("criadoEm");
+        return it == p.end() ? 0 : non_negative_integer(*it).value_or(0);
+    };
+    std::stable_sort(requests.begin(), requests.end(),
+                     [&](const json &a, const json &b) { return created(a) < created(b); });
+}
+
+UniqueFd open_request_folder(const fs::path &exchange) {
+    return UniqueFd(
+        ::open((exchange / "pedidos").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+}
+
+// A request file not remembered: its place in the listing and what fstatat says of it.
+struct Unseen {
+    std::size_t order;
+    const char *name;
+    ino_t inode;
+    std::int64_t modified_ns = 0;
+    std::int64_t size = -1;
+};
+
+// The modification time (ns) and size of `name` in the folder open at `folder_fd`, not
+// following a link; size -1 when it cannot be read.
+std::pair<std::int64_t, std::int64_t> time_and_size(int folder_fd, const char *name) {
+    struct stat st {};
+    if (::fstatat(folder_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return {0, -1};
+    return {static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
+            static_cast<std::int64_t>(st.st_size)};
+}
+
+// True when the remembered `entry` still stands for the file `e` of the listing.
+bool still_the_same(const RequestMemory::Entry &entry, int folder_fd, const dirent64 &e) {
+    if (entry.inode != e.d_ino)
+        return false;
+    if (entry.kind != RequestMemory::Kind::unreadable)
+        return true;
+    return time_and_size(folder_fd, e.d_name) == std::pair(entry.modified_ns, entry.size);
+}
+
+// The entry that remembers what `x` found of a file.
+RequestMemory::Entry remembered(const Examined &x, ino_t inode, std::int64_t modified_ns,
+                                std::int64_t size, std::uint64_t pass) {
+    RequestMemory::Entry entry;
+    entry.inode = inode;
+    entry.kind = x.kind;
+    entry.window_end = x.window_end;
+    entry.first_seen = steady::now();
+    entry.pass = pass;
+    entry.modified_ns = modified_ns;
+    entry.size = size;
+    return entry;
+}
+
+} // namespace
+
+std::optional<RequestMemory::SweepTurn> RequestMemory::take_sweep() {
+    {
+        const std::lock_guard guard(m_lock);
+        if (!m_sweep_due)
+            return std::nullopt;
+    }
+    if (m_sweeping->exchange(true))
+        return std::nullopt;
+    return SweepTurn(m_sweeping);
+}
+
+std::size_t RequestMemory::known() {
+    const std::lock_guard guard(m_lock);
+    return m_known.size();
+}
+
 json list_requests(const std::optional<fs::path> &exchange, std::uint64_t since,
                    RequestMemory *memory) {
     json valid_requests = json::array();
     if (!exchange)
         return valid_requests;
-    const fs::path folder = *exchange / "pedidos";
-    // readdir directly: the names are looked up without building a path for each of them.
-    const std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir(folder.c_str()), &::closedir);
-    if (!dir)
+    const UniqueFd folder = open_request_folder(*exchange);
+    if (!folder)
         return valid_requests;
+    std::vector<char> list;
+    read_listing(folder.get(), list);
 
-    std::unique_lock<std::mutex> lock;
-    std::uint64_t pass = 0;
-    std::size_t hits = 0;
-    if (memory != nullptr) {
-        lock = std::unique_lock(memory->lock);
-        pass = ++memory->pass;
-    }
-    auto remember = [&](std::string_view name) {
-        if (memory != nullptr) {
-            memory->finished[std::string(name)].pass = pass;
-            ++hits;
+    // Without memory: every file, in listing order.
+    if (memory == nullptr) {
+        for (std::size_t pos = 0; const dirent64 *e = next_entry(list, pos);) {
+            if (!has_json_extension(e->d_name))
+                continue;
+            auto x = examine(*exchange, folder.get(), e->d_name, since);
+            if (x.outcome == Examined::pending)
+                valid_requests.push_back(std::move(x.request));
         }
-    };
+        sort_by_creation(valid_requests);
+        return valid_requests;
+    }
 
-    while (const dirent *e = ::readdir(dir.get())) {
+    // Files remembered are passed over; those gone are forgotten.
+    const std::uint64_t now = wall_clock_ms();
+    const auto now_steady = steady::now();
+    std::vector<Unseen> unseen;
+    bool due = false;
+    std::size_t hits = 0;
+    std::uint64_t pass;
+    {
+        const std::lock_guard guard(memory->m_lock);
+        pass = ++memory->m_pass;
+        memory->m_since = since;
+        for (std::size_t pos = 0; const dirent64 *e = next_entry(list, pos);) {
+            if (!has_json_extension(e->d_name))
+                continue;
+            const auto seen = memory->m_known.find(std::string_view(e->d_name));
+            if (seen != memory->m_known.end() && still_the_same(seen->second, folder.get(), *e)) {
+                seen->second.pass = pass;
+                ++hits;
+                due = due || removal_due(*memory, seen->second, now, now_steady);
+                continue;
+            }
+            unseen.push_back({unseen.size(), e->d_name, e->d_ino});
+        }
+        if (hits < memory->m_known.size())
+            std::erase_if(memory->m_known,
+                          [&](const auto &item) { return item.second.pass != pass; });
+    }
+
+    // New files newest first, within the budget, then read in listing order; the rest is left
+    // to the sweep.
+    for (auto &u : unseen)
+        std::tie(u.modified_ns, u.size) = time_and_size(folder.get(), u.name);
+    std::stable_sort(unseen.begin(), unseen.end(), [](const Unseen &a, const Unseen &b) {
+        return a.modified_ns > b.modified_ns;
+    });
+    std::size_t chosen = 0, bytes = 0;
+    auto size_of = [](const Unseen &u) {
+        return static_cast<std::size_t>(std::max<std::int64_t>(u.size, 0));
+    };
+    while (chosen < unseen.size() && chosen < memory->reads_per_listing &&
+           (chosen == 0 || bytes + size_of(unseen[chosen]) <= memory->bytes_per_listing))
+        bytes += size_of(unseen[chosen++]);
+    due = due || chosen < unseen.size();
+    unseen.resize(chosen);
+    std::sort(unseen.begin(), unseen.end(),
+              [](const Unseen &a, const Unseen &b) { return a.order < b.order; });
+
+    for (const auto &u : unseen) {
+        auto x = examine(*exchange, folder.get(), u.name, since);
+        if (x.outcome == Examined::pending) {
+            valid_requests.push_back(std::move(x.request));
+        } else if (x.outcome == Examined::remembered) {
+            const std::lock_guard guard(memory->m_lock);
+            memory->m_known.insert_or_assign(std::string(u.name),
+                                             remembered(x, u.inode, u.modified_ns, u.size, pass));
+        }
+    }
+    {
+        const std::lock_guard guard(memory->m_lock);
+        memory->m_sweep_due = due;
+    }
+    sort_by_creation(valid_requests);
+    return valid_requests;
+}
+
+void sweep_requests(const fs::path &exchange, RequestMemory &memory) {
+    const UniqueFd folder = open_request_folder(exchange);
+    if (!folder)
+        return;
+    std::vector<char> list;
+    read_listing(folder.get(), list);
+    std::uint64_t since;
+    {
+        const std::lock_guard guard(memory.m_lock);
+        since = memory.m_since;
+    }
+    for (std::size_t pos = 0; const dirent64 *e = next_entry(list, pos);) {
         const std::string_view name = e->d_name;
         if (!has_json_extension(name))
             continue;
-        if (memory != nullptr) {
-            const auto seen = memory->finished.find(name);
-            if (seen != memory->finished.end()) {
-                seen->second.pass = pass;
-                ++hits;
+        std::optional<RequestMemory::Entry> entry;
+        {
+            const std::lock_guard guard(memory.m_lock);
+            const auto seen = memory.m_known.find(name);
+            if (seen != memory.m_known.end() && still_the_same(seen->second, folder.get(), *e))
+                entry = seen->second;
+        }
+        if (!entry) {
+            // Not seen yet: looked at here, off the listing's thread.
+            const auto [modified_ns, size] = time_and_size(folder.get(), e->d_name);
+            auto x = examine(exchange, folder.get(), e->d_name, since);
+            if (x.outcome != Examined::remembered)
                 continue;
-            }
-        }
-        const fs::path path = folder / name;
-        auto request = ler_json(path);
-        if (!request || !request->is_object())
-            continue;
-        const std::string *status = json_string_member(*request, "situacao");
-        if (status == nullptr)
-            continue;
-        if (*status != "pendente") {
-            remember(name);
+            const std::lock_guard guard(memory.m_lock);
+            memory.m_known.insert_or_assign(
+                std::string(name), remembered(x, e->d_ino, modified_ns, size, memory.m_pass));
             continue;
         }
-        if (pedido_valido(*request, since, wall_clock_ms())) {
-            valid_requests.push_back(std::move(*request));
+        if (!removal_due(memory, *entry, wall_clock_ms(), steady::now()))
             continue;
+        // Removed under the request's lock, and only when the file still says what was
+        // remembered: the page may have answered a claimed request since.
+        const fs::path path = exchange / "pedidos" / std::string(name);
+        bool removed = false;
+        if (auto lock = RequestLock::take(path)) {
+            const auto request = ler_json(path);
+            const std::string *status =
+                request ? json_string_member(*request, "situacao") : nullptr;
+            const bool same_state = status != nullptr &&
+                                    (entry->kind == RequestMemory::Kind::claimed
+                                         ? *status == "fazendo"
+                                         : (*status == "feito" || *status == "erro")) &&
+                                    window_end_of(*request) == entry->window_end;
+            removed = same_state && ::unlinkat(folder.get(), e->d_name, 0) == 0;
         }
-        if (const std::string *id = json_string_member(*request, "id")) {
-            // Outside its window: the claim turns it into "erro" so the server answers at once.
-            const auto r =
-                atualizar_pedido(*exchange, *id, since, "fazendo", std::nullopt, std::nullopt);
-            if (r && !*r) {
-                const auto after = ler_json(path);
-                const std::string *now_status =
-                    after ? json_string_member(*after, "situacao") : nullptr;
-                if (now_status != nullptr && *now_status != "pendente")
-                    remember(name);
-            }
-        }
+        const std::lock_guard guard(memory.m_lock);
+        const auto seen = memory.m_known.find(name);
+        if (seen == memory.m_known.end())
+            continue;
+        if (removed)
+            memory.m_known.erase(seen);
+        else
+            seen->second.first_seen = steady::now(); // tried again after another keep
     }
-    // Forget files that are gone (rare: only someone clearing the folder removes them).
-    if (memory != nullptr && hits < memory->finished.size()) {
-        std::erase_if(memory->finished, [&](const auto &item) { return item.second.pass != pass; });
-    }
+}
 
-    auto created = [](const json &p) {
-        const auto it = p.find("criadoEm");
-        return it == p.end() ? 0 : non_negative_integer(*it).value_or(0);
-    };
-    std::stable_sort(valid_requests.begin(), valid_requests.end(),
-                     [&](const json &a, const json &b) { return created(a) < created(b); });
-    return valid_requests;
+namespace {
+
+// The request `id` taken under its lock: its path, the lock (held until this is destroyed) and
+// the request, none unless the file holds an object whose `id` is `id`. Fails with "invalid
+// request id" or the system's error text of the lock.
+struct LockedRequest {
+    fs::path path;
+    RequestLock lock;
+    std::optional<json> request;
+};
+
+Result<LockedRequest> lock_request(const fs::path &exchange, std::string_view id) {
+    auto path = caminho_pedido(exchange, id);
+    if (!path)
+        return std::unexpected(path.error());
+    auto lock = RequestLock::take(*path);
+    if (!lock)
+        return std::unexpected(lock.error());
+    auto request = ler_json(*path);
+    if (request && (!request->is_object() || !string_is(*request, "id", id)))
+        request.reset();
+    return LockedRequest{std::move(*path), std::move(*lock), std::move(request)};
+}
+
+} // namespace
+
+Result<bool> expire_pedido(const fs::path &exchange, std::string_view id, std::uint64_t since) {
+    auto taken = lock_request(exchange, id);
+    if (!taken)
+        return std::unexpected(taken.error());
+    auto &request = taken->request;
+    if (!request || !string_is(*request, "situacao", "pendente") ||
+        pedido_valido(*request, since, wall_clock_ms()))
+        return false;
+    if (auto r = write_expired(taken->path, *request); !r)
+        return std::unexpected(r.error());
+    return true;
 }
 
 Result<bool> atualizar_pedido(const fs::path &exchange, std::string_view id, std::uint64_t since,
@@ -190,25 +454,18 @@ Result<bool> atualizar_pedido(const fs::path &exchange, std::string_view id, std
                               const std::optional<std::string> &message) {
     if (status != "fazendo" && status != "feito" && status != "erro")
         return fail("invalid request status");
-    auto path = caminho_pedido(exchange, id);
-    if (!path)
-        return std::unexpected(path.error());
-    auto lock = RequestLock::take(*path);
-    if (!lock)
-        return std::unexpected(lock.error());
-
-    auto request = ler_json(*path);
-    if (!request || !request->is_object())
-        return false;
-    if (!string_is(*request, "id", id))
+    auto taken = lock_request(exchange, id);
+    if (!taken)
+        return std::unexpected(taken.error());
+    const fs::path &path = taken->path;
+    auto &request = taken->request;
+    if (!request)
         return false;
     if (status == "fazendo") {
         if (!string_is(*request, "situacao", "pendente"))
             return false;
         if (!integracao_ligada(exchange) || !pedido_valido(*request, since, wall_clock_ms())) {
-            (*request)["situacao"] = "erro";
-            (*request)["mensagem"] = expired_request_message;
-            if (auto r = write_file(*path, compact(*request)); !r)
+            if (auto r = write_expired(path, *request); !r)
                 return std::unexpected(r.error());
             return false;
         }
@@ -222,7 +479,7 @@ Result<bool> atualizar_pedido(const fs::path &exchange, std::string_view id, std
     (*request)["situacao"] = status;
     (*request)["resultado"] = result.value_or(json(nullptr));
     (*request)["mensagem"] = message ? json(*message) : json(nullptr);
-    if (auto r = write_file(*path, compact(*request)); !r)
+    if (auto r = write_file(path, compact(*request)); !r)
         return std::unexpected(r.error());
     if (status != "fazendo") {
         registrar(exchange,

@@ -1,5 +1,6 @@
 #include "mcp/commands.hpp"
 
+#include "ipc/blocking.hpp"
 #include "mcp/app.hpp"
 
 namespace brindlecote {
@@ -39,7 +40,19 @@ void mcp_publish_command(Call &c) {
 
 void mcp_requests_command(Call &c) {
     BRINDLECOTE_ARG(since, Args(c.request).u64("desde"), c);
-    c.reply.resolve(mcp::list_requests(exchange_of(c), since, c.app->mcp));
+    const auto exchange = exchange_of(c);
+    mcp::RequestMemory *memory = c.app->mcp;
+    c.reply.resolve(mcp::list_requests(exchange, since, memory));
+    if (!exchange || memory == nullptr)
+        return;
+    // The files the listing left unread and the removals it found due: one sweep at a time, on
+    // the blocking pool, the call (already answered) taken along for the pool's guard.
+    auto turn = memory->take_sweep();
+    if (!turn)
+        return;
+    run_blocking(c, [exchange = *exchange, memory, turn = std::move(*turn)](Call &) {
+        mcp::sweep_requests(exchange, *memory);
+    });
 }
 
 void mcp_request_set_command(Call &c) {

@@ -1,5 +1,6 @@
 // The page's mcp_* commands: their bodies and their entries in the application's command table.
-// All run at once on the "ipc" thread.
+// All run at once on the "ipc" thread; mcp_requests leaves the sweep of the request folder to the
+// blocking pool.
 #pragma once
 
 #include "ipc/dispatch.hpp"

@@ -196,27 +196,47 @@ std::optional<fs::path> pasta_mcp(const fs::path &data_dir) {
     return exchange;
 }
 
-bool usable_exchange(const fs::path &exchange) {
+namespace {
+
+// Why `folder` may not be used, as words that follow its name ("is a link"), or null when it is
+// fine or absent.
+const char *unusable_because(const fs::path &folder) {
     struct stat st {};
-    const char *reason = nullptr;
-    if (::lstat(exchange.c_str(), &st) != 0)
-        reason = errno == ENOENT ? nullptr : "it cannot be read";
-    else if (S_ISLNK(st.st_mode))
-        reason = "it is a link";
-    else if (!S_ISDIR(st.st_mode))
-        reason = "it is not a folder";
-    else if (st.st_uid != ::geteuid())
-        reason = "it belongs to another user";
-    else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        reason = "its group or other users may write in it";
+    if (::lstat(folder.c_str(), &st) != 0)
+        return errno == ENOENT ? nullptr : "cannot be read";
+    if (S_ISLNK(st.st_mode))
+        return "is a link";
+    if (!S_ISDIR(st.st_mode))
+        return "is not a folder";
+    if (st.st_uid != ::geteuid())
+        return "belongs to another user";
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return "may be written by its group or other users";
+    return nullptr;
+}
+
+} // namespace
+
+bool usable_exchange(const fs::path &exchange) {
+    // The subfolders are held to the same rule: a `pedidos` that others may write in (or a
+    // link to one) would take requests they planted as well as the folder itself would.
+    fs::path folder = exchange;
+    const char *reason = unusable_because(folder);
+    for (const char *sub : {"pedidos", "propostas", "projetos"}) {
+        if (reason != nullptr)
+            break;
+        folder = exchange / sub;
+        reason = unusable_because(folder);
+    }
     if (reason == nullptr)
         return true;
     static std::atomic<bool> said{false};
     if (!said.exchange(true))
         std::fprintf(stderr,
                      "brindlecote: the AI integration is off: the exchange folder %s is not "
-                     "used, as %s\n",
-                     exchange.c_str(), reason);
+                     "used, as %s%s %s\n",
+                     exchange.c_str(), folder == exchange ? "it" : "its subfolder ",
+                     folder == exchange ? "" : folder.filename().c_str(), reason);
     return false;
 }
 
@@ -318,6 +338,13 @@ Result<json> parse_json_no_bom(std::string_view text) {
 
 std::optional<json> ler_json(const fs::path &path) {
     const auto text = read_file(path);
+    if (!text)
+        return std::nullopt;
+    return parse_json_text(*text);
+}
+
+std::optional<json> ler_json_at(int folder_fd, const char *name) {
+    const auto text = read_file_at(folder_fd, name);
     if (!text)
         return std::nullopt;
     return parse_json_text(*text);
@@ -459,6 +486,30 @@ std::optional<json> ler_proposta(const fs::path &exchange, std::string_view name
     return proposal;
 }
 
+json capped_log_entry(const json &entry) {
+    if (!entry.is_object())
+        return entry;
+    json capped = json::object();
+    for (const auto &[key, value] : entry.items()) {
+        if (value.is_string()) {
+            const auto &text = value.get_ref<const std::string &>();
+            const std::string valid = utf8_valid(text) ? text : utf8_lossy(text);
+            if (count_chars(valid) <= max_log_text) {
+                capped[key] = valid;
+                continue;
+            }
+            std::string cut;
+            primeiros_caracteres(cut, valid, max_log_text - 1);
+            capped[key] = cut + "…";
+        } else if (value.is_structured() && compact(value).size() > max_log_text) {
+            capped[key] = nullptr;
+        } else {
+            capped[key] = value;
+        }
+    }
+    return capped;
+}
+
 void registrar(const fs::path &exchange, const json &entry) {
     if (!usable_exchange(exchange))
         return;
@@ -466,7 +517,7 @@ void registrar(const fs::path &exchange, const json &entry) {
     if (!lock.held())
         return;
     const auto path = exchange / "registro.jsonl";
-    std::string new_line = compact(entry);
+    std::string new_line = compact(capped_log_entry(entry));
     new_line += '\n';
 
     // Read the log through the descriptor that may append to it.

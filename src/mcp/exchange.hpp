@@ -29,11 +29,12 @@ __extension__ typedef unsigned __int128 u128;
 // when the folder is there but may not be used (see usable_exchange).
 [[nodiscard]] std::optional<fs::path> pasta_mcp(const fs::path &data_dir);
 
-// Whether the exchange folder may be used: absent (it is made 0700 when first needed), or a
-// folder that is not a link, belongs to this user and that neither group nor others may write
-// in. Anyone else could plant requests in it or send our files elsewhere, so otherwise it is
-// not used at all and the integration counts as off; the first refusal in a process is
-// written to standard error with its reason.
+// Whether the exchange folder may be used: it and each of its subfolders `pedidos`, `propostas`
+// and `projetos` absent (they are made 0700 when first needed), or a folder that is not a link,
+// belongs to this user and that neither group nor others may write in. Anyone else could plant
+// requests in it or send our files elsewhere, so otherwise it is not used at all and the
+// integration counts as off; the first refusal in a process is written to standard error with
+// its reason.
 [[nodiscard]] bool usable_exchange(const fs::path &exchange);
 
 // Reads the ISO-8601 UTC form ("2025-03-01T12:00:00.000Z") leniently: no range checks,
@@ -62,6 +63,9 @@ __extension__ typedef unsigned __int128 u128;
 // regular file (a FIFO or device is never waited on), over 64 MiB, unreadable, not UTF-8, too deep
 // or not JSON. Never throws.
 [[nodiscard]] std::optional<json> ler_json(const fs::path &path);
+
+// ler_json of the file `name` in the folder open at `folder_fd`.
+[[nodiscard]] std::optional<json> ler_json_at(int folder_fd, const char *name);
 
 // A file's text parsed as ler_json parses it; none when not UTF-8, too deep or not JSON.
 [[nodiscard]] std::optional<json> parse_json_text(std::string_view text);
@@ -113,11 +117,18 @@ __extension__ typedef unsigned __int128 u128;
 // The project's proposal, only when its stored `projeto` is that project.
 [[nodiscard]] std::optional<json> ler_proposta(const fs::path &exchange, std::string_view name);
 
-// Appends `entry` to `registro.jsonl`, keeping the newest 500 lines. Runs under the log's own
-// lock (an flock of `registro.trava`), so concurrent writers in any number of processes lose no
-// line: below the cap the line is appended whole in one write, at the cap the log is replaced
-// atomically. Not flushed to disk. Nothing is written when the folder is not usable. Failures
-// are swallowed: logging never fails a caller.
+// `entry` (an audit line) with every text member cut to max_log_text characters, a cut marked
+// by "…", and every other member whose compact form is longer than that replaced by null: the
+// names and projects an assistant sends are its own choice, and the log is read back whole.
+[[nodiscard]] json capped_log_entry(const json &entry);
+
+inline constexpr std::size_t max_log_text = 500;
+
+// Appends `entry`, capped as capped_log_entry caps it, to `registro.jsonl`, keeping the newest
+// 500 lines. Runs under the log's own lock (an flock of `registro.trava`), so concurrent writers
+// in any number of processes lose no line: below the cap the line is appended whole in one
+// write, at the cap the log is replaced atomically. Not flushed to disk. Nothing is written when
+// the folder is not usable. Failures are swallowed: logging never fails a caller.
 void registrar(const fs::path &exchange, const json &entry);
 
 // The whole audit log as text (empty when missing or unreadable), read under the log's lock so

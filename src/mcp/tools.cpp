@@ -377,7 +377,9 @@ Result<std::string> criar_pedido(const fs::path &exchange, std::string_view name
     return id;
 }
 
-// Polls the request every 40 ms until the app answers or the wait ends.
+// Polls the request every 40 ms until the app answers or the wait ends. An answer, once read, is
+// removed with the request; a request still claimed at the end stays (the app may answer it
+// late, and sweeps it later).
 Result<json> aguardar_pedido(const fs::path &exchange, const std::string &id,
                              std::uint64_t wait_ms) {
     const auto path = *caminho_pedido(exchange, id);
@@ -396,6 +398,12 @@ Result<json> aguardar_pedido(const fs::path &exchange, const std::string &id,
                     return fail("Pedido cancelado. Envie de novo com o app aberto.");
                 const std::string *status = json_string_member(*request, "situacao");
                 const std::string state = status ? *status : std::string();
+                if (state == "feito" || state == "erro") {
+                    // Read: no one needs the answer any more. A removal that fails is left to
+                    // the app's sweep.
+                    std::error_code ec;
+                    fs::remove(path, ec);
+                }
                 if (state == "feito")
                     return member_or_null(*request, "resultado");
                 if (state == "erro") {

@@ -202,6 +202,46 @@ TEST_F(McpCommands, ExchangeFolderOthersCouldWriteIsNotUsed) {
     }
 }
 
+// Each subfolder is held to the same rule as the exchange folder: a `pedidos` that others may
+// write in, or a link to one, would take requests they planted.
+TEST_F(McpCommands, SubfolderOthersCouldWriteIsNotUsed) {
+    const std::uint64_t now = wall_clock_ms();
+    const fs::path elsewhere = data_dir.path / "elsewhere";
+    const struct {
+        const char *name;
+        std::function<void(const fs::path &)> make; // spoils the subfolder
+    } spoilers[] = {
+        {"writable by others", [](const fs::path &f) { fs::permissions(f, fs::perms::all); }},
+        {"writable by the group",
+         [](const fs::path &f) {
+             fs::permissions(f, fs::perms::owner_all | fs::perms::group_all);
+         }},
+        {"a link to a private folder",
+         [&](const fs::path &f) {
+             fs::rename(f, elsewhere);
+             fs::create_directory_symlink(elsewhere, f);
+         }},
+    };
+    for (const char *sub : {"pedidos", "propostas", "projetos"}) {
+        for (const auto &spoiler : spoilers) {
+            SCOPED_TRACE(std::string(sub) + ", " + spoiler.name);
+            fs::remove_all(exchange);
+            fs::remove_all(elsewhere);
+            for (const char *folder : {"pedidos", "propostas", "projetos"})
+                ASSERT_TRUE(mcp::create_folders(exchange / folder));
+            test::set_switch(exchange);
+            request("1", now - 100);
+            ASSERT_EQ(call(app, "mcp_requests", {{"desde", now - 5'000}}).value.size(), 1u);
+            spoiler.make(exchange / sub);
+            EXPECT_EQ(call(app, "mcp_requests", {{"desde", now - 5'000}}).value, json::array());
+            EXPECT_EQ(call(app, "mcp_status").value["ligado"], false);
+            EXPECT_FALSE(mcp::integracao_ligada(exchange));
+        }
+    }
+    fs::remove_all(exchange);
+    fs::remove_all(elsewhere);
+}
+
 TEST_F(McpCommands, PublishKeepsTheLimitAndTheNames) {
     expect_outcome(call(app, "mcp_publish", {{"name", "a"}, {"snapshot", {{"x", 1}}}}), ok(false));
     EXPECT_FALSE(fs::exists(exchange / "projetos"));
@@ -259,6 +299,18 @@ TEST_F(McpCommands, StatusReadsTheNewest20LogLines) {
     EXPECT_EQ(s.value["ambiente"], json({{"XDG_DATA_HOME", data_dir.path.string()}}));
 }
 
+// A log written before lines were capped: the status shows its long lines cut as new ones are.
+TEST_F(McpCommands, StatusCapsLongOldLines) {
+    test::set_switch(exchange);
+    const json old_line{{"em", 1}, {"ferramenta", std::string(2'000'000, 'f')}, {"projeto", "p"}};
+    test::write_text(exchange / "registro.jsonl", old_line.dump() + "\n");
+    const auto s = call(app, "mcp_status");
+    ASSERT_TRUE(s.ok);
+    ASSERT_EQ(s.value["registro"].size(), 1u);
+    EXPECT_EQ(s.value["registro"][0], mcp::capped_log_entry(old_line));
+    EXPECT_LT(s.value.dump().size(), 5'000u);
+}
+
 TEST_F(McpCommands, ListRequests) {
     expect_outcome(call(app, "mcp_requests", {{"desde", 0}}), ok(json::array()));
     test::set_switch(exchange);
@@ -293,11 +345,107 @@ TEST_F(McpCommands, ListRequests) {
     ASSERT_EQ(r.value.size(), 2u);
     EXPECT_EQ(r.value[0]["id"], newer);
     EXPECT_EQ(r.value[1]["id"], another);
-    EXPECT_EQ(memory.finished.size(), 3u); // old (now "erro"), the "feito" one, older ("fazendo")
+    // old (now "erro"), the "feito" one, older ("fazendo") and the unparsable junk
+    EXPECT_EQ(memory.known(), 4u);
     // Files that are gone are forgotten.
     fs::remove(exchange / "pedidos" / (old + ".json"));
     (void)call(app, "mcp_requests", {{"desde", since}});
-    EXPECT_EQ(memory.finished.size(), 2u);
+    EXPECT_EQ(memory.known(), 3u);
+}
+
+// Requests left in the folder by servers that went away, each in a folder of its own with a
+// fresh memory, listed three times (a pending request past its window becomes "erro" in the
+// first listing, is read again in the second and is due in the third). An answered or claimed
+// request goes once its window has ended and its keep is over; while its window is open it stays
+// whatever the keep, as its server may still be waiting to read it. Pending requests inside
+// their window, files that do not parse and states of no one's stay.
+TEST_F(McpCommands, LeftRequestsAreSweptOnceTheirKeepIsOver) {
+    test::set_switch(exchange);
+    const std::uint64_t now = wall_clock_ms();
+    const struct {
+        const char *name;
+        std::string status; // empty: a file that does not parse
+        std::int64_t window_ends_in_ms;
+        bool zero_keep;
+        bool removed;
+    } cases[] = {
+        {"answered, window over", "feito", -1'000, true, true},
+        {"failed, window over", "erro", -1'000, true, true},
+        {"claimed, window over", "fazendo", -1'000, true, true},
+        {"answered, window open", "feito", 10'000, true, false},
+        {"claimed, window open", "fazendo", 10'000, true, false},
+        {"answered, keep not over", "feito", -1'000, false, false},
+        {"claimed, keep not over", "fazendo", -120'000, false, false},
+        {"pending inside its window", "pendente", 10'000, true, false},
+        {"pending past its window", "pendente", -1'000, true, true},
+        {"a state of no one's", "outra", -1'000, true, false},
+        {"a file that does not parse", "", -1'000, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(exchange / "pedidos");
+        mcp::RequestMemory fresh;
+        if (c.zero_keep)
+            fresh.keep_answered = fresh.keep_claimed = std::chrono::milliseconds(0);
+        app.mcp = &fresh;
+        const std::uint64_t ends = now + c.window_ends_in_ms;
+        const auto id = request("1", ends - 15'000, 15'000, c.status.empty() ? "x" : c.status);
+        const fs::path file = exchange / "pedidos" / (id + ".json");
+        if (c.status.empty())
+            test::write_text(file, "{\"situacao\":");
+        for (int listing = 0; listing < 3; ++listing) {
+            const auto r = call(app, "mcp_requests", {{"desde", now - 60'000}});
+            ASSERT_TRUE(r.ok);
+            EXPECT_EQ(r.value.size(), c.status == "pendente" && !c.removed ? 1u : 0u);
+        }
+        EXPECT_EQ(fs::exists(file), !c.removed);
+        EXPECT_FALSE(fs::exists(exchange / "pedidos" / (id + ".lock")));
+        app.mcp = &memory;
+    }
+}
+
+// A folder full of old answered requests, from a day before the app started, and one new
+// request: the listing reads new files newest first within its budget, so it finds the new
+// request at once, and leaves the rest to the sweep (one at a time); after the sweep the
+// listings pass over all of them.
+TEST_F(McpCommands, ListingReadsNewFilesFirstAndLeavesThePileToTheSweep) {
+    test::set_switch(exchange);
+    const std::uint64_t now = wall_clock_ms();
+    const auto day_before = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    for (int i = 0; i < 20; ++i) {
+        const auto id = request("a" + std::to_string(i), now - 86'400'000, 15'000, "feito",
+                                {{"x", std::string(10'000, 'x')}});
+        fs::last_write_time(exchange / "pedidos" / (id + ".json"), day_before);
+    }
+    const auto fresh = request("f", now - 100);
+    const struct {
+        std::size_t reads, bytes;
+        std::size_t known; // old files read by the first listing
+    } budgets[] = {
+        {3, 16 << 20, 2}, // the new request and two old ones
+        {64, 25'000, 2},  // the new request (small) and two of 10 KB
+        {64, 0, 0},       // at least one file: the newest
+        {1, 16 << 20, 0},
+    };
+    for (const auto &b : budgets) {
+        SCOPED_TRACE(testing::Message() << b.reads << " files, " << b.bytes << " bytes");
+        mcp::RequestMemory m;
+        m.reads_per_listing = b.reads;
+        m.bytes_per_listing = b.bytes;
+        auto listed = mcp::list_requests(exchange, now - 5'000, &m);
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_EQ(listed[0]["id"], fresh);
+        EXPECT_EQ(m.known(), b.known);
+        auto turn = m.take_sweep();
+        ASSERT_TRUE(turn);
+        EXPECT_FALSE(m.take_sweep()) << "one sweep at a time";
+        mcp::sweep_requests(exchange, m);
+        turn.reset();
+        EXPECT_EQ(m.known(), 20u);
+        listed = mcp::list_requests(exchange, now - 5'000, &m);
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_FALSE(m.take_sweep()) << "nothing left unread, nothing due";
+    }
 }
 
 TEST_F(McpCommands, RequestsCreatedTogetherKeepListingOrder) {

@@ -229,6 +229,38 @@ TEST(AuditLog, KeepsTheNewest500Lines) {
               fs::perms::owner_read | fs::perms::owner_write);
 }
 
+// An assistant names the tool and the project as it likes: the line keeps the first characters
+// of each text and marks the cut, so twenty calls with a megabyte each cannot make the log (read
+// whole by every status) hold megabytes. Texts within the cap and scalars stay as given.
+TEST(AuditLog, LinesAreCapped) {
+    TempDir d;
+    const auto t = test::exchange(d);
+    fs::create_directories(t);
+    const std::string name(1'000'000, 'n');
+    std::string accented; // two bytes a character: the cut counts characters, never splits one
+    for (int i = 0; i < 600; ++i)
+        accented += "é";
+    const json huge_list = json::array({std::string(600, 'x')});
+    registrar(t, json{{"em", 7},
+                      {"ferramenta", name},
+                      {"projeto", accented},
+                      {"mensagem", std::string(max_log_text, 'm')},
+                      {"situacao", huge_list}});
+    const auto text = test::read_text(t / "registro.jsonl");
+    EXPECT_LT(text.size(), 3'000u);
+    const auto line = json::parse(text);
+    EXPECT_EQ(line["em"], 7);
+    EXPECT_EQ(line["ferramenta"], std::string(max_log_text - 1, 'n') + "…");
+    std::string cut_accented;
+    for (std::size_t i = 0; i + 1 < max_log_text; ++i)
+        cut_accented += "é";
+    EXPECT_EQ(line["projeto"], cut_accented + "…");
+    EXPECT_EQ(line["mensagem"], std::string(max_log_text, 'm')) << "at the cap: kept whole";
+    EXPECT_EQ(line["situacao"], nullptr) << "a long value that is not a text";
+    EXPECT_EQ(capped_log_entry(json{{"ferramenta", "estado_app"}, {"projeto", nullptr}}),
+              json({{"ferramenta", "estado_app"}, {"projeto", nullptr}}));
+}
+
 // A line goes on the end only while the log already has the form a rewrite would give it, so
 // either way the file comes out the same: the old lines without their ends, the new one last,
 // the newest 500 kept, each ended by "\n", mode 0600.

@@ -723,6 +723,44 @@ TEST_F(RequestsToTheApp, AbandonedLockBlocksUntilPastTheDeadline) {
     EXPECT_EQ(request_files().size(), 1u) << "the request file stays";
 }
 
+// Once the server has read the app's answer no one needs the request any more: it is removed
+// with its answer, whether done or failed. The waits are long, as the tool ends when the app
+// answers: a loaded machine gives the thread all the time it needs.
+TEST_F(RequestsToTheApp, AnswerIsRemovedOnceRead) {
+    const Waits long_waits{15'000, 55'000, std::chrono::milliseconds(20'000)};
+    for (const std::string outcome : {"feito", "erro"}) {
+        SCOPED_TRACE(outcome);
+        std::atomic<bool> end = false;
+        std::thread app([&] {
+            const std::uint64_t since = wall_clock_ms() - 10'000;
+            while (!end) {
+                for (const auto &p : list_requests(exchange, since, nullptr)) {
+                    const auto id = p.at("id").get<std::string>();
+                    if (atualizar_pedido(exchange, id, since, "fazendo", std::nullopt, std::nullopt)
+                            .value_or(false))
+                        (void)atualizar_pedido(exchange, id, since, outcome, json{{"idioma", "en"}},
+                                               "Não.");
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        const auto r = answer_line(
+            json{{"id", 1},
+                 {"method", "tools/call"},
+                 {"params", {{"name", "mudar_idioma"}, {"arguments", {{"idioma", "en"}}}}}}
+                .dump(),
+            exchange, long_waits);
+        end = true;
+        app.join();
+        ASSERT_TRUE(r);
+        const auto res = json::parse(*r).at("result");
+        EXPECT_EQ(res.at("isError"), outcome == "erro");
+        EXPECT_EQ(text(res), outcome == "erro" ? "Não." : "{\n  \"idioma\": \"en\"\n}");
+        for (const auto &e : fs::directory_iterator(exchange / "pedidos"))
+            ADD_FAILURE() << "left behind: " << e.path();
+    }
+}
+
 // ---- The real executable, fed raw bytes. ----
 
 struct ServerRun {
