@@ -25,12 +25,14 @@ export interface ShareKit {
   link: string;
 }
 
-/** The detail of "brindlecote:export". The three functions come only from the controller. */
+/** The detail of "brindlecote:export". The functions come only from the controller. */
 export interface ExportRequest {
   kind: 'deck' | 'video';
   received?: () => void;
   active?: () => boolean;
   onStart?: (error?: string) => void;
+  /** Called once a taken request's export has ended, its save dialog included. */
+  ended?: () => void;
 }
 
 /** The short-video request the present tab takes from the features tab or the AI. */

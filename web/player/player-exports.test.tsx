@@ -312,6 +312,35 @@ describe('the export event', () => {
     expect(received).toHaveBeenCalledOnce();
     expect(onStart).toHaveBeenCalledWith('Formato desconhecido.');
   });
+
+  it('says the export ended only once its save dialog has closed, and a refusal at once', async () => {
+    saving.hold = true;
+    setUp(fakeTools());
+    const ended = vi.fn();
+    const onStart = vi.fn();
+    act(() =>
+      api.request(
+        new CustomEvent('brindlecote:export', { detail: { kind: 'deck', onStart, ended } }),
+      ),
+    );
+    for (let k = 0; k < 2000 && saved.length === 0; k++) {
+      await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
+    }
+    expect(onStart).toHaveBeenCalledWith(undefined);
+    expect(saved).toHaveLength(1);
+    expect(ended).not.toHaveBeenCalled();
+    act(() => saving.answer?.('saved'));
+    await settle();
+    expect(ended).toHaveBeenCalledOnce();
+
+    const refusedEnd = vi.fn();
+    act(() =>
+      api.request(
+        new CustomEvent('brindlecote:export', { detail: { kind: 'gif', ended: refusedEnd } }),
+      ),
+    );
+    expect(refusedEnd).toHaveBeenCalledOnce();
+  });
 });
 
 describe('the deck', () => {

@@ -519,9 +519,13 @@ function exportRuns(
     request(event: Event) {
       const detail = ((event as CustomEvent).detail ?? {}) as Partial<ExportRequest>;
       detail.received?.();
-      if (detail.kind === 'deck') void deck(detail as ExportRequest);
-      else if (detail.kind === 'video') void video(detail as ExportRequest);
-      else detail.onStart?.(exportAnswers.unknown);
+      const ended = () => detail.ended?.();
+      if (detail.kind === 'deck') void deck(detail as ExportRequest).finally(ended);
+      else if (detail.kind === 'video') void video(detail as ExportRequest).finally(ended);
+      else {
+        detail.onStart?.(exportAnswers.unknown);
+        ended();
+      }
     },
     /** The setup dialog's video and deck buttons. */
     start(request: ExportRequest) {

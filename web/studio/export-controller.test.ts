@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { ExportRequest } from '../exports/requests';
+import type { ExportRequest, ShortVideoRequest } from '../exports/requests';
+import type { SaveOutcome } from '../exports/save-file';
 import { exampleModel } from './example';
 import { exportMessages, runExport, type ExportView } from './export-controller';
 import type { ShareKit } from '../exports/requests';
@@ -100,12 +101,14 @@ describe('runExport', () => {
   });
 
   it('ends when the player starts, or fails with the player’s text', async () => {
+    let taken: ExportRequest | undefined;
     const starting = view({
-      dispatch: (r) => (r.received?.(), setTimeout(() => r.onStart?.(), 300)),
+      dispatch: (r) => ((taken = r), r.received?.(), setTimeout(() => r.onStart?.(), 300)),
     });
     const done = runExport(starting, 'slides', undefined, always);
     await vi.advanceTimersByTimeAsync(300);
     await expect(done).resolves.toBeUndefined();
+    taken?.ended?.(); // the player's end, after its save
     const refusing = view({ dispatch: (r) => (r.received?.(), r.onStart?.('sem cenas')) });
     await expect(runExport(refusing, 'slides', undefined, always)).rejects.toThrow('sem cenas');
   });
@@ -143,6 +146,72 @@ describe('runExport', () => {
     await expect(runExport(view(), 'carrossel', 9, always)).rejects.toThrow(
       exportMessages.noFeature,
     );
+  });
+
+  describe('one export at a time', () => {
+    const refused = () =>
+      expect(runExport(view(), 'apresentacao', undefined, always)).rejects.toThrow(
+        exportMessages.stillOpen,
+      );
+    const accepted = () =>
+      expect(runExport(view(), 'apresentacao', undefined, always)).resolves.toBeUndefined();
+
+    it('refuses every export while the presentation’s save dialog is open', async () => {
+      let close: (outcome: SaveOutcome) => void = () => {};
+      const dialog = view({ savePresentation: () => new Promise((r) => (close = r)) });
+      const first = runExport(dialog, 'apresentacao', undefined, always);
+      await refused();
+      await expect(runExport(view(), 'slides', undefined, always)).rejects.toThrow(
+        exportMessages.stillOpen,
+      );
+      close('cancelled');
+      await expect(first).rejects.toThrow(exportMessages.saveCancelled);
+      await accepted();
+    });
+
+    it('keeps a started deck open until the player says it ended, and only that deck', async () => {
+      const taken: ExportRequest[] = [];
+      const starting = view({ dispatch: (r) => (taken.push(r), r.received?.(), r.onStart?.()) });
+      await runExport(starting, 'slides', undefined, always);
+      await refused();
+      taken[0]?.ended?.();
+      await runExport(starting, 'video', undefined, always);
+      taken[0]?.ended?.(); // a late word from the first export frees nothing
+      await refused();
+      taken[1]?.ended?.();
+      // A start the player refuses ends the export at once.
+      const refusing = view({ dispatch: (r) => (r.received?.(), r.onStart?.('sem cenas')) });
+      await expect(runExport(refusing, 'slides', undefined, always)).rejects.toThrow('sem cenas');
+      await accepted();
+    });
+
+    it('keeps a short video open until the player is done with it', async () => {
+      let request: ShortVideoRequest | null = null;
+      const v = view({ setShortRequest: (r) => (request = r ?? request) });
+      const started = runExport(v, 'video_curto', 0, always);
+      request!.onStart?.();
+      await started;
+      await refused();
+      request!.done();
+      await accepted();
+    });
+
+    it('keeps the carousel open while its save dialog is', async () => {
+      let close: (outcome: SaveOutcome) => void = () => {};
+      const v = view({
+        social: {
+          captionText: () => '',
+          buildCarousel: async () => new Blob(['zip']),
+        },
+        saveBlob: () => new Promise((r) => (close = r)),
+      });
+      await runExport(v, 'carrossel', 0, always);
+      await vi.runAllTimersAsync();
+      await refused();
+      close('saved');
+      await vi.runAllTimersAsync();
+      await accepted();
+    });
   });
 
   describe('the caption and the carousel of a feature', () => {

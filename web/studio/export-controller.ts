@@ -2,7 +2,9 @@
 // project view shows. Every failure is thrown as an Error with a Portuguese text, which the
 // runner passes back to the assistant; a save that was cancelled or failed is never reported
 // as done (the carousel, saved after the call returns, reports either as an action error).
-// Formats whose screens are not part of the app yet are refused plainly.
+// Formats whose screens are not part of the app yet are refused plainly. Exports go one at a
+// time: from the start of one until its last step has ended (the person's save dialog
+// included), another is refused, so an assistant cannot stack save dialogs.
 import type { Guide, ProjectModel } from '../analysis/model';
 import { kindColors } from '../building/staging/tables';
 import { carouselFileName } from '../exports/names';
@@ -27,6 +29,8 @@ export const exportMessages = {
   playerNotBuilt: 'Os slides e os vídeos ainda não foram construídos nesta versão do app.',
   socialNotBuilt: 'O carrossel e a legenda ainda não foram construídos nesta versão do app.',
   clipboardRefused: 'O sistema não deixou copiar a legenda para a área de transferência.',
+  stillOpen:
+    'A exportação anterior ainda não terminou (o Salvar como fica com a pessoa). Espere ela terminar e peça de novo.',
 } as const;
 
 export interface ExportView {
@@ -60,7 +64,13 @@ export interface ExportView {
 
 const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
-/** Runs one export of `format`; resolves when it is done or has started, else throws. */
+/** The export under way, from its start until its last step has ended; null when none. */
+let openExport: object | null = null;
+
+/**
+ * Runs one export of `format`; resolves when it is done or has started, else throws. Refused
+ * while an earlier export has not ended.
+ */
 export async function runExport(
   view: ExportView,
   format: ExportFormat,
@@ -73,9 +83,33 @@ export async function runExport(
     if (!allowed() || !view.isCurrent()) throw new Error(m.cancelled);
   };
   guard();
+  if (openExport !== null) throw new Error(m.stillOpen);
+  const mine = {};
+  openExport = mine;
+  const ended = () => {
+    if (openExport === mine) openExport = null;
+  };
+  try {
+    await startExport(view, format, feature, allowed, guard, ended);
+  } catch (error) {
+    ended();
+    throw error;
+  }
+}
 
+/** The export's steps; calls `ended` once its last step has ended, or leaves that to the throw. */
+async function startExport(
+  view: ExportView,
+  format: ExportFormat,
+  feature: number | undefined,
+  allowed: () => boolean,
+  guard: () => void,
+  ended: () => void,
+): Promise<void> {
+  const m = exportMessages;
   if (format === 'apresentacao') {
     const outcome = await view.savePresentation();
+    ended();
     if (outcome === 'cancelled') throw new Error(m.saveCancelled);
     if (outcome === 'failed') throw new Error(m.saveFailed);
     return;
@@ -104,6 +138,7 @@ export async function runExport(
         await view.writeClipboard(social.captionText(kit)).catch(() => {
           throw new Error(m.clipboardRefused);
         });
+        ended();
         return;
       }
       void social
@@ -116,12 +151,13 @@ export async function runExport(
         })
         .catch((error: unknown) =>
           view.reportError(error instanceof Error ? error.message : String(error)),
-        );
+        )
+        .finally(ended);
       return;
     }
     if (!scene || view.hidden.includes(scene.id)) throw new Error(m.shortNeedsScene);
     if (!view.playerBuilt) throw new Error(m.playerNotBuilt);
-    return shortVideo(view, scene.id, kit, allowed);
+    return shortVideo(view, scene.id, kit, allowed, ended);
   }
 
   if (!view.presentationScenes.some((f) => !view.hidden.includes(f.id))) throw new Error(m.noScene);
@@ -144,6 +180,7 @@ export async function runExport(
       },
       active: () => active && allowed(),
       onStart: (error) => (error ? settle.fail(error) : settle.ok()),
+      ended,
     });
     if (taken) {
       let timer: ReturnType<typeof setTimeout> | undefined;
@@ -170,6 +207,7 @@ function shortVideo(
   scene: string,
   kit: ShareKit,
   allowed: () => boolean,
+  ended: () => void,
 ): Promise<void> {
   view.navigate('present', scene);
   return new Promise<void>((resolve, reject) => {
@@ -192,7 +230,10 @@ function shortVideo(
       scene,
       kit,
       active: () => !answered && !timedOut && allowed(),
-      done: () => view.setShortRequest(null),
+      done: () => {
+        view.setShortRequest(null);
+        ended();
+      },
       onStart: finish,
     });
   });
