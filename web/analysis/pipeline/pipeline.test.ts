@@ -951,6 +951,61 @@ const layouts: [string, Repo, string[]][] = [
       'POST /v1/users/:userId/avatar src/routes/user.route.js:8',
     ],
   ],
+  [
+    'Express routers made and mounted in one chained expression, across files',
+    {
+      'server.js': "import routes from './routes';\nconst app = express();\napp.use(routes);",
+      'routes/index.js': [
+        "import users from './users';",
+        'const api = Router().use(users);',
+        "module.exports = Router().use('/api', api);",
+      ].join('\n'),
+      'routes/users.js': [
+        'const router = Router();',
+        "router.get('/users', list);",
+        'export default router;',
+      ].join('\n'),
+    },
+    ['GET /api/users routes/users.js:2'],
+  ],
+  [
+    'Express routers reached through a namespace import and through re-exports',
+    {
+      'src/main.js': [
+        "import * as sync from './app-sync.js';",
+        "import { users, posts } from './routes';",
+        "const v2 = require('./legacy');",
+        'const app = express();',
+        "app.use('/sync', sync.handlers);",
+        "app.use('/users', users);",
+        "app.use('/posts', posts);",
+        "app.use('/v2/orders', v2.orders);",
+      ].join('\n'),
+      'src/app-sync.js': [
+        'const app = express();',
+        "app.post('/upload', h);",
+        'export { app as handlers };',
+      ].join('\n'),
+      'src/routes/index.js': [
+        "export { router as users } from './users';",
+        "export { default as posts } from './posts';",
+      ].join('\n'),
+      'src/routes/users.js': "export const router = Router();\nrouter.get('/:id', one);",
+      'src/routes/posts.js': "const r = express.Router();\nr.get('/', list);\nexport default r;",
+      'src/legacy/index.js': "const orders = require('./orders');\nmodule.exports = { orders };",
+      'src/legacy/orders.js': [
+        'const router = require("express").Router();',
+        "router.delete('/:id', remove);",
+        'module.exports = router;',
+      ].join('\n'),
+    },
+    [
+      'POST /sync/upload src/app-sync.js:2',
+      'DELETE /v2/orders/:id src/legacy/orders.js:2',
+      'GET /posts src/routes/posts.js:2',
+      'GET /users/:id src/routes/users.js:2',
+    ],
+  ],
 ];
 
 describe('endpoints of framework layouts', () => {

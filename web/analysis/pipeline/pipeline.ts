@@ -213,6 +213,7 @@ function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFo
   const mounted = new Map<string, { file: string; prefix: string }[]>();
   const sources = sourcePaths.map((path) => ({ path, text: analysed[path]! }));
   let constants: Map<string, string> | null = null;
+  const read = (file: string): string | undefined => analysed[file];
   for (const path of sourcePaths) {
     const text = analysed[path]!;
     if (path.endsWith('.go')) {
@@ -223,7 +224,7 @@ function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFo
       continue;
     }
     for (const mount of guard(() => readMounts(path, text), [])) {
-      const target = guard(() => resolveMountFile(path, text, mount, resolver), null);
+      const target = guard(() => resolveMountFile(path, text, mount, resolver, read), null);
       if (!target || target === path || !sourceSet.has(target)) continue;
       if (mount.func) continue;
       let prefix = mount.prefix;

@@ -19,7 +19,8 @@ import { makeResolver, readAliasConfig, readImports } from './imports';
 import { importMap, readUiRoutes } from './pages';
 import { readMounts, readRoutes } from './routes';
 import { mountPrefixes, type MountEdge } from './routes/mounts';
-import { nestApplications } from './routes/nest';
+import { nestApplications, nestModulePrefixes, nestUnservedControllers } from './routes/nest';
+import { resolveMountFile } from './routes/mounts';
 import {
   mailSubjects,
   readActions,
@@ -93,6 +94,11 @@ const hostile: [string, string][] = [
   ['versions among routes', fill("@Get('a') @Version('1') @Api(")],
   ['unclosed global prefixes', fill('app.setGlobalPrefix(config.get(')],
   ['route chains', fill("router.route('/a').get(h).post(")],
+  ['long chains of mounts and routes', fill("Router().use(a).get('/x', h)\n  .use('/b', b)")],
+  ['routers bound through types', fill("const a: Router = Router().use(b).get('/x', h);")],
+  ['routes trees', fill("RouterModule.register([{ path: 'a', module: AModule, children: [")],
+  ['modules', fill('@Module({ controllers: [AController] }) export class AModule {} ')],
+  ['re-exports', fill("export { a as b } from './c'; module.exports = { a, b: c }; ")],
   [
     'mount tables',
     'const t = [' + fill('{ path: "/a", route: r }, t.forEach((r) => { app.use(r.path, r.route) '),
@@ -135,6 +141,26 @@ const readers: [string, Reader, string[]][] = [
         { path: 'a.controller.ts', text: t },
       ]),
     ['main.ts'],
+  ],
+  [
+    'NestJS routes trees and modules',
+    (p, t) => {
+      const files = [
+        { path: p, text: t },
+        { path: 'a.controller.ts', text: t },
+      ];
+      return [nestModulePrefixes(files), nestUnservedControllers(files)];
+    },
+    ['app.module.ts'],
+  ],
+  [
+    'resolveMountFile through re-exports',
+    (p, t) => {
+      const resolver = makeResolver([p, 'b.js'], {});
+      const mount = { prefix: '', line: 1, name: 'b.a', spec: null, func: '' };
+      return resolveMountFile(p, `import * as b from './b';\n${t}`, mount, resolver, () => t);
+    },
+    ['a.js'],
   ],
   ['readCalls', readCalls, ['a.ts']],
   ['sentFields', (_p, t) => sentFields(t, 1), any],

@@ -35,6 +35,47 @@ describe('Express routes', () => {
       ['GET / @5', 'POST /orders @6'],
     ],
     [
+      'a chain of route calls laid out over lines',
+      'routes/users.js',
+      "const router = express.Router();\nrouter\n  .get('/a', h)\n  .post('/b', h);",
+      ['GET /a @3', 'POST /b @4'],
+    ],
+    [
+      'routers known by what made them, whatever their names',
+      'src/server.js',
+      [
+        'this.handlers = express.Router();',
+        "this.handlers.post('/p', h);",
+        "const v1 = Router().get('/ping', h);",
+        "module.exports = Router().use('/v1', v1).get('/health', h);",
+      ].join('\n'),
+      ['POST /p @2', 'GET /v1/ping @3', 'GET /health @4'],
+    ],
+    [
+      'an application mounted on another in the same file',
+      'server.js',
+      "const app = express();\nconst admin = express();\nadmin.get('/', h);\napp.use('/admin', admin);",
+      ['GET /admin @3'],
+    ],
+    [
+      'an array of paths, and router.param never a route',
+      'routes/items.js',
+      "router.param('id', load);\nrouter.get(['/items', '/things'], list);\nrouter.delete(['/items/:id'], remove);",
+      ['GET /items @2', 'GET /things @2', 'DELETE /items/:id @3'],
+    ],
+    [
+      'route() chains, over lines, with all()',
+      'app.js',
+      "const app = express();\napp.route('/book')\n  .all(auth)\n  .get(list)\n  .post(add);",
+      ['ANY /book @3', 'GET /book @4', 'POST /book @5'],
+    ],
+    [
+      'a router made inline where it is mounted says nothing it cannot place',
+      'app.js',
+      "app.use('/x', express.Router().get('/y', h));",
+      [],
+    ],
+    [
       'Api receivers need a server file',
       'client/calls.js',
       "api.get('/x', h)\nrouter.get('/y', h)",
@@ -59,6 +100,20 @@ describe('Express mounts', () => {
       [
         { prefix: '/v1', line: 1, name: 'v1', spec: null, func: '' },
         { prefix: '/v2', line: 1, name: null, spec: './v2', func: '' },
+      ],
+    ],
+    [
+      'routes/api.js',
+      "const api = Router().use(users);\nmodule.exports = Router().use('/api', api);",
+      [{ prefix: '/api', line: 1, name: 'users', spec: null, func: '' }],
+    ],
+    [
+      'server.js',
+      "app\n  .use('/a', a)\n  .use(['/b', '/c'], b);",
+      [
+        { prefix: '/a', line: 2, name: 'a', spec: null, func: '' },
+        { prefix: '/b', line: 3, name: 'b', spec: null, func: '' },
+        { prefix: '/c', line: 3, name: 'b', spec: null, func: '' },
       ],
     ],
   ])('readMounts(%s)', (path, text, expected) => expect(readMounts(path, text)).toEqual(expected));

@@ -2,8 +2,8 @@
 // chains, and the routers a file mounts with `.use()`, a router the same file mounts carrying
 // that mount's prefix.
 
-import { matchingClose, scan } from '../../text/scan';
-import { joinRoute, normMountPrefix, type Raw, type RouteMount } from './shared';
+import { matchingClose, scan, stringEnd } from '../../text/scan';
+import { joinRoute, normMountPrefix, quotedWords, type Raw, type RouteMount } from './shared';
 
 const serverHints = [
   'express(',
@@ -19,24 +19,137 @@ const receiverWithApi =
 const receiverPlain = /^(?:[\w$]*(?:[Rr]outer|[Rr]outes?|[Aa]pp|[Ss]erver)|r|fastify|hono|koa)$/;
 
 const methodCallStart = /\.(?:get|post|put|patch|delete|all)\(/g;
-// A route call has a handler after its path: `app.get('title')` reads a setting.
-const methodCall = /\.(get|post|put|patch|delete|all)\(\s*(['"`])([^'"`\n]*)\2\s*,/;
+// A route call has a handler after its path or array of paths: `app.get('title')` reads a
+// setting.
+const methodCall =
+  /\.(get|post|put|patch|delete|all)\(\s*(?:(['"`])([^'"`\n]*)\2|(\[\s*(?:(['"`])[^'"`\n]*\5\s*,?\s*)+\]))\s*,/;
+
+// What makes a new application or router, written as the callee of a call.
+const routerMaker = /^(?:express\s*\.\s*Router|Router|express|fastify|Fastify|Hono|Koa|KoaRouter)$/;
+
+/** For every ")" of a text, the "(" it closes, quoted texts skipped; one pass. */
+function parenOpens(text: string): Map<number, number> {
+  const out = new Map<number, number>();
+  const open: number[] = [];
+  for (let i = 0; i < text.length; i++) {
+    const ch = text[i];
+    if (ch === '"' || ch === "'" || ch === '`') i = stringEnd(text, i);
+    else if (ch === '(') open.push(i);
+    else if (ch === ')' && open.length > 0) out.set(i, open.pop() as number);
+  }
+  return out;
+}
+
+/**
+ * What a chain of calls starts from: a name (`app`, `this.router`), or a router made right
+ * there (`express.Router()`), with the name that router is bound to ("module.exports" for an
+ * export, null when it is bound to none).
+ */
+type ChainHead = { name: string } | { made: string | null };
+
+/** Reads the heads of the chains a text's calls stand in, each chain link looked at once. */
+function chainHeads(text: string): (dot: number) => ChainHead | null {
+  let opens: Map<number, number> | null = null;
+  const memo = new Map<number, ChainHead | null>();
+  const skipSpace = (i: number) => {
+    while (i >= 0 && /\s/.test(text[i] as string)) i--;
+    return i;
+  };
+  /** The start of the dotted name that ends at `end` (exclusive). */
+  const dottedStart = (end: number) => {
+    let s = end;
+    for (;;) {
+      while (s > 0 && /[\w$]/.test(text[s - 1] as string)) s--;
+      if (s > 1 && text[s - 1] === '.' && /[\w$]/.test(text[s - 2] as string)) s--;
+      else return s;
+    }
+  };
+  /** The name the value starting at `start` is bound to (`const api =`, `api: Router =`). */
+  const madeBinding = (start: number): string | null => {
+    const i = skipSpace(start - 1);
+    if (/\bexport\s+default$/.test(text.slice(Math.max(0, i - 30), i + 1))) return 'module.exports';
+    if (text[i] !== '=' || /[=!<>+\-*/%&|^?]/.test(text[i - 1] ?? '')) return null;
+    let end = skipSpace(i - 1) + 1;
+    let s = dottedStart(end);
+    const colon = skipSpace(s - 1);
+    // `const api: Router = …`: the bound name stands before the type.
+    if (text[colon] === ':') {
+      end = skipSpace(colon - 1) + 1;
+      s = dottedStart(end);
+    }
+    const name = text.slice(s, end);
+    if (name === '') return null;
+    return /^(?:module\.)?exports$/.test(name) ? 'module.exports' : name;
+  };
+  return (dot) => {
+    const visited: number[] = [];
+    let at = dot;
+    let head: ChainHead | null = null;
+    for (let links = 0; links < 200; links++) {
+      if (memo.has(at)) {
+        head = memo.get(at) ?? null;
+        break;
+      }
+      visited.push(at);
+      const j = skipSpace(at - 1);
+      if (j < 0) break;
+      if (/[\w$]/.test(text[j] as string)) {
+        const s = dottedStart(j + 1);
+        const before = skipSpace(s - 1);
+        // `a().b.get(…)`: a name that is itself read off a call is no plain receiver.
+        if (before >= 0 && text[before] === '.') break;
+        head = { name: text.slice(s, j + 1) };
+        break;
+      }
+      if (text[j] !== ')') break;
+      opens ??= parenOpens(text);
+      const open = opens.get(j);
+      if (open === undefined) break;
+      const s = dottedStart(open);
+      const callee = text.slice(s, open).replace(/\s+/g, '');
+      if (callee === '') break;
+      const before = skipSpace(s - 1);
+      const made = /\bnew$/.test(text.slice(Math.max(0, before - 2), before + 1)) ? before - 2 : s;
+      if (routerMaker.test(callee)) {
+        head = { made: madeBinding(skipSpace(made - 1) + 1) };
+        break;
+      }
+      if (before >= 0 && text[before] === '.') {
+        // The call is a link of the chain: its own receiver is further back.
+        at = before;
+        continue;
+      }
+      const dotAt = callee.lastIndexOf('.');
+      if (dotAt > 0) head = { name: callee.slice(0, dotAt) };
+      break;
+    }
+    for (const v of visited) memo.set(v, head);
+    return head;
+  };
+}
 
 const useStart = /\.use\(/g;
-// `.use([path,] a, b, …)` where every argument after the path is a name or a `require(…)`: a
-// call among them (`express.json()`) makes it a use of middleware, not a mount.
+// `.use([path,] a, b, …)` where every argument after the path (or array of paths) is a name or
+// a `require(…)`: a call among them (`express.json()`) makes it a use of middleware, not a mount.
 const useMount =
-  /\.use\(\s*(?:(['"`])([^'"`]+)\1\s*,\s*)?((?:(?:require\(\s*['"][^'"]+['"]\s*\)|[\w$.]+)\s*,\s*)*(?:require\(\s*['"][^'"]+['"]\s*\)|[\w$.]+))\s*,?\s*\)/;
+  /\.use\(\s*(?:(?:(['"`])([^'"`]+)\1|(\[[^\]\n]*\]))\s*,\s*)?((?:(?:require\(\s*['"][^'"]+['"]\s*\)|[\w$.]+)\s*,\s*)*(?:require\(\s*['"][^'"]+['"]\s*\)|[\w$.]+))\s*,?\s*\)/;
 const useArgument = /require\(\s*['"]([^'"]+)['"]\s*\)|([\w$.]+)/g;
-// A name bound to a new application or router: `const api = express.Router()`, `= express()`.
+// A name bound to a new application or router: `const api = express.Router()`, `= express()`,
+// and the properties `this.router = Router()`, `exports.api = Router()`.
 const boundRouter =
   /(?:const|let|var)\s+([\w$]+)\s*(?::[^=\n]*)?=\s*(?:new\s+)?(?:express\s*\.\s*Router|Router|express|fastify|Fastify|Hono|Koa|KoaRouter)\s*\(/g;
+const boundProperty =
+  /\b(this|exports|module\.exports)\s*\.\s*([\w$]+)\s*=\s*(?:new\s+)?(?:express\s*\.\s*Router|Router|express|fastify|Fastify|Hono|Koa|KoaRouter)\s*\(/g;
+const boundField =
+  /\b(?:private|public|protected|readonly)\s+(?:readonly\s+)?([\w$]+)\s*(?::[^=\n]*)?=\s*(?:new\s+)?(?:express\s*\.\s*Router|Router|express)\s*\(/g;
 
 /** The names a text binds to a new application or router. */
 function boundRouters(text: string): Set<string> {
   const out = new Set<string>();
   if (!text.includes('(')) return out;
   for (const m of text.matchAll(boundRouter)) out.add(m[1] as string);
+  if (text.includes('.')) for (const m of text.matchAll(boundProperty)) out.add(`${m[1]}.${m[2]}`);
+  for (const m of text.matchAll(boundField)) out.add(`this.${m[1]}`);
   return out;
 }
 
@@ -47,26 +160,40 @@ interface MountCall {
   args: { name: string | null; spec: string | null }[];
 }
 
+/** The identity of a chain's router: its name, "module.exports" for an export, or null. */
+function identityOf(head: ChainHead | null): string | null {
+  if (head === null) return null;
+  return 'name' in head ? head.name : head.made;
+}
+
 /** The `.use(…)` calls of a JavaScript text that may mount routers, with their receivers. */
-function mountCalls(text: string): MountCall[] {
+function mountCalls(text: string, heads = chainHeads(text)): MountCall[] {
   if (!text.includes('.use(')) return [];
   const out: MountCall[] = [];
   // Where each table of mounts is bound, looked for once per name.
   const tables = new Map<string, RegExpExecArray | null>();
-  // A mount may be written on a name or on a call's result (`express.Router().use(…)`).
+  // A mount may be written on a name or on a call's result (`express.Router().use(…)`), the
+  // chain laid out over several lines.
   for (const { index, m } of scan(text, useStart, useMount, {
-    before: (p) => /[\w$)]/.test(p),
+    before: (p) => /[\w$)\s]/.test(p),
     window: 2000,
   })) {
-    let s = index;
-    while (s > 0 && /[\w$]/.test(text[s - 1] as string)) s--;
-    const receiver = s < index && (s === 0 || text[s - 1] !== '.') ? text.slice(s, index) : null;
-    const args = [...(m[3] as string).matchAll(useArgument)].map((a) => ({
+    const receiver = identityOf(heads(index));
+    const args = [...(m[4] as string).matchAll(useArgument)].map((a) => ({
       name: a[2] ?? null,
       spec: a[1] ?? null,
     }));
-    const call = { at: index, receiver, prefix: normMountPrefix(m[2] ?? ''), args };
-    out.push(...(m[2] === undefined ? (tableMounts(text, s, call, tables) ?? [call]) : [call]));
+    const paths = m[3] !== undefined ? quotedWords(m[3]) : m[2] !== undefined ? [m[2]] : null;
+    if (paths === null) {
+      const call = { at: index, receiver, prefix: '', args };
+      let s = index;
+      while (s > 0 && /[\w$]/.test(text[s - 1] as string)) s--;
+      out.push(...(tableMounts(text, s, call, tables) ?? [call]));
+      continue;
+    }
+    // Every path of an array serves the mounted routers.
+    for (const path of paths)
+      out.push({ at: index, receiver, prefix: normMountPrefix(path), args });
   }
   return out;
 }
@@ -167,6 +294,26 @@ export function callRoutes(text: string): Raw[] {
   let hints: boolean | null = null;
   let bound: Set<string> | null = null;
   let local: Map<string, string> | null = null;
+  const heads = chainHeads(text);
+  /** The router a call is made on and the prefix this file mounts it under, or null. */
+  const router = (dot: number): { prefix: string } | null => {
+    const head = heads(dot);
+    if (head === null) return null;
+    bound ??= boundRouters(text);
+    const identity = identityOf(head);
+    if ('made' in head) {
+      // A router made inline and bound to nothing is mounted where this file cannot tell.
+      if (identity === null) return null;
+    } else {
+      const last = head.name.slice(head.name.lastIndexOf('.') + 1);
+      if (!receives(last) && !bound.has(head.name)) return null;
+    }
+    local ??=
+      bound.size > 0 || text.includes('.use(')
+        ? localRouterPrefixes(mountCalls(text, heads), bound)
+        : new Map<string, string>();
+    return { prefix: (identity !== null ? local.get(identity) : undefined) ?? '' };
+  };
   const receives = (name: string): boolean => {
     if (receiverPlain.test(name)) return true;
     bound ??= boundRouters(text);
@@ -179,39 +326,20 @@ export function callRoutes(text: string): Raw[] {
   for (const { index, m } of scan(text, methodCallStart, methodCall, {
     window: Infinity,
   })) {
-    let s = index;
-    while (s > 0 && /[\w$]/.test(text[s - 1] as string)) s--;
-    if (s > 0 && /[\w$]/.test(text[s - 1] as string)) continue;
-    const receiver = text.slice(s, index);
-    if (!receives(receiver)) continue;
+    const on = router(index);
+    if (on === null) continue;
     const method = m[1] === 'all' ? 'ANY' : (m[1] as string);
     // A router mounted by this same file serves its routes under that mount's prefix.
-    bound ??= boundRouters(text);
-    local ??=
-      bound.size > 0 ? localRouterPrefixes(mountCalls(text), bound) : new Map<string, string>();
-    const prefix = local.get(receiver);
-    out.push({
-      method,
-      path: prefix ? joinRoute(prefix, m[3] as string) : (m[3] as string),
-      at: s,
-    });
+    for (const path of m[4] !== undefined ? quotedWords(m[4]) : [m[3] as string])
+      out.push({ method, path: on.prefix ? joinRoute(on.prefix, path) : path, at: index });
   }
   if (!text.includes('.route(')) return out;
   const calls = out.length;
   // `router.route('/users').post(create).get(list)`: each method of the chain serves the path.
   for (const { index, m } of scan(text, routeChainStart, routeChain, { window: 400 })) {
-    let s = index;
-    while (s > 0 && /\s/.test(text[s - 1] as string)) s--;
-    const end = s;
-    while (s > 0 && /[\w$]/.test(text[s - 1] as string)) s--;
-    if (s === end || (s > 0 && /[\w$.]/.test(text[s - 1] as string))) continue;
-    const receiver = text.slice(s, end);
-    if (!receives(receiver)) continue;
-    bound ??= boundRouters(text);
-    local ??=
-      bound.size > 0 ? localRouterPrefixes(mountCalls(text), bound) : new Map<string, string>();
-    const prefix = local.get(receiver);
-    const path = prefix ? joinRoute(prefix, m[2] as string) : (m[2] as string);
+    const on = router(index);
+    if (on === null) continue;
+    const path = on.prefix ? joinRoute(on.prefix, m[2] as string) : (m[2] as string);
     let at = index + m[0].length;
     for (;;) {
       chainedMethod.lastIndex = at;

@@ -2,7 +2,7 @@
 // chain of mounts above it, and its routes under that prefix.
 
 import type { Resolver } from '../imports';
-import { importMap } from '../pages';
+import { scan, wordStart } from '../../text/scan';
 import { languageOf, stripComments } from '../../text/text';
 import { normRoutePath, type RouteMount } from './shared';
 
@@ -36,12 +36,115 @@ function pythonImportedNames(text: string): Map<string, string[]> {
   return names;
 }
 
-/** The file a mount names, or null when it resolves to nothing or to the mounting file itself. */
+/** What a JavaScript file binds a local name to: the module and the name it exports there. */
+interface ScriptImport {
+  spec: string;
+  /** "default", "*" for the whole namespace, or the exported name */
+  name: string;
+}
+
+const importStatement =
+  /import\s+(?:type\s+)?(?:([\w$]+)\s*,?\s*)?(?:\{([^{}]*)\}|\*\s*as\s+([\w$]+))?\s*from\s*['"]([^'"\n]+)['"]/;
+const requireStatement =
+  /(?:const|let|var)\s+(?:([\w$]+)|\{([^{}]*)\})\s*=\s*require\(\s*['"]([^'"\n]+)['"]\s*\)(?:\s*\.\s*([\w$]+))?/;
+
+/** The names a JavaScript text (comments blanked) imports, with what each stands for. */
+function scriptImports(clean: string): Map<string, ScriptImport> {
+  const out = new Map<string, ScriptImport>();
+  const put = (local: string, spec: string, name: string) => {
+    if (/^[\w$]+$/.test(local) && !out.has(local)) out.set(local, { spec, name });
+  };
+  // `{ a, b as c }` in an import, `{ a, b: c }` in a destructured require.
+  const listed = (list: string, spec: string, separator: RegExp) => {
+    for (const part of list.split(',')) {
+      const [name, alias] = part
+        .trim()
+        .replace(/^type\s+/, '')
+        .split(separator)
+        .map((w) => w.trim());
+      if (name) put(alias || name, spec, name);
+    }
+  };
+  if (clean.includes('import'))
+    for (const { m } of scan(clean, /import/g, importStatement, {
+      before: wordStart,
+      window: 1000,
+    })) {
+      const spec = m[4] as string;
+      if (m[1] !== undefined && m[1] !== 'type') put(m[1], spec, 'default');
+      if (m[2] !== undefined) listed(m[2], spec, /\s+as\s+/);
+      if (m[3] !== undefined) put(m[3], spec, '*');
+    }
+  if (clean.includes('require('))
+    for (const { m } of scan(clean, /const|let|var/g, requireStatement, {
+      before: wordStart,
+      window: 1000,
+    })) {
+      const spec = m[3] as string;
+      if (m[1] !== undefined) put(m[1], spec, m[4] ?? 'default');
+      else listed(m[2] as string, spec, /\s*:\s*/);
+    }
+  return out;
+}
+
+const escapeName = (name: string) => name.replace(/[$]/g, '\\$');
+
+/**
+ * Where a file that only passes a name on says it comes from: `export { a as name } from
+ * './x'`, `export { default } from './x'`, or a name it imports and exports again
+ * (`export { a as name }`, `export default a`, `module.exports = a`, `module.exports = { name }`,
+ * `exports.name = a`). Null when the name is the file's own.
+ */
+function reexported(clean: string, name: string): ScriptImport | null {
+  for (const m of clean.matchAll(/\bexport\s*\{([^{}]*)\}\s*from\s*['"]([^'"\n]+)['"]/g))
+    for (const part of (m[1] as string).split(',')) {
+      const [from, as] = part
+        .trim()
+        .split(/\s+as\s+/)
+        .map((w) => w.trim());
+      if (from && (as ?? from) === name) return { spec: m[2] as string, name: from };
+    }
+  const whole = /\bmodule\.exports\s*=\s*require\(\s*['"]([^'"\n]+)['"]\s*\)/.exec(clean);
+  if (whole) return { spec: whole[1] as string, name };
+  let local: string | undefined;
+  const n = escapeName(name);
+  if (name === 'default')
+    local = (/\bexport\s+default\s+([\w$]+)\s*;?\s*(?:$|\n)/.exec(clean) ??
+      /\bmodule\.exports\s*=\s*([\w$]+)\s*;?\s*(?:$|\n)/.exec(clean))?.[1];
+  else {
+    for (const m of clean.matchAll(/\bexport\s*\{([^{}]*)\}(?!\s*from)/g))
+      for (const part of (m[1] as string).split(',')) {
+        const [from, as] = part
+          .trim()
+          .split(/\s+as\s+/)
+          .map((w) => w.trim());
+        if (from && (as ?? from) === name) local ??= from;
+      }
+    const object = /\bmodule\.exports\s*=\s*\{([^{}]*)\}/.exec(clean);
+    for (const part of object ? (object[1] as string).split(',') : []) {
+      const [key, value] = part.split(':').map((w) => w.trim());
+      if (key === name) local ??= value || key;
+    }
+    local ??= new RegExp(`\\b(?:module\\.)?exports\\.${n}\\s*=\\s*([\\w$]+)\\s*[;\\n]`).exec(
+      clean,
+    )?.[1];
+  }
+  if (local === undefined) return null;
+  const imported = scriptImports(clean).get(local);
+  return imported && imported.name !== '*' ? imported : null;
+}
+
+/**
+ * The file a mount names, or null when it resolves to nothing or to the mounting file itself.
+ * With the texts of the repository's files (`read`), a JavaScript router is followed through
+ * the files that only pass it on (an `index.js` of re-exports) to the one that makes it.
+ */
 export function resolveMountFile(
   file: string,
   text: string,
   mount: RouteMount,
   resolver: Resolver,
+  read?: (path: string) => string | undefined,
 ): string | null {
   const found = (r: ReturnType<Resolver>): string | null =>
     r && 'file' in r && r.file !== file ? r.file : null;
@@ -59,14 +162,28 @@ export function resolveMountFile(
     return null;
   }
   if (kind === 'js') {
-    const clean = stripComments(text, 'slash');
-    let spec: string | undefined = importMap(clean).get(first);
-    if (spec === undefined) {
-      const name = first.replace(/[^\w$]/g, '').replace(/\$/g, '\\$');
-      const req = new RegExp(`(?:const|let|var)\\s+${name}\\s*=\\s*require\\(\\s*['"]([^'"]+)['"]`);
-      spec = req.exec(clean)?.[1];
+    const imported = scriptImports(stripComments(text, 'slash')).get(first);
+    if (imported === undefined) return null;
+    // `sync.handlers` of `import * as sync` is the module's export "handlers"; `users.router`
+    // of a default import or a whole `require()` is its property "router".
+    let name = imported.name;
+    if (parts.length > 1 && (name === '*' || name === 'default')) name = parts[1] as string;
+    else if (name === '*') name = 'default';
+    let at = found(resolver(file, imported.spec));
+    const seen = new Set<string>([file]);
+    for (let hops = 0; at !== null && read !== undefined && hops < 8; hops++) {
+      seen.add(at);
+      const source = read(at);
+      if (source === undefined || !languageOf(at)) break;
+      const next = reexported(stripComments(source, 'slash'), name);
+      if (next === null) break;
+      const r = resolver(at, next.spec);
+      const target = r && 'file' in r ? r.file : null;
+      if (target === null || seen.has(target)) break;
+      at = target;
+      name = next.name;
     }
-    return spec === undefined ? null : found(resolver(file, spec));
+    return at;
   }
   return null;
 }
