@@ -15,10 +15,8 @@ import {
   mountPrefixes,
   type MountEdge,
 } from "../../web/analysis/readers/routes/mounts";
-import {
-  readCodeDetails,
-  readModels,
-} from "../../web/analysis/readers/codeDetails";
+import { readCodeDetails } from "../../web/analysis/readers/codeDetails";
+import { readModels } from "../../web/analysis/readers/dataModels";
 
 const middle = (xs: number[]): number =>
   [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)] as number;

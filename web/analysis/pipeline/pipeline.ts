@@ -51,7 +51,9 @@ import {
   type RouteMount,
 } from '../readers/routes/shared';
 import type { CodeDetails } from '../readers/codeDetails';
-import { matchEndpoint, readCalls, readCodeDetails, readScreen } from '../readers/codeDetails';
+import { matchEndpoint, readCalls } from '../readers/calls';
+import { readCodeDetails } from '../readers/codeDetails';
+import { readScreen } from '../readers/screens';
 import { readAgents } from '../readers/agents';
 import { buildExternals, composeImages, databaseLabel } from '../readers/services';
 import { pageRecords, readPages } from '../readers/pages';

@@ -21,15 +21,11 @@ import { readMounts, readRoutes } from './routes';
 import { mountPrefixes, type MountEdge } from './routes/mounts';
 import { nestApplications, nestModulePrefixes, nestUnservedControllers } from './routes/nest';
 import { resolveMountFile } from './routes/mounts';
-import {
-  mailSubjects,
-  readActions,
-  readCalls,
-  readModels,
-  readScreen,
-  sentFields,
-  workerNames,
-} from './codeDetails';
+import { readActions } from './actions';
+import { readCalls, sentFields } from './calls';
+import { mailSubjects, workerNames } from './codeDetails';
+import { readModels } from './dataModels';
+import { readScreen } from './screens';
 import { looksLikeCredential, readAgents, readTools } from './agents';
 import { composeImages, databaseLabel } from './services';
 import { firstSentence, shorten, slugify, stripComments } from '../text/text';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { readModels } from './codeDetails';
+import { readModels } from './dataModels';
 import { commandFeatures } from './features';
 import { makeResolver, readImports } from './imports';
 import { readMounts, readRoutes } from './routes';

@@ -4,7 +4,8 @@
 // mounted routers.
 
 import { guard } from '../guard';
-import { readScreen, type PageRecord, type ScreenInfo } from './codeDetails';
+import type { PageRecord } from './codeDetails';
+import { readScreen, type ScreenInfo } from './screens';
 import { attributeValue, tagEnd } from './features';
 import { isTestPath } from './fileChoice';
 import { type FilesMap, type Resolver, fileText } from './imports';
