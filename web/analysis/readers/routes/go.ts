@@ -16,7 +16,16 @@ import {
 interface GoEvent {
   at: number;
   kind:
-    'func' | 'group' | 'route' | 'methodRoute' | 'match' | 'handle' | 'scope' | 'chiMount' | 'call';
+    | 'func'
+    | 'group'
+    | 'route'
+    | 'methodRoute'
+    | 'match'
+    | 'handle'
+    | 'scope'
+    | 'chiMount'
+    | 'chiMountVar'
+    | 'call';
   m: RegExpExecArray;
 }
 
@@ -57,6 +66,10 @@ const goScope = new RegExp(
 const goChiMount = new RegExp(
   String.raw`(${chain})\.Mount\(\s*(${expr})\s*,\s*(?:&?(${chain})(\{\s*\})?\.)?([A-Za-z_]\w*)\(`,
 );
+// `r.Mount("/p", sub)` of a router variable of the same function.
+const goChiMountVar = new RegExp(
+  String.raw`(${chain})\.Mount\(\s*(${expr})\s*,\s*([A-Za-z_]\w*)\s*\)`,
+);
 // A call that may hand a router to a function: `admin(auth.Group("/admin", mw))`,
 // `handles.SetupTaskRoute(task)`, `h.Register(v1)`; its arguments are read by `goCallMounts`.
 const goInlineGroup = new RegExp(String.raw`^(${chain})\.Group\(\s*(${expr})\s*[,)]`);
@@ -80,6 +93,7 @@ function goEvents(text: string, withCalls: boolean): GoEvent[] {
     ['handle', goHandle, '.Handle'],
     ['scope', goScope, '.Route('],
     ['chiMount', goChiMount, '.Mount('],
+    ['chiMountVar', goChiMountVar, '.Mount('],
   ];
   for (const [kind, re, needs] of tries) {
     if (needs !== null && !text.includes(needs)) continue;
@@ -330,10 +344,51 @@ export function goRoutes(
         ...(served ? { served: true } : {}),
       });
   };
-  for (const e of goEvents(text, false)) {
+  // Router variables that their function mounts under a prefix (`r.Mount("/api", api)`,
+  // `mux.Handle("/api/", http.StripPrefix("/api", api))`): their routes, before the mount or
+  // after it, are under that prefix, and the mount itself serves nothing of its own.
+  const events = goEvents(text, false);
+  const functions = goFunctions(text);
+  let next = 0;
+  // Events come in text order, so the function around each is found by walking on.
+  const fnAt = (at: number) => {
+    while (next < functions.length && functions[next]!.end < at) next++;
+    const f = functions[next];
+    return f !== undefined && f.start <= at ? f : null;
+  };
+  const mountedVars = new Map<number, Map<string, string>>();
+  const mountLines = new Set<number>();
+  const routersOf = new Map<GoFunction, Set<string>>();
+  for (const e of events) {
+    if (e.kind !== 'handle' && e.kind !== 'chiMountVar') continue;
+    const fn = fnAt(e.at);
+    if (fn === null) continue;
+    let routers = routersOf.get(fn);
+    if (routers === undefined) routersOf.set(fn, (routers = functionRouters(text, fn)));
+    let found: { prefix: string; router?: string } | null = null;
+    if (e.kind === 'chiMountVar') {
+      const p = prefixValue(e.m[2] as string);
+      if (p !== null && routers.has(e.m[3] as string))
+        found = { prefix: p, router: e.m[3] as string };
+    } else {
+      const arg = handlerArgument(text, e);
+      if (arg !== null)
+        found = mountedHandler(arg, text.slice(fn.start, fn.end), routers, prefixValue);
+    }
+    if (found?.router === undefined) continue;
+    const vars = mountedVars.get(fn.start) ?? new Map<string, string>();
+    vars.set(found.router, found.prefix);
+    mountedVars.set(fn.start, vars);
+    if (e.kind === 'handle') mountLines.add(e.at);
+  }
+  for (const e of events) {
     const m = e.m;
     prefixes.at(e.at, e.kind === 'func');
-    if (e.kind === 'func') continue;
+    if (e.kind === 'func') {
+      for (const [name, prefix] of mountedVars.get(e.at) ?? []) prefixes.set(name, prefix);
+      continue;
+    }
+    if (mountLines.has(e.at)) continue;
     if (e.kind === 'scope') {
       const p = prefixValue(m[2] as string);
       prefixes.open(e, text, p !== null && validGoPath(p) ? p : null);
@@ -352,7 +407,10 @@ export function goRoutes(
       const p = value(m[4] as string);
       const verb = m[3] as string;
       const served = servedVerb(verb);
-      if (p === null || !(validGoPath(p) || (served && ginRelativePath.test(p)))) continue;
+      // A path without its "/" only on the upper-case helpers: `Any` is also a common name of
+      // other packages' functions (`slog.Any("error", err)`).
+      const relative = served && verb !== 'Any' && ginRelativePath.test(p ?? '');
+      if (p === null || !(validGoPath(p) || relative)) continue;
       const method = verb === 'Any' ? 'ANY' : verb.toUpperCase();
       add(m[1] as string, [method], p, e.at, served, m[2] as string);
     } else if (e.kind === 'methodRoute') {
@@ -484,7 +542,14 @@ export function goMounts(
   // method of a value made on the spot (`literal`: `usersResource{}.Routes()`) or of a value
   // whose type is looked up where it is made, or, for a field (`a.Accounts.router()`), from
   // the field's declaration by `applyGoMounts`.
-  const push = (prefix: string, at: number, callee: string, via?: string, literal = false) => {
+  const push = (
+    prefix: string,
+    at: number,
+    callee: string,
+    via?: string,
+    literal = false,
+    replaces = false,
+  ) => {
     const mount: RouteMount = {
       prefix: normMountPrefix(prefix),
       line: line(at),
@@ -492,6 +557,7 @@ export function goMounts(
       spec: null,
       func: callee,
       ...(fn === null ? {} : { caller: fn.name, callerReceiver: fn.receiver ?? '' }),
+      ...(replaces ? { replaces: true } : {}),
     };
     if (via === undefined) out.push(mount);
     else if (literal) out.push({ ...mount, receiver: via });
@@ -538,6 +604,16 @@ export function goMounts(
       const base = prefixes.of(m[1] as string);
       if (p === null || base === null || !validGoPath(p)) continue;
       push(joinRoute(base, p), e.at, m[5] as string, m[3], m[4] !== undefined);
+    } else if (e.kind === 'handle') {
+      // `mux.Handle("/v1/", api.NewHandler(store))`: the routes the function's mux serves.
+      if (fn === null) continue;
+      const arg = handlerArgument(clean, e);
+      const found =
+        arg === null ? null : mountedHandler(arg, clean.slice(fn.start, fn.end), routers, value);
+      const base = prefixes.of(m[1] as string);
+      if (found?.call === undefined || base === null) continue;
+      const call = found.call;
+      push(joinRoute(base, found.prefix), e.at, call[2] as string, call[1], false, true);
     } else if (e.kind === 'call') {
       if (fn === null) continue;
       const name = m[2] as string;
@@ -566,6 +642,63 @@ export function goMounts(
       }
     }
   }
+  return out;
+}
+
+/** The handler argument of a `Handle(pattern, handler)` event, or null. */
+function handlerArgument(text: string, e: GoEvent): string | null {
+  const open = e.at + e.m[0].indexOf('(', (e.m[1] as string).length);
+  const close = matchingClose(text, open, open + 400);
+  if (close < 0) return null;
+  return splitArguments(text.slice(open + 1, close))[1]?.trim() ?? null;
+}
+
+const stripPrefix = /^http\.StripPrefix\(\s*((?:[^(),]|\([^()]*\))+?)\s*,\s*([\s\S]+)\)$/;
+const handlerCall = new RegExp(String.raw`^(?:(${chain})\.)?([A-Za-z_]\w*)\(`);
+
+/**
+ * What a handler expression mounts: the prefix `http.StripPrefix` takes off in front of it (the
+ * routes behind it are served under it; none strips, and they see the whole path), and either
+ * a call that makes the handler or a router variable of the function `body`, reached directly
+ * or through the one variable it is assigned to (`var h http.Handler = mux`).
+ */
+function mountedHandler(
+  source: string,
+  body: string,
+  routers: ReadonlySet<string>,
+  value: (s: string) => string | null,
+): { prefix: string; call?: RegExpExecArray; router?: string } | null {
+  let h = source;
+  let prefix = '';
+  const strip = stripPrefix.exec(h);
+  if (strip) {
+    const p = value(strip[1] as string);
+    if (p === null) return null;
+    prefix = p;
+    h = (strip[2] as string).trim();
+  }
+  for (let depth = 0; depth < 2; depth++) {
+    if (/^[A-Za-z_]\w*$/.test(h)) {
+      if (routers.has(h)) return { prefix, router: h };
+      const made = new RegExp(
+        String.raw`(?:^|\n)[ \t]*(?:var[ \t]+)?${h}(?:[ \t]+[\w.*]+)?[ \t]*:?=[ \t]*([^\n]+)`,
+      ).exec(body);
+      if (!made) return null;
+      h = (made[1] as string).trim();
+      continue;
+    }
+    const call = handlerCall.exec(h);
+    return call && call[2] !== 'HandlerFunc' && !/^http$/.test(call[1] ?? '')
+      ? { prefix, call }
+      : null;
+  }
+  return null;
+}
+
+/** The router variables a Go function makes (`r := chi.NewRouter()`) or is given. */
+function functionRouters(clean: string, fn: GoFunction): Set<string> {
+  const out = new Set(routerParams(fn.params));
+  for (const r of clean.slice(fn.start, fn.end).matchAll(routerMade)) out.add(r[1] as string);
   return out;
 }
 
@@ -715,6 +848,7 @@ export function applyGoMounts(
   const keyOf = (file: string, name: string, receiver: string | null): Key =>
     `${file}\n${receiver ?? ''}\n${name}`;
   const incoming = new Map<Key, { from: Key | null; prefix: string }[]>();
+  const replacing: { file: string; line: number; target: { file: string; fn: GoFunction } }[] = [];
   const targets = new Map<Key, { file: string; fn: GoFunction }>();
   for (const [file, list] of mounts) {
     for (const mount of list) {
@@ -741,6 +875,7 @@ export function applyGoMounts(
       if (found.length !== 1) continue;
       const target = found[0]!;
       const key = keyOf(target.file, target.fn.name, target.fn.receiver);
+      if (mount.replaces) replacing.push({ file, line: mount.line, target });
       targets.set(key, target);
       const from =
         mount.caller === undefined
@@ -752,6 +887,17 @@ export function applyGoMounts(
             );
       incoming.set(key, [...(incoming.get(key) ?? []), { from, prefix: mount.prefix }]);
     }
+  }
+  // A handler mounted under a pattern is no route of its own when the function that makes it
+  // serves routes: the pattern only hands requests on to them.
+  for (const { file, line, target } of replacing) {
+    const i = of(target.file);
+    const [first, last] = [i.line(target.fn.start), i.line(target.fn.end)];
+    if (!(routes.get(target.file) ?? []).some((r) => r.line >= first && r.line <= last)) continue;
+    routes.set(
+      file,
+      (routes.get(file) ?? []).filter((r) => r.line !== line),
+    );
   }
   // The prefixes a function's routes are served under: those of every path of mounts into it.
   const memo = new Map<Key, string[]>();

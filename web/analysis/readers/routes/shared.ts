@@ -30,6 +30,8 @@ export interface RouteMount {
   maker?: string;
   /** Go: the value whose method `func` is (`h`, or a field: `a.Accounts`) */
   value?: string;
+  /** Go: the route the mounting call declares is the mount itself, when `func` serves routes */
+  replaces?: boolean;
   /** Go: the function (and its receiver's type, or "") that makes the call */
   caller?: string;
   callerReceiver?: string;
