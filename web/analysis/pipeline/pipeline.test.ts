@@ -659,6 +659,7 @@ const layouts: [string, Repo, string[]][] = [
       'manage.py': 'import django\n',
     },
     [
+      'GET /api/ shop/urls.py:8',
       'ANY /api/products/ shop/urls.py:9',
       'ANY /auth/login/ shop/urls.py:11',
       'ANY /session/end/ shop/urls.py:16',

@@ -28,7 +28,7 @@ import { isRequirementDoc, isTestPath, readmePattern } from '../readers/fileChoi
 import { makeResolver, normalizePath, readImports, type Resolver } from '../readers/imports';
 import { readMounts, readRoutes } from '../readers/routes';
 import { applyGoMounts, goRepositoryConstants } from '../readers/routes/go';
-import { mountPrefixes, resolveMountFile } from '../readers/routes/mounts';
+import { mountPrefixes, pythonOriginalName, resolveMountFile } from '../readers/routes/mounts';
 import {
   nestApplications,
   nestModulePrefixes,
@@ -42,6 +42,8 @@ import {
   pythonRouteReceivers,
   pythonTextConstants,
   pythonViewMethods,
+  pythonViewsetRoutes,
+  type ViewsetRoutes,
 } from '../readers/routes/python';
 import {
   joinRoute,
@@ -288,10 +290,16 @@ function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFo
       path,
       found.flatMap((r) => {
         if (r.view === undefined) return [r];
-        const { view, ...route } = r;
+        const { view, viewset, ...route } = r;
         const named = { prefix: '', line: 0, name: view, spec: null, func: '' };
         const file = guard(() => resolveMountFile(path, text, named, resolver), null) ?? path;
-        const name = view.split('.').pop()!;
+        const name = view.includes('.')
+          ? view.split('.').pop()!
+          : guard(() => pythonOriginalName(text, view), view);
+        if (viewset !== undefined) {
+          const served = guard(() => pythonViewsetRoutes(analysed[file] ?? '', name), null);
+          return served === null ? [route] : viewsetServes(route, viewset.slash, served);
+        }
         const methods = guard(() => pythonViewMethods(analysed[file] ?? '', name), []);
         return methods.length === 0 ? [route] : methods.map((method) => ({ ...route, method }));
       }),
@@ -305,6 +313,26 @@ function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFo
     });
   }, undefined);
   return routes;
+}
+
+/**
+ * The routes a viewset registered at `route` serves: its list route there, its detail route
+ * one lookup segment below, and its extra actions under either, each URL ending in "/" where
+ * the router's do.
+ */
+function viewsetServes(route: RouteFound, slash: boolean, served: ViewsetRoutes): RouteFound[] {
+  const end = slash ? '/' : '';
+  const list = slash ? route.path : route.path + '/';
+  const detail = `${list}<${served.lookup}>`;
+  const at = (path: string, methods: readonly string[]) =>
+    methods.map((method) => ({ ...route, method, path }));
+  return [
+    ...at(route.path, served.list),
+    ...at(detail + end, served.detail),
+    ...served.extra.flatMap((e) =>
+      at(`${e.detail ? detail + '/' : list}${e.path}${end}`, e.methods),
+    ),
+  ];
 }
 
 /** The entry files that package.json files name as `main` or `bin`. */

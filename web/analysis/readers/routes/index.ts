@@ -41,6 +41,7 @@ export function readRoutes(
         path: normRoutePath(r.path),
         line: line(r.at),
         ...(r.view !== undefined ? { view: r.view } : {}),
+        ...(r.viewset !== undefined ? { viewset: r.viewset } : {}),
         ...(r.bare ? { bare: true } : {}),
         ...(r.versions !== undefined ? { versions: r.versions } : {}),
         ...(r.served ? { served: true } : {}),

@@ -6,10 +6,17 @@ import { scan, wordStart } from '../../text/scan';
 import { languageOf, stripComments } from '../../text/text';
 import { normRoutePath, type RouteMount } from './shared';
 
+const bracketedImport = /^[ \t]*from[ \t]+[\w.]+[ \t]+import[ \t]*\([^)]{0,4000}\)/gm;
+
 /** Python names a file imports: local name to the dotted candidates it stands for. */
 function pythonImportedNames(text: string): Map<string, string[]> {
   const names = new Map<string, string[]>();
-  for (const line of stripComments(text, 'hash').split(/\r?\n/)) {
+  // An import list in brackets may run over several lines (`from .apis import (\n  ItemApi,\n)`):
+  // it is read as the one line it stands for.
+  const joined = stripComments(text, 'hash').replace(bracketedImport, (m) =>
+    m.replace(/\s+/g, ' '),
+  );
+  for (const line of joined.split(/\r?\n/)) {
     const from = /^\s*from\s+([\w.]+)\s+import\s+\(?([^)]*)\)?/.exec(line);
     if (from) {
       for (const part of (from[2] as string).split(',')) {
@@ -132,6 +139,15 @@ function reexported(clean: string, name: string): ScriptImport | null {
   if (local === undefined) return null;
   const imported = scriptImports(clean).get(local);
   return imported && imported.name !== '*' ? imported : null;
+}
+
+/**
+ * The name a Python file's `local` stands for in the module it imports it from (`from .apis
+ * import ItemApi as Item`: "ItemApi" for "Item"), or `local` itself.
+ */
+export function pythonOriginalName(text: string, local: string): string {
+  const dotted = pythonImportedNames(text).get(local)?.[0];
+  return dotted === undefined ? local : (dotted.split('.').pop() ?? local);
 }
 
 /**

@@ -22,7 +22,8 @@ const urlPattern = /(?:re_?path|url|path)\(\s*r?(['"])([^'"\n]*)\1/;
 const urlView =
   /^\s*,\s*([A-Za-z_]\w*(?:\.(?!as_view\b)[A-Za-z_]\w*)*)(?:\.as_view\(\s*(?:\{([^}]*)\})?)?/;
 const registerStart = /\.register\(/g;
-const registerPattern = /\.register\(\s*r?(['"])([^'"\n]*)\1/;
+const registerPattern =
+  /\.register\(\s*r?(['"])([^'"\n]*)\1\s*,\s*([A-Za-z_]\w*(?:\.[A-Za-z_]\w*)*)/;
 
 const routerStart = /APIRouter\(|Blueprint\(/g;
 const routerMade =
@@ -80,7 +81,8 @@ export function blankTripleQuoted(text: string): string {
   return out.join('');
 }
 
-const includeOfList = /^\s*,?\s*include\(\s*(?:\(\s*)?(\[|([A-Za-z_]\w*)(\.urls)?\b)/;
+const includeOfList =
+  /^\s*,?\s*include\(\s*(?:\(\s*)?(\[|([A-Za-z_]\w*(?:\.[A-Za-z_]\w*)*?)(\.urls)?\s*[,)])/;
 
 /**
  * The spans of a urls.py text that `include()` puts under a prefix without naming another
@@ -102,7 +104,7 @@ function includedLists(
       if (close > 0) out.push({ start: open, end: close, prefix, router: null });
     } else if (m[3] !== undefined) {
       out.push({ start: 0, end: text.length, prefix, router: m[2] as string });
-    } else {
+    } else if (!(m[2] as string).includes('.')) {
       const bound = new RegExp(`^${m[2] as string}\\s*(?::[^=\\n]*)?\\+?=\\s*\\[`, 'gm');
       for (const b of text.matchAll(bound)) {
         const open = b.index + b[0].length - 1;
@@ -110,6 +112,107 @@ function includedLists(
         if (close > 0) out.push({ start: open, end: close, prefix, router: null });
       }
     }
+  }
+  return out;
+}
+
+type RouterRaw = Raw & { router?: string };
+
+// A router of the REST framework made in the text: `router = routers.DefaultRouter()`, or of a
+// router class the text itself derives from one (`class ApiRouter(routers.DefaultRouter)`).
+const drfRouterMade =
+  /^[ \t]*([A-Za-z_]\w*)[ \t]*(?::[^=\n]*)?=[ \t]*(?:[A-Za-z_]\w*\.)*([A-Za-z_]\w*)\(([^)\n]*)\)/gm;
+const routerClass = /^[ \t]*class[ \t]+([A-Za-z_]\w*)[ \t]*\(([^)\n]*)\)/gm;
+
+/**
+ * The REST framework routers a text makes, by name: whether its URLs end in "/" (unless made
+ * with `trailing_slash=False`) and whether it serves an API root (a `DefaultRouter`). Routers
+ * nested in another (drf-nested-routers) and FastAPI's are no such routers.
+ */
+function drfRouters(text: string): Map<string, { slash: boolean; root: boolean; at: number }> {
+  const out = new Map<string, { slash: boolean; root: boolean; at: number }>();
+  if (!text.includes('Router')) return out;
+  const derived = new Map<string, string>();
+  for (const m of text.matchAll(routerClass)) {
+    const base = (m[2] as string).split(',')[0]?.trim().split('.').pop() ?? '';
+    derived.set(m[1] as string, base);
+  }
+  const rootOf = (name: string, depth = 0): boolean | null => {
+    if (name === 'DefaultRouter') return true;
+    if (name === 'SimpleRouter') return false;
+    const base = derived.get(name);
+    return base !== undefined && depth < 4 ? rootOf(base, depth + 1) : null;
+  };
+  for (const m of text.matchAll(drfRouterMade)) {
+    const kind = m[2] as string;
+    const root = rootOf(kind);
+    if (root === null && (!kind.endsWith('Router') || kind === 'APIRouter')) continue;
+    if (kind.startsWith('Nested')) continue;
+    // A router class of a package that is neither named nor derived here: its URLs are the
+    // simple router's, without a root said.
+    out.set(m[1] as string, {
+      slash: !/\btrailing_slash\s*=\s*False\b/.test(m[3] as string),
+      root: root === true,
+      at: m.index,
+    });
+  }
+  return out;
+}
+
+/**
+ * The routes of the viewsets a text registers on routers (`router.register("items",
+ * ItemViewSet)`), one for each, under its prefix: the viewset, read later, decides the methods
+ * and the detail and action routes. `anyReceiver` takes a register call on any name (in a
+ * urls.py, a router made elsewhere); otherwise only on a router the text makes. A
+ * `DefaultRouter` serves the API root ("", a GET) where its URLs are included.
+ */
+function routerRoutes(text: string, anyReceiver: boolean): RouterRaw[] {
+  if (!text.includes('.register(')) return [];
+  const routers = drfRouters(text);
+  if (!anyReceiver && routers.size === 0) return [];
+  const out: RouterRaw[] = [];
+  const rooted = new Set<string>();
+  for (const { index, m } of scan(text, registerStart, registerPattern, { window: 400 })) {
+    const receiver = /(\w+)$/.exec(text.slice(Math.max(0, index - 100), index))?.[1] ?? '';
+    const made = routers.get(receiver);
+    if (!made && !anyReceiver) continue;
+    const slash = made?.slash ?? true;
+    const prefix = (m[2] as string).replace(/^\^/, '').replace(/\/+$/, '');
+    out.push({
+      method: 'ANY',
+      path: slash ? `${prefix}/` : prefix,
+      at: index,
+      router: receiver,
+      view: m[3] as string,
+      viewset: { slash },
+    });
+    if (made?.root && !rooted.has(receiver)) {
+      rooted.add(receiver);
+      out.push({ method: 'GET', path: '', at: made.at, router: receiver });
+    }
+  }
+  return out;
+}
+
+// `i18n_patterns(...)`: the URLs in it are served under the language's code.
+const languagePatterns = /\bi18n_patterns\(/g;
+
+/**
+ * The spans of a urls.py text that `i18n_patterns()` serves under a language prefix. With
+ * `prefix_default_language=False` the default language is served without one, and so the
+ * routes are listed as that language serves them.
+ */
+function languagePrefixed(
+  text: string,
+): { start: number; end: number; prefix: string; router: null }[] {
+  if (!text.includes('i18n_patterns(')) return [];
+  const out: { start: number; end: number; prefix: string; router: null }[] = [];
+  for (const m of text.matchAll(languagePatterns)) {
+    const open = m.index + m[0].length - 1;
+    const close = matchingClose(text, open);
+    if (close < 0) continue;
+    if (/\bprefix_default_language\s*=\s*False\b/.test(text.slice(open, close))) continue;
+    out.push({ start: open, end: close, prefix: '<language_code>', router: null });
   }
   return out;
 }
@@ -163,7 +266,7 @@ export function pythonRoutes(path: string, text: string): Raw[] {
   }
   if (baseName(path) === 'urls.py') {
     const includes: { after: number; prefix: string }[] = [];
-    const found: (Raw & { router?: string })[] = [];
+    const found: RouterRaw[] = [];
     const cleanPattern = (p: string) =>
       p
         .replace(/^\^/, '')
@@ -189,17 +292,12 @@ export function pythonRoutes(path: string, text: string): Raw[] {
       else if (view) found.push({ method: 'ANY', path: route, at: index, view: view[1] as string });
       else found.push({ method: 'ANY', path: route, at: index });
     }
-    for (const { index, m } of scan(text, registerStart, registerPattern, { window: Infinity })) {
-      const receiver = /(\w+)$/.exec(text.slice(Math.max(0, index - 100), index));
-      found.push({
-        method: 'ANY',
-        path: `${m[2] as string}/`,
-        at: index,
-        router: receiver ? (receiver[1] as string) : '',
-      });
-    }
+    found.push(...routerRoutes(text, true));
     found.sort((a, b) => a.at - b.at);
-    const lists = includes.length > 0 ? includedLists(text, includes) : [];
+    const lists = [
+      ...(includes.length > 0 ? includedLists(text, includes) : []),
+      ...languagePrefixed(text),
+    ];
     for (const r of found) {
       // Outer lists first: they are the wider spans, and an inner list adds to their prefix.
       let prefix = '';
@@ -211,8 +309,13 @@ export function pythonRoutes(path: string, text: string): Raw[] {
         path: prefix === '' ? r.path : prefix + '/' + r.path,
         at: r.at,
         ...(r.view !== undefined ? { view: r.view } : {}),
+        ...(r.viewset !== undefined ? { viewset: r.viewset } : {}),
       });
     }
+  } else if (text.includes('.register(')) {
+    // A router of the REST framework may be made and filled in any module, and its URLs
+    // included from another (`include(api.router.urls)`): they are served where it is mounted.
+    out.push(...routerRoutes(text, false));
   }
   return out;
 }
@@ -280,6 +383,40 @@ export function pythonMounts(clean: string, line: (at: number) => number): Route
       func: '',
     });
   }
+  if (clean.includes('.urls')) out.push(...routerMounts(clean, line));
+  return out;
+}
+
+const includedUrls =
+  /(?:re_path|path|url)\(\s*r?(['"])([^'"\n]*)\1\s*,\s*include\(\s*(?:\(\s*)?([A-Za-z_][\w.]*)$/;
+const listedUrls =
+  /^[ \t]*urlpatterns[ \t]*(?::[^=\n]*)?\+?=(?:[^\n]*?\+)?[ \t]*([A-Za-z_][\w.]*)$/;
+
+/**
+ * The REST framework routers of other modules whose URLs a text serves: included under a
+ * prefix (`path("api/", include(api.router.urls))`) or made its URL list (`urlpatterns +=
+ * router.urls`). The module that fills the router is served where it is mounted.
+ */
+function routerMounts(clean: string, line: (at: number) => number): RouteMount[] {
+  const out: RouteMount[] = [];
+  const local = drfRouters(clean);
+  for (let index = clean.indexOf('.urls'); index >= 0; index = clean.indexOf('.urls', index + 5)) {
+    if (/[\w'"]/.test(clean[index + 5] ?? '')) continue;
+    const lineStart = Math.max(clean.lastIndexOf('\n', index) + 1, index - 300);
+    const m =
+      includedUrls.exec(clean.slice(Math.max(0, index - 300), index)) ??
+      listedUrls.exec(clean.slice(lineStart, index));
+    if (!m) continue;
+    const name = (m.length > 2 ? m[3] : m[1]) as string;
+    if (local.has(name)) continue;
+    out.push({
+      prefix: m.length > 2 ? normMountPrefix(m[2] as string) : '',
+      line: line(index),
+      name,
+      spec: null,
+      func: '',
+    });
+  }
   return out;
 }
 
@@ -325,6 +462,8 @@ const httpMethodNames = methodOrder.map((x) => x.toLowerCase());
 
 // The methods the framework's own generic views serve (Django's class-based views and the
 // REST framework's generic views), for a view that inherits them without writing its own.
+// Django's LogoutView logs out on POST only (GET was dropped in Django 5.0); a RedirectView
+// answers every method.
 const genericViewMethods: ReadonlyMap<string, readonly string[]> = new Map(
   [
     ['GET', 'TemplateView ListView DetailView ArchiveIndexView YearArchiveView MonthArchiveView'],
@@ -333,6 +472,8 @@ const genericViewMethods: ReadonlyMap<string, readonly string[]> = new Map(
     ['GET POST', 'FormView CreateView UpdateView LoginView PasswordChangeView'],
     ['GET POST', 'PasswordResetView PasswordResetConfirmView'],
     ['GET POST DELETE', 'DeleteView'],
+    ['POST', 'LogoutView'],
+    ['ANY', 'RedirectView'],
     ['POST', 'CreateAPIView'],
     ['GET', 'ListAPIView RetrieveAPIView'],
     ['DELETE', 'DestroyAPIView'],
@@ -354,48 +495,261 @@ const decoratorMethods: readonly [RegExp, readonly string[] | null][] = [
   [/^@(?:[\w.]+\.)?require_safe\b/, ['GET', 'HEAD']],
 ];
 
+/** A class or function of a Python text (comments and docstrings blanked), by its name. */
+interface PyDefinition {
+  lines: string[];
+  at: number;
+  kind: string;
+  indent: number;
+  bases: string[];
+}
+
+function pyDefinition(text: string, name: string): PyDefinition | null {
+  if (!/^\w+$/.test(name) || !text.includes(name)) return null;
+  const lines = blankTripleQuoted(stripComments(text, 'hash')).split('\n');
+  const head = new RegExp(`^([ \\t]*)(class|def|async\\s+def)\\s+${name}\\b\\s*(?:\\(([^)]*)\\))?`);
+  const at = lines.findIndex((l) => head.test(l));
+  if (at < 0) return null;
+  const m = head.exec(lines[at] as string)!;
+  const bases = (m[3] ?? '')
+    .split(',')
+    .map((b) => b.trim().split('.').pop() ?? '')
+    .filter((b) => /^\w+$/.test(b));
+  return { lines, at, kind: m[2] as string, indent: (m[1] as string).length, bases };
+}
+
+/** The name a text imports under the alias `name` (`from x import Name as name`), or null. */
+function importedAs(lines: readonly string[], name: string): string | null {
+  const alias = new RegExp(`\\b(\\w+)\\s+as\\s+${name}\\b`);
+  for (const l of lines) {
+    if (!/^\s*(?:from|import)\b/.test(l) && !/^\s+\w+\s+as\s+\w+\s*,?\s*$/.test(l)) continue;
+    const m = alias.exec(l);
+    if (m) return m[1] as string;
+  }
+  return null;
+}
+
+/**
+ * The lines of a class's own body (its first level of statements, and the decorators of its
+ * methods joined to them), each with its line index.
+ */
+function classBody(d: PyDefinition): { text: string; i: number; decorators: string }[] {
+  const out: { text: string; i: number; decorators: string }[] = [];
+  let body = -1;
+  let decorators = '';
+  for (let i = d.at + 1; i < d.lines.length; i++) {
+    const l = d.lines[i] as string;
+    if (l.trim() === '') continue;
+    const own = l.length - l.trimStart().length;
+    if (own <= d.indent) break;
+    if (body < 0) body = own;
+    if (own !== body) {
+      // A decorator's arguments may run over several lines.
+      if (decorators !== '') decorators += ' ' + l.trim();
+      continue;
+    }
+    const t = l.trimStart();
+    if (t.startsWith('@')) {
+      decorators += (decorators === '' ? '' : '\n') + t;
+      continue;
+    }
+    out.push({ text: t, i, decorators });
+    decorators = '';
+  }
+  return out;
+}
+
+/** The methods a class's `http_method_names = [...]` allows, or null when it sets none. */
+function allowedMethods(body: readonly { text: string }[]): Set<string> | null {
+  for (const { text } of body) {
+    const m = /^http_method_names\s*(?::[^=]*)?=\s*[[(]([^\])]*)[\])]/.exec(text);
+    if (m) return new Set(quotedWords(m[1] as string).map((x) => x.toUpperCase()));
+  }
+  return null;
+}
+
 /**
  * The HTTP methods a Django view of a Python text serves, by its name: a class's own
  * `def get`/`def post`/… methods with those of the generic views it inherits (also through a
- * class of the same text), or a function's decorators (`@api_view(['GET'])`,
- * `@require_POST`). Empty when the text says nothing about them.
+ * class of the same text), within its `http_method_names`, or a function's decorators
+ * (`@api_view(['GET'])`, `@require_POST`). `ANY` for a view that answers every method. Empty
+ * when the text says nothing about them.
  */
 export function pythonViewMethods(text: string, name: string, depth = 0): string[] {
-  if (depth > 3 || !/^\w+$/.test(name) || !text.includes(name)) return [];
-  const clean = blankTripleQuoted(stripComments(text, 'hash'));
-  const lines = clean.split('\n');
-  const head = new RegExp(`^([ \\t]*)(class|def|async\\s+def)\\s+${name}\\b\\s*(?:\\(([^)]*)\\))?`);
-  const at = lines.findIndex((l) => head.test(l));
-  if (at < 0) return [];
-  const m = head.exec(lines[at] as string)!;
+  if (depth > 3) return [];
+  const d = pyDefinition(text, name);
+  // A generic view named as it is (`auth_views.LogoutView.as_view()`) serves its own methods.
+  if (!d) return [...(genericViewMethods.get(name) ?? [])];
   const found = new Set<string>();
-  if (m[2] !== 'class') {
-    for (let i = at - 1; i >= 0 && /^\s*@/.test(lines[i] as string); i--) {
-      const line = (lines[i] as string).trim();
+  if (d.kind !== 'class') {
+    for (let i = d.at - 1; i >= 0 && /^\s*@/.test(d.lines[i] as string); i--) {
+      const line = (d.lines[i] as string).trim();
       for (const [pattern, methods] of decoratorMethods) {
-        const d = pattern.exec(line);
-        if (d) for (const x of methods ?? quotedWords(d[1] as string)) found.add(x.toUpperCase());
+        const m = pattern.exec(line);
+        if (m) for (const x of methods ?? quotedWords(m[1] as string)) found.add(x.toUpperCase());
       }
     }
     return methodOrder.filter((x) => found.has(x));
   }
-  const indent = (m[1] as string).length;
-  let body = -1;
-  for (let i = at + 1; i < lines.length; i++) {
-    const l = lines[i] as string;
-    if (l.trim() === '') continue;
-    const own = l.length - l.trimStart().length;
-    if (own <= indent) break;
-    if (body < 0) body = own;
-    const def = /^(?:async\s+)?def\s+(\w+)\s*\(/.exec(l.trimStart());
-    if (own === body && def && httpMethodNames.includes(def[1] as string))
+  const body = classBody(d);
+  for (const { text: t } of body) {
+    const def = /^(?:async\s+)?def\s+(\w+)\s*\(/.exec(t);
+    if (def && httpMethodNames.includes(def[1] as string))
       found.add((def[1] as string).toUpperCase());
   }
-  for (const base of (m[3] ?? '').split(',')) {
-    const last = base.trim().split('.').pop() ?? '';
-    const generic = genericViewMethods.get(last);
-    const methods = generic ?? (last !== name ? pythonViewMethods(text, last, depth + 1) : []);
+  for (const base of d.bases) {
+    // `class LogoutView(auth_views.LogoutView)` extends the framework's view of that name.
+    // An alias (`import LogoutView as BaseLogout`) stands for the framework's view too.
+    const real = base === name ? base : importedAs(d.lines, base);
+    const methods =
+      real !== null
+        ? (genericViewMethods.get(real) ?? [])
+        : pythonViewMethods(text, base, depth + 1);
     for (const x of methods) found.add(x);
   }
-  return methodOrder.filter((x) => found.has(x));
+  const allowed = allowedMethods(body);
+  if (found.has('ANY')) {
+    if (allowed === null) return ['ANY'];
+    for (const x of methodOrder) found.add(x);
+  }
+  return methodOrder.filter((x) => found.has(x) && (allowed === null || allowed.has(x)));
+}
+
+// The actions the REST framework's viewsets and their mixins give, and the method and route
+// (list or detail) of each.
+const viewsetActions: ReadonlyMap<string, readonly string[]> = new Map([
+  ['ModelViewSet', ['list', 'create', 'retrieve', 'update', 'partial_update', 'destroy']],
+  ['ReadOnlyModelViewSet', ['list', 'retrieve']],
+  ['ViewSet', []],
+  ['GenericViewSet', []],
+  ['ViewSetMixin', []],
+  ['ListModelMixin', ['list']],
+  ['CreateModelMixin', ['create']],
+  ['RetrieveModelMixin', ['retrieve']],
+  ['UpdateModelMixin', ['update', 'partial_update']],
+  ['DestroyModelMixin', ['destroy']],
+]);
+const actionRoutes: readonly [action: string, method: string, detail: boolean][] = [
+  ['list', 'GET', false],
+  ['create', 'POST', false],
+  ['retrieve', 'GET', true],
+  ['update', 'PUT', true],
+  ['partial_update', 'PATCH', true],
+  ['destroy', 'DELETE', true],
+];
+
+/** The routes a viewset serves: its list and detail methods, its lookup, its extra actions. */
+export interface ViewsetRoutes {
+  list: string[];
+  detail: string[];
+  lookup: string;
+  extra: { detail: boolean; path: string; methods: string[] }[];
+}
+
+interface ViewsetParts {
+  actions: Set<string>;
+  lookup: string | null;
+  extra: Map<string, { detail: boolean; path: string; methods: string[] }>;
+  allowed: Set<string> | null;
+  known: boolean;
+}
+
+function viewsetParts(text: string, name: string, depth: number): ViewsetParts | null {
+  const framework = viewsetActions.get(name);
+  if (framework)
+    return {
+      actions: new Set(framework),
+      lookup: null,
+      extra: new Map(),
+      allowed: null,
+      known: true,
+    };
+  if (depth > 3) return null;
+  const d = pyDefinition(text, name);
+  if (d && d.bases.includes(name)) return null;
+  if (!d || d.kind !== 'class') return null;
+  const parts: ViewsetParts = {
+    actions: new Set(),
+    lookup: null,
+    extra: new Map(),
+    allowed: null,
+    known: false,
+  };
+  // The bases first, so that the class's own statements override what it inherits.
+  for (const base of d.bases) {
+    const real = importedAs(d.lines, base);
+    const inherited = viewsetParts(text, real ?? base, depth + 1);
+    if (!inherited) continue;
+    parts.known ||= inherited.known;
+    for (const a of inherited.actions) parts.actions.add(a);
+    parts.lookup = inherited.lookup ?? parts.lookup;
+    for (const [k, v] of inherited.extra) parts.extra.set(k, v);
+    parts.allowed = inherited.allowed ?? parts.allowed;
+  }
+  const body = classBody(d);
+  // The URL's keyword is `lookup_url_kwarg` where the class sets it, else `lookup_field`.
+  const lookups = new Map<string, string>();
+  for (const { text: t, decorators } of body) {
+    const lookup = /^lookup_(field|url_kwarg)\s*=\s*['"](\w+)['"]/.exec(t);
+    if (lookup) lookups.set(lookup[1] as string, lookup[2] as string);
+    const def = /^(?:async\s+)?def\s+(\w+)\s*\(/.exec(t);
+    if (!def) continue;
+    const fn = def[1] as string;
+    if (actionRoutes.some(([a]) => a === fn)) {
+      parts.actions.add(fn);
+      parts.known = true;
+    }
+    for (const dec of decorators.split('\n')) {
+      const action = /^@(?:[\w.]+\.)?action\((.*)\)\s*$/.exec(dec);
+      if (action) {
+        const args = action[1] as string;
+        const methods = /\bmethods\s*=\s*[[(]([^\])]*)[\])]/.exec(args);
+        const path = /\burl_path\s*=\s*r?['"]([^'"]*)['"]/.exec(args);
+        parts.extra.set(fn, {
+          detail: /\bdetail\s*=\s*True\b/.test(args),
+          path: path ? (path[1] as string) : fn,
+          methods: methods
+            ? quotedWords(methods[1] as string).map((x) => x.toUpperCase())
+            : ['GET'],
+        });
+        parts.known = true;
+      }
+      // `@publish.mapping.delete`: one more method for the action `publish`.
+      const mapping = /^@(\w+)\.mapping\.(\w+)\b/.exec(dec);
+      const target = mapping ? parts.extra.get(mapping[1] as string) : undefined;
+      if (target) target.methods.push((mapping![2] as string).toUpperCase());
+    }
+  }
+  parts.lookup = lookups.get('url_kwarg') ?? lookups.get('field') ?? parts.lookup;
+  parts.allowed = allowedMethods(body) ?? parts.allowed;
+  return parts;
+}
+
+/**
+ * The routes a REST framework viewset of a Python text serves, by its name: the list route's
+ * and the detail route's methods from the actions it has (its own `list`, `retrieve`, … and
+ * those of `ModelViewSet`, `ReadOnlyModelViewSet` and the model mixins it inherits, also
+ * through classes of the same text), within its `http_method_names`; its lookup
+ * (`lookup_url_kwarg`, `lookup_field`, else "pk"); and the routes of its `@action`s. Null when
+ * the text says nothing about it.
+ */
+export function pythonViewsetRoutes(text: string, name: string): ViewsetRoutes | null {
+  const parts = viewsetParts(text, name, 0);
+  if (!parts || !parts.known) return null;
+  const allowed = (m: string) => parts.allowed === null || parts.allowed.has(m);
+  const of = (detail: boolean) =>
+    actionRoutes
+      .filter(([a, m, d]) => d === detail && parts.actions.has(a) && allowed(m))
+      .map(([, m]) => m);
+  return {
+    list: of(false),
+    detail: of(true),
+    lookup: parts.lookup ?? 'pk',
+    extra: [...parts.extra.values()]
+      .map((e) => ({
+        ...e,
+        methods: methodOrder.filter((m) => e.methods.includes(m) && allowed(m)),
+      }))
+      .filter((e) => e.methods.length > 0),
+  };
 }

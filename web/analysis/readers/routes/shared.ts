@@ -14,6 +14,8 @@ export interface RouteFound {
   versions?: string[];
   /** joined to a mount's prefix as a text, so a path "/" serves the prefix and "/" (gin, echo) */
   served?: boolean;
+  /** a viewset registered on a router: `view` names it, and it decides the routes served */
+  viewset?: { slash: boolean };
 }
 
 export interface RouteMount {
@@ -54,6 +56,7 @@ export interface Raw {
   bare?: boolean;
   versions?: string[];
   served?: boolean;
+  viewset?: { slash: boolean };
 }
 
 export function normRoutePath(text: string): string {
