@@ -22,6 +22,8 @@
 #include <iostream>
 #include <string>
 
+#include <boost/asio/io_context.hpp>
+
 #include "app/dispatcher.hpp"
 #include "folder/folders.hpp"
 #include "git/runner.hpp"
@@ -30,14 +32,22 @@ using namespace brindlecote;
 
 namespace {
 
+// Serves `call` and waits for its answer: a task command runs on the driver's runtime, its
+// blocking part inline.
+void serve_and_wait(App &app, Call call) {
+    serve_request(std::move(call));
+    app.runtime->restart();
+    app.runtime->run();
+}
+
 int answer(App &app, const std::string &command, json payload) {
     int exit_code = 1;
-    serve_request(Call{Request{command, std::move(payload), {}},
-                       Reply([&](bool ok, std::string body) {
-                           std::fwrite(body.data(), 1, body.size(), stdout);
-                           exit_code = ok ? 0 : 1;
-                       }),
-                       &app});
+    serve_and_wait(app, Call{Request{command, std::move(payload), {}},
+                             Reply([&](bool ok, std::string body) {
+                                 std::fwrite(body.data(), 1, body.size(), stdout);
+                                 exit_code = ok ? 0 : 1;
+                             }),
+                             &app});
     return exit_code;
 }
 
@@ -99,9 +109,9 @@ int listing_ms(App &app, std::uint64_t id, int times) {
     for (int i = 0; i < times; ++i) {
         const auto start = std::chrono::steady_clock::now();
         bool ok = false;
-        serve_request(Call{Request{"folder_tree", json{{"id", id}}, {}},
-                           Reply([&ok](bool answered, const std::string &) { ok = answered; }),
-                           &app});
+        serve_and_wait(
+            app, Call{Request{"folder_tree", json{{"id", id}}, {}},
+                      Reply([&ok](bool answered, const std::string &) { ok = answered; }), &app});
         if (!ok)
             return 1;
         ms.push_back(
@@ -126,8 +136,10 @@ int main(int argc, char **argv) {
         return 2;
     }
     Folders folders;
+    boost::asio::io_context runtime;
     App app;
     app.folders = &folders;
+    app.runtime = &runtime;
     auto info = open_folder(std::filesystem::canonical(argv[2]), folders);
     if (!info)
         return 1;
