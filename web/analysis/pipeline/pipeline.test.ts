@@ -1007,6 +1007,36 @@ const layouts: [string, Repo, string[]][] = [
       'GET /users/:id src/routes/users.js:2',
     ],
   ],
+  [
+    'an Express router held by an instance of an imported class, behind an object of requires',
+    {
+      'server.js': [
+        "const routes = require('./routes');",
+        'const app = express();',
+        "app.use('/api', routes.shop);",
+      ].join('\n'),
+      'routes/index.js': "module.exports = {\n  shop: require('./shop'),\n};",
+      'routes/shop.js': [
+        "import { ShopRouter } from './shop-router.js';",
+        'const shop = new ShopRouter({ db });',
+        'const router = express.Router();',
+        "router.use('/shop', shop.Router);",
+        'module.exports = router;',
+      ].join('\n'),
+      'routes/shop-router.js': [
+        'export class ShopRouter {',
+        '  get Router() {',
+        '    return this.router;',
+        '  }',
+        '  constructor({ db }) {',
+        '    this.router = express.Router();',
+        "    this.router.post('/order', (req, res) => db.save(req.body));",
+        '  }',
+        '}',
+      ].join('\n'),
+    },
+    ['POST /api/shop/order routes/shop-router.js:7'],
+  ],
 ];
 
 describe('endpoints of framework layouts', () => {

@@ -130,7 +130,11 @@ function reexported(clean: string, name: string): ScriptImport | null {
     const object = /\bmodule\.exports\s*=\s*\{([^{}]*)\}/.exec(clean);
     for (const part of object ? (object[1] as string).split(',') : []) {
       const [key, value] = part.split(':').map((w) => w.trim());
-      if (key === name) local ??= value || key;
+      if (key !== name) continue;
+      // `{ users: require('./users') }` names the module itself.
+      const required = /^require\(\s*['"]([^'"\n]+)['"]\s*\)$/.exec(value ?? '');
+      if (required) return { spec: required[1] as string, name: 'default' };
+      local ??= value || key;
     }
     local ??= new RegExp(`\\b(?:module\\.)?exports\\.${n}\\s*=\\s*([\\w$]+)\\s*[;\\n]`).exec(
       clean,
@@ -178,30 +182,54 @@ export function resolveMountFile(
     return null;
   }
   if (kind === 'js') {
-    const imported = scriptImports(stripComments(text, 'slash')).get(first);
+    const clean = stripComments(text, 'slash');
+    const imports = scriptImports(clean);
+    const imported = imports.get(first);
+    if (imported === undefined && parts.length > 1) {
+      // `auth.Router` of `const auth = new AuthRouter(…)`: the router an instance of an imported
+      // class holds is made in that class's file.
+      const made = new RegExp(
+        `(?:const|let|var)\\s+${escapeName(first)}\\s*=\\s*new\\s+([\\w$]+)\\s*\\(`,
+      ).exec(clean);
+      const type = made ? imports.get(made[1] as string) : undefined;
+      if (type === undefined || type.name === '*') return null;
+      return followReexports(file, type, resolver, read);
+    }
     if (imported === undefined) return null;
     // `sync.handlers` of `import * as sync` is the module's export "handlers"; `users.router`
     // of a default import or a whole `require()` is its property "router".
     let name = imported.name;
     if (parts.length > 1 && (name === '*' || name === 'default')) name = parts[1] as string;
     else if (name === '*') name = 'default';
-    let at = found(resolver(file, imported.spec));
-    const seen = new Set<string>([file]);
-    for (let hops = 0; at !== null && read !== undefined && hops < 8; hops++) {
-      seen.add(at);
-      const source = read(at);
-      if (source === undefined || !languageOf(at)) break;
-      const next = reexported(stripComments(source, 'slash'), name);
-      if (next === null) break;
-      const r = resolver(at, next.spec);
-      const target = r && 'file' in r ? r.file : null;
-      if (target === null || seen.has(target)) break;
-      at = target;
-      name = next.name;
-    }
-    return at;
+    return followReexports(file, { spec: imported.spec, name }, resolver, read);
   }
   return null;
+}
+
+/** The file an import names, followed through the files that only pass the name on. */
+function followReexports(
+  file: string,
+  imported: ScriptImport,
+  resolver: Resolver,
+  read: ((path: string) => string | undefined) | undefined,
+): string | null {
+  const first = resolver(file, imported.spec);
+  let at = first && 'file' in first && first.file !== file ? first.file : null;
+  let name = imported.name;
+  const seen = new Set<string>([file]);
+  for (let hops = 0; at !== null && read !== undefined && hops < 8; hops++) {
+    seen.add(at);
+    const source = read(at);
+    if (source === undefined || !languageOf(at)) break;
+    const next = reexported(stripComments(source, 'slash'), name);
+    if (next === null) break;
+    const r = resolver(at, next.spec);
+    const target = r && 'file' in r ? r.file : null;
+    if (target === null || seen.has(target)) break;
+    at = target;
+    name = next.name;
+  }
+  return at;
 }
 
 export interface MountEdge {
