@@ -181,6 +181,45 @@ const cases: [string, Repo, string[]][] = [
     ['GET /api/v2/items/ shop/routers.py:4'],
   ],
   [
+    'base classes from another module of the repository give their actions and methods',
+    {
+      ...manage,
+      'shop/urls.py': lines(
+        'from django.urls import include, path',
+        'from rest_framework.routers import SimpleRouter',
+        'from . import views',
+        'router = SimpleRouter()',
+        "router.register('items', views.ItemViewSet)",
+        'urlpatterns = [',
+        "    path('', include(router.urls)),",
+        "    path('pages/<int:pk>/', views.PageEdit.as_view()),",
+        ']',
+      ),
+      'shop/views.py': lines(
+        'from common.views import OwnedViewSet, StaffEdit as Edit',
+        'class ItemViewSet(OwnedViewSet):',
+        '    lookup_field = "code"',
+        'class PageEdit(Edit):',
+        '    def delete(self, request, pk): ...',
+      ),
+      'common/views.py': lines(
+        'from django.views.generic import UpdateView',
+        'from rest_framework import mixins, viewsets',
+        'class OwnedViewSet(mixins.ListModelMixin, mixins.RetrieveModelMixin, viewsets.GenericViewSet):',
+        '    pass',
+        'class StaffEdit(UpdateView):',
+        '    pass',
+      ),
+    },
+    [
+      'GET /items/ shop/urls.py:5',
+      'GET /items/<code>/ shop/urls.py:5',
+      'GET /pages/<int:pk>/ shop/urls.py:8',
+      'POST /pages/<int:pk>/ shop/urls.py:8',
+      'DELETE /pages/<int:pk>/ shop/urls.py:8',
+    ],
+  ],
+  [
     'views imported in brackets over several lines keep their methods',
     {
       ...manage,

@@ -43,6 +43,7 @@ import {
   pythonTextConstants,
   pythonViewMethods,
   pythonViewsetRoutes,
+  type PyOutside,
   type ViewsetRoutes,
 } from '../readers/routes/python';
 import {
@@ -281,7 +282,20 @@ function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFo
       file,
       (routes.get(file) ?? []).flatMap((r) => guard(() => servedByNest(serving, r), [r])),
     );
-  // A Django URL serves the methods its view does.
+  // A Django URL serves the methods its view does, also through base classes of other modules.
+  const outsideOf =
+    (from: string): PyOutside =>
+    (local) => {
+      const text = analysed[from] ?? '';
+      const named = { prefix: '', line: 0, name: local, spec: null, func: '' };
+      const file = resolveMountFile(from, text, named, resolver);
+      if (file === null || !sourceSet.has(file)) return null;
+      return {
+        text: analysed[file] ?? '',
+        name: pythonOriginalName(text, local),
+        outside: outsideOf(file),
+      };
+    };
   for (const path of sourcePaths) {
     const found = routes.get(path) ?? [];
     if (!found.some((r) => r.view !== undefined)) continue;
@@ -296,11 +310,15 @@ function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFo
         const name = view.includes('.')
           ? view.split('.').pop()!
           : guard(() => pythonOriginalName(text, view), view);
+        const outside = outsideOf(file);
         if (viewset !== undefined) {
-          const served = guard(() => pythonViewsetRoutes(analysed[file] ?? '', name), null);
+          const served = guard(
+            () => pythonViewsetRoutes(analysed[file] ?? '', name, outside),
+            null,
+          );
           return served === null ? [route] : viewsetServes(route, viewset.slash, served);
         }
-        const methods = guard(() => pythonViewMethods(analysed[file] ?? '', name), []);
+        const methods = guard(() => pythonViewMethods(analysed[file] ?? '', name, outside), []);
         return methods.length === 0 ? [route] : methods.map((method) => ({ ...route, method }));
       }),
     );

@@ -495,6 +495,15 @@ const decoratorMethods: readonly [RegExp, readonly string[] | null][] = [
   [/^@(?:[\w.]+\.)?require_safe\b/, ['GET', 'HEAD']],
 ];
 
+/**
+ * A base class that a Python text imports from another module of the repository, by the
+ * local name: the text of that module, the class's name there, and how that module's own
+ * imports are followed. Null when the name is no such class.
+ */
+export type PyOutside = (
+  local: string,
+) => { text: string; name: string; outside: PyOutside } | null;
+
 /** A class or function of a Python text (comments and docstrings blanked), by its name. */
 interface PyDefinition {
   lines: string[];
@@ -575,7 +584,12 @@ function allowedMethods(body: readonly { text: string }[]): Set<string> | null {
  * (`@api_view(['GET'])`, `@require_POST`). `ANY` for a view that answers every method. Empty
  * when the text says nothing about them.
  */
-export function pythonViewMethods(text: string, name: string, depth = 0): string[] {
+export function pythonViewMethods(
+  text: string,
+  name: string,
+  outside?: PyOutside,
+  depth = 0,
+): string[] {
   if (depth > 3) return [];
   const d = pyDefinition(text, name);
   // A generic view named as it is (`auth_views.LogoutView.as_view()`) serves its own methods.
@@ -598,13 +612,16 @@ export function pythonViewMethods(text: string, name: string, depth = 0): string
       found.add((def[1] as string).toUpperCase());
   }
   for (const base of d.bases) {
-    // `class LogoutView(auth_views.LogoutView)` extends the framework's view of that name.
-    // An alias (`import LogoutView as BaseLogout`) stands for the framework's view too.
-    const real = base === name ? base : importedAs(d.lines, base);
+    // `class LogoutView(auth_views.LogoutView)` extends the framework's view of that name, and
+    // an alias (`import LogoutView as BaseLogout`) stands for it too.
+    const alias = base === name ? base : importedAs(d.lines, base);
+    const generic = alias === null ? undefined : genericViewMethods.get(alias);
+    const there = generic || pyDefinition(text, base) ? null : outside?.(base);
     const methods =
-      real !== null
-        ? (genericViewMethods.get(real) ?? [])
-        : pythonViewMethods(text, base, depth + 1);
+      generic ??
+      (there
+        ? pythonViewMethods(there.text, there.name, there.outside, depth + 1)
+        : pythonViewMethods(text, base, outside, depth + 1));
     for (const x of methods) found.add(x);
   }
   const allowed = allowedMethods(body);
@@ -654,7 +671,12 @@ interface ViewsetParts {
   known: boolean;
 }
 
-function viewsetParts(text: string, name: string, depth: number): ViewsetParts | null {
+function viewsetParts(
+  text: string,
+  name: string,
+  outside: PyOutside | undefined,
+  depth: number,
+): ViewsetParts | null {
   const framework = viewsetActions.get(name);
   if (framework)
     return {
@@ -677,8 +699,11 @@ function viewsetParts(text: string, name: string, depth: number): ViewsetParts |
   };
   // The bases first, so that the class's own statements override what it inherits.
   for (const base of d.bases) {
-    const real = importedAs(d.lines, base);
-    const inherited = viewsetParts(text, real ?? base, depth + 1);
+    const real = importedAs(d.lines, base) ?? base;
+    const there = !viewsetActions.has(real) && !pyDefinition(text, base) ? outside?.(base) : null;
+    const inherited = there
+      ? viewsetParts(there.text, there.name, there.outside, depth + 1)
+      : viewsetParts(text, real, outside, depth + 1);
     if (!inherited) continue;
     parts.known ||= inherited.known;
     for (const a of inherited.actions) parts.actions.add(a);
@@ -733,8 +758,12 @@ function viewsetParts(text: string, name: string, depth: number): ViewsetParts |
  * (`lookup_url_kwarg`, `lookup_field`, else "pk"); and the routes of its `@action`s. Null when
  * the text says nothing about it.
  */
-export function pythonViewsetRoutes(text: string, name: string): ViewsetRoutes | null {
-  const parts = viewsetParts(text, name, 0);
+export function pythonViewsetRoutes(
+  text: string,
+  name: string,
+  outside?: PyOutside,
+): ViewsetRoutes | null {
+  const parts = viewsetParts(text, name, outside, 0);
   if (!parts || !parts.known) return null;
   const allowed = (m: string) => parts.allowed === null || parts.allowed.has(m);
   const of = (detail: boolean) =>
