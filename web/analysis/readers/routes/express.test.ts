@@ -116,5 +116,10 @@ describe('Express mounts', () => {
         { prefix: '/c', line: 3, name: 'b', spec: null, func: '' },
       ],
     ],
+    [
+      'app.js',
+      "const API = process.env.API_PREFIX || '/api/v1';\napp.use(API, api);",
+      [{ prefix: '/api/v1', line: 2, name: 'api', spec: null, func: '' }],
+    ],
   ])('readMounts(%s)', (path, text, expected) => expect(readMounts(path, text)).toEqual(expected));
 });

@@ -160,6 +160,14 @@ interface MountCall {
   args: { name: string | null; spec: string | null }[];
 }
 
+/** The text a constant of this file holds, directly or as the fallback of an expression. */
+function constantText(text: string, name: string): string | null {
+  const m = new RegExp(
+    `(?:const|let|var)\\s+${name.replace(/[$]/g, '\\$')}\\s*(?::[^=\\n]*)?=\\s*(?:[\\w$.]+\\s*(?:\\|\\||\\?\\?)\\s*)?(['"\`])([^'"\`\\n$]*)\\1\\s*[;\\n]`,
+  ).exec(text);
+  return m ? (m[2] as string) : null;
+}
+
 /** The identity of a chain's router: its name, "module.exports" for an export, or null. */
 function identityOf(head: ChainHead | null): string | null {
   if (head === null) return null;
@@ -170,8 +178,9 @@ function identityOf(head: ChainHead | null): string | null {
 function mountCalls(text: string, heads = chainHeads(text)): MountCall[] {
   if (!text.includes('.use(')) return [];
   const out: MountCall[] = [];
-  // Where each table of mounts is bound, looked for once per name.
+  // Where each table of mounts is bound, looked for once per name; the same for constants.
   const tables = new Map<string, RegExpExecArray | null>();
+  const constants = new Map<string, string | null>();
   // A mount may be written on a name or on a call's result (`express.Router().use(…)`), the
   // chain laid out over several lines.
   for (const { index, m } of scan(text, useStart, useMount, {
@@ -183,7 +192,17 @@ function mountCalls(text: string, heads = chainHeads(text)): MountCall[] {
       name: a[2] ?? null,
       spec: a[1] ?? null,
     }));
-    const paths = m[3] !== undefined ? quotedWords(m[3]) : m[2] !== undefined ? [m[2]] : null;
+    let paths = m[3] !== undefined ? quotedWords(m[3]) : m[2] !== undefined ? [m[2]] : null;
+    const named = args[0]?.name;
+    if (paths === null && args.length > 1 && named && !named.includes('.')) {
+      // `app.use(API_PREFIX, api)`: a path held by a constant of this file, looked for once.
+      if (!constants.has(named)) constants.set(named, constantText(text, named));
+      const value = constants.get(named);
+      if (value !== null && value !== undefined) {
+        paths = [value];
+        args.shift();
+      }
+    }
     if (paths === null) {
       const call = { at: index, receiver, prefix: '', args };
       let s = index;
