@@ -58,6 +58,7 @@ describe('Go routes', () => {
         '  users := e.Group("/api/users")',
         '  users.GET("", list)',
         '  users.POST("/", add)',
+        '  q.Add("next", "/x", more)',
         '}',
       ),
       [
@@ -248,6 +249,9 @@ describe('Go routes', () => {
     ['"/" + prefix', '/api'],
     ['prefix + "/x"', 'api/x'],
     ['`/raw`', '/raw'],
+    ['path.Join(prefix, "/login/")', 'api/login'],
+    ['path.Join("/admin", "")', '/admin'],
+    ['path.Join("/admin", unknown)', null],
     ['fmt.Sprintf("/%s/users", prefix)', '/api/users'],
     ['fmt.Sprintf("/%s/users", unknown)', null],
     ['"/{slug:[a-z-]+}"', '/{slug:[a-z-]+}'],

@@ -47,7 +47,7 @@ const goRoute = new RegExp(
 const goChainGroup = /\.Group\(\s*"([^"\n]*)"/g;
 // gin's `Handle("PROPFIND", "/*path", h)`, echo's `Add("GET", …)`, chi's `Method("GET", …)`.
 const goMethodRoute = new RegExp(
-  String.raw`(${chain})\.(Handle|Add|Method|MethodFunc)\(\s*(?:"([A-Za-z]+)"|http\.Method(\w+))\s*,\s*(${expr})\s*,`,
+  String.raw`(${chain})\.(Handle|Add|Method|MethodFunc)\(\s*(?:"([A-Z]+)"|http\.Method(\w+))\s*,\s*(${expr})\s*,`,
 );
 // gin's and echo's `Match([]string{http.MethodGet, "POST"}, "/form", h)`.
 const goMatch = new RegExp(
@@ -164,6 +164,17 @@ export function goPathValue(
   let out = '';
   let known = false;
   for (const part of parts) {
+    const joined = /^path\.Join\(([^()\n]*)\)$/.exec(part);
+    if (joined) {
+      // `path.Join(uriAdmin, "/login")`: the parts joined by "/" and cleaned, as Go does.
+      const args = splitArguments(joined[1] as string).map((a) => goPathValue(a, constants));
+      if (args.some((a) => a === null)) return null;
+      const text = args.filter((a) => a !== '').join('/');
+      const clean = text.replace(/\/{2,}/g, '/').replace(/(.)\/$/, '$1');
+      out += clean;
+      known = true;
+      continue;
+    }
     const literal = /^(?:"([^"\n]*)"|`([^`\n]*)`)$/.exec(part);
     if (literal) {
       out += literal[1] ?? literal[2] ?? '';
@@ -428,7 +439,7 @@ export function goRoutes(
     } else if (e.kind === 'handle') {
       const source = m[3] as string;
       // gin's `Handle("GET", "/x", h)` is read as a method route.
-      if (/^"[A-Za-z]+"$/.test(source.trim())) continue;
+      if (/^"[A-Z]+"$/.test(source.trim())) continue;
       const pattern = value(source);
       const parsed = pattern === null ? null : goPattern(pattern);
       if (parsed === null) continue;
