@@ -6,6 +6,7 @@ import { githubWebUrl } from '../studio/presentation';
 import { scriptPrompt } from '../studio/script/script-prompt';
 import { localOwner, projectName } from '../studio/sources/local';
 import type { Lang } from '../analysis/bilingual';
+import { externalName } from '../analysis/text/labels';
 
 interface SceneActor {
   nome: string;
@@ -105,7 +106,7 @@ export function mcpSnapshot(model: ProjectModel, lang: Lang): McpSnapshot {
     });
   }
 
-  const externalName = new Map(model.externals.map((e) => [e.id, e.name]));
+  const externalNames = new Map(model.externals.map((e) => [e.id, externalName(e)[lang]]));
   const flows = model.flows;
   return {
     projeto: project,
@@ -124,7 +125,7 @@ export function mcpSnapshot(model: ProjectModel, lang: Lang): McpSnapshot {
     ligacoes,
     servicos: model.externals.map((e) => ({
       id: e.id,
-      nome: e.name,
+      nome: externalName(e)[lang],
       tipo: e.kind,
       usadoPor: e.usedBy.map(nameOf),
     })),
@@ -160,7 +161,7 @@ export function mcpSnapshot(model: ProjectModel, lang: Lang): McpSnapshot {
             const c = byId.get(a.component);
             if (c) out.parte = displayName(c, lang);
           } else if (a.external) {
-            const name = externalName.get(a.external);
+            const name = externalNames.get(a.external);
             if (name !== undefined) out.parte = name;
           } else {
             out.parte = null;

@@ -243,7 +243,7 @@ async function scoreSet(analyser, set) {
         `  ${name} externals: ${model.externals.map((e) => e.name).join(", ")}`,
       );
       for (const f of model.flows) {
-        console.log(`  ${name} scene "${f.title.en}": ${f.summary.en}`);
+        console.log(`  ${name} ${f.kind} "${f.title.en}": ${f.summary.en}`);
         for (const s of f.steps)
           console.log(
             `      ${s.text.en}${s.ref ? ` (${s.ref.file}:${s.ref.line})` : ""}`,

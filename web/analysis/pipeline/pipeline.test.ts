@@ -1122,7 +1122,7 @@ describe('Python imports', () => {
 
 describe('request scenes', () => {
   it('tell of the outside services the handler itself reaches, not all its part uses', () => {
-    // Both handlers live in one part and both services in another: the post is saved with
+    // Both routes name handlers of the services part, which answers: the post is saved with
     // PostgreSQL only, the checkout pays with Stripe only.
     const m = analyse({
       'package.json': JSON.stringify({
@@ -1157,22 +1157,18 @@ describe('request scenes', () => {
       [
         'request:POST /api/checkout',
         [
-          'The user sends a request to the front desk: create checkout',
-          'The front desk hands the work to the business rules',
+          'The user sends a request to the business rules: create checkout',
           'The business rules send the payment using the payments',
-          'The business rules return the result to the front desk',
-          'The front desk sends back the answer',
+          'The business rules send back the answer',
         ],
       ],
       [
         'request:POST /api/posts',
         [
-          'The user sends a request to the front desk: create posts',
-          'The front desk hands the work to the business rules',
+          'The user sends a request to the business rules: create posts',
           'The business rules save the new post in the database',
           'The database confirms to the business rules: the post was saved',
-          'The business rules return the result to the front desk',
-          'The front desk sends back the answer',
+          'The business rules send back the answer',
         ],
       ],
     ]);
@@ -1211,6 +1207,82 @@ describe('request scenes of an application factory', () => {
           'The database confirms to the app: the token was saved',
           'The app sends back the answer',
         ],
+      ],
+    ]);
+  });
+});
+
+describe('request scenes follow the handler', () => {
+  const requests = (m: ProjectModel) =>
+    m.flows
+      .filter((f) => f.kind === 'request')
+      .map((f) => [f.title.en, f.steps.map((s) => s.text.en)]);
+
+  it("answer from the controller a route table names, telling only what the action's code does", () => {
+    // The routes file is the setup; the repos controller saves, the mailer of the same part
+    // queues mail the action never sends.
+    const m = analyse({
+      Gemfile: "gem 'rails'\ngem 'pg'\ngem 'sidekiq'\n",
+      'config/application.rb': 'require "rails/all"\n',
+      'config/routes.rb':
+        'Rails.application.routes.draw do\n  resources :repos, only: [:create]\n  get "archive", to: "gone#show"\nend\n',
+      'app/controllers/repos_controller.rb':
+        'class ReposController < ApplicationController\n  def create\n    @repo = Repo.new(repo_params)\n    @repo.save\n    render json: @repo\n  end\nend\n',
+      'app/controllers/notices_controller.rb':
+        'class NoticesController < ApplicationController\n  def create\n    NoticeJob.perform_later(params[:id])\n  end\nend\n',
+      'app/models/repo.rb': 'class Repo < ApplicationRecord\nend\n',
+    });
+    expect(requests(m)).toEqual([
+      [
+        'Create repos',
+        [
+          'The user sends a request to the front desk: create repos',
+          'The front desk saves the new repo in the database',
+          'The database confirms to the front desk: the repo was saved',
+          'The front desk sends back the answer',
+        ],
+      ],
+      // gone#show is in no controller of the repository: the route's own file answers.
+      [
+        'Archive',
+        [
+          'The user sends a request to the setup: archive record',
+          'The setup sends back the answer',
+        ],
+      ],
+    ]);
+  });
+
+  it('say only what the route shows when its handler is not in the repository, and tell a redirect as no view', () => {
+    const m = analyse({
+      'package.json': JSON.stringify({
+        name: 'x',
+        main: 'app.js',
+        dependencies: { express: '4', mongoose: '8' },
+      }),
+      'app.js': [
+        "const express = require('express');",
+        "const mongoose = require('mongoose');",
+        "const Item = mongoose.model('Item', {});",
+        'const app = express();',
+        "app.get('/items', vendor.listItems);",
+        "app.get('/orders', (req, res) => res.redirect('/items'));",
+        "app.post('/notes', async (req, res) => res.json(await Item.create(req.body)));",
+      ].join('\n'),
+    });
+    expect(requests(m)).toEqual([
+      [
+        'Create notes',
+        [
+          'The user sends a request to the app: create notes',
+          'The app saves the new note in the database',
+          'The database confirms to the app: the note was saved',
+          'The app sends back the answer',
+        ],
+      ],
+      [
+        'List items',
+        ['The user sends a request to the app: list items', 'The app sends back the answer'],
       ],
     ]);
   });

@@ -22,11 +22,12 @@ import {
   guideFromFeature,
   languageOf,
   requirementDefaults,
+  stripComments,
 } from '../text/text';
 import { agentLabel, screenLabel, subjectWord } from '../text/labels';
 import { isRequirementDoc, isTestPath, readmePattern } from '../readers/fileChoice';
 import { makeResolver, normalizePath, readImports, type Resolver } from '../readers/imports';
-import { readMounts, readRoutes } from '../readers/routes';
+import { readMounts, readRoutes, withHandlers } from '../readers/routes';
 import { applyGoMounts, goRepositoryConstants } from '../readers/routes/go';
 import { mountPrefixes, pythonOriginalName, resolveMountFile } from '../readers/routes/mounts';
 import {
@@ -62,7 +63,8 @@ import { buildExternals, composeImages, databaseLabel } from '../readers/service
 import { pageRecords, readPages } from '../readers/pages';
 import { readFeatures } from '../readers/features';
 import { buildComponents, isEntryFile, type SourceFile } from '../readers/components';
-import type { HandlerServices } from '../story/storyContext';
+import { type HandlerServices, handlerKey } from '../story/storyContext';
+import { type HandlerFacts, type HandlerSearch, findHandler } from '../readers/handlers';
 import { writeScenes } from '../story/story';
 import { projectSummary } from '../story/summary';
 import { mergeScript, readScript, type ScriptReading } from '../script/script';
@@ -213,7 +215,15 @@ function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFo
   for (const path of sourcePaths)
     routes.set(
       path,
-      guard(() => readRoutes(path, analysed[path]!, goConstants), []),
+      guard(
+        () =>
+          withHandlers(
+            path,
+            analysed[path]!,
+            guard(() => readRoutes(path, analysed[path]!, goConstants), []),
+          ),
+        [],
+      ),
     );
   const mounted = new Map<string, { file: string; prefix: string }[]>();
   const sources = sourcePaths.map((path) => ({ path, text: analysed[path]! }));
@@ -568,6 +578,45 @@ function handlerReach(ws: WorkingSets, graph: ImportGraph, endpoints: Endpoint[]
   return { files, seen: [...new Set([...byFile.values()].flat())] };
 }
 
+/**
+ * The handler of each endpoint, found by the name its route gives, with what its code does;
+ * an endpoint whose handler is named but not found has null, one whose form names none none.
+ */
+function handlersOf(
+  ws: WorkingSets,
+  graph: ImportGraph,
+  routes: Map<string, RouteFound[]>,
+): Map<string, HandlerFacts | null> {
+  const clean = new Map<string, string>();
+  const search: HandlerSearch = {
+    texts: (f) => {
+      const text = ws.analysed[f];
+      if (text === undefined) return undefined;
+      let c = clean.get(f);
+      if (c === undefined) {
+        const kind = languageOf(f);
+        c = stripComments(text, kind === 'py' || kind === 'rb' ? 'hash' : 'slash');
+        clean.set(f, c);
+      }
+      return c;
+    },
+    sourcePaths: ws.sourcePaths,
+    importsOf: (f) => graph.importedSource.get(f) ?? [],
+    kindOf: languageOf,
+  };
+  const facts = new Map<string, HandlerFacts | null>();
+  for (const [file, found] of routes)
+    for (const r of found) {
+      if (!r.handler) continue;
+      const key = handlerKey({ method: r.method, path: r.path, file, line: r.line });
+      facts.set(
+        key,
+        guard(() => findHandler(search, file, r.handler!), null),
+      );
+    }
+  return facts;
+}
+
 /** The AI agents that live in a component. */
 function agentsOf(ws: WorkingSets, graph: ImportGraph, compOf: Parts['compOf']): Agent[] {
   return guard(
@@ -677,6 +726,7 @@ export function analyzeProject(
   const agents = agentsOf(ws, graph, compOf);
   const fileDeps = fileReach(ws, graph, compOf);
   const handlerServices = guard(() => handlerReach(ws, graph, endpoints), null);
+  const handlers = guard(() => handlersOf(ws, graph, routes), null);
 
   // The scenes: what the code shows of screens and requests, the features, the story.
   onStage('flows');
@@ -695,6 +745,7 @@ export function analyzeProject(
     fileDeps,
     details,
     handlerServices,
+    handlers,
     features: found.features,
   });
 

@@ -3,6 +3,7 @@
 // an endpoint path is read (technical or not, its resource, verb and mode).
 import type { BilingualText, Endpoint, ExternalService, Lang, ModelComponent } from '../model';
 import type { CodeDetails } from '../readers/codeDetails';
+import type { HandlerFacts } from '../readers/handlers';
 import type { Actor, Flow, Step } from '../scene';
 import {
   componentActor,
@@ -24,6 +25,7 @@ import {
 import {
   type StoryContext,
   answerBack,
+  handlerKey,
   databaseSteps,
   downstream,
   guardSteps,
@@ -212,8 +214,16 @@ const titleOf = (verb: BilingualText, resource: BilingualText | null) =>
 
 const defaultResource = pair('record', 'registro');
 
+// A last segment that only repeats what the method does (`/author/create`, `/items/5/edit`)
+// names no resource: the one before it does.
+const methodWords = new Set('create new add edit update delete remove'.split(' '));
+
 /** What an endpoint does, read from its method and path. */
 export function endpointMeaning(method: string, path: string): Meaning {
+  const segs = path.split('/').filter((s) => s !== '');
+  const tail = segs[segs.length - 1]?.toLowerCase();
+  if (tail !== undefined && methodWords.has(tail) && meaningfulSegments(path).length > 1)
+    return endpointMeaning(method, segs.slice(0, -1).join('/'));
   const seg = meaningfulSegments(path);
   const last = (seg[seg.length - 1] ?? '').toLowerCase();
   let prior: string | null = null;
@@ -304,25 +314,122 @@ export interface RequestPlan {
   sender: ExternalService | null;
   queue: ExternalService | null;
   facts: KnownFacts | null;
+  /** the handler found for the endpoint (null: not found); absent where handlers were not read */
+  handler?: HandlerFacts | null;
+}
+
+/**
+ * The handler of an endpoint and what its code does: undefined when the code of handlers was
+ * not read (the scene goes by the components), null when the route's handler was not found.
+ */
+export function handlerOfEndpoint(ctx: StoryContext, e: Endpoint): HandlerFacts | null | undefined {
+  if (!ctx.handlers) return undefined;
+  return (
+    ctx.handlers.get(handlerKey(e)) ?? ctx.handlers.get(handlerKey({ ...e, method: 'ANY' })) ?? null
+  );
+}
+
+/** The meaning of a read, as the handler's code tells it: a list when it reads many records. */
+function readMeaning(meaning: Meaning, handler: HandlerFacts | null | undefined): Meaning {
+  if (!handler || handler.many === null || !isReading(meaning)) return meaning;
+  const mode: Mode = handler.many ? 'list' : 'one';
+  if (mode === meaning.mode || isActionWord(meaning.word ?? '')) return meaning;
+  const verb = mode === 'list' ? pair('list', 'listar') : pair('view', 'ver');
+  return {
+    ...meaning,
+    mode,
+    verb,
+    title: titleOf(verb, meaning.word !== null ? meaning.resource : null),
+  };
 }
 
 /** Which parts take part in a request to `endpoint`; null when it has no known API part. */
 export function requestPlan(ctx: StoryContext, endpoint: Endpoint): RequestPlan | null {
+  const handler = handlerOfEndpoint(ctx, endpoint);
+  if (handler === undefined) return componentPlan(ctx, endpoint);
+  const handlerPart = handler ? componentOf(handler.file, ctx.components) : null;
+  const api = handlerPart ?? ctx.byId.get(endpoint.component);
+  if (!api) return null;
+  const meaning = readMeaning(endpointMeaning(endpoint.method, endpoint.path), handler);
+  const screen = screenOf(ctx, endpoint, api);
+  const imported = ctx.fileDeps[handler?.file ?? endpoint.file] ?? [];
+  const security = downstream(
+    ctx,
+    api.id,
+    (c) => c.layer === 'security' && (imported.length === 0 || imported.includes(c.id)),
+  );
+  // The part the handler hands the work to: the first other part whose code it calls itself.
+  let service: ModelComponent | null = null;
+  for (const f of handler?.called ?? []) {
+    const c = componentOf(f, ctx.components);
+    if (c && c.id !== api.id && c.layer === 'logic') {
+      service = c;
+      break;
+    }
+  }
+  const data = downstream(ctx, (service ?? api).id, ofLayer('data'));
+  const talker = (service ?? api).id;
+  const any = (kinds: readonly string[]) =>
+    serviceUsedBy(ctx, [data?.id, talker, api.id], kinds) ??
+    ctx.externals.find((e) => kinds.includes(e.kind)) ??
+    null;
+  const plan: RequestPlan = {
+    endpoint,
+    meaning,
+    api,
+    screen,
+    security,
+    service,
+    data,
+    database: handler && (handler.reads || handler.writes) ? any(['database']) : null,
+    sender: handler && handler.sends.length > 0 ? any(handler.sends) : null,
+    queue: handler?.queues ? any(['queue']) : null,
+    facts: null,
+    handler,
+  };
+  const facts = knownFacts(ctx, endpoint, meaning, talker);
+  // The e-mail's subject is one the handler's own code writes, not another of its part's.
+  plan.facts = facts && { ...facts, subject: handler?.subjects[0] ?? null };
+  return plan;
+}
+
+function screenOf(ctx: StoryContext, endpoint: Endpoint, api: ModelComponent) {
+  const details = ctx.details;
+  if (details && details.calls.size > 0) {
+    const call = details.calls.get(`${endpoint.method} ${endpoint.path}`);
+    const c = call ? componentOf(call.file, ctx.components) : null;
+    return c && c.layer === 'interface' ? c : null;
+  }
+  return upstream(ctx, api.id, ofLayer('interface'));
+}
+
+function knownFacts(
+  ctx: StoryContext,
+  endpoint: Endpoint,
+  meaning: Meaning,
+  talker: string,
+): KnownFacts | null {
+  const details = ctx.details;
+  if (!details) return null;
+  const call = details.calls.get(`${endpoint.method} ${endpoint.path}`);
+  const task = details.tasks[0];
+  return {
+    screen: call ? (details.screens.get(call.file) ?? null) : null,
+    sent: call?.sent ?? [],
+    subject: details.subjects.get(talker)?.[0] ?? null,
+    task: task !== undefined ? purposeLabel(task) : null,
+    model: findModel(meaning.word ?? '', details.models),
+  };
+}
+
+/** A request's parts from the component graph, where the code of handlers was not read. */
+function componentPlan(ctx: StoryContext, endpoint: Endpoint): RequestPlan | null {
   const api = ctx.byId.get(endpoint.component);
   if (!api) return null;
   const meaning = endpointMeaning(endpoint.method, endpoint.path);
   const imported = ctx.fileDeps[endpoint.file] ?? [];
   const reachable = (c: ModelComponent) => imported.length === 0 || imported.includes(c.id);
-  const details = ctx.details;
-  const key = `${endpoint.method} ${endpoint.path}`;
-  const call = details?.calls.get(key);
-  let screen: ModelComponent | null;
-  if (details && details.calls.size > 0) {
-    const c = call ? componentOf(call.file, ctx.components) : null;
-    screen = c && c.layer === 'interface' ? c : null;
-  } else {
-    screen = upstream(ctx, api.id, ofLayer('interface'));
-  }
+  const screen = screenOf(ctx, endpoint, api);
   const security = downstream(ctx, api.id, (c) => c.layer === 'security' && reachable(c));
   const service = downstream(ctx, api.id, (c) => c.layer === 'logic' && reachable(c));
   let data = downstream(ctx, (service ?? api).id, ofLayer('data'));
@@ -342,7 +449,7 @@ export function requestPlan(ctx: StoryContext, endpoint: Endpoint): RequestPlan 
         };
   const near = within(own?.near);
   const far = within(own?.far);
-  const plan: RequestPlan = {
+  return {
     endpoint,
     meaning,
     api,
@@ -353,19 +460,8 @@ export function requestPlan(ctx: StoryContext, endpoint: Endpoint): RequestPlan 
     database: serviceUsedBy(far, [data?.id, service?.id, api.id], ['database']),
     sender: serviceUsedBy(near, [talker, api.id], sendingKinds),
     queue: serviceUsedBy(near, [talker, api.id], ['queue']),
-    facts: null,
+    facts: knownFacts(ctx, endpoint, meaning, talker),
   };
-  if (details) {
-    const task = details.tasks[0];
-    plan.facts = {
-      screen: call ? (details.screens.get(call.file) ?? null) : null,
-      sent: call?.sent ?? [],
-      subject: details.subjects.get(talker)?.[0] ?? null,
-      task: task !== undefined ? purposeLabel(task) : null,
-      model: findModel(meaning.word ?? '', details.models),
-    };
-  }
-  return plan;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -30,6 +30,7 @@ import {
 } from '../text/text';
 import { purposeLabel } from '../text/words';
 import type { CodeDetails } from '../readers/codeDetails';
+import type { HandlerFacts } from '../readers/handlers';
 import { actionLabel, agentLabel, serviceKindLabel } from '../text/labels';
 import {
   type HandlerServices,
@@ -70,6 +71,7 @@ export interface StoryInput {
   fileDeps?: Record<string, string[]> | Map<string, string[]>;
   details?: CodeDetails | null;
   handlerServices?: HandlerServices | null;
+  handlers?: Map<string, HandlerFacts | null> | null;
   features?: (FoundFeature | ScriptFeature)[];
 }
 
@@ -587,6 +589,9 @@ export function writeScenes(input: StoryInput): Flow[] {
       if (meaning.word === null && !isActionWord(last)) continue;
       const plan = requestPlan(ctx, x);
       if (!plan) continue;
+      // A page that only sends the browser on elsewhere shows nothing to tell.
+      const h = plan.handler;
+      if (h && x.method.toUpperCase() === 'GET' && h.redirects && !h.renders) continue;
       candidates.push({
         plan,
         business: (meaning.word !== null ? 2 : 0) + (isSignUpWord(last) ? 0 : 1),

@@ -14,6 +14,7 @@ import type { Actor, Step } from '../scene';
 import { sentThing } from '../scene';
 import { componentLabel } from '../text/labels';
 import type { CodeDetails } from '../readers/codeDetails';
+import type { HandlerFacts } from '../readers/handlers';
 import { write } from './grammar';
 import { sharedPhrases, storyTexts } from './phrases';
 
@@ -26,7 +27,17 @@ export interface StoryContext {
   details: CodeDetails | null;
   /** the outside services each handler file reaches, where the code of files was read */
   handlerServices: HandlerServices | null;
+  /**
+   * The handler of each endpoint (by `handlerKey`) and what its code does: null where the
+   * route names one that was not found; no entry where its form names none. Without the map
+   * (the code was not read) the scenes go by the components.
+   */
+  handlers: Map<string, HandlerFacts | null> | null;
 }
+
+/** The key of an endpoint's handler: its method, path and place. */
+export const handlerKey = (e: { method: string; path: string; file: string; line: number }) =>
+  `${e.method} ${e.path} ${e.file}:${e.line}`;
 
 /**
  * The outside services a file that serves requests reaches: `near`, through its own code and
@@ -46,6 +57,7 @@ export function makeContext(input: {
   fileDeps?: Record<string, string[]> | Map<string, string[]>;
   details?: CodeDetails | null;
   handlerServices?: HandlerServices | null;
+  handlers?: Map<string, HandlerFacts | null> | null;
 }): StoryContext {
   const components = input.components.map((c) =>
     c.label && (c.label.pt || c.label.en)
@@ -62,6 +74,7 @@ export function makeContext(input: {
     fileDeps,
     details: input.details ?? null,
     handlerServices: input.handlerServices ?? null,
+    handlers: input.handlers ?? null,
   };
 }
 

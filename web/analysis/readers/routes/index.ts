@@ -5,6 +5,7 @@
 // This module picks the readers by a file's language; each family's rules are in its own.
 
 import { isTestPath } from '../fileChoice';
+import { handlerReader } from '../handlers';
 import { languageOf, lineIndex, stripComments } from '../../text/text';
 import { callRoutes, expressMounts } from './express';
 import { goBuildIgnored, goMounts, goRoutes } from './go';
@@ -67,6 +68,18 @@ export function readRoutes(
     if (seen.has(key)) return false;
     seen.add(key);
     return true;
+  });
+}
+
+/** The routes of one file, each with the handler it names where its form names one. */
+export function withHandlers(path: string, text: string, routes: RouteFound[]): RouteFound[] {
+  const kind = languageOf(path);
+  if (kind === null || routes.length === 0) return routes;
+  const clean = stripComments(text, kind === 'py' || kind === 'rb' ? 'hash' : 'slash');
+  const named = handlerReader(kind, path, kind === 'py' ? blankTripleQuoted(clean) : clean);
+  return routes.map((r) => {
+    const handler = named(r.line, r.method, r.path);
+    return handler ? { ...r, handler } : r;
   });
 }
 

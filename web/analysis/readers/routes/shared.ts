@@ -2,6 +2,8 @@
 // the joining and normalising of paths and prefixes, and the scanning steps more than one
 // family takes.
 
+import type { HandlerRef } from '../handlers';
+
 export interface RouteFound {
   method: string;
   path: string;
@@ -16,6 +18,8 @@ export interface RouteFound {
   served?: boolean;
   /** a viewset registered on a router: `view` names it, and it decides the routes served */
   viewset?: { slash: boolean };
+  /** the handler the route names (function, method or controller action), where it names one */
+  handler?: HandlerRef;
 }
 
 export interface RouteMount {
