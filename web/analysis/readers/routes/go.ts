@@ -517,7 +517,7 @@ function goValueType(
   const body = clean.slice(fn.start, fn.end);
   const n = name.replace(/\W/g, '');
   const made = new RegExp(
-    String.raw`(?:^|[^\w.])${n}\s*:?=\s*&?(?:([A-Za-z_]\w*)\.)?([A-Za-z_]\w*)\s*([({])`,
+    String.raw`(?:^|[^\w.])(?:var\s+)?${n}(?:\s*,\s*[A-Za-z_]\w*)*\s*:?=\s*&?(?:([A-Za-z_]\w*)\.)?([A-Za-z_]\w*)\s*([({])`,
   ).exec(body);
   const spec = (pkg: string | undefined) => (pkg === undefined ? null : (imports.get(pkg) ?? null));
   if (made) {
