@@ -220,6 +220,40 @@ const cases: [string, Repo, string[]][] = [
     ],
   ],
   [
+    "class heads over several lines, and Django's documented base views",
+    {
+      ...manage,
+      'shop/urls.py': lines(
+        'from rest_framework.routers import SimpleRouter',
+        'from django.urls import path',
+        'from . import views',
+        'router = SimpleRouter()',
+        "router.register('notes', views.NoteViewSet)",
+        "urlpatterns = [path('unlock/<int:pk>/', views.Unlock.as_view())]",
+        'urlpatterns += router.urls',
+      ),
+      'shop/views.py': lines(
+        'from django.views.generic.detail import BaseDetailView',
+        'from rest_framework import mixins, viewsets',
+        'class NoteViewSet(',
+        '    mixins.CreateModelMixin,',
+        '    viewsets.GenericViewSet,',
+        '):',
+        '    lookup_field = "uuid"',
+        'class Unlock(',
+        '    LoginRequiredMixin,',
+        '    BaseDetailView,',
+        '):',
+        '    def post(self, request, *args, **kwargs): ...',
+      ),
+    },
+    [
+      'POST /notes/ shop/urls.py:5',
+      'GET /unlock/<int:pk>/ shop/urls.py:6',
+      'POST /unlock/<int:pk>/ shop/urls.py:6',
+    ],
+  ],
+  [
     'views imported in brackets over several lines keep their methods',
     {
       ...manage,

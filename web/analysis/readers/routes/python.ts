@@ -471,7 +471,9 @@ const genericViewMethods: ReadonlyMap<string, readonly string[]> = new Map(
     ['GET', 'PasswordResetDoneView PasswordResetCompleteView PasswordChangeDoneView'],
     ['GET POST', 'FormView CreateView UpdateView LoginView PasswordChangeView'],
     ['GET POST', 'PasswordResetView PasswordResetConfirmView'],
-    ['GET POST DELETE', 'DeleteView'],
+    ['GET POST DELETE', 'DeleteView BaseDeleteView'],
+    ['GET', 'BaseDetailView BaseListView'],
+    ['GET POST', 'BaseCreateView BaseUpdateView BaseFormView'],
     ['POST', 'LogoutView'],
     ['ANY', 'RedirectView'],
     ['POST', 'CreateAPIView'],
@@ -508,6 +510,8 @@ export type PyOutside = (
 interface PyDefinition {
   lines: string[];
   at: number;
+  /** the last line of its head */
+  last: number;
   kind: string;
   indent: number;
   bases: string[];
@@ -516,15 +520,28 @@ interface PyDefinition {
 function pyDefinition(text: string, name: string): PyDefinition | null {
   if (!/^\w+$/.test(name) || !text.includes(name)) return null;
   const lines = blankTripleQuoted(stripComments(text, 'hash')).split('\n');
-  const head = new RegExp(`^([ \\t]*)(class|def|async\\s+def)\\s+${name}\\b\\s*(?:\\(([^)]*)\\))?`);
+  const head = new RegExp(
+    `^([ \\t]*)(class|def|async\\s+def)\\s+${name}\\b\\s*(?:\\(([^)]*)\\)?)?`,
+  );
   const at = lines.findIndex((l) => head.test(l));
   if (at < 0) return null;
   const m = head.exec(lines[at] as string)!;
-  const bases = (m[3] ?? '')
+  // The bases may run over several lines (`class ItemList(\n    LoginRequiredMixin,\n    ListView,\n):`).
+  let list = m[3] ?? '';
+  let last = at;
+  if (m[3] !== undefined && !m[0].endsWith(')'))
+    for (let i = at + 1; i < lines.length && i <= at + 50; i++) {
+      const l = lines[i] as string;
+      const close = l.indexOf(')');
+      list += ',' + (close < 0 ? l : l.slice(0, close));
+      last = i;
+      if (close >= 0) break;
+    }
+  const bases = list
     .split(',')
     .map((b) => b.trim().split('.').pop() ?? '')
     .filter((b) => /^\w+$/.test(b));
-  return { lines, at, kind: m[2] as string, indent: (m[1] as string).length, bases };
+  return { lines, at, last, kind: m[2] as string, indent: (m[1] as string).length, bases };
 }
 
 /** The name a text imports under the alias `name` (`from x import Name as name`), or null. */
@@ -546,7 +563,7 @@ function classBody(d: PyDefinition): { text: string; i: number; decorators: stri
   const out: { text: string; i: number; decorators: string }[] = [];
   let body = -1;
   let decorators = '';
-  for (let i = d.at + 1; i < d.lines.length; i++) {
+  for (let i = d.last + 1; i < d.lines.length; i++) {
     const l = d.lines[i] as string;
     if (l.trim() === '') continue;
     const own = l.length - l.trimStart().length;
