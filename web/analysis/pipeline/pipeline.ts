@@ -38,6 +38,7 @@ import {
   type NestServing,
 } from '../readers/routes/nest';
 import { filePrefixes } from '../readers/routes/php';
+import { deviseModules } from '../readers/routes/ruby';
 import {
   pythonOwnPrefix,
   pythonRouteReceivers,
@@ -211,6 +212,14 @@ function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFo
     goTexts.size === 0
       ? undefined
       : guard(() => goRepositoryConstants([...goTexts.values()]), new Map<string, string>());
+  const models = sourcePaths.filter((path) => path.endsWith('.rb'));
+  const devise =
+    models.length === 0
+      ? undefined
+      : guard(
+          () => deviseModules(models.map((path) => ({ path, text: analysed[path]! }))),
+          new Map<string, string[]>(),
+        );
   const goMounts = new Map<string, RouteMount[]>();
   for (const path of sourcePaths)
     routes.set(
@@ -220,7 +229,7 @@ function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFo
           withHandlers(
             path,
             analysed[path]!,
-            guard(() => readRoutes(path, analysed[path]!, goConstants), []),
+            guard(() => readRoutes(path, analysed[path]!, goConstants, devise), []),
           ),
         [],
       ),

@@ -24,6 +24,7 @@ export function readRoutes(
   path: string,
   text: string,
   goConstants?: ReadonlyMap<string, string>,
+  deviseModels?: ReadonlyMap<string, string[]>,
 ): RouteFound[] {
   const kind = languageOf(path);
   if (kind === null || isTestPath(path)) return [];
@@ -50,7 +51,10 @@ export function readRoutes(
   };
   if (kind === 'py') add(pythonRoutes(path, blankTripleQuoted(clean)));
   else if (kind === 'rb')
-    found = railsRoutes(path, clean).map((r) => ({ ...r, path: normRoutePath(r.path) }));
+    found = railsRoutes(path, clean, deviseModels).map((r) => ({
+      ...r,
+      path: normRoutePath(r.path),
+    }));
   else if (kind === 'php') add(phpRoutes(clean));
   else if (kind === 'jvm') add(springRoutes(clean));
   else if (kind === 'go') {

@@ -18,17 +18,80 @@ export const laravelResourceActions: readonly Action[] = [
 ];
 
 const phpStart = /Route::/g;
-const phpRoute = /Route::(get|post|put|patch|delete|any)\(\s*(['"])([^'"\n]*)\2/;
+const phpRoute = /Route::(get|post|put|patch|delete|options|any)\(\s*(['"])([^'"\n]*)\2/;
+// `Route::view('/welcome', 'welcome')` serves GET; `Route::redirect` and `permanentRedirect`
+// answer every method; `Route::fallback` serves GET for any path no other route takes.
+const phpView = /Route::(view|redirect|permanentRedirect)\(\s*(['"])([^'"\n]*)\2/;
+const phpFallback = /Route::fallback\(/;
 const phpMatchStart = /Route::match/g;
 const phpMatch = /Route::match\(\s*\[([^\]\n]*)\]\s*,\s*(['"])([^'"\n]*)\2/;
 // The controller is named by a text or by its class (`TagController::class`).
 const phpResource =
   /Route::(resource|apiResource)\(\s*(['"])([^'"\n]*)\2\s*,\s*(?:(['"])[^'"\n]*\4|[\w\\]+::class)([^;]*)/;
+const phpResources = /Route::(resources|apiResources)\(\s*\[([^\]]*)\]([^;]*)/;
+// A group's callback: `function () {`, `static function () use ($x): void {`.
+const groupCallback =
+  '(?:static\\s+)?function\\s*\\([^)]*\\)\\s*(?:use\\s*\\([^)]*\\)\\s*)?(?::\\s*\\??\\w+\\s*)?\\{';
 const phpGroupStart = /Route::group/g;
-const phpGroup =
-  /Route::group\(\s*\[([^\n]*?)\]\s*,\s*function\s*\([^)]*\)\s*(?:use\s*\([^)]*\)\s*)?\{/;
-const phpPrefixGroup =
-  /Route::(?:\w+\([^()\n]*\)\s*->\s*)*prefix\(\s*(['"])([^'"\n]*)\1\s*\)(?:\s*->\s*\w+\([^()\n]*\))*\s*->\s*group\(\s*function\s*\([^)]*\)\s*(?:use\s*\([^)]*\)\s*)?\{/;
+const phpGroup = new RegExp(`Route::group\\(\\s*\\[([^;]*?)\\]\\s*,\\s*${groupCallback}`);
+const phpPrefixGroup = new RegExp(
+  `Route::(?:\\w+\\([^()\\n]*\\)\\s*->\\s*)*prefix\\(\\s*(['"])([^'"\\n]*)\\1\\s*\\)(?:\\s*->\\s*\\w+\\([^()\\n]*\\))*\\s*->\\s*group\\(\\s*${groupCallback}`,
+);
+
+const resourceOptions = {
+  only: /['"]only['"]\s*=>\s*\[([^\]]*)\]|->\s*only\(\s*\[?([^\])]*)/,
+  except: /['"]except['"]\s*=>\s*\[([^\]]*)\]|->\s*except\(\s*\[?([^\])]*)/,
+};
+
+/** The actions an option of a resource names: `'only' => [...]`, `->only([...])`, `->only('a', 'b')`. */
+function resourceOption(tail: string, name: keyof typeof resourceOptions): string[] | null {
+  const m = resourceOptions[name].exec(tail);
+  return m ? quotedWords((m[1] ?? m[2]) as string) : null;
+}
+
+/**
+ * The routes of `Route::resource('photos.comments', …)`: each name of a dotted one nests under
+ * the one before it (`photos/{photo}/comments`), a shallow one serves its members unnested, and
+ * `parameters` renames a segment's parameter (`['photos' => 'image']`).
+ */
+function resourceRoutes(kind: string, given: string, tail: string, at: number): Raw[] {
+  const names = given
+    .replace(/^\/+|\/+$/g, '')
+    .split('.')
+    .filter((n) => n !== '');
+  const renamed = new Map<string, string>();
+  const parameters = /['"]parameters['"]\s*=>\s*\[([^\]]*)\]|->\s*parameters\(\s*\[([^\]]*)\]/.exec(
+    tail,
+  );
+  if (parameters)
+    for (const m of ((parameters[1] ?? parameters[2]) as string).matchAll(
+      /['"]([^'"]+)['"]\s*=>\s*['"]([^'"]+)['"]/g,
+    ))
+      renamed.set(m[1] as string, m[2] as string);
+  const param = (name: string) => {
+    const last = name.split('/').pop() ?? name;
+    return `{${renamed.get(name) ?? singular(last).replace(/-/g, '_')}}`;
+  };
+  const last = names[names.length - 1] ?? '';
+  const outer = names
+    .slice(0, -1)
+    .map((n) => `${n}/${param(n)}`)
+    .join('/');
+  const collection = outer === '' ? last : `${outer}/${last}`;
+  const shallow = /->\s*shallow\(/.test(tail);
+  const memberBase = `${shallow ? last : collection}/${param(last)}`;
+  const only = resourceOption(tail, 'only');
+  const except = resourceOption(tail, 'except') ?? [];
+  const out: Raw[] = [];
+  for (const [action, methods, member, suffix] of laravelResourceActions) {
+    if (kind.startsWith('api') && (action === 'create' || action === 'edit')) continue;
+    if (only && !only.includes(action)) continue;
+    if (except.includes(action)) continue;
+    const p = member ? `${memberBase}${suffix}` : `${collection}${suffix}`;
+    for (const method of methods) out.push({ method, path: p, at });
+  }
+  return out;
+}
 
 export function phpRoutes(text: string): Raw[] {
   const found: Raw[] = [];
@@ -36,26 +99,23 @@ export function phpRoutes(text: string): Raw[] {
   for (const { index, m } of scan(text, phpStart, phpRoute, opts)) {
     found.push({ method: m[1] as string, path: m[3] as string, at: index });
   }
+  for (const { index, m } of scan(text, phpStart, phpView, opts)) {
+    found.push({ method: m[1] === 'view' ? 'GET' : 'ANY', path: m[3] as string, at: index });
+  }
+  for (const { index } of scan(text, phpStart, phpFallback, opts)) {
+    found.push({ method: 'GET', path: '{fallbackPlaceholder}', at: index });
+  }
   for (const { index, m } of scan(text, phpMatchStart, phpMatch, opts)) {
     for (const method of quotedWords(m[1] as string))
       found.push({ method, path: m[3] as string, at: index });
   }
   for (const { index, m } of scan(text, phpStart, phpResource, opts)) {
-    const name = (m[3] as string).replace(/^\/+|\/+$/g, '');
-    const last = name.split(/[./]/).pop() ?? name;
-    const param = `{${singular(last)}}`;
-    const tail = m[5] as string;
-    const only = /['"]only['"]\s*=>\s*\[([^\]]*)\]|->\s*only\(\s*\[([^\]]*)\]/.exec(tail);
-    const except = /['"]except['"]\s*=>\s*\[([^\]]*)\]|->\s*except\(\s*\[([^\]]*)\]/.exec(tail);
-    const onlyList = only ? quotedWords((only[1] ?? only[2]) as string) : null;
-    const exceptList = except ? quotedWords((except[1] ?? except[2]) as string) : [];
-    for (const [action, methods, member, suffix] of laravelResourceActions) {
-      if (m[1] === 'apiResource' && (action === 'create' || action === 'edit')) continue;
-      if (onlyList && !onlyList.includes(action)) continue;
-      if (exceptList.includes(action)) continue;
-      const p = member ? `${name}/${param}${suffix}` : `${name}${suffix}`;
-      for (const method of methods) found.push({ method, path: p, at: index });
-    }
+    found.push(...resourceRoutes(m[1] as string, m[3] as string, m[5] as string, index));
+  }
+  for (const { index, m } of scan(text, phpStart, phpResources, opts)) {
+    const kind = m[1] === 'resources' ? 'resource' : 'apiResource';
+    for (const r of (m[2] as string).matchAll(/(['"])([^'"\n]+)\1\s*=>/g))
+      found.push(...resourceRoutes(kind, r[2] as string, m[3] as string, index));
   }
   found.sort((a, b) => a.at - b.at);
   // Group prefixes: each group spans from its "{" to the matching "}".

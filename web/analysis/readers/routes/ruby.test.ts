@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { readRoutes } from './index';
+import { deviseModules } from './ruby';
 
 const routes = (path: string, text: string) =>
   readRoutes(path, text).map((r) => `${r.method} ${r.path} @${r.line}`);
@@ -55,6 +56,176 @@ describe('Rails routes', () => {
       ].join('\n'),
       ['GET / @2', 'GET /admin @4', 'GET /:locale @7'],
     ],
+    [
+      'match with via:, all methods for via: :all, none without via:',
+      'config/routes.rb',
+      [
+        "match 'photos', to: 'photos#show', via: [:get, :post]",
+        "match 'any', to: 'pages#any', via: :all",
+        "match 'old' => 'pages#old', :via => :get",
+        "match 'nope', to: 'pages#nope'",
+        "get 'photos/:id' => 'photos#show'",
+        "get :search, to: 'search#index'",
+      ].join('\n'),
+      [
+        'GET /photos @1',
+        'POST /photos @1',
+        'ANY /any @2',
+        'GET /old @3',
+        'GET /photos/:id @5',
+        'GET /search @6',
+      ],
+    ],
+    [
+      'options of resources and scopes are no names, and nesting holds through them',
+      'config/routes.rb',
+      [
+        'namespace :api, defaults: { format: :json } do',
+        '  resources :articles, defaults: { format: "json" }, only: [:index, :show] do',
+        "    resources :comments, path: 'notes', except: [:destroy, :edit, :new, :update]",
+        '  end',
+        '  resources :photos, :only => [:show], path: "images", param: :slug, constraints: { slug: /[a-z]+/ } do',
+        '    get :preview',
+        '    resources :tags, only: :index',
+        '  end',
+        '  resource :profile, controller: "me", as: "me", only: [:show] do',
+        '    get :avatar',
+        '  end',
+        'end',
+        "scope module: 'admin', as: 'admin' do",
+        "  get 'stats', to: 'stats#index'",
+        'end',
+        'scope format: false do',
+        "  get 'plain', to: 'pages#plain'",
+        'end',
+        "scope path: '/v2', constraints: { subdomain: 'api' } do",
+        '  resources :users, only: %i[index]',
+        'end',
+      ].join('\n'),
+      [
+        'GET /api/articles @2',
+        'GET /api/articles/:id @2',
+        'GET /api/articles/:article_id/notes @3',
+        'POST /api/articles/:article_id/notes @3',
+        'GET /api/articles/:article_id/notes/:id @3',
+        'GET /api/images/:slug @5',
+        'GET /api/images/:photo_slug/preview @6',
+        'GET /api/images/:photo_slug/tags @7',
+        'GET /api/profile @9',
+        'GET /api/profile/avatar @10',
+        'GET /stats @14',
+        'GET /plain @17',
+        'GET /v2/users @20',
+      ],
+    ],
+    [
+      'shallow nesting: members outside the resources they nest in, collections inside',
+      'config/routes.rb',
+      [
+        'scope "/app" do',
+        '  resources :articles, shallow: true, only: [:index] do',
+        '    resources :comments, only: [:index, :show] do',
+        '      resources :replies, only: [:create, :destroy]',
+        '      member do',
+        '        post :like',
+        '      end',
+        '      collection do',
+        '        get :recent',
+        '      end',
+        '    end',
+        '  end',
+        'end',
+        'shallow do',
+        '  resources :boards, only: [] do',
+        '    resources :pins, only: [:index, :update]',
+        '  end',
+        'end',
+      ].join('\n'),
+      [
+        'GET /app/articles @2',
+        'GET /app/articles/:article_id/comments @3',
+        'GET /app/comments/:id @3',
+        'POST /app/comments/:comment_id/replies @4',
+        'DELETE /app/replies/:id @4',
+        'POST /app/comments/:id/like @6',
+        'GET /app/articles/:article_id/comments/recent @9',
+        'GET /boards/:board_id/pins @16',
+        'PATCH /pins/:id @16',
+        'PUT /pins/:id @16',
+      ],
+    ],
+    [
+      'concerns taken by resources, on their line and in their block',
+      'config/routes.rb',
+      [
+        'concern :commentable do',
+        '  resources :comments, only: [:index]',
+        'end',
+        'concern :searchable do',
+        '  collection do',
+        '    get :search',
+        '  end',
+        'end',
+        'resources :messages, only: [], concerns: :commentable',
+        'resources :posts, only: [], concerns: [:commentable, :searchable] do',
+        '  concerns :searchable',
+        'end',
+      ].join('\n'),
+      [
+        'GET /messages/:message_id/comments @2',
+        'GET /posts/:post_id/comments @2',
+        'GET /posts/search @6',
+      ],
+    ],
+    [
+      "devise_for: Devise's session and registration routes, with path:, path_names: and skip:",
+      'config/routes.rb',
+      [
+        'devise_for :users',
+        'devise_for :admins, path: "staff", path_names: { sign_in: "login", sign_out: "logout" }, skip: [:registrations], sign_out_via: [:get, :delete]',
+        'devise_for :bots, skip: :all',
+        'scope "/api" do',
+        '  devise_for :members, only: [:registrations], path_names: { registration: "account", sign_up: "join" }',
+        'end',
+      ].join('\n'),
+      [
+        'GET /users/sign_in @1',
+        'POST /users/sign_in @1',
+        'DELETE /users/sign_out @1',
+        'GET /users/cancel @1',
+        'POST /users @1',
+        'GET /users/sign_up @1',
+        'GET /users/edit @1',
+        'PATCH /users @1',
+        'PUT /users @1',
+        'DELETE /users @1',
+        'GET /staff/login @2',
+        'POST /staff/login @2',
+        'GET /staff/logout @2',
+        'DELETE /staff/logout @2',
+        'GET /api/members/account/cancel @5',
+        'POST /api/members/account @5',
+        'GET /api/members/account/join @5',
+        'GET /api/members/account/edit @5',
+        'PATCH /api/members/account @5',
+        'PUT /api/members/account @5',
+        'DELETE /api/members/account @5',
+      ],
+    ],
+    [
+      'a routes file drawn in from config/routes/, and routes that are no endpoints',
+      'config/routes/admin.rb',
+      [
+        'namespace :admin do',
+        '  resources :reports, only: :index',
+        'end',
+        'mount Sidekiq::Web, at: "/sidekiq"',
+        'direct(:homepage) { "https://example.com" }',
+        'resolve("Basket") { [:basket] }',
+      ].join('\n'),
+      ['GET /admin/reports @2'],
+    ],
+    ['a Ruby file elsewhere is no routes file', 'app/models/routes/x.rb', "get 'x', to: 'a#b'", []],
   ])('%s', (_name, path, text, expected) => expect(routes(path, text)).toEqual(expected));
 });
 
@@ -68,4 +239,50 @@ describe('Rails blocks', () => {
       '/posts/:post_id'.repeat(66) + '/posts',
     );
   });
+});
+
+describe('Devise routes follow the modules the model declares', () => {
+  const models = deviseModules([
+    {
+      path: 'app/models/user.rb',
+      text: [
+        'class User < ApplicationRecord',
+        '  # devise :registerable is left out on purpose',
+        '  devise :database_authenticatable, # signs in',
+        '         :recoverable, :confirmable, :omniauthable',
+        'end',
+      ].join('\n'),
+    },
+    { path: 'app/models/staff/admin_user.rb', text: 'devise :database_authenticatable, :lockable' },
+    { path: 'lib/devise_helper.rb', text: 'devise :registerable' },
+  ]);
+  it.each([
+    [
+      'a model of its own, a module skipped in the singular',
+      'devise_for :users, skip: [:confirmation]',
+      [
+        'GET /users/sign_in @1',
+        'POST /users/sign_in @1',
+        'DELETE /users/sign_out @1',
+        'POST /users/password @1',
+        'GET /users/password/new @1',
+        'GET /users/password/edit @1',
+        'PATCH /users/password @1',
+        'PUT /users/password @1',
+      ],
+    ],
+    [
+      'class_name: names the model, path_names: renames a module',
+      'devise_for :admins, class_name: "Staff::AdminUser", path_names: { unlock: "unblock" }, only: :unlocks',
+      ['POST /admins/unblock @1', 'GET /admins/unblock/new @1', 'GET /admins/unblock @1'],
+    ],
+  ])('%s', (_name, text, expected) =>
+    expect(
+      readRoutes('config/routes.rb', text, undefined, models).map(
+        (r) => `${r.method} ${r.path} @${r.line}`,
+      ),
+    ).toEqual(expected),
+  );
+  it('reads models only under app/models', () =>
+    expect([...models.keys()]).toEqual(['user', 'admin_user']));
 });

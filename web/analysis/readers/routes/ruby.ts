@@ -1,8 +1,9 @@
-// Rails: a config/routes.rb read line by line with a stack of its open blocks (resources,
-// scopes, namespaces, collections and members), each adding its part to the prefix.
+// Rails: a config/routes.rb (and the files under config/routes/ it draws in) read line by line
+// with a stack of its open blocks (resources, scopes, namespaces, collections and members),
+// each adding its part to the prefix. Mounted engines' own routes are not read.
 
 import { nextOf } from '../../text/scan';
-import { baseName } from '../../text/text';
+import { baseName, stripComments } from '../../text/text';
 import { joinRoute, type Action, type RouteFound } from './shared';
 
 export const railsPluralActions: readonly Action[] = [
@@ -25,24 +26,32 @@ export const railsSingularActions: readonly Action[] = [
 ];
 
 type Frame =
-  | { kind: 'resources' | 'resource'; base: string; param: string }
+  | { kind: 'resources' | 'resource'; base: string; one: string; param: string }
   | { kind: 'scope'; path: string }
-  | { kind: 'collection' | 'member' | 'other' };
+  | { kind: 'collection' | 'member' | 'shallow' | 'other' };
 
-/** An open block: its frame and the prefix of the blocks around it (null: too long to serve). */
+/**
+ * An open block: its frame and the prefix of the blocks around it (null: too long to serve).
+ * A resource nested shallowly serves its members and what nests in it under `outer`, the
+ * prefix outside the resources it nests in, and its collection under `collectionOuter`.
+ */
 interface OpenBlock {
   frame: Frame;
   outer: string | null;
+  collectionOuter?: string | null;
+  shallow?: boolean;
 }
 
 // No route is read under a prefix longer than this: deeper nesting is nothing a person writes,
 // and every route under it would repeat the whole prefix.
 const longestRailsPrefix = 1000;
 
-const railsOptionName = /\b(only|except|param|path|on|module|controller|as):\s*/g;
+// Options, in both spellings (`only: […]` and `:only => […]`); their values are never names.
+const railsOptionName =
+  /(?:\b(only|except|param|path|on|module|controller|as|via|to|shallow|concerns|skip|path_names|defaults|constraints|format|shallow_path|shallow_prefix|controllers|sign_out_via|action|singular|class_name|module_name):|:(only|except|param|path|on|module|controller|as|via|to|shallow|concerns|skip|path_names|defaults|constraints|format|shallow_path|shallow_prefix|controllers|sign_out_via|action)\s*=>)\s*/g;
 
 /**
- * The options of a line, as `\b(only|…|as):\s*(%[iwIW]\[[^\]]*\]|\[[^\]]*\]|'[^']*'|"[^"]*"|:\w+)`
+ * The options of a line, as `(NAME:|:NAME =>)\s*(%[iwIW]\[[^\]]*\]|\[[^\]]*\]|\{[^}]*\}|'[^']*'|"[^"]*"|:\w+|true|false)`
  * finds them, and the line with each of them replaced by a space. The closing bracket or quote
  * is looked up with searches from growing offsets, so a line of many unclosed "[" or quotes is
  * read in one pass.
@@ -54,7 +63,7 @@ function railsOptions(line: string): { options: Map<string, string[]>; bare: str
   const next = (c: string, from: number): number => {
     let find = closers.get(c);
     if (find === undefined) {
-      find = nextOf(line, new RegExp(c === ']' ? '\\]' : c));
+      find = nextOf(line, new RegExp(c === ']' ? '\\]' : c === '}' ? '\\}' : c));
       closers.set(c, find);
     }
     return find(from);
@@ -65,8 +74,8 @@ function railsOptions(line: string): { options: Map<string, string[]>; bare: str
       const close = next(']', at + 3);
       if (close >= 0) return close + 1;
     }
-    if (c === '[' || c === "'" || c === '"') {
-      const close = next(c === '[' ? ']' : c, at + 1);
+    if (c === '[' || c === '{' || c === "'" || c === '"') {
+      const close = next(c === '[' ? ']' : c === '{' ? '}' : c, at + 1);
       return close < 0 ? -1 : close + 1;
     }
     if (c === ':') {
@@ -74,6 +83,8 @@ function railsOptions(line: string): { options: Map<string, string[]>; bare: str
       while (i < line.length && /\w/.test(line[i] as string)) i++;
       return i > at + 1 ? i : -1;
     }
+    if (line.startsWith('true', at) || line.startsWith('false', at))
+      return line[at] === 't' ? at + 4 : at + 5;
     return -1;
   };
   const pieces: string[] = [];
@@ -86,7 +97,7 @@ function railsOptions(line: string): { options: Map<string, string[]>; bare: str
       railsOptionName.lastIndex = m.index + 1;
       continue;
     }
-    options.set(m[1] as string, optionWords(line.slice(at, end)));
+    options.set((m[1] ?? m[2]) as string, optionWords(line.slice(at, end)));
     pieces.push(line.slice(copied, m.index), ' ');
     copied = end;
     railsOptionName.lastIndex = end;
@@ -96,18 +107,54 @@ function railsOptions(line: string): { options: Map<string, string[]>; bare: str
   return { options, bare: pieces.join('') };
 }
 
+/** The words of an option's value; a hash's keys and values in turn (`{ a: 'b' }`: a, b). */
 function optionWords(value: string): string[] {
   if (value.startsWith('%'))
     return value
       .slice(3, -1)
       .split(/\s+/)
       .filter((w) => w !== '');
+  if (value.startsWith('{'))
+    return [
+      ...value.matchAll(/(?:(\w+):|:(\w+)\s*=>)\s*(?::(\w+)|'([^']*)'|"([^"]*)"|(\w+))/g),
+    ].flatMap((m) => [(m[1] ?? m[2]) as string, (m[3] ?? m[4] ?? m[5] ?? m[6]) as string]);
   if (value.startsWith('[')) {
     return [...value.matchAll(/:(\w+)|['"]([^'"]*)['"]/g)].map((m) => (m[1] ?? m[2]) as string);
   }
   if (value.startsWith(':')) return [value.slice(1)];
+  if (value === 'true' || value === 'false') return [value];
   return [value.slice(1, -1)];
 }
+
+const leadingArgument = /\s*,?\s*(?::(\w+)|'([^'\n]*)'|"([^"\n]*)")/y;
+const arrowAfter = /\s*=>/y;
+
+/**
+ * The leading arguments of a call: the symbols and texts before its first option. A text
+ * followed by "=>" is the path of `get 'photos' => 'photos#index'` and ends them; a symbol
+ * followed by "=>" is an option's name (`:to => …`) and is none of them.
+ */
+function leadingArguments(rest: string): { words: string[]; symbol: boolean[] } {
+  const words: string[] = [];
+  const symbol: boolean[] = [];
+  let at = /^\s*\(/.test(rest) ? rest.indexOf('(') + 1 : 0;
+  for (;;) {
+    leadingArgument.lastIndex = at;
+    const m = leadingArgument.exec(rest);
+    if (m === null) break;
+    at = leadingArgument.lastIndex;
+    arrowAfter.lastIndex = at;
+    const arrow = arrowAfter.test(rest);
+    if (m[1] !== undefined && (arrow || rest[at] === ':')) break;
+    words.push((m[1] ?? m[2] ?? m[3]) as string);
+    symbol.push(m[1] !== undefined);
+    if (arrow || rest[at] === ':') break;
+  }
+  return { words, symbol };
+}
+
+const singularOf = (name: string): string =>
+  name.endsWith('ies') ? name.slice(0, -3) + 'y' : name.replace(/s$/, '');
 
 /** What a block adds to the prefix, given the kind of the block opened right inside it. */
 function framePart(f: Frame, next: Frame['kind'] | undefined): string | null {
@@ -116,8 +163,7 @@ function framePart(f: Frame, next: Frame['kind'] | undefined): string | null {
   if (f.kind !== 'resources') return null;
   if (next === 'collection') return f.base;
   if (next === 'member') return `${f.base}/:${f.param}`;
-  const one = f.base.endsWith('ies') ? f.base.slice(0, -3) + 'y' : f.base.replace(/s$/, '');
-  return `${f.base}/:${one}_${f.param}`;
+  return `${f.base}/:${f.one}_${f.param}`;
 }
 
 /**
@@ -128,11 +174,36 @@ function framePart(f: Frame, next: Frame['kind'] | undefined): string | null {
 function prefixUnder(stack: readonly OpenBlock[], next: Frame['kind'] | undefined): string | null {
   const top = stack[stack.length - 1];
   if (top === undefined) return '';
-  if (top.outer === null) return null;
+  const outer =
+    next === 'collection' && top.collectionOuter !== undefined ? top.collectionOuter : top.outer;
+  if (outer === null) return null;
   const part = framePart(top.frame, next);
-  if (part === null) return top.outer;
-  const prefix = joinRoute(top.outer, part);
+  if (part === null) return outer;
+  const prefix = joinRoute(outer, part);
   return prefix.length > longestRailsPrefix ? null : prefix;
+}
+
+const isResource = (f: Frame | undefined): boolean =>
+  f?.kind === 'resources' || f?.kind === 'resource';
+
+/**
+ * Where a resource nested shallowly serves its members: the prefix outside the resources it
+ * nests in (blocks of members and collections between them count as theirs).
+ */
+function shallowPrefix(stack: readonly OpenBlock[]): string | null {
+  let i = stack.length - 1;
+  while (i > 0) {
+    const below = stack[i - 1] as OpenBlock;
+    if (
+      !isResource(below.frame) &&
+      below.frame.kind !== 'collection' &&
+      below.frame.kind !== 'member'
+    )
+      break;
+    i--;
+  }
+  while (i < stack.length - 1 && !isResource((stack[i] as OpenBlock).frame)) i++;
+  return (stack[i] as OpenBlock).outer;
 }
 
 /** Where a trailing "do" (optionally with "|params|") begins in a trimmed line, or -1. */
@@ -152,12 +223,35 @@ function trailingDo(line: string): number {
   return start;
 }
 
-/** The routes of a Rails routes.rb (comments blanked); none for any other file. */
-export function railsRoutes(path: string, text: string): RouteFound[] {
-  if (baseName(path) !== 'routes.rb') return [];
+const railsVerbs = new Set(['get', 'post', 'put', 'patch', 'delete']);
+
+/** A Rails routes file: config/routes.rb, or one of config/routes/ that it draws in (`draw(:admin)`). */
+const railsRoutesFile = /(?:^|\/)config\/routes(?:\.rb|\/.+\.rb)$/;
+
+/** The routes of a Rails routes file (comments blanked); none for any other file. */
+export function railsRoutes(
+  path: string,
+  text: string,
+  models?: ReadonlyMap<string, string[]>,
+): RouteFound[] {
+  if (baseName(path) !== 'routes.rb' && !railsRoutesFile.test(path)) return [];
   const out: RouteFound[] = [];
   const stack: OpenBlock[] = [];
-  text.split('\n').forEach((raw, n) => {
+  // `concern :name do … end`: its lines, read again wherever a resource takes the concern.
+  const concerns = new Map<string, { raw: string; n: number }[]>();
+  let recording: { name: string; depth: number; lines: { raw: string; n: number }[] } | null = null;
+
+  const readConcerns = (names: readonly string[] | undefined) => {
+    for (const name of names ?? []) {
+      const body = concerns.get(name);
+      if (body === undefined) continue;
+      concerns.delete(name); // a concern that takes itself is read once
+      for (const l of body) readLine(l.raw, l.n);
+      concerns.set(name, body);
+    }
+  };
+
+  const readLine = (raw: string, n: number): void => {
     let line = raw.trim();
     if (/^end\b/.test(line)) {
       stack.pop();
@@ -168,70 +262,271 @@ export function railsRoutes(path: string, text: string): RouteFound[] {
     if (hasDo) line = line.slice(0, cut);
     const { options, bare } = railsOptions(line);
     let frame: Frame | null = null;
+    let shallow = false;
     const head =
-      /^(resources|resource|scope|namespace|collection|member|root|get|post|put|patch|delete)\b(.*)$/.exec(
+      /^(resources|resource|scope|namespace|collection|member|shallow|root|get|post|put|patch|delete|match|devise_for|concerns)\b(.*)$/.exec(
         bare,
       );
     if (head) {
       const word = head[1] as string;
-      const rest = head[2] as string;
+      const rest = line.slice(line.indexOf(word) + word.length);
+      const { words: args, symbol } = leadingArguments(rest);
+      const top = stack[stack.length - 1];
       if (word === 'resources' || word === 'resource') {
-        const names = [...rest.matchAll(/:(\w+)|['"]([^'"]+)['"]/g)].map(
-          (m) => (m[1] ?? m[2]) as string,
-        );
         const param = options.get('param')?.[0] ?? 'id';
         const only = options.get('only');
         const except = options.get('except');
+        const given = args.length === 1 ? options.get('path')?.[0] : undefined;
         const table = word === 'resources' ? railsPluralActions : railsSingularActions;
         const prefix = prefixUnder(stack, undefined);
-        for (const name of names) {
-          if (prefix === null) break;
+        shallow =
+          options.get('shallow')?.[0] === 'true' ||
+          stack.some((b) => b.shallow === true || b.frame.kind === 'shallow');
+        const nested = shallow && isResource(top?.frame);
+        const memberPrefix = nested ? shallowPrefix(stack) : prefix;
+        for (const name of args) {
+          if (prefix === null || memberPrefix === null) break;
+          const base = given ?? name;
           for (const [action, methods, member, suffix] of table) {
             if (only && !only.includes(action)) continue;
             if (except && except.includes(action)) continue;
-            const p = member ? `${name}/:${param}${suffix}` : `${name}${suffix}`;
+            const p = member ? `${base}/:${param}${suffix}` : `${base}${suffix}`;
+            const under = member && word === 'resources' ? memberPrefix : prefix;
             for (const method of methods)
-              out.push({ method, path: joinRoute(prefix, p), line: n + 1 });
+              out.push({ method, path: joinRoute(under, p), line: n + 1 });
           }
         }
-        if (names.length === 1) frame = { kind: word, base: names[0] as string, param };
+        if (args.length === 1) {
+          const name = args[0] as string;
+          frame = { kind: word, base: given ?? name, one: singularOf(name), param };
+          if (nested) {
+            const opened = { frame, outer: memberPrefix, collectionOuter: prefix, shallow };
+            stack.push(opened);
+            readConcerns(options.get('concerns'));
+            if (!hasDo) stack.pop();
+            return;
+          }
+        }
       } else if (word === 'scope' || word === 'namespace') {
-        const given = options.get('path')?.[0];
-        const first = /:(\w+)|['"]([^'"]*)['"]/.exec(rest);
-        frame = { kind: 'scope', path: given ?? (first ? ((first[1] ?? first[2]) as string) : '') };
-      } else if (word === 'collection' || word === 'member') {
+        frame = { kind: 'scope', path: options.get('path')?.[0] ?? args[0] ?? '' };
+      } else if (word === 'collection' || word === 'member' || word === 'shallow') {
         frame = { kind: word };
+      } else if (word === 'concerns') {
+        readConcerns(args);
       } else if (word === 'root') {
         // `root to: "pages#index"`: the page at the path of the scope it stands in.
         const prefix = prefixUnder(stack, undefined);
         if (prefix !== null) out.push({ method: 'GET', path: joinRoute(prefix, ''), line: n + 1 });
+      } else if (word === 'devise_for') {
+        const prefix = prefixUnder(stack, undefined);
+        if (prefix !== null)
+          for (const name of args) out.push(...deviseRoutes(name, options, prefix, n + 1, models));
       } else {
-        const target = /^\s*(?::(\w+)|['"]([^'"]*)['"])/.exec(rest);
-        if (target) {
-          const on = options.get('on')?.[0];
-          const top = stack[stack.length - 1]?.frame;
-          const below = stack[stack.length - 2]?.frame;
-          const inResource = (f: Frame | undefined) =>
-            f?.kind === 'resources' || f?.kind === 'resource';
-          let prefix: string | null = null;
-          if (on !== undefined) {
-            if ((on === 'collection' || on === 'member') && inResource(top))
-              prefix = prefixUnder(stack, on);
-          } else if (target[1] !== undefined) {
-            if ((top?.kind === 'collection' || top?.kind === 'member') && inResource(below))
-              prefix = prefixUnder(stack, undefined);
-          } else prefix = prefixUnder(stack, undefined);
-          if (prefix !== null) {
-            const p = (target[1] ?? target[2]) as string;
-            out.push({ method: word.toUpperCase(), path: joinRoute(prefix, p), line: n + 1 });
-          }
+        const target = args[0];
+        const on = options.get('on')?.[0];
+        const below = stack[stack.length - 2]?.frame;
+        let prefix: string | null = null;
+        if (target === undefined) prefix = null;
+        else if (on !== undefined) {
+          if ((on === 'collection' || on === 'member') && isResource(top?.frame))
+            prefix = prefixUnder(stack, on);
+        } else if (symbol[0] === true) {
+          // A bare action name serves under the resource it stands in, else where `to:` sends it.
+          if (
+            isResource(top?.frame) ||
+            ((top?.frame.kind === 'collection' || top?.frame.kind === 'member') &&
+              isResource(below)) ||
+            options.has('to')
+          )
+            prefix = prefixUnder(stack, undefined);
+        } else prefix = prefixUnder(stack, undefined);
+        let methods = [word.toUpperCase()];
+        if (word === 'match') {
+          // `match` serves the methods of its `via:`, all of them for `via: :all`; none without.
+          const via = options.get('via') ?? [];
+          methods = via.includes('all')
+            ? ['ANY']
+            : via.filter((v) => railsVerbs.has(v)).map((v) => v.toUpperCase());
         }
+        if (prefix !== null)
+          for (const method of methods)
+            out.push({ method, path: joinRoute(prefix, target as string), line: n + 1 });
       }
     }
     if (hasDo) {
       const open = frame ?? { kind: 'other' };
-      stack.push({ frame: open, outer: prefixUnder(stack, open.kind) });
+      stack.push({
+        frame: open,
+        outer: prefixUnder(stack, open.kind),
+        ...(shallow ? { shallow } : {}),
+      });
+      if (head?.[1] === 'resources' || head?.[1] === 'resource')
+        readConcerns(options.get('concerns'));
+    } else if (frame !== null && options.has('concerns')) {
+      stack.push({ frame, outer: prefixUnder(stack, frame.kind) });
+      readConcerns(options.get('concerns'));
+      stack.pop();
     }
+  };
+
+  text.split('\n').forEach((raw, n) => {
+    if (recording !== null) {
+      const t = raw.trim();
+      if (/^end\b/.test(t)) recording.depth--;
+      else if (trailingDo(t) >= 0) recording.depth++;
+      if (recording.depth === 0) {
+        concerns.set(recording.name, recording.lines);
+        recording = null;
+      } else recording.lines.push({ raw, n });
+      return;
+    }
+    const concern = /^\s*concern\s*\(?\s*:(\w+)\s*\)?\s+do\s*(?:\|[^|]*\|)?\s*$/.exec(raw);
+    if (concern) {
+      recording = { name: concern[1] as string, depth: 1, lines: [] };
+      return;
+    }
+    readLine(raw, n);
   });
+  return out;
+}
+
+/**
+ * The Devise modules each model declares (`devise :database_authenticatable, :registerable`),
+ * by the model's file name (app/models/user.rb: "user"), for the routes `devise_for` gives.
+ */
+export function deviseModules(
+  files: readonly { path: string; text: string }[],
+): Map<string, string[]> {
+  const out = new Map<string, string[]>();
+  for (const { path, text } of files) {
+    if (!/(?:^|\/)app\/models\/.+\.rb$/.test(path) || !text.includes('devise')) continue;
+    const call = /^[ \t]*devise[ \t(]+((?::\w+[ \t]*,?\s*)+)/m.exec(stripComments(text, 'hash'));
+    if (call)
+      out.set(
+        baseName(path).replace(/\.rb$/, ''),
+        [...(call[1] as string).matchAll(/:(\w+)/g)].map((m) => m[1] as string),
+      );
+  }
+  return out;
+}
+
+// The routes of each Devise module: the part of the path it serves under (named by
+// `path_names:` with the module's own name), then each route's method and path.
+const deviseModuleRoutes: readonly (readonly [
+  module: string,
+  part: string,
+  routes: readonly (readonly [string, string])[],
+])[] = [
+  [
+    'database_authenticatable',
+    '',
+    [
+      ['GET', 'sign_in'],
+      ['POST', 'sign_in'],
+      ['DELETE', 'sign_out'],
+    ],
+  ],
+  [
+    'recoverable',
+    'password',
+    [
+      ['POST', ''],
+      ['GET', 'new'],
+      ['GET', 'edit'],
+      ['PATCH', ''],
+      ['PUT', ''],
+    ],
+  ],
+  [
+    'registerable',
+    'registration',
+    [
+      ['GET', 'cancel'],
+      ['POST', ''],
+      ['GET', 'sign_up'],
+      ['GET', 'edit'],
+      ['PATCH', ''],
+      ['PUT', ''],
+      ['DELETE', ''],
+    ],
+  ],
+  [
+    'confirmable',
+    'confirmation',
+    [
+      ['POST', ''],
+      ['GET', 'new'],
+      ['GET', ''],
+    ],
+  ],
+  [
+    'lockable',
+    'unlock',
+    [
+      ['POST', ''],
+      ['GET', 'new'],
+      ['GET', ''],
+    ],
+  ],
+];
+
+// What `skip:` and `only:` name each module by (either spelling: `:registration`, `:registrations`).
+const deviseRouteNames: Record<string, string> = {
+  database_authenticatable: 'session',
+  recoverable: 'password',
+  registerable: 'registration',
+  confirmable: 'confirmation',
+  lockable: 'unlock',
+};
+
+/**
+ * The routes `devise_for :users` gives for the Devise modules the model declares (unknown:
+ * sessions and registrations), under the resource's path (`path:`), with `path_names:`,
+ * `skip:`, `only:`, `class_name:` and `sign_out_via:` read. OmniAuth's callbacks, one a
+ * provider configured elsewhere, are not read.
+ */
+function deviseRoutes(
+  name: string,
+  options: ReadonlyMap<string, string[]>,
+  prefix: string,
+  line: number,
+  models: ReadonlyMap<string, string[]> | undefined,
+): RouteFound[] {
+  const base = joinRoute(prefix, options.get('path')?.[0] ?? name);
+  const names = new Map<string, string>();
+  const pairs = options.get('path_names') ?? [];
+  for (let i = 0; i + 1 < pairs.length; i += 2)
+    names.set(pairs[i] as string, pairs[i + 1] as string);
+  const named = (key: string) => names.get(key) ?? key;
+  const one = (w: string) => w.replace(/s$/, '');
+  const skip = (options.get('skip') ?? []).map(one);
+  const only = options.get('only')?.map(one);
+  const className = options.get('class_name')?.[0];
+  const model =
+    className !== undefined
+      ? className
+          .replace(/([a-z\d])([A-Z])/g, '$1_$2')
+          .replace(/::/g, '/')
+          .split('/')
+          .pop()!
+          .toLowerCase()
+      : singularOf(name);
+  const declared = models?.get(model) ?? ['database_authenticatable', 'registerable'];
+  const out: RouteFound[] = [];
+  for (const [module, part, routes] of deviseModuleRoutes) {
+    const route = deviseRouteNames[module] as string;
+    if (!declared.includes(module) || skip.includes('all') || skip.includes(route)) continue;
+    if (only !== undefined && !only.includes(route)) continue;
+    // Registrations serve at the resource's own path unless `path_names:` gives them one.
+    const fallback = part === 'registration' ? '' : part;
+    const under = joinRoute(base, part === '' ? '' : (names.get(part) ?? fallback));
+    for (const [method, tail] of routes) {
+      if (tail === 'sign_out') {
+        const via = (options.get('sign_out_via') ?? ['delete']).filter((v) => railsVerbs.has(v));
+        for (const m of via)
+          out.push({ method: m.toUpperCase(), path: joinRoute(under, named(tail)), line });
+      } else out.push({ method, path: joinRoute(under, tail === '' ? '' : named(tail)), line });
+    }
+  }
   return out;
 }
