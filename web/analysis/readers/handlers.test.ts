@@ -164,6 +164,17 @@ const cases: [
     }),
   ],
   [
+    'Rails: a route to: redirect(…) is answered by the route itself',
+    {
+      'config/routes.rb':
+        'Rails.application.routes.draw do\n  get "old", to: redirect("/new")\nend',
+    },
+    'config/routes.rb',
+    2,
+    {},
+    does('config/routes.rb', '', { redirects: true }),
+  ],
+  [
     "Laravel: [Controller::class, 'method'] and 'Controller@method'",
     {
       'routes/web.php':
@@ -211,15 +222,15 @@ const cases: [
     does('api/user.go', 'CreateUser', { writes: true }),
   ],
   [
-    'NestJS: the decorated method, the injected service typed by its class',
+    'NestJS: the decorated method with decorated parameters, the injected service typed by its class',
     {
       'src/users/users.controller.ts': [
         "@Controller('users')",
         'export class UsersController {',
         '  constructor(private readonly usersService: UsersService) {}',
         '  @Get()',
-        '  findAll() {',
-        '    return this.usersService.findAll();',
+        '  findAll(@Query() query: QueryUserDto) {',
+        '    return this.usersService.findAll(query);',
         '  }',
         '}',
       ].join('\n'),

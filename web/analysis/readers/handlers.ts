@@ -115,6 +115,7 @@ function railsHandler(
   line: number,
   method: string,
   routePath: string,
+  lineStart: number,
 ): HandlerRef | null {
   const text = lines[line - 1] ?? '';
   const root = path.replace(/config\/routes(?:\/[^/]*)?\.rb$|config\/routes\.rb$/, '');
@@ -136,6 +137,9 @@ function railsHandler(
     if (ctl && controller === null) controller = (ctl[1] ?? ctl[2])!;
   }
   const prefixed = (c: string) => (c.includes('/') ? c : [...outer, c].join('/'));
+  const redirected = /\bto:\s*redirect\b/.exec(text);
+  // `to: redirect(…)`: the route itself sends the browser on.
+  if (redirected) return { name: '', inline: lineStart + redirected.index };
   const to = /(?:\bto:\s*|=>\s*|^\s*root\s+)['"]([\w/]+)#(\w+)['"]/.exec(text);
   if (to) return { name: to[2]!, owner: to[1]!, file: file(prefixed(to[1]!)) };
   const opt = /\bcontroller:\s*:?['"]?([\w/]+)/.exec(text);
@@ -239,8 +243,18 @@ function routeHandler(
     const name = parts.pop()!;
     return parts.length > 0 ? { name, owner: parts[parts.length - 1]! } : { name };
   }
-  if (kind === 'rb') return railsHandler(path, lines, line, method, routePath);
-  if (kind === 'php') return laravelHandler(statement.split(';')[0]!, method, routePath);
+  if (kind === 'rb')
+    return railsHandler(path, lines, line, method, routePath, starts[line - 1] ?? 0);
+  if (kind === 'php') {
+    const head = statement.split(';')[0]!;
+    const closure = /,\s*(?:static\s+)?(?:function\s*\(|fn\s*\()/.exec(head);
+    if (closure && !/::class/.test(head.slice(0, closure.index)))
+      return {
+        name: '',
+        inline: (starts[line - 1] ?? 0) + closure.index + closure[0].search(/function|fn/),
+      };
+    return laravelHandler(head, method, routePath);
+  }
   if (kind === 'jvm') {
     if (!decoratorLine.test(here)) return null;
     const name = declaredBelow(lines, line, jvmMethod);
@@ -268,7 +282,7 @@ export function definitionOf(kind: SourceKind, text: string, name: string): numb
     rb: `^[ \\t]*def[ \\t]+(?:self\\.)?${n}\\b`,
     js:
       `\\bfunction\\s*\\*?\\s*${n}\\s*\\(|\\b(?:const|let|var)\\s+${n}\\s*=|\\bexports\\.${n}\\s*=` +
-      `|^[ \\t]*(?:(?:public|private|protected|static|async|override)\\s+)*${n}\\s*(?:<[^>\\n]*>)?\\s*\\([^)]*\\)\\s*(?::[^{;\\n]*)?\\{` +
+      `|^[ \\t]*(?:(?:public|private|protected|static|async|override)\\s+)*${n}\\s*(?:<[^>\\n]*>)?\\s*\\((?:[^()]|\\([^()]*\\))*\\)\\s*(?::[^{;\\n]*)?\\{` +
       `|^[ \\t]*${n}\\s*:\\s*(?:async\\s*)?(?:function\\b|\\()`,
     go: `^func\\s+(?:\\([^)]*\\)\\s*)?${n}\\s*\\(`,
     jvm: `^[ \\t]*(?:(?:public|protected|private|static|final|synchronized)\\s+)*[\\w<>\\[\\],.? ]+?\\s+${n}\\s*\\([^;]*?\\)[^;{]*\\{|\\bclass\\s+${n}\\b`,
@@ -311,7 +325,7 @@ export function bodyAt(kind: SourceKind, text: string, at: number): string {
     }
     return text.slice(at, end < 0 ? cap : Math.min(end, cap));
   }
-  const brace = text.indexOf('{', at);
+  const brace = bodyBrace(text, at, cap);
   const semi = text.indexOf(';', at);
   const lineEnd = text.indexOf('\n', at);
   if (brace < 0 || brace >= cap || (semi >= 0 && semi < brace)) {
@@ -320,6 +334,18 @@ export function bodyAt(kind: SourceKind, text: string, at: number): string {
   }
   const inner = balanced(text, brace, '{}');
   return inner === null ? text.slice(at, cap) : text.slice(at, brace + inner.length + 2);
+}
+
+/** The first "{" from `at` that is not inside a type's "<…>" (`Promise<{ id: string }>`). */
+function bodyBrace(text: string, at: number, cap: number): number {
+  let angle = 0;
+  for (let i = at; i < cap; i++) {
+    const c = text[i];
+    if (c === '<') angle++;
+    else if (c === '>' && text[i - 1] !== '=' && angle > 0) angle--;
+    else if (c === '{' && angle === 0) return i;
+  }
+  return -1;
 }
 
 /** The names a body calls, `f(…)` or `x.f(…)` with `x` kept: at most 40, keywords left out. */
@@ -345,6 +371,9 @@ const callKeywords = new Set(
 export interface HandlerDoes {
   reads: boolean;
   writes: boolean;
+  /** among the writes, whether it makes new records and whether it changes ones it has */
+  creates: boolean;
+  updates: boolean;
   /** a read over many records (true), over one (false), or not told (null) */
   many: boolean | null;
   redirects: boolean;
@@ -367,12 +396,12 @@ const readVerbs = new RegExp(
   `${dataReceiver}\\s*(?:\\.|::|->)\\s*(?:find|filter|get|all|first|last|where|query|select|exec|count|exclude|order_by|orderBy|includes|with|Find|First|Where|Preload|Model|Select|Raw|Scan|Count)\\b`,
 );
 const writeVerbs = new RegExp(
-  `${dataReceiver}\\s*(?:\\.|::|->)\\s*(?:create|insert|update|delete|destroy|remove|add|Create|Save|Updates?|Delete)\\b|->(?:save|delete|update)\\s*\\(|\\b(?:Create|Update|Delete)View\\b`,
+  `${dataReceiver}\\s*(?:\\.|::|->)\\s*(?:create|insert|update|delete|destroy|remove|add|Create|Save|Updates?|Delete)\\b|->(?:save|delete|update)\\s*\\(|(?:->|\\.)\\s*(?:attach|detach|sync)\\s*\\(|\\b(?:Create|Update|Delete)View\\b`,
 );
 const manyRead =
   /\.(?:findAll\w*|findMany|all|filter|where|paginate|list\w*|order_by|orderBy|Find)\s*\(|::(?:all|where|paginate|orderBy|latest)\s*\(|->get\(\)|\.find\(\s*(?:\{|\))|\bget_list_or_404\b|\bListView\b|\.objects\.(?:all|filter)\b/;
 const oneRead =
-  /\.(?:findById|findOne\w*|findUnique\w*|findFirst\w*|first|get|findOrFail|firstOrFail)\s*\(|::(?:find|findOrFail|firstOrFail)\s*\(|\bget_object_or_404\b|\bDetailView\b|\.find\(\s*(?:params|id\b|\w+Id\b|\w+_id\b)|\bFirst\s*\(/;
+  /\.(?:first|last|take)!?(?=\s|$|\.)|\.(?:findById|findOne\w*|findUnique\w*|findFirst\w*|first|get|findOrFail|firstOrFail)\s*\(|::(?:find|findOrFail|firstOrFail)\s*\(|\bget_object_or_404\b|\bDetailView\b|\.find\(\s*(?:params|id\b|\w+Id\b|\w+_id\b)|\bFirst\s*\(/;
 const redirect =
   /\bredirect(?:_to|_back)?\b|\bres\.redirect\s*\(|\bRedirectResponse\b|\bHttpResponseRedirect\b|["']redirect:|\bRedirect::|\bredirect\(\)|\bc\.Redirect\s*\(|http\.Redirect\s*\(/;
 const render =
@@ -390,6 +419,11 @@ const sqlRead = /\.(?:query|execute|exec|raw|prepare|all|get)\s*\(\s*['"`]\s*(?:
 const sqlWrite =
   /\.(?:query|execute|exec|raw|prepare|run)\s*\(\s*['"`]\s*(?:insert|update|delete|replace)\b/i;
 
+const createCall =
+  /\b(?:create|Create|insert\w*|Insert\w*|bulk_create|get_or_create|insertOne|insertMany|add)\s*[!(]|::create\b|\.new\b|\bnew\s+[A-Z]\w*\s*\(|\bCreateView\b|\.save\s*\(\s*\w+\s*\)/;
+const updateCall =
+  /\b(?:update\w*|Update\w*|partial_update|findOneAndUpdate|findByIdAndUpdate|upsert)\s*[!(]|\bUpdateView\b|\.Save\s*\(/;
+
 /** What the bodies of a handler and of what it calls are seen to do. */
 export function bodiesDo(bodies: readonly string[], handlerBody: string): HandlerDoes {
   const all = bodies.join('\n');
@@ -400,6 +434,8 @@ export function bodiesDo(bodies: readonly string[], handlerBody: string): Handle
   return {
     reads,
     writes,
+    creates: writes && createCall.test(all),
+    updates: writes && updateCall.test(all),
     many: reads && many !== one ? many : null,
     // Whether it redirects or renders is the handler's own answer, not that of what it calls.
     redirects: redirect.test(handlerBody),
@@ -466,7 +502,8 @@ function typeOf(text: string, name: string): string | null {
   const typed =
     new RegExp(`\\b${n}\\s*[?!]?:\\s*([A-Z][\\w$]*)`).exec(text) ??
     new RegExp(`\\b([A-Z][\\w$]*)(?:<[^>\\n]*>)?\\s+${n}\\s*[;=,)]`).exec(text) ??
-    new RegExp(`\\b${n}\\s+\\*?(?:\\w+\\.)?([A-Z]\\w*)\\b`).exec(text);
+    new RegExp(`\\b${n}\\s+\\*?(?:\\w+\\.)?([A-Z]\\w*)\\b`).exec(text) ??
+    new RegExp(`\\b${n}\\s*:?=\\s*(?:new\\s+)?&?(?:\\w+\\.)?([A-Z]\\w*)\\s*[{(]`).exec(text);
   return typed?.[1] ?? null;
 }
 
@@ -522,6 +559,8 @@ function locate(
   if (ref.file !== undefined && search.texts(ref.file) !== undefined) {
     const found = defined(search, [ref.file], ref.name);
     if (found.length > 0) return found[0]!;
+    // A decorated method is in the decorator's own file or nowhere.
+    if (ref.file === routeFile) return null;
   }
   const near = nearFiles(search, routeFile);
   const owner = ref.owner;

@@ -329,9 +329,45 @@ export function handlerOfEndpoint(ctx: StoryContext, e: Endpoint): HandlerFacts 
   );
 }
 
-/** The meaning of a read, as the handler's code tells it: a list when it reads many records. */
-function readMeaning(meaning: Meaning, handler: HandlerFacts | null | undefined): Meaning {
-  if (!handler || handler.many === null || !isReading(meaning)) return meaning;
+/**
+ * The meaning of a GET as the handler's code tells it: a change when it writes, a list when it
+ * reads many records, a view when it reads one.
+ */
+function readMeaning(
+  meaning: Meaning,
+  handler: HandlerFacts | null | undefined,
+  path: string,
+): Meaning {
+  if (!handler || isActionWord(meaning.word ?? '')) return meaning;
+  if (meaning.mode === 'create' && handler.updates && !handler.creates) {
+    const verb = pair('update', 'atualizar');
+    return {
+      ...meaning,
+      verb,
+      mode: 'update',
+      title: titleOf(verb, meaning.word !== null ? meaning.resource : null),
+    };
+  }
+  if (!isReading(meaning)) return meaning;
+  if (handler.writes) {
+    const verb = pair('update', 'atualizar');
+    // `/tag/add/{tag}/{item}`: the word that says what it does names no resource.
+    const words = meaningfulSegments(path);
+    const i = words.findLastIndex((w) => !methodWords.has(w.toLowerCase()));
+    const word =
+      meaning.word !== null && methodWords.has(meaning.word.toLowerCase())
+        ? (words[i] ?? null)
+        : meaning.word;
+    const resource = word !== null ? resourceName(word) : defaultResource;
+    return {
+      verb,
+      mode: 'update',
+      resource,
+      word,
+      title: titleOf(verb, word !== null ? resource : null),
+    };
+  }
+  if (handler.many === null) return meaning;
   const mode: Mode = handler.many ? 'list' : 'one';
   if (mode === meaning.mode || isActionWord(meaning.word ?? '')) return meaning;
   const verb = mode === 'list' ? pair('list', 'listar') : pair('view', 'ver');
@@ -350,7 +386,11 @@ export function requestPlan(ctx: StoryContext, endpoint: Endpoint): RequestPlan 
   const handlerPart = handler ? componentOf(handler.file, ctx.components) : null;
   const api = handlerPart ?? ctx.byId.get(endpoint.component);
   if (!api) return null;
-  const meaning = readMeaning(endpointMeaning(endpoint.method, endpoint.path), handler);
+  const meaning = readMeaning(
+    endpointMeaning(endpoint.method, endpoint.path),
+    handler,
+    endpoint.path,
+  );
   const screen = screenOf(ctx, endpoint, api);
   const imported = ctx.fileDeps[handler?.file ?? endpoint.file] ?? [];
   const security = downstream(
@@ -592,10 +632,12 @@ function requestDatabaseSteps(
   words: Words,
 ): Step[] {
   const { meaning, facts } = plan;
-  const reading = isReading(meaning);
+  // A change whose handler only reads (it queues or sends what it found) reads the database.
+  const onlyReads = !isReading(meaning) && plan.handler?.writes === false;
+  const reading = isReading(meaning) || onlyReads;
   let go: BilingualText;
   let back: BilingualText;
-  if (!facts) {
+  if (!facts || onlyReads) {
     go = write(reading ? databaseGoPhrases.plainRead : databaseGoPhrases.plainWrite, words);
     back = write(reading ? databaseBackPhrases.plainRead : databaseBackPhrases.plainWrite, words);
   } else {
