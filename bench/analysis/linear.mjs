@@ -86,4 +86,41 @@ for (const n of pathSizes) {
   );
 }
 linear("path pattern", pathSizes, pathTimes);
+console.log(
+  "comments and strings blanked, hostile texts of n units (unclosed nested templates, heredoc openers that never end, strings of code, triple quotes), against one search for the characters the pass stops at:",
+);
+// Each call gets a text of its own: the blanking remembers texts it has seen.
+let fresh = 0;
+const stripSizes = [2000, 4000, 8000];
+const stripTimes = [];
+for (const n of stripSizes) {
+  const units = Array.from({ length: n }, (_, i) => i);
+  const slash = [
+    "`${".repeat(n),
+    units.map((i) => `<<<E${i}\nx\n`).join(""),
+    "'app.get(\"/x\")' / ".repeat(n),
+  ].join("\n");
+  const hash = [
+    units.map((i) => `x = <<~N${i}\n  y\n`).join(""),
+    "'''a\n".repeat(n),
+    "'@app.get(\"/x\")' # c\n".repeat(n),
+  ].join("\n");
+  const ours = perCall(() => {
+    const k = String(fresh++);
+    mod.stripComments(slash + k, "slash");
+    mod.stripComments(hash + k, "hash");
+  });
+  stripTimes.push(ours);
+  const stops = /[/"'`#<$]/g;
+  const floor = time(() => {
+    for (const t of [slash, hash]) {
+      stops.lastIndex = 0;
+      while (stops.test(t));
+    }
+  }, 3);
+  console.log(
+    `  n=${n} (${slash.length + hash.length} chars): ours ${ours.toFixed(3)} ms, search ${floor.toFixed(3)} ms, ratio ${(ours / floor).toFixed(2)}`,
+  );
+}
+linear("comments and strings", stripSizes, stripTimes);
 process.exit(missed ? 1 : 0);

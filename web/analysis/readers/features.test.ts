@@ -182,6 +182,17 @@ describe('buttons and commands', () => {
     expect(buttonFeatures('src/a.ts', '<button>Salvar</button>')).toEqual([]);
   });
 
+  // A label the page computes when it runs is not written in the file: no feature is named
+  // after its expressions, whatever the attribute.
+  it.each([
+    '<button aria-label={`${T.speed[lang]}: ${rateLabel(rate)}`} onClick={next}>{rate}x</button>',
+    '<a href="/" title={`${productName} ${t.studio[lang]}`} role="button"><Logo /></a>',
+    '<button title={label}><Icon /></button>',
+    '<button aria-label="{{ $t(\'save\') }}"><i /></button>',
+  ])('names no feature after a computed label: %s', (text) => {
+    expect(buttonFeatures('web/studio/top.tsx', text)).toEqual([]);
+  });
+
   // Files are passed over when they lack the words every kind of button needs: each kind alone.
   it.each([
     ['<input type="submit" value="Enviar pedido">', 'Enviar pedido'],

@@ -162,7 +162,14 @@ function anyCase(text: string): string {
   return text.replace(/[a-z]/gi, (c) => `[${c.toLowerCase()}${c.toUpperCase()}]`);
 }
 
-/** The value of an attribute written name="x", name='x' or name={"x"}, trimmed; or null. */
+// A value that holds a "${…}", "{{…}}" or "{…}" is filled in when the page runs: what it shows
+// is not written in the file.
+const interpolated = /\{[^]*\}/;
+
+/**
+ * The value of an attribute written name="x", name='x' or name={"x"}, trimmed; or null, also
+ * when the value is made of template expressions (the label is then computed, not written).
+ */
 export function attributeValue(attrs: string, name: string): string | null {
   let re = attributePatterns.get(name);
   if (re === undefined) {
@@ -175,7 +182,8 @@ export function attributeValue(attrs: string, name: string): string | null {
   }
   const m = re.exec(attrs);
   if (!m) return null;
-  return (m[1] ?? m[2] ?? m[4] ?? '').trim();
+  const value = (m[1] ?? m[2] ?? m[4] ?? '').trim();
+  return interpolated.test(value) ? null : value;
 }
 
 /** Text a person sees in a piece of markup: expressions, tags and entities removed. */

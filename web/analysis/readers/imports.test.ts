@@ -131,6 +131,17 @@ describe('readImports', () => {
       ],
     ],
     ['README.md', 'import x from "y"', []],
+    // A generator's text of another program imports nothing for this one.
+    [
+      'bench/gen.mjs',
+      "import { writeFileSync } from 'node:fs';\nconst head = `import { Pool } from 'pg';\\nexport const q = new Queue('m');\\n`;\nwrite(\"const { Queue } = require('bullmq');\");",
+      [['node:fs', 1]],
+    ],
+    [
+      'tools/gen.py',
+      'import os\nTEMPLATE = """\nimport requests\nfrom stripe import Charge\n"""',
+      [['os', 1]],
+    ],
   ])('%s %#', (path, text, expected) => {
     expect(readImports(path, text).map((i) => [i.spec, i.line])).toEqual(expected);
   });

@@ -81,27 +81,121 @@ describe('stripComments', () => {
     ['slash', 'a /* open', 'a        '],
     ['slash', 'u = "http://x" // c', 'u = "http://x"     '],
     ['slash', "s = 'it\\'s // no'", "s = 'it\\'s // no'"],
-    ['slash', 't = `a\n// in`', 't = `a\n// in`'],
+    ['slash', 't = `a\n// in` // c', 't = ` \n     `     '],
     ['slash', "q = 'open\n// yes", "q = 'open\n      "],
     ['hash', "x = '#x'  # note", "x = '#x'        "],
-    ['hash', 'd = """\n# in\n""" # c', 'd = """\n# in\n"""    '],
+    ['hash', 'd = """\n# in\n""" # c', 'd = """\n    \n"""    '],
     ['hash', 'a // b', 'a // b'],
     // Escapes, quotes inside comments and comment marks inside strings, in either style.
     ['slash', 'a = "x\\\\" // c', 'a = "x\\\\"     '],
     ['slash', 'a = "x\\"// c"', 'a = "x\\"// c"'],
-    ['slash', "s = 'a\\\nb' // c", "s = 'a\\\nb'     "],
+    ['slash', "s = 'a\\\nb' // c", "s = '  \n '     "],
     ['slash', '/*/ still */x', '            x'],
     ['slash', '/**/x//', '    x  '],
     ['slash', 'a / b / c // d', 'a / b / c     '],
     ['slash', 'x = `a ${"//"} b` /* c\r\nd */ e', 'x = `a ${"//"} b`      \n     e'],
     ['slash', 'end "\\', 'end "\\'],
     ['slash', '"a" # not', '"a" # not'],
-    ['hash', "s = '''a\n# in''' # c", "s = '''a\n# in'''    "],
-    ['hash', 's = """open\n# in', 's = """open\n# in'],
+    ['hash', "s = '''a\n# in''' # c", "s = ''' \n    '''    "],
+    ['hash', 's = """open\n# in', 's = """    \n    '],
     ['hash', "a = 'x\\'#' # c", "a = 'x\\'#'    "],
     ['hash', 'u = `#` # c', 'u = `      '],
     ['hash', 'x = "" # "q"', 'x = ""      '],
   ] as const)('%s: %j', (style, input, expected) => {
+    const out = stripComments(input, style);
+    expect(out).toBe(expected);
+    expect(out.length).toBe(input.length);
+  });
+
+  // Code written inside a string is blanked; a string that is a value (a path, a module, a
+  // label) is read as it is. Each case is one language's way of writing text over lines or
+  // code in a string, next to a real call that must stay.
+  it.each([
+    [
+      'JS: a generator writes a route and an import',
+      'slash',
+      "w(\"const app = require('pg');\\napp.post('/p', h);\");\napp.get('/x', h);",
+      'w("                                              ");\napp.get(\'/x\', h);',
+    ],
+    [
+      'JS: a decorator in a string',
+      'slash',
+      'f("@Get(");\n@Get(":id")',
+      'f("     ");\n@Get(":id")',
+    ],
+    [
+      'JS: a template over lines',
+      'slash',
+      "t = `\nrouter.get('/a', h)\n`; app.get(`/b/${id}`, h)",
+      't = `\n                   \n`; app.get(`/b/${id}`, h)',
+    ],
+    [
+      'JS: nested ${} with strings and templates inside',
+      'slash',
+      "t = `a ${x ? '`' : `b ${c}`} d`; app.get('/z') // e",
+      "t = `a ${x ? '`' : `b ${c}`} d`; app.get('/z')     ",
+    ],
+    [
+      'JS: a template whose text is code, expressions included',
+      'slash',
+      "t = `import { Q } from 'bullmq';${x}`; use('/q')",
+      "t = `                               `; use('/q')",
+    ],
+    [
+      "JS: a regular expression's quote opens no string",
+      'slash',
+      "r = s.replace(/'/g, ''); app.get('/r') // c",
+      "r = s.replace(/'/g, ''); app.get('/r')     ",
+    ],
+    [
+      'Python: triple-quoted text over lines, an f-string with a call',
+      'hash',
+      's = """\n@app.get("/a")\n"""\nf = f"{app.get(\'/b\')}"\n@app.get("/c")',
+      's = """\n              \n"""\nf = f"               "\n@app.get("/c")',
+    ],
+    [
+      'Python: one-line docstrings and plain strings stay',
+      'hash',
+      'def f():\n    """Lists items."""\n    return "/api/items"',
+      'def f():\n    """Lists items."""\n    return "/api/items"',
+    ],
+    [
+      'Go: a raw string over lines, a raw path stays',
+      'slash',
+      'package main\nvar s = `\nr.GET("/a", h)\n`\nr.GET(`/b/${x}`, h)',
+      'package main\nvar s = `\n              \n`\nr.GET(`/b/${x}`, h)',
+    ],
+    [
+      'Ruby: heredocs, indented or not, with code after the opener',
+      'hash',
+      "x = <<~RUBY.strip # c\n  get '/a'\n  RUBY\ny = <<EOS\npost '/b'\nEOS\nget '/c'",
+      "x = <<~RUBY.strip    \n          \n  RUBY\ny = <<EOS\n         \nEOS\nget '/c'",
+    ],
+    [
+      'Ruby: a shift and class << self are no heredocs',
+      'hash',
+      "class << self\n  a <<FOO\nend\nget '/a'",
+      "class << self\n  a <<FOO\nend\nget '/a'",
+    ],
+    [
+      'PHP: heredoc and nowdoc',
+      'slash',
+      "$a = <<<EOT\nRoute::get('/a', f);\nEOT;\n$b = <<<'NOW'\nRoute::get('/b', f);\n  NOW;\nRoute::get('/c', f);",
+      "$a = <<<EOT\n                    \nEOT;\n$b = <<<'NOW'\n                    \n  NOW;\nRoute::get('/c', f);",
+    ],
+    [
+      'Java: a text block',
+      'slash',
+      'String s = """\n  @GetMapping("/a")\n  """;\n@GetMapping("/b")',
+      'String s = """\n                   \n  """;\n@GetMapping("/b")',
+    ],
+    [
+      'paths, patterns, modules and labels stay',
+      'slash',
+      "get('/u/:id(\\d+)'); import x from 'pg'; t(\"Don't (yet)\"); u = 'postgres://h/db'",
+      "get('/u/:id(\\d+)'); import x from 'pg'; t(\"Don't (yet)\"); u = 'postgres://h/db'",
+    ],
+  ] as const)('%s', (_name, style, input, expected) => {
     const out = stripComments(input, style);
     expect(out).toBe(expected);
     expect(out.length).toBe(input.length);

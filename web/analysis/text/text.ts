@@ -129,9 +129,13 @@ export function languageOf(path: string): SourceKind | null {
 export type CommentStyle = 'slash' | 'hash';
 
 /**
- * Blanks comments (each character becomes a space, line breaks stay) and copies string
- * literals unchanged, in one pass, so every offset and line number of the result holds for
- * the input.
+ * Blanks comments and the text of string literals that hold program code (each character
+ * becomes a space, line breaks stay), in one pass, so every offset and line number of the
+ * result holds for the input. A string holds code when its text spans lines (template
+ * literals, triple-quoted strings, text blocks, raw strings, heredocs) or reads as code (a
+ * call with a quoted argument, an import from a quoted module): a generator's or a fixture's
+ * text is not code of the repository. Every other string is copied unchanged, since readers
+ * take route paths, module names and arguments from them.
  */
 export function stripComments(text: string, style: CommentStyle): string {
   // Every reader of a file blanks its comments again; the answer depends on the text only.
@@ -163,9 +167,10 @@ function spaceRun(n: number): string {
 
 // Where the one-pass reader of comments and strings must look next: anything else is copied.
 // Searched with `test`, whose `lastIndex` tells where the character found ends, so that no
-// match record is made for every quote and slash of a file.
-const slashSpecial = /[/"'`]/g;
-const hashSpecial = /[#"']/g;
+// match record is made for every quote and slash of a file. "<<<" opens a PHP heredoc, "<<"
+// a Ruby one.
+const slashSpecial = /[/"'`]|<<</g;
+const hashSpecial = /[#"']|<</g;
 // Where a string literal may end, by its quote: a backslash, the quote, or (but in template
 // literals) a line break.
 const stringStops: Record<string, RegExp> = {
@@ -173,6 +178,199 @@ const stringStops: Record<string, RegExp> = {
   "'": /[\\'\n]/g,
   '`': /[\\`]/g,
 };
+// Inside a template literal: an escape, its end, or an expression's "${".
+const templateStops = /[\\`$]/g;
+// Inside a template literal's expression: strings, nested templates, braces, comments.
+const expressionStops = /["'`{}/]/g;
+
+/**
+ * Whether the one-line text of a string reads as program code: a call with a quoted argument
+ * or none ("app.get('/x'", "require(\"pg\")", "Router()"), a decorator ("@Get(") or an import
+ * from a quoted module. Route paths, module names, labels and addresses have none of them.
+ */
+const codeInString = /[\w$)\]]\s*\(\s*(?:\\?["'`]|\))|\b(?:from|import)\s+\\?["'`]|@\w+\(/;
+
+/** Whether text[from, to) holds a line break or reads as code. */
+function holdsCode(text: string, from: number, to: number): boolean {
+  if (to <= from) return false;
+  const nl = text.indexOf('\n', from);
+  if (nl >= 0 && nl < to) return true;
+  return codeInString.test(text.slice(from, to));
+}
+
+// A Go file begins with its package clause (after comments); its backquoted strings are raw,
+// with no "${" expressions inside.
+const goPackage = /^(?:\s+|\/\/[^\n]*|\/\*(?:[^*]|\*(?!\/))*\*\/)*package\s+\w+\s*(?:$|[\n;/])/;
+
+// Characters after which a "/" in a script begins a regular expression literal, not a
+// division (a regular expression's quotes are not strings).
+const beforeRegex = new Set([
+  '',
+  '(',
+  ',',
+  '=',
+  ':',
+  '[',
+  '!',
+  '&',
+  '|',
+  '?',
+  '{',
+  ';',
+  '+',
+  '-',
+  '*',
+  '%',
+  '~',
+  '^',
+]);
+
+/** The character before `at` that is not a space or tab, or "" at the start. */
+function previousMark(text: string, at: number): string {
+  let k = at - 1;
+  while (k >= 0 && (text[k] === ' ' || text[k] === '\t')) k--;
+  return k < 0 ? '' : (text[k] as string);
+}
+
+/** The end of a regular expression literal opened at `at` (after its "/"), or -1 when none. */
+function regexEnd(text: string, at: number): number {
+  let inClass = false;
+  for (let i = at + 1; i < text.length; i++) {
+    const c = text[i];
+    if (c === '\\') i++;
+    else if (c === '\n') return -1;
+    else if (inClass) inClass = c !== ']';
+    else if (c === '[') inClass = true;
+    else if (c === '/') return i + 1;
+  }
+  return -1;
+}
+
+/**
+ * The offset of the quote that closes the string opened at `at`; when the string is not closed
+ * (a line break ends a one-line string first, or the text), the bitwise complement of where it
+ * stops.
+ */
+function quotedClose(text: string, at: number, quote: string): number {
+  const stop = stringStops[quote] as RegExp;
+  let i = at + 1;
+  const n = text.length;
+  while (i < n) {
+    stop.lastIndex = i;
+    if (!stop.test(text)) return ~n;
+    i = stop.lastIndex - 1;
+    if (text[i] === '\\') {
+      i += 2;
+      continue;
+    }
+    return text[i] === quote ? i : ~i;
+  }
+  return ~n;
+}
+
+/**
+ * A template literal opened at `at`: where it ends (after its closing "`", or the end of the
+ * text) and whether its text, at any depth of nested expressions and templates, holds code.
+ * The nesting is kept on a stack, so a hostile depth costs no recursion.
+ */
+function templateLiteral(text: string, at: number): { close: number; code: boolean } {
+  const n = text.length;
+  // -1 for template text, else the depth of braces inside an open "${".
+  const stack: number[] = [-1];
+  let code = false;
+  let chunk = at + 1;
+  let i = at + 1;
+  while (i < n && stack.length > 0) {
+    const top = stack[stack.length - 1] as number;
+    if (top < 0) {
+      templateStops.lastIndex = i;
+      if (!templateStops.test(text)) {
+        code ||= holdsCode(text, chunk, n);
+        return { close: -1, code };
+      }
+      const j = templateStops.lastIndex - 1;
+      const c = text[j];
+      if (c === '\\') i = j + 2;
+      else if (c === '`') {
+        code ||= holdsCode(text, chunk, j);
+        stack.pop();
+        if (stack.length === 0) return { close: j, code };
+        i = j + 1;
+      } else if (text[j + 1] === '{') {
+        code ||= holdsCode(text, chunk, j);
+        stack.push(0);
+        i = j + 2;
+      } else i = j + 1;
+      continue;
+    }
+    expressionStops.lastIndex = i;
+    if (!expressionStops.test(text)) return { close: -1, code };
+    const j = expressionStops.lastIndex - 1;
+    const c = text[j] as string;
+    if (c === '"' || c === "'") {
+      const close = quotedClose(text, j, c);
+      i = close < 0 ? ~close : close + 1;
+    } else if (c === '`') {
+      stack.push(-1);
+      chunk = j + 1;
+      i = j + 1;
+    } else if (c === '{') {
+      stack[stack.length - 1] = top + 1;
+      i = j + 1;
+    } else if (c === '}') {
+      if (top === 0) {
+        stack.pop();
+        chunk = j + 1;
+      } else stack[stack.length - 1] = top - 1;
+      i = j + 1;
+    } else if (text[j + 1] === '/') {
+      const nl = text.indexOf('\n', j);
+      i = nl < 0 ? n : nl;
+    } else if (text[j + 1] === '*') {
+      const close = text.indexOf('*/', j + 2);
+      i = close < 0 ? n : close + 2;
+    } else i = j + 1;
+  }
+  return { close: -1, code };
+}
+
+// A heredoc's opener: PHP "<<<NAME", "<<<'NAME'", "<<<\"NAME\"" at the end of its line; Ruby
+// "<<~NAME", "<<-NAME", a quoted name, or "<<NAME" of capitals (a shift or "class << self"
+// otherwise).
+const phpHeredoc = /<<<[ \t]*(["']?)([A-Za-z_]\w*)\1[ \t]*\r?\n/y;
+const rubyHeredoc =
+  /<<(?:[~-](["'`]?)([A-Za-z_]\w*)\1|(["'`])([A-Za-z_]\w*)\3|([A-Z_][A-Z0-9_]*)\b)/y;
+// A line that may end a heredoc: its name alone, indented or not, with what may follow it.
+const terminatorLine = /^[ \t]*([A-Za-z_]\w*)[ \t;,.)\]]*\r?$/gm;
+
+/**
+ * The lines that may end a heredoc, by name: the offsets where each begins, ascending, read
+ * once per text; and, per name, how many of them an earlier heredoc has gone past.
+ */
+class Terminators {
+  private byName: Map<string, number[]> | null = null;
+  private used = new Map<string, number>();
+  constructor(private readonly text: string) {}
+  /** The offset of the first line after `from` that may end a heredoc named `name`, or -1. */
+  after(name: string, from: number): number {
+    if (this.byName === null) {
+      this.byName = new Map();
+      terminatorLine.lastIndex = 0;
+      for (let m = terminatorLine.exec(this.text); m !== null; m = terminatorLine.exec(this.text)) {
+        const key = m[1] as string;
+        const list = this.byName.get(key) ?? [];
+        list.push(m.index);
+        this.byName.set(key, list);
+      }
+    }
+    const list = this.byName.get(name);
+    if (list === undefined) return -1;
+    let k = this.used.get(name) ?? 0;
+    while (k < list.length && (list[k] as number) <= from) k++;
+    this.used.set(name, k);
+    return k < list.length ? (list[k] as number) : -1;
+  }
+}
 
 function stripCommentsOnce(text: string, style: CommentStyle): string {
   const n = text.length;
@@ -180,6 +378,7 @@ function stripCommentsOnce(text: string, style: CommentStyle): string {
   let i = 0;
   let copyFrom = 0;
   const blank = (from: number, to: number) => {
+    if (to <= from) return;
     out.push(text.slice(copyFrom, from));
     for (let k = from; k < to;) {
       let nl = text.indexOf('\n', k);
@@ -190,53 +389,92 @@ function stripCommentsOnce(text: string, style: CommentStyle): string {
     }
     copyFrom = to;
   };
-  const special = style === 'slash' ? slashSpecial : hashSpecial;
+  const slash = style === 'slash';
+  const special = slash ? slashSpecial : hashSpecial;
+  const rawBackquotes = slash && text.includes('package') && goPackage.test(text);
+  let terminators: Terminators | null = null;
+  // A heredoc whose body begins on the next line: the body's first offset and its end (the
+  // start of its terminator line).
+  let bodyFrom = -1;
+  let bodyTo = -1;
   while (i < n) {
+    if (bodyFrom >= 0 && i >= bodyFrom) {
+      blank(Math.max(i, bodyFrom), bodyTo);
+      i = Math.max(i, bodyTo);
+      bodyFrom = -1;
+      continue;
+    }
     special.lastIndex = i;
-    if (!special.test(text)) break;
-    i = special.lastIndex - 1;
+    if (!special.test(text)) {
+      if (bodyFrom >= 0) {
+        i = bodyFrom;
+        continue;
+      }
+      break;
+    }
+    let at = special.lastIndex - 1;
+    if (text[at] === '<') at = special.lastIndex - (slash ? 3 : 2);
+    if (bodyFrom >= 0 && at >= bodyFrom) {
+      i = bodyFrom;
+      continue;
+    }
+    i = at;
     const ch = text[i] as string;
-    if (style === 'slash' && ch === '/' && text[i + 1] === '/') {
+    if (ch === '<') {
+      const opener = slash ? phpHeredoc : rubyHeredoc;
+      opener.lastIndex = i;
+      const m = opener.exec(text);
+      const name = m === null ? undefined : (m[2] ?? m[4] ?? m[5]);
+      if (m === null || name === undefined) {
+        i += slash ? 3 : 2;
+        continue;
+      }
+      const lineEnd = text.indexOf('\n', i);
+      const from = lineEnd < 0 ? n : lineEnd + 1;
+      terminators ??= new Terminators(text);
+      const end = terminators.after(name, bodyFrom >= 0 ? bodyTo : from - 1);
+      if (end < 0) {
+        i += slash ? 3 : 2;
+        continue;
+      }
+      if (bodyFrom < 0) bodyFrom = from;
+      bodyTo = end;
+      i += m[0].length;
+      if (slash) i = Math.min(i, from);
+    } else if (slash && ch === '/' && text[i + 1] === '/') {
       let end = text.indexOf('\n', i);
       if (end < 0) end = n;
       blank(i, end);
       i = end;
-    } else if (style === 'slash' && ch === '/' && text[i + 1] === '*') {
+    } else if (slash && ch === '/' && text[i + 1] === '*') {
       const close = text.indexOf('*/', i + 2);
       const end = close < 0 ? n : close + 2;
       blank(i, end);
       i = end;
-    } else if (style === 'hash' && ch === '#') {
+    } else if (slash && ch === '/') {
+      const end = beforeRegex.has(previousMark(text, i)) ? regexEnd(text, i) : -1;
+      i = end < 0 ? i + 1 : end;
+    } else if (!slash && ch === '#') {
       let end = text.indexOf('\n', i);
       if (end < 0) end = n;
       blank(i, end);
       i = end;
-    } else if (
-      style === 'hash' &&
-      (ch === '"' || ch === "'") &&
-      text[i + 1] === ch &&
-      text[i + 2] === ch
-    ) {
+    } else if ((ch === '"' || ch === "'") && text[i + 1] === ch && text[i + 2] === ch) {
+      // Python's triple-quoted strings; Java's, Kotlin's and C#'s text blocks.
       const close = text.indexOf(ch + ch + ch, i + 3);
+      const end = close < 0 ? n : close;
+      if (holdsCode(text, i + 3, end)) blank(i + 3, end);
       i = close < 0 ? n : close + 3;
+    } else if (ch === '`' && slash && !rawBackquotes) {
+      const t = templateLiteral(text, i);
+      const end = t.close < 0 ? n : t.close;
+      if (t.code) blank(i + 1, end);
+      i = t.close < 0 ? n : t.close + 1;
     } else if (ch === '"' || ch === "'" || ch === '`') {
-      const stop = stringStops[ch] as RegExp;
-      i++;
-      while (i < n) {
-        stop.lastIndex = i;
-        if (!stop.test(text)) {
-          i = n;
-          break;
-        }
-        i = stop.lastIndex - 1;
-        const c = text[i];
-        if (c === '\\') {
-          i += 2;
-          continue;
-        }
-        if (c === ch) i++;
-        break;
-      }
+      const close = quotedClose(text, i, ch);
+      const end = close < 0 ? ~close : close;
+      if (holdsCode(text, i + 1, end)) blank(i + 1, end);
+      i = close < 0 ? end : close + 1;
     } else {
       i++;
     }
