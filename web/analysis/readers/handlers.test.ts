@@ -121,6 +121,31 @@ const cases: [
     does('app/routes.py', 'posts', { reads: true, many: true, queues: true }),
   ],
   [
+    "Flask: a class called is a constructor, not its class's every method",
+    {
+      'app/api.py':
+        "@bp.route('/users', methods=['POST'])\ndef create_user():\n    user = User()\n    db.session.add(user)\n",
+      'app/models.py':
+        'class User(db.Model):\n    def launch_task(self):\n        current_app.task_queue.enqueue("export")\n',
+    },
+    'app/api.py',
+    1,
+    { 'app/api.py': ['app/models.py'] },
+    does('app/api.py', 'create_user', { writes: true }),
+  ],
+  [
+    'Rails: an action the controller has no method for renders its view and does nothing else',
+    {
+      'config/routes.rb':
+        'Rails.application.routes.draw do\n  resources :pages, only: [:index]\nend',
+      'app/controllers/pages_controller.rb': 'class PagesController < ApplicationController\nend',
+    },
+    'config/routes.rb',
+    2,
+    {},
+    does('app/controllers/pages_controller.rb', 'index'),
+  ],
+  [
     "Django: a class-based view named by path(), a generic view's model saved",
     {
       'catalog/urls.py':

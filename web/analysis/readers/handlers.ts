@@ -274,7 +274,7 @@ function routeHandler(
 const escape = (s: string) => s.replace(/[$]/g, '\\$');
 
 /** Where `name` is defined in a file of `kind`: the offset of its definition, or -1. */
-export function definitionOf(kind: SourceKind, text: string, name: string): number {
+export function definitionOf(kind: SourceKind, text: string, name: string, classes = true): number {
   if (name === '' || !text.includes(name)) return -1;
   const n = escape(name);
   const forms: Record<SourceKind, string> = {
@@ -289,8 +289,10 @@ export function definitionOf(kind: SourceKind, text: string, name: string): numb
     php: `\\bfunction\\s+${n}\\s*\\(|\\bclass\\s+${n}\\b`,
     cs: `\\s${n}\\s*\\([^;]*?\\)[^;{]*\\{`,
   };
-  const m = new RegExp(forms[kind], 'm').exec(text);
-  return m ? m.index : -1;
+  const m = new RegExp(forms[kind], 'mg');
+  for (let found = m.exec(text); found; found = m.exec(text))
+    if (classes || !/\bclass\s/.test(found[0])) return found.index;
+  return -1;
 }
 
 /** Whether a file of `kind` declares a class named `name`. */
@@ -387,7 +389,7 @@ export interface HandlerDoes {
 
 // Data calls: verbs only data layers use, on any receiver; common verbs only on a receiver
 // that names the data (a model class, a repository, a session, an ORM's manager).
-const dataReceiver = String.raw`(?:\b[A-Z]\w*|\w*[Rr]epo\w*|\w*[Rr]epository|\bdb|\bDB|\btx|\bprisma\.\w+|\bknex|\bobjects|\bsession|\bquery|\bthis\.\w*(?:Model|Repository|Repo|repository|model)\w*|\w+Model|@\w+|\bcurrent_user(?:\.\w+)?)`;
+const dataReceiver = String.raw`(?:\b[A-Z]\w*|\bself|\bstatic|\w*[Rr]epo\w*|\w*[Rr]epository|\bdb|\bDB|\btx|\bprisma\.\w+|\bknex|\bobjects|\bsession|\bquery|\bthis\.\w*(?:Model|Repository|Repo|repository|model)\w*|\w+Model|@\w+|\bcurrent_user(?:\.\w+)?)`;
 const distinctiveRead =
   /\.(?:findBy\w*|findAll\w*|findOne\w*|findMany|findUnique\w*|findFirst\w*|findById|countDocuments|paginate|get_object_or_404|findOrFail|firstOrFail|scalars|fetchall|fetchone)\s*\(|\bget_(?:object|list)_or_404\s*\(|\b(?:List|Detail)View\b/;
 const distinctiveWrite =
@@ -401,7 +403,7 @@ const writeVerbs = new RegExp(
 const manyRead =
   /\.(?:findAll\w*|findMany|all|filter|where|paginate|list\w*|order_by|orderBy|Find)\s*\(|::(?:all|where|paginate|orderBy|latest)\s*\(|->get\(\)|\.find\(\s*(?:\{|\))|\bget_list_or_404\b|\bListView\b|\.objects\.(?:all|filter)\b/;
 const oneRead =
-  /\.(?:first|last|take)!?(?=\s|$|\.)|\.(?:findById|findOne\w*|findUnique\w*|findFirst\w*|first|get|findOrFail|firstOrFail)\s*\(|::(?:find|findOrFail|firstOrFail)\s*\(|\bget_object_or_404\b|\bDetailView\b|\.find\(\s*(?:params|id\b|\w+Id\b|\w+_id\b)|\bFirst\s*\(/;
+  /->(?:first|firstOrFail|find|findOrFail|sole)\s*\(|\.(?:first|last|take)!?(?=\s|$|\.)|\.(?:findById|findOne\w*|findUnique\w*|findFirst\w*|first|get|findOrFail|firstOrFail)\s*\(|::(?:find|findOrFail|firstOrFail)\s*\(|\bget_object_or_404\b|\bDetailView\b|\.find\(\s*(?:params|id\b|\w+Id\b|\w+_id\b)|\bFirst\s*\(/;
 const redirect =
   /\bredirect(?:_to|_back)?\b|\bres\.redirect\s*\(|\bRedirectResponse\b|\bHttpResponseRedirect\b|["']redirect:|\bRedirect::|\bredirect\(\)|\bc\.Redirect\s*\(|http\.Redirect\s*\(/;
 const render =
@@ -537,13 +539,14 @@ function defined(
   search: HandlerSearch,
   files: readonly string[],
   name: string,
+  classes = true,
 ): { file: string; at: number }[] {
   const out: { file: string; at: number }[] = [];
   for (const f of files) {
     const kind = search.kindOf(f);
     const text = search.texts(f);
     if (!kind || text === undefined) continue;
-    const at = definitionOf(kind, text, name);
+    const at = definitionOf(kind, text, name, classes);
     if (at >= 0) out.push({ file: f, at });
   }
   return out;
@@ -604,7 +607,7 @@ function unique(
   let defs = known.get(name);
   if (defs === undefined) {
     if (known.size >= 500) return undefined;
-    defs = defined(search, search.sourcePaths, name);
+    defs = defined(search, search.sourcePaths, name, false);
     known.set(name, defs);
   }
   const all = defs.filter((d) => !done.has(`${d.file}:${d.at}`));
@@ -621,7 +624,15 @@ export function findHandler(
   ref: HandlerRef,
 ): HandlerFacts | null {
   const place = locate(search, routeFile, ref);
-  if (!place) return null;
+  if (!place) {
+    // A controller without the action's method renders the action's view: it answers, and
+    // does nothing else that the code shows.
+    const implicit =
+      ref.file !== undefined && ref.file !== routeFile && search.texts(ref.file) !== undefined;
+    return implicit
+      ? { file: ref.file!, name: ref.name, reached: [ref.file!], called: [], ...bodiesDo([], '') }
+      : null;
+  }
   const kind = search.kindOf(place.file)!;
   const own = bodyAt(kind, search.texts(place.file)!, place.at);
   const bodies = [own];
@@ -636,7 +647,8 @@ export function findHandler(
       for (const { name, receiver } of calledNames(body)) {
         if (bodies.length >= 24) break;
         const key = (d: { file: string; at: number }) => `${d.file}:${d.at}`;
-        const close = defined(search, byHint(search, near, receiver, file), name);
+        // A class called is a constructor: its whole body is not what runs.
+        const close = defined(search, byHint(search, near, receiver, file), name, false);
         // Else anywhere in the repository, where one definition is left that is not this one.
         const found =
           close.find((d) => !done.has(key(d))) ??
