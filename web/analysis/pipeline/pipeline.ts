@@ -33,6 +33,7 @@ import { mountPrefixes, pythonOriginalName, resolveMountFile } from '../readers/
 import {
   nestApplications,
   nestModulePrefixes,
+  nestPathConstants,
   nestUnservedControllers,
   servedByNest,
   type NestServing,
@@ -220,6 +221,12 @@ function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFo
           () => deviseModules(models.map((path) => ({ path, text: analysed[path]! }))),
           new Map<string, string[]>(),
         );
+  const jsSources = sourcePaths
+    .filter((path) => languageOf(path) === 'js')
+    .map((path) => ({ path, text: analysed[path]! }));
+  const nestConstants = jsSources.some((f) => f.text.includes('@Controller'))
+    ? guard(() => nestPathConstants(jsSources), new Map<string, string>())
+    : undefined;
   const goMounts = new Map<string, RouteMount[]>();
   for (const path of sourcePaths)
     routes.set(
@@ -229,7 +236,7 @@ function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFo
           withHandlers(
             path,
             analysed[path]!,
-            guard(() => readRoutes(path, analysed[path]!, goConstants, devise), []),
+            guard(() => readRoutes(path, analysed[path]!, goConstants, devise, nestConstants), []),
           ),
         [],
       ),

@@ -25,6 +25,7 @@ export function readRoutes(
   text: string,
   goConstants?: ReadonlyMap<string, string>,
   deviseModels?: ReadonlyMap<string, string[]>,
+  nestConstants?: ReadonlyMap<string, string>,
 ): RouteFound[] {
   const kind = languageOf(path);
   if (kind === null || isTestPath(path)) return [];
@@ -60,7 +61,7 @@ export function readRoutes(
   else if (kind === 'go') {
     if (!goBuildIgnored(text)) add(goRoutes(path, clean, goConstants));
   } else if (kind === 'js') {
-    if (clean.includes('@Controller')) add(nestRoutes(clean));
+    if (clean.includes('@Controller')) add(nestRoutes(clean, nestConstants));
     add(callRoutes(clean));
     const byPath = fileRoutes(path, clean);
     if (byPath) found.push(...byPath);

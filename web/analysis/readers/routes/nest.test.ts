@@ -1,6 +1,11 @@
 import { describe, expect, it } from 'vitest';
 import { readRoutes } from './index';
-import { nestApplications, nestModulePrefixes, nestUnservedControllers } from './nest';
+import {
+  nestApplications,
+  nestModulePrefixes,
+  nestPathConstants,
+  nestUnservedControllers,
+} from './nest';
 
 const routes = (path: string, text: string) =>
   readRoutes(path, text).map((r) => `${r.method} ${r.path} @${r.line}`);
@@ -41,6 +46,50 @@ describe('NestJS routes', () => {
       ['DELETE /dogs/:id @3', 'DELETE /puppies/:id @3'],
     ],
   ])('%s', (_name, path, text, expected) => expect(routes(path, text)).toEqual(expected));
+});
+
+describe('NestJS paths given by names', () => {
+  // The enums and constants a repository keeps its paths in, each in a file of its own.
+  const files = [
+    {
+      path: 'src/common/routes.enum.ts',
+      text: "export enum ERoutes {\n  Auth = 'auth',\n  Users = \"users\",\n}\nexport const enum EAuth { Login = 'login', Me = 'me' }",
+    },
+    {
+      path: 'src/common/routes.ts',
+      text: "export const ROUTES = {\n  users: { base: 'people', one: ':id' },\n  'health': 'health',\n} as const;\nexport const ADMIN: string = 'admin';\nexport const TWICE = 'a';",
+    },
+    { path: 'src/other/twice.ts', text: "export const TWICE = 'b';" },
+  ];
+  const controller = (text: string) => ({ path: 'src/x.controller.ts', text });
+  const read = (text: string) => {
+    const constants = nestPathConstants([...files, controller(text)]);
+    return readRoutes('src/x.controller.ts', text, undefined, undefined, constants).map(
+      (r) => `${r.method} ${r.path} @${r.line}`,
+    );
+  };
+  it.each([
+    [
+      'members of string enums, on the controller and its methods',
+      '@Controller(ERoutes.Auth)\nclass A {\n  @Post(EAuth.Login)\n  l() {}\n  @Get(EAuth.Me)\n  m() {}\n}',
+      ['POST /auth/login @3', 'GET /auth/me @5'],
+    ],
+    [
+      'members of a constant object, nested ones included',
+      '@Controller(ROUTES.users.base)\nclass U {\n  @Get(ROUTES.users.one)\n  o() {}\n}',
+      ['GET /people/:id @3'],
+    ],
+    [
+      'a constant in the controller object and in arrays of paths',
+      "@Controller({ path: ADMIN, version: ['1', '2'] })\nclass B {\n  @Get([ROUTES.health, 'ping'])\n  h() {}\n}",
+      ['GET /admin/health @3', 'GET /admin/ping @3'],
+    ],
+    [
+      'a name two files bind to different texts gives no prefix',
+      "@Controller(TWICE)\nclass T {\n  @Get('x')\n  x() {}\n}",
+      ['GET /x @3'],
+    ],
+  ])('%s', (_name, text, expected) => expect(read(text)).toEqual(expected));
 });
 
 describe('NestJS applications', () => {

@@ -17,7 +17,6 @@ import {
 
 const nestDecorator = /@(Controller|Get|Post|Put|Patch|Delete|Head|Options|All|Version)\b/;
 const nestObjectPath = /\bpath\s*:\s*(['"`])([^'"`\n]*)\1/;
-const nestObjectPaths = /\bpath\s*:\s*(\[[^\]\n]*\]|(['"`])[^'"`\n]*\2)/;
 const nestObjectVersion = /\bversion\s*:\s*(\[[^\]\n]*\]|(['"`])[^'"`\n]*\2|VERSION_NEUTRAL\b)/;
 // Decorator arguments longer than this are no route's: an object that never closes, say.
 const decoratorArgumentsWindow = 2000;
@@ -53,7 +52,97 @@ function onlyDecorators(text: string, from: number, to: number): boolean {
   return true;
 }
 
-export function nestRoutes(text: string): Raw[] {
+const memberName = /^[A-Za-z_$][\w$]*(?:\s*\.\s*[A-Za-z_$][\w$]*)*$/;
+const pathDecorator = /@(?:Controller|Get|Post|Put|Patch|Delete|Head|Options|All)\s*\(/g;
+
+/**
+ * The paths a NestJS path value names: a quoted text, a name the repository binds to one
+ * (`ERoutes.Auth`, `ROUTES.users.list`, `USERS_PATH`), or an array of those. A name of no
+ * known text gives nothing.
+ */
+function nestPaths(value: string, constants: ReadonlyMap<string, string> | undefined): string[] {
+  const v = value.trim();
+  const one = (part: string): string | null => {
+    const p = part.trim();
+    const text = quotedText.exec(p);
+    if (text) return (text[2] as string).includes('${') ? null : (text[2] as string);
+    return memberName.test(p) ? (constants?.get(p.replace(/\s+/g, '')) ?? null) : null;
+  };
+  if (v.startsWith('[') && v.endsWith(']'))
+    return topLevelParts(v.slice(1, -1)).flatMap((p) => one(p) ?? []);
+  const first = v === '' ? null : one(firstArgument(v));
+  return first === null ? [] : [first];
+}
+
+/**
+ * The texts the repository binds names to where NestJS decorators take their path from a name:
+ * members of string enums (`enum ERoutes { Auth = 'auth' }` as `ERoutes.Auth`), constants
+ * (`const USERS = 'users'`) and the text members of constant objects, nested ones included
+ * (`const ROUTES = { users: { list: 'list' } } as const` as `ROUTES.users.list`). A name two
+ * files bind to different texts is left out.
+ */
+export function nestPathConstants(
+  files: readonly { path: string; text: string }[],
+): Map<string, string> {
+  const roots = new Set<string>();
+  for (const { path, text } of files) {
+    if (languageOf(path) !== 'js' || !text.includes('@Controller')) continue;
+    for (const m of text.matchAll(pathDecorator)) {
+      const after = text.slice(m.index + m[0].length, m.index + m[0].length + 200);
+      for (const name of after.matchAll(/(?:^|[[,:{]\s*)([A-Za-z_$][\w$]*)\s*[.,)\]}]/g))
+        roots.add(name[1] as string);
+    }
+  }
+  const out = new Map<string, string>();
+  const conflicting = new Set<string>();
+  const put = (name: string, value: string | null) => {
+    if (value === null) return;
+    if (out.has(name) && out.get(name) !== value) conflicting.add(name);
+    out.set(name, value);
+  };
+  const objectMembers = (name: string, body: string, depth: number) => {
+    if (depth > 4) return;
+    for (const part of topLevelParts(body)) {
+      const m = /^(['"]?)([A-Za-z_$][\w$]*)\1\s*:\s*([^]*)$/.exec(part);
+      if (!m) continue;
+      const key = `${name}.${m[2] as string}`;
+      const value = (m[3] as string).trim();
+      if (value.startsWith('{') && value.endsWith('}'))
+        objectMembers(key, value.slice(1, -1), depth + 1);
+      else put(key, textValue(value));
+    }
+  };
+  if (roots.size === 0) return out;
+  const declaration =
+    /\b(?:(?:const\s+)?enum\s+([A-Za-z_$][\w$]*)\s*\{|(?:const|let|var)\s+([A-Za-z_$][\w$]*)\s*(?::[^=\n]*)?=\s*)/g;
+  for (const { path, text } of files) {
+    if (languageOf(path) !== 'js' || ![...roots].some((r) => text.includes(r))) continue;
+    const clean = stripComments(text, 'slash');
+    for (const m of clean.matchAll(declaration)) {
+      const name = (m[1] ?? m[2]) as string;
+      if (!roots.has(name)) continue;
+      const end = m.index + m[0].length;
+      if (m[1] !== undefined) {
+        const close = matchingClose(clean, end - 1, end + 20_000);
+        if (close < 0) continue;
+        for (const part of topLevelParts(clean.slice(end, close))) {
+          const member = /^([A-Za-z_$][\w$]*)\s*=\s*([^]*)$/.exec(part);
+          if (member) put(`${name}.${member[1] as string}`, textValue(member[2] as string));
+        }
+      } else if (clean[end] === '{') {
+        const close = matchingClose(clean, end, end + 20_000);
+        if (close > 0) objectMembers(name, clean.slice(end + 1, close), 0);
+      } else {
+        const value = /^[^;\n]+/.exec(clean.slice(end))?.[0] ?? '';
+        put(name, textValue(value.replace(/\s+as\s+const\s*$/, '')));
+      }
+    }
+  }
+  for (const name of conflicting) out.delete(name);
+  return out;
+}
+
+export function nestRoutes(text: string, constants?: ReadonlyMap<string, string>): Raw[] {
   const out: Raw[] = [];
   let prefixes = [''];
   let controllerVersions: string[] | undefined;
@@ -73,13 +162,10 @@ export function nestRoutes(text: string): Raw[] {
     readTo = open + (args?.length ?? 0);
     const inner = args === null ? '' : args.slice(1, -1);
     // A path or an array of paths (`@Get(['a', 'b'])`), each served by the one handler.
-    const paths = (value: string) => {
-      const words = quotedWords(value);
-      return value.trimStart().startsWith('[') ? words : words.slice(0, 1);
-    };
+    const paths = (value: string) => nestPaths(value, constants);
     if (m[1] === 'Controller') {
       const object = inner.trimStart().startsWith('{');
-      const declared = object ? (nestObjectPaths.exec(inner)?.[1] ?? '') : inner;
+      const declared = object ? (topLevelValue(inner.trim().slice(1, -1), 'path') ?? '') : inner;
       prefixes = paths(declared);
       if (prefixes.length === 0) prefixes = [''];
       const version = object ? nestObjectVersion.exec(inner) : null;
