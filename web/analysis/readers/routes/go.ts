@@ -25,6 +25,8 @@ interface GoEvent {
     | 'scope'
     | 'chiMount'
     | 'chiMountVar'
+    | 'gorillaRoute'
+    | 'gorillaSub'
     | 'call';
   m: RegExpExecArray;
 }
@@ -55,6 +57,19 @@ const goMatch = new RegExp(
 );
 // net/http, chi and gorilla/mux: a pattern `[METHOD ][HOST]/path`, or a path and `.Methods(…)`.
 const goHandle = new RegExp(String.raw`(${chain})\.(HandleFunc|Handle)\(\s*(${expr})\s*,`);
+// gorilla/mux builds a route by a chain of matchers ended by its handler
+// (`r.Methods("GET").Path("/x").HandlerFunc(h)`, `r.Path("/x").Methods("GET").Handler(h)`), or a
+// sub-router (`s := r.PathPrefix("/api").Subrouter()`, `r.Host("…").Subrouter()`) whose routes are
+// under the prefix as texts joined.
+const gorillaArgs = String.raw`\([^()\n]*(?:\([^()\n]*\)[^()\n]*)*\)`;
+const gorillaMatcher = String.raw`\.\s*(?:Methods|Path|PathPrefix|Host|Schemes|Headers|HeadersRegexp|Queries|Name|MatcherFunc)${gorillaArgs}`;
+const goGorillaRoute = new RegExp(
+  String.raw`(${chain})((?:${gorillaMatcher})+)\.\s*(?:HandlerFunc|Handler)\(`,
+);
+const goGorillaSub = new RegExp(
+  String.raw`(${chain})\s*:?=\s*(${chain})((?:${gorillaMatcher})+)\.\s*Subrouter\(\s*\)`,
+);
+const gorillaCall = /\.\s*(Methods|Path|PathPrefix)\(([^()\n]*(?:\([^()\n]*\)[^()\n]*)*)\)/g;
 // `r.Route("/p", func(r chi.Router) {`: the function's routes are under the receiver's "/p".
 const goScope = new RegExp(
   String.raw`(${chain})\.Route\(\s*(${expr})\s*,\s*func\s*\(\s*([A-Za-z_]\w*)\s+[\w.*]+\s*\)\s*\{`,
@@ -94,6 +109,8 @@ function goEvents(text: string, withCalls: boolean): GoEvent[] {
     ['scope', goScope, '.Route('],
     ['chiMount', goChiMount, '.Mount('],
     ['chiMountVar', goChiMountVar, '.Mount('],
+    ['gorillaRoute', goGorillaRoute, 'Handler'],
+    ['gorillaSub', goGorillaSub, '.Subrouter('],
   ];
   for (const [kind, re, needs] of tries) {
     if (needs !== null && !text.includes(needs)) continue;
@@ -119,6 +136,19 @@ export function goTextConstants(clean: string): Map<string, string> {
     const line = clean.slice(before + 1, at + m[0].length);
     if (!/^(?:const|var)\b/.test(line.trimStart()) && !inDeclarationBlock(clean, at)) continue;
     out.set(m[1] as string, m[2] as string);
+  }
+  // A function that builds a path from its argument (`func route(p string) string { return
+  // "/api/v1" + p }`): kept under its name and "(" with the argument written as "\0", for
+  // `goPathValue` to read `route("/x")` one level deep.
+  const builder =
+    /^func[ \t]+([A-Za-z_]\w*)[ \t]*\([ \t]*([A-Za-z_]\w*)[ \t]+string[ \t]*\)[ \t]*string[ \t]*\{\s*return[ \t]+([^\n;{}]+?)\s*\}/gm;
+  for (const m of clean.matchAll(builder)) {
+    const param = new RegExp(String.raw`\b${m[2] as string}\b`, 'g');
+    const body = (m[3] as string).trim();
+    // Only texts, names and the argument joined: a body that calls anything else is not read.
+    const calls = [...body.matchAll(/([A-Za-z_][\w.]*)\(/g)].map((c) => c[1]);
+    if (!param.test(body) || calls.some((c) => c !== 'path.Join' && c !== 'fmt.Sprintf')) continue;
+    out.set(`${m[1] as string}(`, body.replace(param, '\0'));
   }
   return out;
 }
@@ -153,7 +183,9 @@ export function goPathValue(
     let i = 0;
     let failed = false;
     const out = (sprintf[1] as string).replace(/%[sdv]/g, () => {
-      const v = goNameValue(args[i++] ?? '', constants);
+      const arg = args[i++] ?? '';
+      const text = /^"([^"\n]*)"$/.exec(arg);
+      const v = text ? (text[1] as string) : goNameValue(arg, constants);
       if (v === null) failed = true;
       return v ?? '';
     });
@@ -181,7 +213,7 @@ export function goPathValue(
       known = true;
       continue;
     }
-    const v = goNameValue(part, constants);
+    const v = goNameValue(part, constants) ?? goBuiltPath(part, constants);
     if (v !== null) {
       out += v;
       known = true;
@@ -191,6 +223,21 @@ export function goPathValue(
 }
 
 const goOperand = new RegExp(operand, 'g');
+
+/** `route("/x")` of a path-building function (see `goTextConstants`), its argument a text or name. */
+function goBuiltPath(call: string, constants: ReadonlyMap<string, string> | undefined) {
+  const m = /^([A-Za-z_][\w.]*)\(\s*("[^"\n]*"|[A-Za-z_][\w.]*)\s*\)$/.exec(call);
+  if (!m) return null;
+  const name = m[1] as string;
+  const body = constants?.get(`${name.slice(name.lastIndexOf('.') + 1)}(`);
+  if (body === undefined) return null;
+  const arg = m[2] as string;
+  // The argument is read first, so the function's body is the only level followed.
+  const argValue = arg.startsWith('"') ? arg : goNameValue(arg, constants);
+  if (argValue === null) return null;
+  const text = arg.startsWith('"') ? arg : JSON.stringify(argValue);
+  return goPathValue(body.split('\0').join(text), constants);
+}
 
 function goNameValue(name: string, constants: ReadonlyMap<string, string> | undefined) {
   if (!/^[A-Za-z_][\w.]*$/.test(name)) return null;
@@ -444,14 +491,53 @@ export function goRoutes(
       const parsed = pattern === null ? null : goPattern(pattern);
       if (parsed === null) continue;
       const end = e.at + m[0].length;
-      const after = /^[^;\n]*?\)\s*\.Methods\(([^)]*)\)/.exec(text.slice(end, end + 300));
+      // gorilla/mux: `.Methods(…)` after the handler, other matchers (`.Name("x")`) between,
+      // on the same line or the next ones.
+      const after =
+        /^[^;\n]*?\)((?:\s*\.\s*(?:Name|Schemes|Host|Headers|Queries)\([^()\n]*\))*)\s*\.\s*Methods\(([^)]*)\)/.exec(
+          text.slice(end, end + 300),
+        );
       const listed = after
-        ? [...(after[1] as string).matchAll(httpMethods)].map((x) =>
+        ? [...(after[2] as string).matchAll(httpMethods)].map((x) =>
             ((x[1] ?? x[2]) as string).toUpperCase(),
           )
         : [];
       const methods = parsed.method !== null ? [parsed.method] : listed;
       add(m[1] as string, methods.length > 0 ? methods : ['ANY'], parsed.path, e.at, false);
+    } else if (e.kind === 'gorillaRoute' || e.kind === 'gorillaSub') {
+      const sub = e.kind === 'gorillaSub';
+      let path: string | null = null;
+      const methods: string[] = [];
+      for (const c of (m[sub ? 3 : 2] as string).matchAll(gorillaCall)) {
+        if (c[1] === 'Methods') {
+          for (const x of (c[2] as string).matchAll(httpMethods))
+            methods.push(((x[1] ?? x[2]) as string).toUpperCase());
+          continue;
+        }
+        // A sub-router's prefix may be read at run time (a base path of the settings).
+        const v = sub ? prefixValue(c[2] as string) : value(c[2] as string);
+        path = v === null || !validGoPath(v) || path !== null ? null : v;
+        if (path === null) break;
+      }
+      if (sub) {
+        const base = prefixes.of(m[2] as string);
+        // Host, scheme or header matchers alone keep the router's prefix.
+        const noPath = !/\.\s*Path(?:Prefix)?\(/.test(m[3] as string);
+        prefixes.set(
+          m[1] as string,
+          base === null
+            ? null
+            : noPath
+              ? base
+              : path === null
+                ? null
+                : path === ''
+                  ? base
+                  : joinServed(base, path),
+        );
+      } else if (path !== null && path !== '') {
+        add(m[1] as string, methods.length > 0 ? methods : ['ANY'], path, e.at, true);
+      }
     }
   }
   return out;
