@@ -1,32 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { analyzeProject } from './pipeline';
-
-type Repo = Record<string, string>;
-
-const repo = {
-  owner: 'o',
-  name: 'site',
-  branch: 'main',
-  sha: 'abcdef1234',
-  private: false,
-  description: null,
-};
-
-function endpoints(files: Repo): string[] {
-  const tree = Object.entries(files).map(([path, text]) => ({
-    path,
-    type: 'blob',
-    size: text.length,
-  }));
-  const m = analyzeProject({
-    repo,
-    tree,
-    files,
-    truncated: false,
-    generatedAt: '2026-01-01T00:00:00.000Z',
-  });
-  return m.endpoints.map((e) => `${e.method} ${e.path} ${e.file}:${e.line}`);
-}
+import { endpoints, type Repo } from './__fixtures__/endpoints';
 
 const lines = (...l: string[]) => l.join('\n');
 const manage = { 'manage.py': 'import django\n' };

@@ -41,6 +41,7 @@ import {
 import { filePrefixes } from '../readers/routes/php';
 import { deviseModules } from '../readers/routes/ruby';
 import {
+  prefixOf,
   pythonOwnPrefix,
   pythonRouteReceivers,
   pythonTextConstants,
@@ -49,13 +50,7 @@ import {
   type PyOutside,
   type ViewsetRoutes,
 } from '../readers/routes/python';
-import {
-  joinRoute,
-  joinServed,
-  normMountPrefix,
-  type RouteFound,
-  type RouteMount,
-} from '../readers/routes/shared';
+import { joinRoute, joinServed, type RouteFound, type RouteMount } from '../readers/routes/shared';
 import type { CodeDetails } from '../readers/codeDetails';
 import { matchEndpoint, readCalls } from '../readers/calls';
 import { readCodeDetails } from '../readers/codeDetails';
@@ -228,6 +223,11 @@ function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFo
     ? guard(() => nestPathConstants(jsSources), new Map<string, string>())
     : undefined;
   const goMounts = new Map<string, RouteMount[]>();
+  const sources = sourcePaths.map((path) => ({ path, text: analysed[path]! }));
+  // Python prefixes written as expressions are read through the repository's text constants.
+  let pyConstants: Map<string, string> | null = null;
+  const constants = () =>
+    (pyConstants ??= guard(() => pythonTextConstants(sources), new Map<string, string>()));
   for (const path of sourcePaths)
     routes.set(
       path,
@@ -236,15 +236,24 @@ function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFo
           withHandlers(
             path,
             analysed[path]!,
-            guard(() => readRoutes(path, analysed[path]!, goConstants, devise, nestConstants), []),
+            guard(
+              () =>
+                readRoutes(
+                  path,
+                  analysed[path]!,
+                  path.endsWith('.py') ? constants() : goConstants,
+                  devise,
+                  nestConstants,
+                ),
+              [],
+            ),
           ),
         [],
       ),
     );
   const mounted = new Map<string, { file: string; prefix: string }[]>();
-  const sources = sourcePaths.map((path) => ({ path, text: analysed[path]! }));
-  let constants: Map<string, string> | null = null;
   const read = (file: string): string | undefined => analysed[file];
+  const ownReplaced = new Map<string, string>();
   for (const path of sourcePaths) {
     const text = analysed[path]!;
     if (path.endsWith('.go')) {
@@ -259,13 +268,45 @@ function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFo
       if (!target || target === path || !sourceSet.has(target)) continue;
       if (mount.func) continue;
       let prefix = mount.prefix;
-      if (mount.prefixName !== undefined) {
-        constants ??= guard(() => pythonTextConstants(sources), new Map<string, string>());
-        prefix += normMountPrefix(constants.get(mount.prefixName.split('.').pop()!) ?? '');
+      if (mount.prefixExpr !== undefined)
+        prefix += guard(() => prefixOf(mount.prefixExpr!, constants()), null) ?? '';
+      // A Flask `url_prefix` or RESTX namespace `path` given where it is mounted replaces the
+      // one the blueprint or namespace is made with, which its routes were read under.
+      if (mount.replacesOwn && mount.name !== null) {
+        const name = mount.name.includes('.')
+          ? mount.name.split('.').pop()!
+          : guard(() => pythonOriginalName(text, mount.name!), mount.name);
+        const own = guard(() => pythonOwnPrefix(analysed[target] ?? '', name, constants()), '');
+        if (own !== '') ownReplaced.set(target, own);
       }
       mounted.set(path, [...(mounted.get(path) ?? []), { file: target, prefix }]);
     }
   }
+  // What a replaced blueprint or namespace mounts in turn is under the prefix that replaced
+  // its own, not under its own.
+  for (const [file, own] of ownReplaced) {
+    const edges = mounted.get(file);
+    if (edges === undefined) continue;
+    mounted.set(
+      file,
+      edges.map((e) =>
+        e.prefix === own || e.prefix.startsWith(own + '/')
+          ? { ...e, prefix: e.prefix.slice(own.length) }
+          : e,
+      ),
+    );
+  }
+  for (const [file, own] of ownReplaced)
+    routes.set(
+      file,
+      (routes.get(file) ?? []).map((r) =>
+        r.path === own
+          ? { ...r, path: '/', bare: true }
+          : r.path.startsWith(own + '/')
+            ? { ...r, path: r.path.slice(own.length) }
+            : r,
+      ),
+    );
   const putUnder = (file: string, prefix: string, served = false) => {
     if (!prefix) return;
     routes.set(
@@ -290,7 +331,10 @@ function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFo
       const maker = guard(() => resolveMountFile(path, text, named, resolver), null);
       if (maker === null) continue;
       const prefix =
-        (prefixes.get(maker) ?? '') + guard(() => pythonOwnPrefix(analysed[maker] ?? '', name), '');
+        (prefixes.get(maker) ?? '') +
+        (ownReplaced.has(maker)
+          ? ''
+          : guard(() => pythonOwnPrefix(analysed[maker] ?? '', name, constants()), ''));
       if (prefix !== '') putUnder(path, prefix, true);
       break;
     }

@@ -23,7 +23,7 @@ const uiComponent = /\.(tsx|jsx|vue|svelte)$/i;
 export function readRoutes(
   path: string,
   text: string,
-  goConstants?: ReadonlyMap<string, string>,
+  constants?: ReadonlyMap<string, string>,
   deviseModels?: ReadonlyMap<string, string[]>,
   nestConstants?: ReadonlyMap<string, string>,
 ): RouteFound[] {
@@ -50,7 +50,7 @@ export function readRoutes(
         ...(r.served ? { served: true } : {}),
       });
   };
-  if (kind === 'py') add(pythonRoutes(path, blankTripleQuoted(clean)));
+  if (kind === 'py') add(pythonRoutes(path, blankTripleQuoted(clean), constants));
   else if (kind === 'rb')
     found = railsRoutes(path, clean, deviseModels).map((r) => ({
       ...r,
@@ -59,7 +59,7 @@ export function readRoutes(
   else if (kind === 'php') add(phpRoutes(clean));
   else if (kind === 'jvm') add(springRoutes(clean));
   else if (kind === 'go') {
-    if (!goBuildIgnored(text)) add(goRoutes(path, clean, goConstants));
+    if (!goBuildIgnored(text)) add(goRoutes(path, clean, constants));
   } else if (kind === 'js') {
     if (clean.includes('@Controller')) add(nestRoutes(clean, nestConstants));
     add(callRoutes(clean));

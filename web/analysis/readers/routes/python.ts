@@ -2,7 +2,7 @@
 // and URL lists a file includes under a prefix, the names prefixes are given by, and the
 // methods a Django view serves.
 
-import { matchingClose, scan, wordStart } from '../../text/scan';
+import { matchingClose, matchingCloses, scan, stringEnd, wordStart } from '../../text/scan';
 import { isTestPath } from '../fileChoice';
 import { baseName, languageOf, stripComments } from '../../text/text';
 import {
@@ -14,8 +14,10 @@ import {
   type RouteMount,
 } from './shared';
 
+// A route decorator, then (after any other decorators) the function or class it routes.
 const routeDecorator =
-  /@\w+\.(get|post|put|patch|delete|route)\(\s*(['"])([^'"\n]*)\2([\s\S]*?)\)[ \t]*\r?\n\s*(?=@|(?:async\s+)?def\b)/;
+  /@\w+\.(get|post|put|patch|delete|head|options|route|api_route)\(\s*(['"])([^'"\n]*)\2([\s\S]*?)\)[ \t]*\r?\n\s*(?=@|(?:async\s+)?def\b|class\b)/;
+const decoratedTarget = /^\s*(?:@[^\n]*\n\s*)*(?:(?:async\s+)?def|(class))\s+([A-Za-z_]\w*)/;
 const urlStart = /re_?path\(|url\(|path\(/g;
 const urlPattern = /(?:re_?path|url|path)\(\s*r?(['"])([^'"\n]*)\1/;
 // The view after a URL's pattern, and the methods `as_view({…})` maps, if it does.
@@ -25,30 +27,62 @@ const registerStart = /\.register\(/g;
 const registerPattern =
   /\.register\(\s*r?(['"])([^'"\n]*)\1\s*,\s*([A-Za-z_]\w*(?:\.[A-Za-z_]\w*)*)/;
 
-const routerStart = /APIRouter\(|Blueprint\(/g;
-const routerMade =
-  /([A-Za-z_]\w*)\s*(?::[^=\n]*)?=\s*(?:[A-Za-z_][\w.]*\.)?(APIRouter|Blueprint)\($/;
+const routerStart = /APIRouter\(|Blueprint\(|Namespace\(|namespace\(|Api\(/g;
+const routerName = /^[ \t]*(?:[A-Za-z_]\w*\.)*([A-Za-z_]\w*)[ \t]*(?::[^=\n]*)?$/;
+const routerQualifier = /^[ \t]*(?:([A-Za-z_][\w.]*)\.)?$/;
+
+/**
+ * The name a router made at `at` is bound to on its line (`items: APIRouter = fastapi.`
+ * before `APIRouter(` gives "items", qualified by "fastapi"), or null. Each pattern is tried
+ * at one place of at most one line's start, so a long line of calls is read in linear time.
+ */
+function boundAt(text: string, at: number): { name: string; qualifier?: string } | null {
+  const before = text.slice(Math.max(0, at - 200), at);
+  const line = before.slice(before.lastIndexOf('\n') + 1);
+  const eq = line.lastIndexOf('=');
+  if (eq <= 0 || '=!<>'.includes(line[eq - 1] as string)) return null;
+  const qualifier = routerQualifier.exec(line.slice(eq + 1));
+  const name = qualifier ? routerName.exec(line.slice(0, eq)) : null;
+  if (!qualifier || !name) return null;
+  return { name: name[1] as string, ...(qualifier[1] ? { qualifier: qualifier[1] } : {}) };
+}
 
 /**
  * The routers a Python text makes with a prefix of their own (`APIRouter(prefix=…)`,
- * `Blueprint(…, url_prefix=…)`), in text order, each with the offset where it is made.
+ * `Blueprint(…, url_prefix=…)`, a Flask-RESTX `Namespace("cats")`, served at "/cats" unless
+ * given a `path`, an `Api(bp, prefix=…)`, which also serves under its blueprint's prefix), in
+ * text order, each with the offset where it is made. A prefix written as an expression is
+ * taken as far as `constants` (the repository's text constants) allow.
  */
-function pythonRouterPrefixes(text: string): { name: string; prefix: string; at: number }[] {
-  if (!text.includes('APIRouter(') && !text.includes('Blueprint(')) return [];
+function pythonRouterPrefixes(
+  text: string,
+  constants?: ReadonlyMap<string, string>,
+): { name: string; prefix: string; at: number }[] {
+  if (!/APIRouter\(|Blueprint\(|amespace\(|Api\(/.test(text)) return [];
   const out: { name: string; prefix: string; at: number }[] = [];
   for (const { index, m } of scan(text, routerStart, routerStart, { window: 20 })) {
     const open = index + m[0].length - 1;
     // The name it is given, on the same line before the call.
-    const lineStart = text.lastIndexOf('\n', index) + 1;
-    const made = routerMade.exec(text.slice(Math.max(lineStart, index - 200), open + 1));
+    const made = boundAt(text, index);
     if (!made) continue;
     const close = findClose(text, open, 2000);
     if (close < 0) continue;
-    const key = made[2] === 'APIRouter' ? 'prefix' : 'url_prefix';
-    const prefix = new RegExp(`\\b${key}\\s*=\\s*(['"])([^'"\\n]*)\\1`).exec(
-      text.slice(open + 1, close),
-    );
-    if (prefix) out.push({ name: made[1] as string, prefix: prefix[2] as string, at: index });
+    const kind = m[0].slice(0, -1);
+    const args = callArguments(text.slice(open + 1, close));
+    const key = { APIRouter: 'prefix', Blueprint: 'url_prefix', Api: 'prefix' }[kind] ?? 'path';
+    const given = args.named.get(key);
+    let prefix = given === undefined ? null : prefixOf(given, constants);
+    if (prefix === null && (kind === 'Namespace' || kind === 'namespace')) {
+      const first = literal(args.positional[0] ?? args.named.get('name') ?? '');
+      if (first !== null) prefix = `/${first}`;
+    }
+    // An `Api(bp)` serves under its blueprint's prefix, an `api.namespace(…)` under its Api's.
+    const parent = kind === 'Api' ? (args.positional[0] ?? args.named.get('app')) : made.qualifier;
+    if (kind === 'Api' || kind === 'namespace') {
+      const above = out.findLast((r) => r.name === parent)?.prefix ?? '';
+      prefix = above + (prefix ?? '');
+    }
+    if (prefix) out.push({ name: made.name, prefix, at: index });
   }
   return out;
 }
@@ -231,39 +265,69 @@ export function pythonRouteReceivers(text: string): string[] {
 }
 
 /** The prefix a Python text's own router `name` is made with, or ''. */
-export function pythonOwnPrefix(text: string, name: string): string {
-  const made = pythonRouterPrefixes(blankTripleQuoted(stripComments(text, 'hash')));
+export function pythonOwnPrefix(
+  text: string,
+  name: string,
+  constants?: ReadonlyMap<string, string>,
+): string {
+  const made = pythonRouterPrefixes(blankTripleQuoted(stripComments(text, 'hash')), constants);
   return normMountPrefix(made.find((r) => r.name === name)?.prefix ?? '');
 }
 
-export function pythonRoutes(path: string, text: string): Raw[] {
+export function pythonRoutes(
+  path: string,
+  text: string,
+  constants?: ReadonlyMap<string, string>,
+): Raw[] {
   const out: Raw[] = [];
   // A route of a router made with its own prefix is served under that prefix.
-  const routers = pythonRouterPrefixes(text);
+  const routers = pythonRouterPrefixes(text, constants);
   const prefixes = new Map<string, string>();
   let made = 0;
-  const under = (at: number, route: string): string => {
+  const under = (at: number, route: string, receiver: string | undefined): string => {
     for (; made < routers.length && (routers[made] as { at: number }).at < at; made++) {
       const r = routers[made] as { name: string; prefix: string };
       prefixes.set(r.name, r.prefix);
     }
-    if (prefixes.size === 0) return route;
-    const receiver = /^@(\w+)\./.exec(text.slice(at, at + 100));
-    const prefix = receiver ? prefixes.get(receiver[1] as string) : undefined;
+    if (prefixes.size === 0 || receiver === undefined) return route;
+    const prefix = prefixes.get(receiver);
     return prefix === undefined ? route : joinServed(prefix, route);
   };
+  const put = (method: string, route: string, at: number, view?: string) =>
+    out.push({
+      method,
+      path: route,
+      at,
+      ...(view !== undefined ? { view } : {}),
+      ...(route === '' ? { bare: true } : {}),
+    });
   for (const { index, m } of scan(text, decoratorStart, routeDecorator, { window: 1500 })) {
     const verb = m[1] as string;
-    const route = under(index, m[3] as string);
-    if (verb !== 'route') {
-      out.push({ method: verb, path: route, at: index, ...(route === '' ? { bare: true } : {}) });
+    const receiver = /^@(\w+)\./.exec(text.slice(index, index + 100))?.[1];
+    const target = decoratedTarget.exec(
+      text.slice(index + m[0].length, index + m[0].length + 1500),
+    );
+    if (target?.[1] !== undefined) {
+      // A class routed by a Flask-RESTX/RESTPlus `@ns.route("/a", "/b")`: a resource whose
+      // `get`/`post`/… methods are what it serves, at each of the paths given.
+      const rest = callArguments(`'${m[3] as string}'${m[4] as string}`).positional;
+      for (const p of rest) {
+        const route = literal(p);
+        if (route !== null) put('ANY', under(index, route, receiver), index, target[2] as string);
+      }
+      continue;
+    }
+    const route = under(index, m[3] as string, receiver);
+    if (verb !== 'route' && verb !== 'api_route') {
+      put(verb, route, index);
       continue;
     }
     const methods = /methods\s*=\s*[[(]([^\])]*)[\])]/.exec(m[4] as string);
-    const list = methods ? quotedWords(methods[1] as string) : ['GET'];
-    for (const method of list)
-      out.push({ method, path: route, at: index, ...(route === '' ? { bare: true } : {}) });
+    for (const method of methods ? quotedWords(methods[1] as string) : ['GET'])
+      put(method, route, index);
   }
+  for (const r of pythonCallRoutes(text))
+    put(r.method, under(r.at, r.path, r.receiver), r.at, r.view);
   if (baseName(path) === 'urls.py') {
     const includes: { after: number; prefix: string }[] = [];
     const found: RouterRaw[] = [];
@@ -325,15 +389,24 @@ const includePattern =
   /(?:re_path|path|url)\(\s*r?(['"])([^'"]*)\1\s*,\s*include\(\s*(?:(['"])([^'"]+)\3|\(\s*(['"])([^'"]+)\5)/;
 
 /**
- * The ".include_router(" and ".register_blueprint(" calls of a Python text with their opening
- * brackets, in order, as a search for either finds them: each name is looked for on its own,
- * which is much faster than trying the two at every dot.
+ * The calls of a Python text that mount a router or an application (".include_router(",
+ * ".register_blueprint(", ".add_namespace(", ".mount(", Starlette's "Mount("), with their
+ * opening brackets, in order, as a search for each finds them: each name is looked for on
+ * its own, which is much faster than trying them all at every dot.
  */
-function pyRouterCalls(text: string): { index: number; open: number }[] {
-  const found: { index: number; open: number }[] = [];
-  for (const call of ['.include_router(', '.register_blueprint(']) {
-    for (let at = text.indexOf(call); at >= 0; at = text.indexOf(call, at + call.length))
-      found.push({ index: at, open: at + call.length - 1 });
+function pyRouterCalls(text: string): { index: number; open: number; call: string }[] {
+  const found: { index: number; open: number; call: string }[] = [];
+  for (const call of [
+    '.include_router(',
+    '.register_blueprint(',
+    '.add_namespace(',
+    '.mount(',
+    'Mount(',
+  ]) {
+    for (let at = text.indexOf(call); at >= 0; at = text.indexOf(call, at + call.length)) {
+      if (call === 'Mount(' && at > 0 && /[\w.]/.test(text[at - 1] as string)) continue;
+      found.push({ index: at, open: at + call.length - 1, call });
+    }
   }
   return found.sort((a, b) => a.index - b.index);
 }
@@ -343,27 +416,44 @@ export function pythonMounts(clean: string, line: (at: number) => number): Route
   const out: RouteMount[] = [];
   // A router that has a prefix of its own passes it on to the routers it includes.
   const own = pythonRouterPrefixes(clean);
-  for (const { index, open } of pyRouterCalls(clean)) {
+  for (const { index, open, call } of pyRouterCalls(clean)) {
     const receiver = /(\w+)$/.exec(clean.slice(Math.max(0, index - 100), index))?.[1];
     let outer = '';
     for (const r of own) if (r.at < index && r.name === receiver) outer = normMountPrefix(r.prefix);
-    const close = findClose(clean, open, 400);
+    const close = findClose(clean, open, 2000);
     if (close < 0) continue;
-    const args = clean.slice(open + 1, close);
-    const name = /^\s*([A-Za-z_][\w.]*)/.exec(args);
+    const args = callArguments(clean.slice(open + 1, close));
+    // An application mounted at a path (`app.mount("/v1", v1.app)`, `Mount("/v1", app=v1)`)
+    // or a router included with a prefix (`prefix=`, `url_prefix=`, a namespace's `path=`).
+    const mountsApp = call === '.mount(' || call === 'Mount(';
+    const target = mountsApp
+      ? (args.named.get('app') ?? args.positional[1])
+      : (args.positional[0] ??
+        args.named.get('router') ??
+        args.named.get('blueprint') ??
+        args.named.get('ns'));
+    const name = /^([A-Za-z_][\w.]*)\s*(?:\(|$)/.exec(target ?? '');
     if (!name) continue;
-    const prefix = /\b(?:prefix|url_prefix)\s*=\s*(['"])([^'"]*)\1/.exec(args);
-    // A prefix given by a name (`prefix=settings.API_V1_STR`) is looked up in the repository.
-    const named = prefix
-      ? null
-      : /\b(?:prefix|url_prefix)\s*=\s*([A-Za-z_][\w.]*)\s*(?:,|$)/.exec(args);
+    const given = mountsApp
+      ? (args.positional[0] ?? args.named.get('path'))
+      : call === '.add_namespace('
+        ? (args.named.get('path') ?? args.positional[1])
+        : (args.named.get('prefix') ?? args.named.get('url_prefix'));
+    const text = given === undefined ? '' : literal(given);
+    if (mountsApp && !(text ?? '/').startsWith('/')) continue;
     out.push({
-      prefix: outer + normMountPrefix(prefix ? (prefix[2] as string) : ''),
+      prefix: outer + normMountPrefix(text ?? ''),
       line: line(index),
       name: name[1] as string,
       spec: null,
       func: '',
-      ...(named ? { prefixName: named[1] as string } : {}),
+      // A prefix given by an expression (`prefix=settings.API_V1_STR`) is read in the pipeline,
+      // with the repository's constants.
+      ...(given !== undefined && text === null ? { prefixExpr: given } : {}),
+      // Flask's `url_prefix` and a namespace's `path` replace the blueprint's or namespace's own.
+      ...(given !== undefined && (call === '.register_blueprint(' || call === '.add_namespace(')
+        ? { replacesOwn: true }
+        : {}),
     });
   }
   // Most Python files include no URL list: the call is looked for only where "include(" is
@@ -799,3 +889,179 @@ export function pythonViewsetRoutes(
       .filter((e) => e.methods.length > 0),
   };
 }
+
+/**
+ * The top-level arguments of a call, from the text between its brackets: the positional ones
+ * in order and the keyword ones by name, each as written (brackets and strings kept whole).
+ */
+function callArguments(args: string): { positional: string[]; named: Map<string, string> } {
+  const positional: string[] = [];
+  const named = new Map<string, string>();
+  const take = (part: string) => {
+    const p = part.trim();
+    if (p === '') return;
+    const kw = /^([A-Za-z_]\w*)\s*=(?!=)\s*([\s\S]*)$/.exec(p);
+    if (kw) named.set(kw[1] as string, (kw[2] as string).trim());
+    else positional.push(p);
+  };
+  for (const part of splitTopLevel(args, ',')) take(part);
+  return { positional, named };
+}
+
+/** The text a Python string literal holds (raw and byte prefixes allowed), or null. */
+function literal(expr: string): string | null {
+  const m = /^[rRbBuU]?(['"])([^'"\n]*)\1$/.exec(expr.trim());
+  return m ? (m[2] as string) : null;
+}
+
+/**
+ * A path prefix written as a Python expression: a text, an f-string, a name, or a sum of them
+ * (`settings.API_V1_STR`, `env.base_path() + "/api/v1"`, `f"{BASE}/v2"`). A name is read
+ * through one level: the repository's text constant of its last part. When one cannot be
+ * read, only the texts after it are kept, as the known tail of the prefix (a path shorter than
+ * the true one, never another one), and only where that tail starts a segment; null when
+ * nothing is known.
+ */
+export function prefixOf(expr: string, constants?: ReadonlyMap<string, string>): string | null {
+  const parts: (string | null)[] = [];
+  for (const term of splitTopLevel(expr, '+')) {
+    const t = term.trim();
+    const text = literal(t);
+    if (text !== null) {
+      parts.push(text);
+      continue;
+    }
+    const f = /^[fF][rR]?(['"])([^'"\n]*)\1$/.exec(t);
+    if (f) {
+      for (const piece of (f[2] as string).split(/(\{[^{}]*\})/))
+        parts.push(piece.startsWith('{') ? nameValue(piece.slice(1, -1), constants) : piece);
+      continue;
+    }
+    parts.push(nameValue(t, constants));
+  }
+  const unknown = parts.lastIndexOf(null);
+  const tail = parts.slice(unknown + 1).join('');
+  if (unknown >= 0 && !tail.startsWith('/')) return null;
+  return normMountPrefix(tail);
+}
+
+function nameValue(expr: string, constants?: ReadonlyMap<string, string>): string | null {
+  const name = /^([A-Za-z_][\w.]*)(?:\(\s*\))?$/.exec(expr.trim());
+  if (!name) return null;
+  return constants?.get((name[1] as string).split('.').pop() as string) ?? null;
+}
+
+function splitTopLevel(text: string, separator: string): string[] {
+  const out: string[] = [];
+  let depth = 0;
+  let from = 0;
+  for (let i = 0; i < text.length; i++) {
+    const c = text[i] as string;
+    if (c === '"' || c === "'") i = stringEnd(text, i);
+    else if (c === '(' || c === '[' || c === '{') depth++;
+    else if (c === ')' || c === ']' || c === '}') depth--;
+    else if (c === separator && depth === 0) {
+      out.push(text.slice(from, i));
+      from = i + 1;
+    }
+  }
+  out.push(text.slice(from));
+  return out;
+}
+
+const callRouteStart = /\.add_url_rule\(|\.add_api_route\(|\.add_resource\(|\bRoute\(|\bMount\(/g;
+
+interface CallRoute {
+  method: string;
+  path: string;
+  at: number;
+  receiver?: string;
+  view?: string;
+}
+
+/**
+ * Routes a Python text declares by calls: Flask's `add_url_rule(rule, endpoint, view_func,
+ * methods=…)` (a class view's `as_view()` serves its class's methods), FastAPI's
+ * `add_api_route(path, endpoint, methods=…)`, Flask-RESTful/RESTX `add_resource(Resource,
+ * "/a", "/b")`, and Starlette's `Route(path, endpoint, methods=…)` tables, under the
+ * `Mount(path, routes=[…])` they stand in.
+ */
+function pythonCallRoutes(text: string): CallRoute[] {
+  if (!/add_url_rule\(|add_api_route\(|add_resource\(|Route\(/.test(text)) return [];
+  const out: CallRoute[] = [];
+  const mounts: { start: number; end: number; prefix: string }[] = [];
+  const calls = scan(text, callRouteStart, callRouteStart, { window: 20 });
+  // A call's arguments are read within a bounded window; a `Mount`'s route table may be long,
+  // and its brackets are matched all at once, in time linear in the text.
+  const opens = calls.map(({ index, m }) => index + m[0].length - 1);
+  const closes = matchingCloses(text, opens, 2000);
+  const tables: number[] = [];
+  const tablePrefix: string[] = [];
+  for (const [k, { index, m }] of calls.entries()) {
+    const open = opens[k] as number;
+    const kind = m[0].replace(/[.(]/g, '');
+    if (kind === 'Mount') {
+      const head = text.slice(open + 1, open + 2000);
+      const prefix = literal(splitTopLevel(head, ',')[0] ?? '');
+      const table = /\broutes\s*=\s*\[/.exec(head);
+      if (prefix !== null && table) {
+        tables.push(open + 1 + table.index + table[0].length - 1);
+        tablePrefix.push(prefix);
+      }
+      continue;
+    }
+    const close = closes[k] as number;
+    if (close < 0) continue;
+    const args = callArguments(text.slice(open + 1, close));
+    const receiver = kind.startsWith('add_')
+      ? /(\w+)$/.exec(text.slice(Math.max(0, index - 100), index))?.[1]
+      : undefined;
+    const methods = args.named.get('methods');
+    const listed = methods === undefined ? null : quotedWords(methods).map((x) => x.toUpperCase());
+    if (kind === 'add_resource') {
+      const view = /^[A-Za-z_][\w.]*$/.exec(args.positional[0] ?? '')?.[0];
+      for (const p of args.positional.slice(1)) {
+        const route = literal(p);
+        if (route !== null)
+          out.push({ method: 'ANY', path: route, at: index, receiver, view: lastName(view) });
+      }
+      continue;
+    }
+    const route = literal(
+      args.positional[0] ?? args.named.get(kind === 'add_url_rule' ? 'rule' : 'path') ?? '',
+    );
+    if (route === null) continue;
+    const endpoint =
+      kind === 'add_url_rule'
+        ? (args.named.get('view_func') ?? args.positional[2])
+        : (args.positional[1] ?? args.named.get('endpoint'));
+    if (endpoint === undefined && kind === 'Route') continue;
+    // A class view serves the methods its class has; a function, GET unless told.
+    const classView =
+      /^([A-Za-z_][\w.]*)\.as_view\(/.exec(endpoint ?? '')?.[1] ??
+      (kind === 'Route' ? /^(?:[\w.]*\.)?[A-Z]\w*$/.exec(endpoint ?? '')?.[0] : undefined);
+    for (const method of listed ?? ['GET'])
+      out.push({
+        method,
+        path: route,
+        at: index,
+        receiver,
+        ...(listed === null && classView !== undefined ? { view: lastName(classView) } : {}),
+      });
+  }
+  const tableEnds = matchingCloses(text, tables, 1_000_000);
+  for (const [k, start] of tables.entries()) {
+    const end = tableEnds[k] as number;
+    if (end > 0) mounts.push({ start, end, prefix: tablePrefix[k] as string });
+  }
+  if (mounts.length === 0) return out;
+  return out.map((r) => {
+    let prefix = '';
+    for (const mt of mounts)
+      if (mt.start < r.at && r.at < mt.end) prefix += normMountPrefix(mt.prefix);
+    return prefix === '' ? r : { ...r, path: joinServed(prefix, r.path) };
+  });
+}
+
+const lastName = (name: string | undefined): string | undefined =>
+  name === undefined ? undefined : name.split('.').pop();

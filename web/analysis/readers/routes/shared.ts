@@ -28,8 +28,10 @@ export interface RouteMount {
   name: string | null;
   spec: string | null;
   func: string;
-  /** the name the prefix is given by, when it is no quoted text */
-  prefixName?: string;
+  /** the expression the prefix is given by, when it is no quoted text (Python) */
+  prefixExpr?: string;
+  /** Python: the prefix given replaces the mounted router's own (Flask blueprints, namespaces) */
+  replacesOwn?: boolean;
   /** the type whose method `func` is (Go) */
   receiver?: string;
   /** Go: the function that makes the value whose method `func` is (`h := NewUsers(db)`) */
