@@ -192,8 +192,27 @@ describe('NestJS routes trees', () => {
       '@Module({ imports: [RouterModule.register([{ path: prefix, module: ApiModule, children: [HealthModule] }])] })\nexport class AppModule {}',
       {},
     ],
-  ])('%s', (_name, app, expected) => {
-    const files = [{ path: 'src/app.module.ts', text: app }, ...tree];
+    [
+      'the router module imported under another name',
+      "import { RouterModule as NestRouter } from '@nestjs/core';\n@Module({\n  imports: [NestRouter.register([{ path: 'api', module: ApiModule }])],\n})\nexport class AppRouterModule {}",
+      { 'src/api/api.controller.ts': '/api' },
+    ],
+    [
+      'a tree built in a routes file of its own',
+      "import { appRoutes } from './app.routes';\n@Module({ imports: [RouterModule.register(appRoutes)] })\nexport class AppModule {}",
+      {
+        'src/admin/admin.controller.ts': '/admin',
+        'src/health/health.controller.ts': '/admin/health',
+      },
+      [
+        {
+          path: 'src/app.routes.ts',
+          text: "export const appRoutes: Routes = [\n  { path: 'admin', module: AdminModule, children: [{ path: 'health', module: HealthModule }] },\n];",
+        },
+      ],
+    ],
+  ])('%s', (_name, app, expected, more: { path: string; text: string }[] = []) => {
+    const files = [{ path: 'src/app.module.ts', text: app }, ...more, ...tree];
     expect(Object.fromEntries(nestModulePrefixes(files))).toEqual(expected);
   });
 

@@ -400,12 +400,24 @@ function topLevelValue(body: string, key: string): string | null {
 }
 
 const registerStart = /RouterModule\s*\.\s*(?:register|forRoutes)\s*\(/g;
+const routerAlias = /\bRouterModule\s+as\s+([A-Za-z_$][\w$]*)/g;
+
+/** Where a file calls the router module's register, under its own name or an import's alias. */
+function registerCalls(clean: string): RegExpMatchArray[] {
+  const aliases = [...clean.matchAll(routerAlias)].map((m) => m[1] as string);
+  if (aliases.length === 0) return [...clean.matchAll(registerStart)];
+  const names = ['RouterModule', ...aliases].map((n) => n.replace(/[$]/g, '\\$')).join('|');
+  return [
+    ...clean.matchAll(new RegExp(`(?:${names})\\s*\\.\\s*(?:register|forRoutes)\\s*\\(`, 'g')),
+  ];
+}
 
 /**
  * The prefix each module is given by a routes tree (`RouterModule.register([{ path: 'admin',
  * module: AdminModule, children: [...] }])`): its own path after its parents', a child written
  * as a bare module taking its parent's. A tree given by a name is looked up among the
- * repository's constants (`const routes: Routes = [...]`).
+ * repository's constants (`const routes: Routes = [...]`); the router module may be imported
+ * under another name (`import { RouterModule as NestRouter } from '@nestjs/core'`).
  */
 function nestRouteTree(files: readonly { path: string; text: string }[]): Map<string, string> {
   const out = new Map<string, string>();
@@ -434,8 +446,8 @@ function nestRouteTree(files: readonly { path: string; text: string }[]): Map<st
   for (const { path, text } of files) {
     if (languageOf(path) !== 'js' || !text.includes('RouterModule')) continue;
     const clean = stripComments(text, 'slash');
-    for (const m of clean.matchAll(registerStart)) {
-      const args = callArguments(clean, m.index + m[0].length - 1);
+    for (const m of registerCalls(clean)) {
+      const args = callArguments(clean, m.index! + m[0].length - 1);
       if (args === null) continue;
       let tree = firstArgument(args).trim();
       if (/^[A-Za-z_$][\w$]*$/.test(tree)) tree = namedList(tree, clean, files) ?? '';
