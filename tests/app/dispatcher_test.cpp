@@ -147,10 +147,11 @@ TEST(Args, TypesAndRanges) {
         // Null and absence are the same for optional kinds.
         auto null_value = req({{"k", nullptr}});
         auto missing = req(json::object());
-        EXPECT_EQ(*Args(null_value).u16_or_null("k"), std::nullopt);
-        EXPECT_EQ(*Args(missing).u16_or_null("k"), std::nullopt);
-        EXPECT_EQ(*Args(null_value).text_or_null("k"), std::nullopt);
-        EXPECT_EQ(*Args(missing).any_or_null("k"), std::nullopt);
+        auto absent = [&](const auto &ou) { return err(ou) == "<ok>" && !ou->has_value(); };
+        EXPECT_TRUE(absent(Args(null_value).u16_or_null("k")));
+        EXPECT_TRUE(absent(Args(missing).u16_or_null("k")));
+        EXPECT_TRUE(absent(Args(null_value).text_or_null("k")));
+        EXPECT_TRUE(absent(Args(missing).any_or_null("k")));
     }
     {
         auto pd = req({{"k", {"admin", "chefe"}}});

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include "common/failure_code.hpp"
 #include "folder/folders.hpp"
 #include "support.hpp"
 
@@ -23,8 +24,10 @@ TEST(Registry, SameFolderSameIdAlsoThroughLink) {
     EXPECT_EQ(t.pick(dirs / "atalho"), 0u);
     EXPECT_EQ(t.pick(dirs / "dois/../um/."), 0u);
     EXPECT_FALSE(folder_by_id(t.folders, 2).has_value());
-    EXPECT_EQ(folder_by_id(t.folders, 2).error().code, "unknown folder");
-    EXPECT_EQ(*folder_by_id(t.folders, 0), dirs / "um");
+    EXPECT_EQ(test::failure_code(folder_by_id(t.folders, 2)), "unknown folder");
+    const auto first = folder_by_id(t.folders, 0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(*first, dirs / "um");
 }
 
 TEST(Registry, FolderInfoFieldsInOrder) {

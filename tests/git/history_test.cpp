@@ -154,8 +154,9 @@ TEST(Filters, TextsThatNeverBecomeOptions) {
     EXPECT_EQ(*args,
               (std::vector<std::string>{"log", "--format=%H%x1f%an%x1f%aI%x1f%P%x1f%B%x1e", "-n",
                                         "41", "--skip", "0", "--since=2024-01-01", "--"}));
-    EXPECT_EQ((*log_arguments("dev", std::nullopt, std::nullopt, std::nullopt, 20000))[5],
-              "399960");
+    const auto deep = log_arguments("dev", std::nullopt, std::nullopt, std::nullopt, 20000);
+    ASSERT_TRUE(deep);
+    EXPECT_EQ(deep->at(5), "399960");
 }
 
 TEST(Branches, CurrentFirst) {

@@ -223,6 +223,7 @@ TEST_F(Server, Initialize) {
 
 TEST_F(Server, Catalogue) {
     const auto r = answer_of(R"({"id":1,"method":"tools/list"})");
+    ASSERT_TRUE(r);
     const auto &list = r->at("result").at("tools");
     const std::vector<std::string> names = {
         "listar_projetos", "resumo_projeto",         "mapa",           "listar_cenas",
@@ -291,6 +292,7 @@ TEST_F(Server, CatalogueMatchesItsFixture) {
     text << in.rdbuf();
     const auto expected = json::parse(text.str());
     const auto r = answer_of(R"({"id":1,"method":"tools/list"})");
+    ASSERT_TRUE(r);
     const auto &tools = r->at("result").at("tools");
     ASSERT_EQ(tools.size(), expected.size());
     for (std::size_t i = 0; i < tools.size(); ++i) {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/failure_code.hpp"
 #include "common/temp_dir.hpp"
 #include "util/fd.hpp"
 #include "util/hex.hpp"
@@ -107,8 +108,8 @@ TEST(JsonRead, MemberLookupNeverThrows) {
     ASSERT_NE(json_string_member(*v, "a"), nullptr);
     EXPECT_EQ(*json_string_member(*v, "a"), "x");
     EXPECT_EQ(json_string_member(*v, "b"), nullptr);
-    EXPECT_EQ(parse_json(std::string(300, '[')).error().code, "too-deep");
-    EXPECT_EQ(parse_json("{").error().code, "invalid");
+    EXPECT_EQ(test::failure_code(parse_json(std::string(300, '['))), "too-deep");
+    EXPECT_EQ(test::failure_code(parse_json("{")), "invalid");
 }
 
 TEST(JsonRead, OnlyWhiteSpaceMayFollowTheValue) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/failure_code.hpp"
 #include "util/json_strict.hpp"
 #include "util/utf8.hpp"
 
@@ -71,6 +72,7 @@ TEST(JsonStrict, RefusesARepeatedKeyAtAnyDepth) {
             EXPECT_EQ(*r, nlohmann::json::parse(k.text));
         }
     }
-    EXPECT_EQ(parse_json_unique_keys(std::string(300, '[') + std::string(300, ']')).error().code,
-              "too-deep");
+    EXPECT_EQ(
+        test::failure_code(parse_json_unique_keys(std::string(300, '[') + std::string(300, ']'))),
+        "too-deep");
 }

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -41,6 +42,9 @@ std::map<std::pair<std::string, unsigned>, Stored> stored_versions(const std::fi
         return out;
     auto q = company::Statement::prepare(
         *c, "SELECT projeto_id, numero, membro_id, arquivo FROM versoes");
+    EXPECT_TRUE(q) << q.error().code;
+    if (!q)
+        return out;
     for (;;) {
         auto row = q->step();
         if (!row || !*row)
@@ -53,8 +57,10 @@ std::map<std::pair<std::string, unsigned>, Stored> stored_versions(const std::fi
 
 std::int64_t count(const std::filesystem::path &f, const char *sql) {
     auto c = company::abrir_banco(f);
+    if (!c)
+        return -1;
     auto q = company::Statement::prepare(*c, sql);
-    return q->step().value_or(false) ? q->column_integer(0) : -1;
+    return q && q->step().value_or(false) ? q->column_integer(0) : -1;
 }
 
 struct Acknowledged {
@@ -157,6 +163,7 @@ TEST(SeveralComputers, HostKilledAgainAndAgainComesBackWhole) {
     ASSERT_TRUE(join(host, bia, port, 1).ok);
 
     std::mutex lock;
+    std::condition_variable answered;
     std::vector<Acknowledged> acknowledged;
     std::mt19937 rng(2026);
     int joins = 0;
@@ -172,9 +179,13 @@ TEST(SeveralComputers, HostKilledAgainAndAgainComesBackWhole) {
                     continue;
                 const std::lock_guard hold(lock);
                 acknowledged.push_back(
-                    {"p", r.value.get<unsigned>(), name, verificar_arquivo(file)->dump()});
+                    {"p", r.value.get<unsigned>(), name, verificar_arquivo(file).value().dump()});
+                answered.notify_all();
             }
         };
+        std::unique_lock first(lock);
+        const std::size_t before = acknowledged.size();
+        first.unlock();
         std::thread a(publisher, std::ref(ana), "M0"), b(publisher, std::ref(bia), "M1");
         // The newcomer leaves and joins again with a fresh invitation, over and over.
         std::thread c([&] {
@@ -184,7 +195,14 @@ TEST(SeveralComputers, HostKilledAgainAndAgainComesBackWhole) {
                     ++joins;
             }
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(100 + rng() % 300));
+        // The kill lands among publications however slow the machine: after this round's first
+        // answer, at a random moment.
+        first.lock();
+        EXPECT_TRUE(answered.wait_for(first, std::chrono::minutes(2), [&] {
+            return acknowledged.size() > before;
+        })) << "no publication was answered";
+        first.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(rng() % 300));
         host.process.kill();
         stop = true;
         a.join();
@@ -202,6 +220,7 @@ TEST(SeveralComputers, HostKilledAgainAndAgainComesBackWhole) {
     auto c = company::abrir_banco(host.company_folder());
     ASSERT_TRUE(c);
     auto integrity = company::Statement::prepare(*c, "PRAGMA integrity_check");
+    ASSERT_TRUE(integrity);
     EXPECT_EQ(company::primeira_coluna_texto(*integrity).value(), "ok");
     const auto stored = stored_versions(host.company_folder());
     for (const auto &a : acknowledged) {
@@ -213,7 +232,7 @@ TEST(SeveralComputers, HostKilledAgainAndAgainComesBackWhole) {
     const auto used =
         count(host.company_folder(), "SELECT count(*) FROM convites WHERE usado_em IS NOT NULL");
     EXPECT_EQ(used, all_members - 1);
-    EXPECT_GT(acknowledged.size(), 20u);
+    EXPECT_GE(acknowledged.size(), 20u);
     EXPECT_GT(joins, 0);
 }
 

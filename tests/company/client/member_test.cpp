@@ -349,14 +349,14 @@ TEST(CompanyRefresh, ARefreshEndingAfterALeaveStoresNothing) {
     TestServer server;
     Computer pc;
     ASSERT_TRUE(join(pc, server).ok);
-    const auto used = *pc.session();
+    const auto used = pc.session().value();
     // The refresh read the session, then the person left while the server answered.
     ASSERT_TRUE(esquecer_sessao(pc.member));
     EXPECT_FALSE(update_member(pc.member, used, used.membro));
     EXPECT_FALSE(pc.session());
     // A 401 of an old session after a new join keeps the new one.
     ASSERT_TRUE(join(pc, server).ok);
-    const auto fresh = *pc.session();
+    const auto fresh = pc.session().value();
     forget_if_current(pc.member, used);
     EXPECT_EQ(pc.session(), fresh);
 }

@@ -161,12 +161,14 @@ TEST(HostServer, SamePortRestartsNothingAndATakenPortLeavesBothOff) {
     ASSERT_TRUE(on.ok);
     const auto port = on.value["porta"].get<std::uint16_t>();
     const auto thread_id =
-        *host.host.locked([](EmpresaHost::Slot &s) { return s.servidor->thread.get_id(); });
+        host.host.locked([](EmpresaHost::Slot &s) { return s.servidor.value().thread.get_id(); })
+            .value();
     const auto again = turn_on(host, "Outra", "", port);
     ASSERT_TRUE(again.ok);
     EXPECT_EQ(again.value["nome_empresa"], "Firma"); // names unused, file unchanged
-    EXPECT_EQ(*host.host.locked([](EmpresaHost::Slot &s) { return s.servidor->thread.get_id(); }),
-              thread_id);
+    EXPECT_EQ(
+        host.host.locked([](EmpresaHost::Slot &s) { return s.servidor.value().thread.get_id(); }),
+        thread_id);
 
     std::uint16_t taken = 0;
     const auto holder = hold_port(taken);
@@ -232,7 +234,7 @@ TEST(HostServer, RestartAfterItsAdministratorWasRemovedOrDemoted) {
             SCOPED_TRACE(std::string(loss.name) + ", " + restart_name);
             Computer host;
             ASSERT_TRUE(turn_on(host, "Firma", "Ana").ok);
-            const auto ana = *ler_config(host.host.company_folder())->admin_id;
+            const auto ana = ler_config(host.host.company_folder()).value().admin_id.value();
             std::string bruno;
             {
                 auto k = abrir_banco(host.host.company_folder()).value();
@@ -340,22 +342,22 @@ TEST(HostAdmin, EveryCommandStopsAtEachGuard) {
     auto populated = [](Computer &host) {
         Targets t;
         EXPECT_TRUE(turn_on(host, "Firma", "Ana").ok);
-        auto k = abrir_banco(host.host.company_folder());
-        EXPECT_TRUE(criar_membro_e_sessao(*k, "Bia", {Papel::admin}, 1));
-        t.member = criar_membro_e_sessao(*k, "Caio", {Papel::dev}, 1)->member.id;
-        EXPECT_TRUE(criar_convite(*k, {Papel::dev}, 1));
-        t.invitation = listar_convites(*k)->back().id;
+        auto k = abrir_banco(host.host.company_folder()).value();
+        EXPECT_TRUE(criar_membro_e_sessao(k, "Bia", {Papel::admin}, 1));
+        t.member = criar_membro_e_sessao(k, "Caio", {Papel::dev}, 1).value().member.id;
+        EXPECT_TRUE(criar_convite(k, {Papel::dev}, 1));
+        t.invitation = listar_convites(k).value().back().id;
         return t;
     };
     auto own_admin = [](Computer &host) {
-        return *ler_config(host.host.company_folder())->admin_id;
+        return ler_config(host.host.company_folder()).value().admin_id.value();
     };
     // Populated, then changed behind the host's back on a store connection of the test's own.
     auto changed_behind = [&](std::function<void(Connection &, const std::string &)> change) {
         return [&, change](Computer &host) {
             auto t = populated(host);
             auto k = abrir_banco(host.host.company_folder());
-            change(*k, own_admin(host));
+            change(k.value(), own_admin(host));
             return t;
         };
     };
@@ -423,6 +425,7 @@ TEST(HostAdmin, EveryCommandStopsAtEachGuard) {
         if (t.member == "nobody")
             continue;
         auto k = abrir_banco(host.host.company_folder());
+        ASSERT_TRUE(k);
         const auto member = membro_ativo_por_id(*k, t.member);
         ASSERT_TRUE(member && *member);
         EXPECT_EQ((*member)->papeis, std::vector<Papel>{Papel::dev});
@@ -507,7 +510,7 @@ TEST(HostServer, StartAtLoginRewritesTheFileOnlyForAnotherAdministrator) {
         Computer host;
         const auto folder = host.host.company_folder();
         ASSERT_TRUE(turn_on(host, "Firma", "Ana").ok);
-        const Config on = *ler_config(folder);
+        const Config on = ler_config(folder).value();
         stop_on_exit(host.host);
         Config before = on;
         before.admin_id = admin_of(on);

@@ -31,8 +31,8 @@ class Api : public ::testing::Test {
     MemberAndSession member(std::vector<Papel> papeis) {
         auto t = Transaction::begin(state.conexao);
         auto m = criar_membro_e_sessao(state.conexao, "M", papeis, 1);
-        EXPECT_TRUE(t->commit());
-        return *m;
+        EXPECT_TRUE(t.value().commit());
+        return m.value();
     }
 
     ApiOutcome call(std::string method, std::string path, std::optional<std::string> token,
@@ -185,10 +185,11 @@ TEST_F(Api, PublishAndFetchTheRebuiltFile) {
     ASSERT_TRUE(p1);
     EXPECT_EQ(p1->value, json({{"numero", 1}}));
     auto p2 = call("POST", "/v1/projetos/a%2Fb", admin.token, publication("Nome", file));
+    ASSERT_TRUE(p2);
     EXPECT_EQ(p2->value, json({{"numero", 2}}));
     auto latest = call("GET", "/v1/projetos/a%2Fb/ultima", admin.token);
     ASSERT_TRUE(latest);
-    EXPECT_EQ(latest->value, *brindlecote::verificar_arquivo(file));
+    EXPECT_EQ(latest->value, brindlecote::verificar_arquivo(file).value());
     auto list = call("GET", "/v1/projetos", admin.token);
     ASSERT_EQ(list->value.size(), 1u);
     EXPECT_EQ(list->value[0]["id"], "a/b");
@@ -217,8 +218,8 @@ TEST_F(Api, GetEuAndInvitations) {
 
 TEST_F(Api, JoinWindow) {
     const std::string codigo = [&] {
-        auto c = criar_convite(state.conexao, {Papel::dev}, *agora_s());
-        return c->codigo;
+        auto c = criar_convite(state.conexao, {Papel::dev}, agora_s().value());
+        return c.value().codigo;
     }();
     const std::string wrong = json{{"codigo", "AAAA-AAAA"}, {"nome", "X"}}.dump();
     // Bodies that fail before the redemption do not count.

@@ -166,10 +166,12 @@ TEST(Concurrency, PublishStorm) {
     // Every stored file is the rebuilt file its sender sent, and nothing else was stored.
     auto count_query =
         brindlecote::company::Statement::prepare(s.host, "SELECT count(*) FROM versoes");
+    ASSERT_TRUE(count_query);
     EXPECT_EQ(brindlecote::company::primeira_coluna_numero(*count_query).value(), answered.size());
     for (const auto &p : answered) {
         auto q = brindlecote::company::Statement::prepare(
             s.host, "SELECT arquivo FROM versoes WHERE projeto_id = ?1 AND numero = ?2");
+        ASSERT_TRUE(q);
         q->text(1, p.project).integer(2, p.numero);
         EXPECT_EQ(brindlecote::company::primeira_coluna_texto(*q).value(), p.expected);
     }

@@ -122,10 +122,12 @@ TEST(Crash, SigkillDuringPublishAndJoin) {
         auto c = abrir_banco(folder.path);
         ASSERT_TRUE(c) << c.error().code;
         auto integrity = Statement::prepare(*c, "PRAGMA integrity_check");
+        ASSERT_TRUE(integrity);
         EXPECT_EQ(primeira_coluna_texto(*integrity).value(), "ok");
         for (const auto &p : answered) {
             auto q = Statement::prepare(
                 *c, "SELECT arquivo FROM versoes WHERE projeto_id = ?1 AND numero = ?2");
+            ASSERT_TRUE(q);
             q->text(1, p.project).integer(2, p.numero);
             auto t = primeira_coluna_texto(*q);
             ASSERT_TRUE(t) << p.project << " " << p.numero << " was answered and is gone";

@@ -21,16 +21,20 @@ struct HttpResponse {
 int connect_local(std::uint16_t port, std::uint32_t source = 0);
 // Sends all bytes; false when the peer is gone.
 bool send_all(int fd, std::string_view bytes);
+// How long a read waits for an answer that should come: a bound for a server that never
+// answers, far past what a loaded machine takes (the sanitizer build can spend tens of seconds
+// on a publication of the largest size). A passing test never sits it out.
+inline constexpr int answer_wait_ms = 120'000;
 // Reads one response from `fd` (headers, then Content-Length bytes or up to EOF).
 // `wait_ms` bounds the wait for each read; a time-out gives status 0.
 // Bytes that arrived after the response are dropped.
-HttpResponse read_response(int fd, int wait_ms = 30'000);
+HttpResponse read_response(int fd, int wait_ms = answer_wait_ms);
 // The same for answers that arrive back to back on one connection (pipelined requests): bytes
 // past the response are kept in `leftover` and read first by the next call.
-HttpResponse read_response(int fd, std::string &leftover, int wait_ms = 30'000);
+HttpResponse read_response(int fd, std::string &leftover, int wait_ms = answer_wait_ms);
 // The answer to a HEAD request: its header only, whatever length it declares; every byte
 // after the header is kept in `leftover` for the next answer.
-HttpResponse read_head_response(int fd, std::string &leftover, int wait_ms = 30'000);
+HttpResponse read_head_response(int fd, std::string &leftover, int wait_ms = answer_wait_ms);
 // True when the peer closed the connection (EOF or reset) within `wait_ms`.
 bool closed_by_peer(int fd, int wait_ms);
 

@@ -29,6 +29,10 @@ int main(int argc, char **argv) {
     std::optional<std::string> id;
     {
         auto q = Statement::prepare(*c, "SELECT id FROM empresa");
+        if (!q) {
+            std::fprintf(stderr, "%s\n", q.error().code.c_str());
+            return 1;
+        }
         if (auto v = primeira_coluna_texto(*q))
             id = std::move(*v);
     }

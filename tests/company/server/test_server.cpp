@@ -44,20 +44,20 @@ nlohmann::json test_file(const std::string &mark) {
 TestServer::TestServer(std::optional<ConnectionLimits> limits, ReadDeadlines deadlines) {
     auto c = abrir_banco(folder.path);
     EXPECT_TRUE(c) << c.error().code;
-    host = std::move(*c);
+    host = std::move(c.value());
     admin = member("Administradora", {Papel::admin});
     auto q = Statement::prepare(host, "SELECT id FROM empresa");
-    company_record = Empresa{primeira_coluna_texto(*q).value(), "Firma de Teste"};
+    company_record = Empresa{primeira_coluna_texto(q.value()).value(), "Firma de Teste"};
 
     auto http_connection = abrir_banco(folder.path);
     EXPECT_TRUE(http_connection);
     const int fd = local_listener(port);
     EXPECT_GE(fd, 0);
     auto [sender, receiver] = StopChannel::create();
-    auto t = start_server(fd, std::move(*http_connection), company_record, std::move(receiver),
-                          limits, deadlines);
+    auto t = start_server(fd, std::move(http_connection.value()), company_record,
+                          std::move(receiver), limits, deadlines);
     EXPECT_TRUE(t) << t.error().code;
-    m_thread = std::move(*t);
+    m_thread = std::move(t.value());
     m_stop.emplace(std::move(sender));
 }
 
@@ -79,14 +79,14 @@ MemberAndSession TestServer::member(const std::string &nome, std::vector<Papel> 
     EXPECT_TRUE(t);
     auto m = criar_membro_e_sessao(host, nome, papeis, 1000);
     EXPECT_TRUE(m);
-    EXPECT_TRUE(t->commit());
-    return *m;
+    EXPECT_TRUE(t.value().commit());
+    return m.value();
 }
 
 std::string TestServer::invitation(std::vector<Papel> papeis) {
-    auto c = criar_convite(host, papeis, *agora_s());
+    auto c = criar_convite(host, papeis, agora_s().value());
     EXPECT_TRUE(c);
-    return c->codigo;
+    return c.value().codigo;
 }
 
 } // namespace brindlecote::test

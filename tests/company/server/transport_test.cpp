@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -40,7 +41,11 @@ std::string publication_of_size(std::size_t size) {
 } // namespace
 
 TEST(Transport, SizeCaps) {
-    TestServer s;
+    // Deadlines no loaded machine reaches while it takes the largest bodies in: sizes, not
+    // time, decide these answers.
+    const brindlecote::company::ReadDeadlines deadlines{std::chrono::minutes(2),
+                                                        std::chrono::minutes(2)};
+    TestServer s({}, deadlines);
     // A declared size over the cap is refused before any byte of the body is sent.
     {
         const int fd = connect_local(s.port);

@@ -164,7 +164,7 @@ TEST(Database, KeptStatementsComeBackResetAndUnbound) {
     {
         // Left after its first row: ending it must also end its read of the file.
         auto q = Statement::prepare(*a, count_query);
-        ASSERT_TRUE(q && *q->step());
+        ASSERT_TRUE(q && q->step().value_or(false));
         EXPECT_EQ(q->column_integer(0), 2);
     }
     ASSERT_TRUE(execute(*b, "INSERT INTO projetos VALUES ('p3', 'n', 1)"));
@@ -175,25 +175,25 @@ TEST(Database, KeptStatementsComeBackResetAndUnbound) {
         auto q = Statement::prepare(*a, echo);
         ASSERT_TRUE(q);
         q->text(1, "ligado");
-        ASSERT_TRUE(*q->step());
+        ASSERT_TRUE(q->step().value_or(false));
         EXPECT_EQ(q->column_text(0), "ligado");
         // The same text while the first is out: a statement of its own.
         auto other = Statement::prepare(*a, echo);
         ASSERT_TRUE(other);
         other->integer(1, 7);
-        ASSERT_TRUE(*other->step());
+        ASSERT_TRUE(other->step().value_or(false));
         EXPECT_EQ(other->column_integer(0), 7);
         EXPECT_EQ(q->column_text(0), "ligado");
     }
     {
         auto q = Statement::prepare(*a, echo);
-        ASSERT_TRUE(q && *q->step());
+        ASSERT_TRUE(q && q->step().value_or(false));
         EXPECT_TRUE(q->column_is_null(0)); // no binding survives
     }
 
     // A statement still out when its connection closes is finalised by its holder.
     auto q = Statement::prepare(*b, count_query);
-    ASSERT_TRUE(q && *q->step());
+    ASSERT_TRUE(q && q->step().value_or(false));
     { Connection end = std::move(*b); }
     EXPECT_EQ(q->column_integer(0), 3);
 }
@@ -204,7 +204,9 @@ TEST(Database, Utilities) {
         ASSERT_TRUE(k);
         EXPECT_EQ(k->size(), 2 * n);
         EXPECT_TRUE(is_lower_hex(*k));
-        EXPECT_NE(*k, *chave_aleatoria(n));
+        const auto other = chave_aleatoria(n);
+        ASSERT_TRUE(other);
+        EXPECT_NE(*k, *other);
     }
     auto now = agora_s();
     ASSERT_TRUE(now);

@@ -1,3 +1,4 @@
+#include "common/failure_code.hpp"
 #include "store_test_fixture.hpp"
 
 using namespace brindlecote::company;
@@ -78,7 +79,8 @@ TEST_F(Invitations, TheLetterOInPlaceOfZeroIsInvalid) {
             continue;
         std::string wrong = c->codigo;
         wrong[pos] = 'O';
-        EXPECT_EQ(usar_convite(connection, wrong, "Ana", 1001).error().code, "invalido");
+        EXPECT_EQ(brindlecote::test::failure_code(usar_convite(connection, wrong, "Ana", 1001)),
+                  "invalido");
         EXPECT_TRUE(usar_convite(connection, c->codigo, "Ana", 1001));
         return;
     }
@@ -89,17 +91,23 @@ TEST_F(Invitations, StatesOfARedemption) {
     auto c = criar_convite(connection, {Papel::dev, Papel::dev}, 1000);
     ASSERT_TRUE(c);
     // A blank name is refused and the invitation stays pending.
-    EXPECT_EQ(usar_convite(connection, c->codigo, " \t ", 1001).error().code, "invalido");
-    EXPECT_EQ(usar_convite(connection, c->codigo, "", 1001).error().code, "invalido");
+    EXPECT_EQ(brindlecote::test::failure_code(usar_convite(connection, c->codigo, " \t ", 1001)),
+              "invalido");
+    EXPECT_EQ(brindlecote::test::failure_code(usar_convite(connection, c->codigo, "", 1001)),
+              "invalido");
     // One second before the end it works; the name is trimmed.
     auto ok = usar_convite(connection, c->codigo, "  Ana  ", c->expira_em - 1);
     ASSERT_TRUE(ok);
     EXPECT_EQ(ok->member.nome, "Ana");
     EXPECT_EQ(ok->member.papeis, std::vector<Papel>{Papel::dev});
-    EXPECT_EQ(usar_convite(connection, c->codigo, "Bia", 1002).error().code, "usado");
+    EXPECT_EQ(brindlecote::test::failure_code(usar_convite(connection, c->codigo, "Bia", 1002)),
+              "usado");
 
     auto v = criar_convite(connection, {Papel::dev}, 1000);
-    EXPECT_EQ(usar_convite(connection, v->codigo, "Bia", v->expira_em).error().code, "vencido");
+    ASSERT_TRUE(v);
+    EXPECT_EQ(
+        brindlecote::test::failure_code(usar_convite(connection, v->codigo, "Bia", v->expira_em)),
+        "vencido");
     // A refused redemption leaves no member behind.
     EXPECT_EQ(listar_membros(connection).value().size(), 1u);
 
@@ -118,19 +126,25 @@ TEST_F(Invitations, StatesOfARedemption) {
         execute(connection, "UPDATE convites SET revogado_em = 5 WHERE revogado_em IS NOT NULL"));
     ASSERT_TRUE(revogar_convite(connection, usado));
     auto again = Statement::prepare(connection, "SELECT revogado_em FROM convites WHERE id = ?1");
+    ASSERT_TRUE(again);
     again->text(1, usado);
     EXPECT_EQ(primeira_coluna_numero(*again).value(), 5u);
-    EXPECT_EQ(usar_convite(connection, c->codigo, "Bia", 1002).error().code, "revogado");
-    EXPECT_EQ(revogar_convite(connection, "desconhecido").error().code, "Convite não encontrado.");
+    EXPECT_EQ(brindlecote::test::failure_code(usar_convite(connection, c->codigo, "Bia", 1002)),
+              "revogado");
+    EXPECT_EQ(brindlecote::test::failure_code(revogar_convite(connection, "desconhecido")),
+              "Convite não encontrado.");
 }
 
 TEST_F(Invitations, CreationRules) {
-    EXPECT_EQ(criar_convite(connection, {}, 1).error().code, "Escolha pelo menos um papel.");
-    EXPECT_EQ(criar_convite(connection, {Papel::dev}, 9'223'372'036'854'171'008).error().code,
+    EXPECT_EQ(brindlecote::test::failure_code(criar_convite(connection, {}, 1)),
+              "Escolha pelo menos um papel.");
+    EXPECT_EQ(brindlecote::test::failure_code(
+                  criar_convite(connection, {Papel::dev}, 9'223'372'036'854'171'008)),
               "Data do convite inválida.");
     EXPECT_TRUE(criar_convite(connection, {Papel::dev}, 9'223'372'036'854'171'007));
     EXPECT_EQ(listar_convites(connection).value().size(), 1u);
     ASSERT_TRUE(criar_convite(connection, {Papel::vendedor, Papel::vendedor}, 2));
     auto q = Statement::prepare(connection, "SELECT papeis FROM convites WHERE criado_em = 2");
+    ASSERT_TRUE(q);
     EXPECT_EQ(primeira_coluna_texto(*q).value(), R"(["vendedor"])");
 }

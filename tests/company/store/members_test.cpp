@@ -1,3 +1,4 @@
+#include "common/failure_code.hpp"
 #include "store_test_fixture.hpp"
 
 using namespace brindlecote::company;
@@ -53,11 +54,12 @@ TEST_F(Members, ChangesToUnknownOrRemovedMembers) {
     ASSERT_TRUE(remover_membro(connection, v.member.id));
     for (const std::string &id : {v.member.id, std::string("nao-existe")}) {
         SCOPED_TRACE(id);
-        EXPECT_EQ(remover_membro(connection, id).error().code, "Membro não encontrado.");
-        EXPECT_EQ(definir_papeis(connection, id, {Papel::dev}).error().code,
+        EXPECT_EQ(brindlecote::test::failure_code(remover_membro(connection, id)),
+                  "Membro não encontrado.");
+        EXPECT_EQ(brindlecote::test::failure_code(definir_papeis(connection, id, {Papel::dev})),
                   "Membro não encontrado.");
     }
-    EXPECT_EQ(definir_papeis(connection, a.member.id, {}).error().code,
+    EXPECT_EQ(brindlecote::test::failure_code(definir_papeis(connection, a.member.id, {})),
               "Escolha pelo menos um papel.");
 }
 

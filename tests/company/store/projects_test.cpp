@@ -1,3 +1,4 @@
+#include "common/failure_code.hpp"
 #include "store_test_fixture.hpp"
 
 using namespace brindlecote::company;
@@ -20,6 +21,7 @@ TEST_F(Projects, NumbersRunPerProjectAndTheNameFollowsTheLatest) {
     EXPECT_EQ(list->at(0), (ProjetoInfo{"p1", "Novo nome", VersaoInfo{2, 20, "Dev"}}));
     EXPECT_EQ(list->at(1), (ProjetoInfo{"p2", "Outro", VersaoInfo{1, 30, "Dev"}}));
     auto q = Statement::prepare(connection, "SELECT criado_em FROM projetos WHERE id = 'p1'");
+    ASSERT_TRUE(q);
     EXPECT_EQ(primeira_coluna_numero(*q).value(), 10u);
     EXPECT_EQ(ultima_versao(connection, "p1").value(), "{\"a\":2}");
     EXPECT_EQ(ultima_versao(connection, "p3").value(), std::nullopt);
@@ -48,13 +50,15 @@ TEST_F(Projects, RefusedPublicationsLeaveNoRow) {
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.text);
-        EXPECT_EQ(publicar_versao(connection, k.project, k.nome, k.member, "{}", 1).error().code,
+        EXPECT_EQ(brindlecote::test::failure_code(
+                      publicar_versao(connection, k.project, k.nome, k.member, "{}", 1)),
                   k.text);
     }
     ASSERT_TRUE(execute(connection, "INSERT INTO projetos VALUES ('cheio', 'c', 1);"
                                     "INSERT INTO versoes SELECT 'cheio', 4294967295, id, 1, '{}'"
                                     " FROM membros LIMIT 1"));
-    EXPECT_EQ(publicar_versao(connection, "cheio", "c2", a.member.id, "{}", 2).error().code,
+    EXPECT_EQ(brindlecote::test::failure_code(
+                  publicar_versao(connection, "cheio", "c2", a.member.id, "{}", 2)),
               "Limite de versões atingido.");
     EXPECT_EQ(listar_projetos_publicados(connection).value().size(), 1u);
     EXPECT_EQ(listar_projetos_publicados(connection).value()[0].nome, "c");
