@@ -265,6 +265,33 @@ describe('Go routes', () => {
       ],
     ],
     [
+      'fiber: routes, All, Add, groups with middleware, nested groups and Route',
+      'main.go',
+      lines(
+        'func main() {',
+        '  app := fiber.New()',
+        '  app.Get("/", index)',
+        '  api := app.Group("/api", logger.New())',
+        '  v1 := api.Group("/v1")',
+        '  v1.Get("/users/:id", user)',
+        '  v1.Post("/users", add)',
+        '  api.All("/proxy/*", proxy)',
+        '  api.Add(fiber.MethodPut, "/items/:id", put)',
+        '  app.Route("/admin", func(admin fiber.Router) {',
+        '    admin.Delete("/cache", clear)',
+        '  }, "admin.")',
+        '}',
+      ),
+      [
+        'GET / @3',
+        'GET /api/v1/users/:id @6',
+        'POST /api/v1/users @7',
+        'ANY /api/proxy/* @8',
+        'PUT /api/items/:id @9',
+        'DELETE /admin/cache @11',
+      ],
+    ],
+    [
       'router variables mounted in their function: chi Mount, StripPrefix, a handler variable',
       'server.go',
       lines(

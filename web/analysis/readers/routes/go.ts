@@ -42,14 +42,14 @@ const goGroup = new RegExp(String.raw`(${chain})\s*:?=\s*(${chain})\.Group\(\s*(
 // A route may be declared at the end of a chain on its receiver: groups made on the spot and
 // middleware (`g.Group("/user").Use(auth).POST("", h)`, chi's `r.With(paginate).Get("/", h)`).
 const verbs =
-  'GET|POST|PUT|PATCH|DELETE|HEAD|OPTIONS|Any|Get|Post|Put|Patch|Delete|Head|Options|Connect|Trace';
+  'GET|POST|PUT|PATCH|DELETE|HEAD|OPTIONS|Any|All|Get|Post|Put|Patch|Delete|Head|Options|Connect|Trace';
 const goRoute = new RegExp(
   String.raw`(${chain})((?:\.(?:Group\(\s*"[^"\n]*"[^()\n]*\)|(?:Use|With)\([^()\n]*(?:\([^()\n]*\)[^()\n]*)*\)))*)\.(${verbs})\(\s*(${expr})\s*,`,
 );
 const goChainGroup = /\.Group\(\s*"([^"\n]*)"/g;
 // gin's `Handle("PROPFIND", "/*path", h)`, echo's `Add("GET", …)`, chi's `Method("GET", …)`.
 const goMethodRoute = new RegExp(
-  String.raw`(${chain})\.(Handle|Add|Method|MethodFunc)\(\s*(?:"([A-Z]+)"|http\.Method(\w+))\s*,\s*(${expr})\s*,`,
+  String.raw`(${chain})\.(Handle|Add|Method|MethodFunc)\(\s*(?:"([A-Z]+)"|(?:http|fiber)\.Method(\w+))\s*,\s*(${expr})\s*,`,
 );
 // gin's and echo's `Match([]string{http.MethodGet, "POST"}, "/form", h)`.
 const goMatch = new RegExp(
@@ -255,7 +255,7 @@ export function goPattern(pattern: string): { method: string | null; path: strin
 
 const validGoPath = (p: string): boolean => p === '' || p.startsWith('/');
 const ginRelativePath = /^[\w.:*{}-][\w./:*{}-]*$/;
-const httpMethods = /"(\w+)"|http\.Method(\w+)/g;
+const httpMethods = /"(\w+)"|(?:http|fiber)\.Method(\w+)/g;
 
 interface Scope {
   end: number;
@@ -469,7 +469,8 @@ export function goRoutes(
       // other packages' functions (`slog.Any("error", err)`).
       const relative = served && verb !== 'Any' && ginRelativePath.test(p ?? '');
       if (p === null || !(validGoPath(p) || relative)) continue;
-      const method = verb === 'Any' ? 'ANY' : verb.toUpperCase();
+      // gin's and echo's `Any` and fiber's `All` serve every method.
+      const method = verb === 'Any' || verb === 'All' ? 'ANY' : verb.toUpperCase();
       add(m[1] as string, [method], p, e.at, served, m[2] as string);
     } else if (e.kind === 'methodRoute') {
       const p = value(m[5] as string);
