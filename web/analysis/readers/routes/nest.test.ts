@@ -137,6 +137,24 @@ describe('NestJS applications', () => {
     ];
     expect(nestApplications(files).get('src/a/a.controller.ts')?.versioning).toEqual(versioning);
   });
+  it('reads the prefix a setup function of its own gives the application that calls it', () => {
+    const files = [
+      {
+        path: 'src/setup/prefix.ts',
+        text: "export function configureApp(app: INestApplication) {\n  app.setGlobalPrefix('api', { exclude: ['health'] });\n  app.enableVersioning({ type: VersioningType.URI, defaultVersion: '1' });\n}",
+      },
+      {
+        path: 'src/main.ts',
+        text: "import { configureApp } from './setup/prefix';\nconst app = await NestFactory.create(AppModule);\nconfigureApp(app);",
+      },
+      { path: 'src/a/a.controller.ts', text: "@Controller('a')\nclass A {}" },
+    ];
+    expect(nestApplications(files).get('src/a/a.controller.ts')).toEqual({
+      prefix: '/api',
+      exclude: [{ path: 'health', method: null }],
+      versioning: { prefix: 'v', defaults: ['1'] },
+    });
+  });
 });
 
 describe('NestJS routes trees', () => {

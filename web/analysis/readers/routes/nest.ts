@@ -358,7 +358,7 @@ export function nestApplications(
         defaults: defaults ? nestVersions(defaults[1] as string) : [],
       };
     }
-    entries.push({ dir: dirOf(path), serving });
+    for (const dir of servedDirs(path, clean, files)) entries.push({ dir, serving });
   }
   const out = new Map<string, NestServing>();
   for (const file of controllers) {
@@ -370,6 +370,34 @@ export function nestApplications(
     if (best) out.set(file, best.serving);
   }
   return out;
+}
+
+const exportedFunction =
+  /\bexport\s+(?:default\s+)?(?:async\s+)?(?:function\s+([A-Za-z_$][\w$]*)|(?:const|let)\s+([A-Za-z_$][\w$]*)\s*(?::[^=\n]*)?=)/g;
+
+/**
+ * The folders whose controllers a file setting up the application serves: its own, or where it
+ * is a setup function of its own (`export function setup(app: INestApplication)`), the folders
+ * of the entry files that create the application and name that function.
+ */
+function servedDirs(
+  path: string,
+  clean: string,
+  files: readonly { path: string; text: string }[],
+): string[] {
+  if (clean.includes('NestFactory')) return [dirOf(path)];
+  const names = [...clean.matchAll(exportedFunction)].map((m) => (m[1] ?? m[2]) as string);
+  if (names.length === 0) return [dirOf(path)];
+  const named = (text: string) =>
+    names.some((n) => new RegExp(`(?<![\\w$])${n.replace(/[$]/g, '\\$')}(?![\\w$])`).test(text));
+  const entries = files.filter(
+    (f) =>
+      f.path !== path &&
+      languageOf(f.path) === 'js' &&
+      f.text.includes('NestFactory') &&
+      named(f.text),
+  );
+  return entries.length === 0 ? [dirOf(path)] : [...new Set(entries.map((f) => dirOf(f.path)))];
 }
 
 /** A NestJS route as its application serves it: under the global prefix and its versions. */
