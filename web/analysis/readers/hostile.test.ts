@@ -20,7 +20,8 @@ import { importMap, readUiRoutes } from './pages';
 import { readMounts, readRoutes } from './routes';
 import { mountPrefixes, type MountEdge } from './routes/mounts';
 import { nestApplications, nestModulePrefixes, nestUnservedControllers } from './routes/nest';
-import { resolveMountFile } from './routes/mounts';
+import { pythonOriginalName, resolveMountFile } from './routes/mounts';
+import { pythonViewMethods, pythonViewsetRoutes } from './routes/python';
 import { readActions } from './actions';
 import { readCalls, sentFields } from './calls';
 import { mailSubjects, workerNames } from './codeDetails';
@@ -95,6 +96,17 @@ const hostile: [string, string][] = [
   ['routes trees', fill("RouterModule.register([{ path: 'a', module: AModule, children: [")],
   ['modules', fill('@Module({ controllers: [AController] }) export class AModule {} ')],
   ['re-exports', fill("export { a as b } from './c'; module.exports = { a, b: c }; ")],
+  ['unclosed import brackets', fill('from a import (\n    A,')],
+  ['class heads over lines', fill('class A(\n    B,\nclass B(\n    A,\n')],
+  [
+    'viewset actions',
+    fill('class A(B):\n    @action(detail=True, methods=[\n    def a(self): ...\n'),
+  ],
+  ['router registers', fill("router = routers.DefaultRouter(\nrouter.register('a', A)\n")],
+  ['router urls', fill("urlpatterns += path('a/', include(r.urls")],
+  ['language patterns', fill('i18n_patterns(path(')],
+  ['unclosed included lists', fill("path('a/', include([\n")],
+  ['included lists bound to names', fill("path('a/', include(x)),\nx = [\n")],
   [
     'mount tables',
     'const t = [' + fill('{ path: "/a", route: r }, t.forEach((r) => { app.use(r.path, r.route) '),
@@ -157,6 +169,16 @@ const readers: [string, Reader, string[]][] = [
       return resolveMountFile(p, `import * as b from './b';\n${t}`, mount, resolver, () => t);
     },
     ['a.js'],
+  ],
+  [
+    'Django views and viewsets',
+    (_p, t) => [
+      pythonViewMethods(t, 'A'),
+      pythonViewsetRoutes(t, 'A'),
+      pythonViewMethods(t, 'B', () => ({ text: t, name: 'A', outside: () => null })),
+      pythonOriginalName(t, 'A'),
+    ],
+    any,
   ],
   ['readCalls', readCalls, ['a.ts']],
   ['sentFields', (_p, t) => sentFields(t, 1), any],

@@ -2,7 +2,7 @@
 // and URL lists a file includes under a prefix, the names prefixes are given by, and the
 // methods a Django view serves.
 
-import { matchingClose, matchingCloses, scan, stringEnd, wordStart } from '../../text/scan';
+import { matchingCloses, scan, stringEnd, wordStart } from '../../text/scan';
 import { isTestPath } from '../fileChoice';
 import { baseName, languageOf, stripComments } from '../../text/text';
 import {
@@ -129,26 +129,38 @@ function includedLists(
   includes: readonly { after: number; prefix: string }[],
 ): { start: number; end: number; prefix: string; router: string | null }[] {
   const out: { start: number; end: number; prefix: string; router: string | null }[] = [];
+  const spans: { open: number; prefix: string }[] = [];
+  // A list bound to a name is served under the first prefix that includes it: two prefixes
+  // joined would be a path that serves nothing.
+  const named = new Map<string, string>();
   for (const { after, prefix } of includes) {
     const m = includeOfList.exec(text.slice(after, after + 200));
     if (!m) continue;
-    if (m[1] === '[') {
-      const open = after + m[0].length - 1;
-      const close = matchingClose(text, open);
-      if (close > 0) out.push({ start: open, end: close, prefix, router: null });
-    } else if (m[3] !== undefined) {
+    if (m[1] === '[') spans.push({ open: after + m[0].length - 1, prefix });
+    else if (m[3] !== undefined)
       out.push({ start: 0, end: text.length, prefix, router: m[2] as string });
-    } else if (!(m[2] as string).includes('.')) {
-      const bound = new RegExp(`^${m[2] as string}\\s*(?::[^=\\n]*)?\\+?=\\s*\\[`, 'gm');
-      for (const b of text.matchAll(bound)) {
-        const open = b.index + b[0].length - 1;
-        const close = matchingClose(text, open);
-        if (close > 0) out.push({ start: open, end: close, prefix, router: null });
-      }
-    }
+    else if (!(m[2] as string).includes('.') && !named.has(m[2] as string))
+      named.set(m[2] as string, prefix);
   }
-  return out;
+  if (named.size > 0)
+    for (const b of text.matchAll(boundList)) {
+      const prefix = named.get(b[1] as string);
+      if (prefix !== undefined) spans.push({ open: b.index + b[0].length - 1, prefix });
+    }
+  // The lists' ends found together, so that unclosed lists do not each read the rest again.
+  const closes = matchingCloses(
+    text,
+    spans.map((x) => x.open),
+    text.length,
+  );
+  spans.forEach(({ open, prefix }, k) => {
+    const close = closes[k] as number;
+    if (close > 0) out.push({ start: open, end: close, prefix, router: null });
+  });
+  return out.sort((x, y) => x.start - y.start);
 }
+
+const boundList = /^([A-Za-z_]\w*)[ \t]*(?::[^=\n]*)?\+?=[ \t]*\[/gm;
 
 type RouterRaw = Raw & { router?: string };
 
@@ -241,13 +253,15 @@ function languagePrefixed(
 ): { start: number; end: number; prefix: string; router: null }[] {
   if (!text.includes('i18n_patterns(')) return [];
   const out: { start: number; end: number; prefix: string; router: null }[] = [];
-  for (const m of text.matchAll(languagePatterns)) {
-    const open = m.index + m[0].length - 1;
-    const close = matchingClose(text, open);
-    if (close < 0) continue;
-    if (/\bprefix_default_language\s*=\s*False\b/.test(text.slice(open, close))) continue;
+  const opens = [...text.matchAll(languagePatterns)].map((m) => m.index + m[0].length - 1);
+  // Found together, so that unclosed calls do not each read the rest of the text again.
+  const closes = matchingCloses(text, opens, text.length);
+  opens.forEach((open, k) => {
+    const close = closes[k] as number;
+    if (close < 0) return;
+    if (/\bprefix_default_language\s*=\s*False\b/.test(text.slice(open, close))) return;
     out.push({ start: open, end: close, prefix: '<language_code>', router: null });
-  }
+  });
   return out;
 }
 
@@ -607,9 +621,21 @@ interface PyDefinition {
   bases: string[];
 }
 
+// The classes a view's bases lead to are looked up at most this many times for one view, so a
+// web of classes each naming many others is not walked through every path.
+const maxVisits = 64;
+
+// The lines of the text last looked in: one view's classes are looked up in the same text.
+let linesOf: { text: string; lines: string[] } | null = null;
+function definitionLines(text: string): string[] {
+  if (linesOf?.text !== text)
+    linesOf = { text, lines: blankTripleQuoted(stripComments(text, 'hash')).split('\n') };
+  return linesOf.lines;
+}
+
 function pyDefinition(text: string, name: string): PyDefinition | null {
   if (!/^\w+$/.test(name) || !text.includes(name)) return null;
-  const lines = blankTripleQuoted(stripComments(text, 'hash')).split('\n');
+  const lines = definitionLines(text);
   const head = new RegExp(
     `^([ \\t]*)(class|def|async\\s+def)\\s+${name}\\b\\s*(?:\\(([^)]*)\\)?)?`,
   );
@@ -627,10 +653,14 @@ function pyDefinition(text: string, name: string): PyDefinition | null {
       last = i;
       if (close >= 0) break;
     }
-  const bases = list
-    .split(',')
-    .map((b) => b.trim().split('.').pop() ?? '')
-    .filter((b) => /^\w+$/.test(b));
+  const bases = [
+    ...new Set(
+      list
+        .split(',')
+        .map((b) => b.trim().split('.').pop() ?? '')
+        .filter((b) => /^\w+$/.test(b)),
+    ),
+  ];
   return { lines, at, last, kind: m[2] as string, indent: (m[1] as string).length, bases };
 }
 
@@ -696,8 +726,9 @@ export function pythonViewMethods(
   name: string,
   outside?: PyOutside,
   depth = 0,
+  visits = { left: maxVisits },
 ): string[] {
-  if (depth > 3) return [];
+  if (depth > 3 || --visits.left < 0) return [];
   const d = pyDefinition(text, name);
   // A generic view named as it is (`auth_views.LogoutView.as_view()`) serves its own methods.
   if (!d) return [...(genericViewMethods.get(name) ?? [])];
@@ -727,8 +758,8 @@ export function pythonViewMethods(
     const methods =
       generic ??
       (there
-        ? pythonViewMethods(there.text, there.name, there.outside, depth + 1)
-        : pythonViewMethods(text, base, outside, depth + 1));
+        ? pythonViewMethods(there.text, there.name, there.outside, depth + 1, visits)
+        : pythonViewMethods(text, base, outside, depth + 1, visits));
     for (const x of methods) found.add(x);
   }
   const allowed = allowedMethods(body);
@@ -783,6 +814,7 @@ function viewsetParts(
   name: string,
   outside: PyOutside | undefined,
   depth: number,
+  visits = { left: maxVisits },
 ): ViewsetParts | null {
   const framework = viewsetActions.get(name);
   if (framework)
@@ -793,7 +825,7 @@ function viewsetParts(
       allowed: null,
       known: true,
     };
-  if (depth > 3) return null;
+  if (depth > 3 || --visits.left < 0) return null;
   const d = pyDefinition(text, name);
   if (d && d.bases.includes(name)) return null;
   if (!d || d.kind !== 'class') return null;
@@ -809,8 +841,8 @@ function viewsetParts(
     const real = importedAs(d.lines, base) ?? base;
     const there = !viewsetActions.has(real) && !pyDefinition(text, base) ? outside?.(base) : null;
     const inherited = there
-      ? viewsetParts(there.text, there.name, there.outside, depth + 1)
-      : viewsetParts(text, real, outside, depth + 1);
+      ? viewsetParts(there.text, there.name, there.outside, depth + 1, visits)
+      : viewsetParts(text, real, outside, depth + 1, visits);
     if (!inherited) continue;
     parts.known ||= inherited.known;
     for (const a of inherited.actions) parts.actions.add(a);
