@@ -191,7 +191,7 @@ describe('Go routes', () => {
       ],
     ],
     [
-      'gorilla/mux: sub-routers, matcher chains ended by the handler, methods after it',
+      'gorilla/mux: sub-routers joined as texts, matcher chains ended by the handler, methods after it',
       'routes.go',
       lines(
         'func routes(base string) *mux.Router {',
@@ -211,6 +211,8 @@ describe('Go routes', () => {
         '  b.Methods("GET").Path("/api/raw").HandlerFunc(raw)',
         '  b.Methods("GET").Path(base + "/x").HandlerFunc(lost)',
         '  r.Methods("GET").HandlerFunc(any)',
+        '  api.HandleFunc("/", root).Methods("GET")',
+        '  v1.HandleFunc("", bare)',
         '}',
       ),
       [
@@ -222,6 +224,8 @@ describe('Go routes', () => {
         'GET /api/debug/ @11',
         'ANY / @13',
         'GET /api/raw @15',
+        'GET /api/ @18',
+        'ANY /api/v1 @19',
       ],
     ],
     [

@@ -380,6 +380,9 @@ export function goRoutes(
   const prefixValue = (source: string) => goPathValue(source, names, true);
   const out: Raw[] = [];
   const prefixes = new GoPrefixes(null);
+  // gorilla/mux sub-routers of the function: they join their prefix and a path as texts, so
+  // "/" under "/api" is "/api/" and "" is "/api".
+  const gorillaSubs = new Set<string>();
   const add = (
     receiver: string,
     methods: string[],
@@ -443,6 +446,7 @@ export function goRoutes(
     const m = e.m;
     prefixes.at(e.at, e.kind === 'func');
     if (e.kind === 'func') {
+      gorillaSubs.clear();
       for (const [name, prefix] of mountedVars.get(e.at) ?? []) prefixes.set(name, prefix);
       continue;
     }
@@ -489,7 +493,13 @@ export function goRoutes(
       // gin's `Handle("GET", "/x", h)` is read as a method route.
       if (/^"[A-Z]+"$/.test(source.trim())) continue;
       const pattern = value(source);
-      const parsed = pattern === null ? null : goPattern(pattern);
+      const gorilla = gorillaSubs.has(m[1] as string);
+      const parsed =
+        pattern === null
+          ? null
+          : gorilla && pattern === ''
+            ? { method: null, path: '' }
+            : goPattern(pattern);
       if (parsed === null) continue;
       const end = e.at + m[0].length;
       // gorilla/mux: `.Methods(…)` after the handler, other matchers (`.Name("x")`) between,
@@ -504,7 +514,7 @@ export function goRoutes(
           )
         : [];
       const methods = parsed.method !== null ? [parsed.method] : listed;
-      add(m[1] as string, methods.length > 0 ? methods : ['ANY'], parsed.path, e.at, false);
+      add(m[1] as string, methods.length > 0 ? methods : ['ANY'], parsed.path, e.at, gorilla);
     } else if (e.kind === 'gorillaRoute' || e.kind === 'gorillaSub') {
       const sub = e.kind === 'gorillaSub';
       let path: string | null = null;
@@ -521,6 +531,7 @@ export function goRoutes(
         if (path === null) break;
       }
       if (sub) {
+        gorillaSubs.add(m[1] as string);
         const base = prefixes.of(m[2] as string);
         // Host, scheme or header matchers alone keep the router's prefix.
         const noPath = !/\.\s*Path(?:Prefix)?\(/.test(m[3] as string);
