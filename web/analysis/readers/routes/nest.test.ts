@@ -98,6 +98,10 @@ describe('NestJS applications', () => {
     text: "export default registerAs('http', () => ({\n  prefix: process.env.PREFIX ?? 'api/v2',\n}));",
   };
   const constants = { path: 'src/constants.ts', text: "export const API_PREFIX = 'rest';" };
+  const factory = {
+    path: 'src/config/configuration.ts',
+    text: "export default () => ({\n  port: parseInt(process.env.PORT, 10) || 3000,\n  apiPrefix: 'top',\n  http: { base: process.env.BASE ?? 'rest/v1' },\n});",
+  };
   it.each([
     ['a quoted text', "app.setGlobalPrefix('api');", '/api'],
     ['a fallback after the environment', "app.setGlobalPrefix(process.env.P || 'api');", '/api'],
@@ -107,11 +111,22 @@ describe('NestJS applications', () => {
     ['a key of another namespace', "app.setGlobalPrefix(config.get('app.prefix'));", ''],
     ['a constant', 'app.setGlobalPrefix(API_PREFIX);', '/rest'],
     ['an unknown name', 'app.setGlobalPrefix(prefix);', ''],
+    [
+      'a key of a loaded settings factory',
+      "app.setGlobalPrefix(config.get('http.base'));",
+      '/rest/v1',
+    ],
+    [
+      'a top-level key of a settings factory',
+      "app.setGlobalPrefix(config.get('apiPrefix'));",
+      '/top',
+    ],
   ])('reads the global prefix given by %s', (_name, entry, prefix) => {
     const files = [
       { path: 'src/main.ts', text: entry },
       settings,
       constants,
+      factory,
       { path: 'src/a/a.controller.ts', text: "@Controller('a')\nclass A {}" },
     ];
     expect(nestApplications(files).get('src/a/a.controller.ts')?.prefix).toBe(prefix);

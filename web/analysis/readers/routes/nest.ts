@@ -286,6 +286,8 @@ function nestPrefixValue(
     const given = read[3] === undefined ? null : textValue(firstArgument(read[3]));
     if (given !== null) return given;
     const key = read[2] as string;
+    const loaded = loadedSetting(key, files);
+    if (loaded !== undefined) return loaded;
     const dot = key.indexOf('.');
     if (dot < 0) return null;
     const field = new RegExp(
@@ -310,6 +312,39 @@ function nestPrefixValue(
     if (value === null) continue;
     if (found !== null && found !== value) return null;
     found = value;
+  }
+  return found;
+}
+
+const settingsFactory = /\bexport\s+default\s+(?:async\s+)?\(\s*\)\s*(?::[^=\n]*)?=>\s*\(\s*\{/;
+
+/**
+ * The text a key names in the settings factories a configuration module loads
+ * (`export default () => ({ http: { prefix: process.env.PREFIX ?? 'api' } })`, read as
+ * `config.get('http.prefix')`): undefined where no factory has the key, null where its value
+ * is no text or two factories disagree.
+ */
+function loadedSetting(
+  key: string,
+  files: readonly { path: string; text: string }[],
+): string | null | undefined {
+  let found: string | null | undefined;
+  for (const { path, text } of files) {
+    if (languageOf(path) !== 'js' || !text.includes('export default')) continue;
+    const clean = stripComments(text, 'slash');
+    const m = settingsFactory.exec(clean);
+    if (!m) continue;
+    const open = m.index + m[0].length - 1;
+    const close = matchingClose(clean, open, open + 20_000);
+    let value: string | null = close < 0 ? null : clean.slice(open, close + 1);
+    for (const part of key.split('.')) {
+      value = value?.startsWith('{') ? topLevelValue(value.slice(1, -1), part) : null;
+      if (value === null) break;
+    }
+    if (value === null) continue;
+    const given = textValue(value);
+    if (found !== undefined && found !== given) return null;
+    found = given;
   }
   return found;
 }
