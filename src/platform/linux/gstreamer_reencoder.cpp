@@ -342,7 +342,9 @@ void on_pad_added(GstElement *, GstPad *pad, gpointer data) {
 }
 
 // Runs the pipeline until the end of its stream, the first reason to stop or a cancel.
-// `progress` (may be empty) gets the share of the input read now and then. Fails with the
+// `progress` (may be empty) gets the share of the input read now and then, never less than the
+// share it got before: the pipeline's answer to the position query can step back between two
+// queries, which a busy machine shows more often. Fails with the
 // watch's reason, "cancelled", or "error" with GStreamer's text (for logs) as detail.
 Result<void> run(Watch &w, const std::function<void(double)> &progress,
                  const std::atomic<bool> &cancel) {
@@ -356,6 +358,7 @@ Result<void> run(Watch &w, const std::function<void(double)> &progress,
     constexpr GstClockTime poll = 100 * GST_MSECOND;
     const auto wanted =
         static_cast<GstMessageType>(GST_MESSAGE_ERROR | GST_MESSAGE_EOS | GST_MESSAGE_APPLICATION);
+    double reported = 0.0;
     for (;;) {
         if (cancel.load())
             return fail("cancelled");
@@ -365,8 +368,12 @@ Result<void> run(Watch &w, const std::function<void(double)> &progress,
             gint64 length = 0;
             if (progress && gst_element_query_position(pipeline, GST_FORMAT_TIME, &at) &&
                 gst_element_query_duration(pipeline, GST_FORMAT_TIME, &length) && length > 0 &&
-                at >= 0)
-                progress(std::min(1.0, static_cast<double>(at) / static_cast<double>(length)));
+                at >= 0) {
+                const double share =
+                    std::min(1.0, static_cast<double>(at) / static_cast<double>(length));
+                reported = std::max(reported, share);
+                progress(reported);
+            }
             continue;
         }
         const GstMessageType type = GST_MESSAGE_TYPE(message);
