@@ -86,8 +86,10 @@ export default defineConfig({
     exclude: ['node_modules/**', 'dist/**', 'e2e/**'],
     environment: 'node',
     // Rendering tests in jsdom and the model generator take seconds on a loaded or 2-core
-    // machine; the default 5 s turned them into failures that said nothing about the code.
-    testTimeout: 20_000,
+    // machine; the default 5 s turned them into failures that said nothing about the code, and
+    // so did 20 s under a load average of 60 on 8 cores (a render that takes 0.7 s alone). A
+    // bound for a test that hangs, never a wait: a passing test ends when it is done.
+    testTimeout: 60_000,
     // The same for set-up hooks: the building models' generation before their tests took over
     // 10 s (the default) on a machine under heavy load.
     hookTimeout: 60_000,
