@@ -213,6 +213,8 @@ describe('Go routes', () => {
         '  r.Methods("GET").HandlerFunc(any)',
         '  api.HandleFunc("/", root).Methods("GET")',
         '  v1.HandleFunc("", bare)',
+        '  api.PathPrefix("/files").Handler(monkey(get, "/api/files")).Methods("GET", "HEAD")',
+        '  r.PathPrefix("/static").Handler(static)',
         '}',
       ),
       [
@@ -226,6 +228,9 @@ describe('Go routes', () => {
         'GET /api/raw @15',
         'GET /api/ @18',
         'ANY /api/v1 @19',
+        'GET /api/files @20',
+        'HEAD /api/files @20',
+        'ANY /static @21',
       ],
     ],
     [
@@ -257,6 +262,7 @@ describe('Go routes', () => {
         '  r.Get(lookup("/x"), lost)',
         '  r.Get(unknown("/y"), lost)',
         '  r.Get(route(route("/z")), lost)',
+        '  user, err = st.Users.Get("", false, id)',
         '}',
         'const usersPath = "/users"',
       ),

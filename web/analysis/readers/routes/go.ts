@@ -473,6 +473,9 @@ export function goRoutes(
       // other packages' functions (`slog.Any("error", err)`).
       const relative = served && verb !== 'Any' && ginRelativePath.test(p ?? '');
       if (p === null || !(validGoPath(p) || relative)) continue;
+      // chi refuses a pattern without its "/": `Get("", …)` is another package's getter
+      // (`st.Users.Get("", false, id)`).
+      if (!served && p === '') continue;
       // gin's and echo's `Any` and fiber's `All` serve every method.
       const method = verb === 'Any' || verb === 'All' ? 'ANY' : verb.toUpperCase();
       add(m[1] as string, [method], p, e.at, served, m[2] as string);
@@ -548,6 +551,14 @@ export function goRoutes(
                   : joinServed(base, path),
         );
       } else if (path !== null && path !== '') {
+        // `.Methods(…)` may also follow the handler (`r.PathPrefix("/x").Handler(h).Methods("GET")`).
+        const close = matchingClose(text, e.at + m[0].length - 1, e.at + m[0].length + 2000);
+        const after =
+          close < 0
+            ? null
+            : /^\s*\.\s*Methods\(([^()\n]*)\)/.exec(text.slice(close + 1, close + 300));
+        for (const x of (after?.[1] ?? '').matchAll(httpMethods))
+          methods.push(((x[1] ?? x[2]) as string).toUpperCase());
         add(m[1] as string, methods.length > 0 ? methods : ['ANY'], path, e.at, true);
       }
     }
