@@ -1,7 +1,7 @@
 // NestJS: controllers' decorators with their versions, and how an application serves them:
 // the global prefix and URI versioning its entry file sets up.
 
-import { matchingClose, nextOf, scan, stringEnd } from '../../text/scan';
+import { matchingClose, nextOf, scan } from '../../text/scan';
 import { dirOf, languageOf, stripComments } from '../../text/text';
 import {
   argumentsAt,
@@ -13,6 +13,7 @@ import {
   quotedWords,
   type Raw,
   type RouteFound,
+  splitTopLevel,
 } from './shared';
 
 const nestDecorator = /@(Controller|Get|Post|Put|Patch|Delete|Head|Options|All|Version)\b/;
@@ -237,25 +238,6 @@ function textValue(expression: string): string | null {
 function callArguments(text: string, open: number): string | null {
   const close = matchingClose(text, open, open + decoratorArgumentsWindow);
   return close < 0 ? null : text.slice(open + 1, close);
-}
-
-/** The parts of a list or object body, as written, split at commas outside brackets and texts. */
-function splitTopLevel(body: string): string[] {
-  const out: string[] = [];
-  let depth = 0;
-  let from = 0;
-  for (let i = 0; i < body.length; i++) {
-    const ch = body[i] as string;
-    if (ch === '"' || ch === "'" || ch === '`') i = stringEnd(body, i);
-    else if ('([{'.includes(ch)) depth++;
-    else if (')]}'.includes(ch)) depth--;
-    else if (ch === ',' && depth === 0) {
-      out.push(body.slice(from, i));
-      from = i + 1;
-    }
-  }
-  out.push(body.slice(from));
-  return out;
 }
 
 /** The first argument of an argument list: up to its first comma outside brackets and texts. */

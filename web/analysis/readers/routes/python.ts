@@ -2,7 +2,7 @@
 // and URL lists a file includes under a prefix, the names prefixes are given by, and the
 // methods a Django view serves.
 
-import { matchingCloses, scan, stringEnd, wordStart } from '../../text/scan';
+import { matchingCloses, scan, wordStart } from '../../text/scan';
 import { isTestPath } from '../fileChoice';
 import { baseName, languageOf, stripComments } from '../../text/text';
 import {
@@ -12,6 +12,7 @@ import {
   quotedWords,
   type Raw,
   type RouteMount,
+  splitTopLevel,
 } from './shared';
 
 // A route decorator, then (after any other decorators) the function or class it routes.
@@ -981,24 +982,6 @@ function nameValue(expr: string, constants?: ReadonlyMap<string, string>): strin
   const name = /^([A-Za-z_][\w.]*)(?:\(\s*\))?$/.exec(expr.trim());
   if (!name) return null;
   return constants?.get((name[1] as string).split('.').pop() as string) ?? null;
-}
-
-function splitTopLevel(text: string, separator: string): string[] {
-  const out: string[] = [];
-  let depth = 0;
-  let from = 0;
-  for (let i = 0; i < text.length; i++) {
-    const c = text[i] as string;
-    if (c === '"' || c === "'") i = stringEnd(text, i);
-    else if (c === '(' || c === '[' || c === '{') depth++;
-    else if (c === ')' || c === ']' || c === '}') depth--;
-    else if (c === separator && depth === 0) {
-      out.push(text.slice(from, i));
-      from = i + 1;
-    }
-  }
-  out.push(text.slice(from));
-  return out;
 }
 
 const callRouteStart = /\.add_url_rule\(|\.add_api_route\(|\.add_resource\(|\bRoute\(|\bMount\(/g;

@@ -2,6 +2,7 @@
 // the joining and normalising of paths and prefixes, and the scanning steps more than one
 // family takes.
 
+import { stringEnd } from '../../text/scan';
 import type { HandlerRef } from '../handlers';
 
 export interface RouteFound {
@@ -131,3 +132,25 @@ export function argumentsAt(
 }
 
 export const closeOrLineEnd = /[)\n]/;
+
+/**
+ * The parts of a list, an object body or a sum, as written, split at each `separator` outside
+ * brackets and quoted texts.
+ */
+export function splitTopLevel(text: string, separator = ','): string[] {
+  const out: string[] = [];
+  let depth = 0;
+  let from = 0;
+  for (let i = 0; i < text.length; i++) {
+    const c = text[i] as string;
+    if (c === '"' || c === "'" || c === '`') i = stringEnd(text, i);
+    else if (c === '(' || c === '[' || c === '{') depth++;
+    else if (c === ')' || c === ']' || c === '}') depth--;
+    else if (c === separator && depth === 0) {
+      out.push(text.slice(from, i));
+      from = i + 1;
+    }
+  }
+  out.push(text.slice(from));
+  return out;
+}
