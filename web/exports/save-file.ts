@@ -3,6 +3,8 @@
 // was made, cancelled or failed. A failed save shows its own alert, and a video saved without
 // the desktop's size reduction its own notice, so callers only report the outcome.
 
+import type { Lang } from '../analysis/bilingual';
+
 export type SaveOutcome = 'saved' | 'cancelled' | 'failed';
 
 const refusedTail = {
@@ -55,8 +57,6 @@ export const saveTexts = {
     en: 'Video saved as recorded, without the size reduction (so the file is larger): re-encoding it didn’t work on this computer.',
   },
 };
-
-type Lang = 'pt' | 'en';
 
 const documentLang = (doc: Document): Lang =>
   doc.documentElement.lang.startsWith('en') ? 'en' : 'pt';

@@ -222,9 +222,9 @@ const methodWords = new Set('create new add edit update delete remove'.split(' '
 export function endpointMeaning(method: string, path: string): Meaning {
   const segs = path.split('/').filter((s) => s !== '');
   const tail = segs[segs.length - 1]?.toLowerCase();
-  if (tail !== undefined && methodWords.has(tail) && meaningfulSegments(path).length > 1)
-    return endpointMeaning(method, segs.slice(0, -1).join('/'));
   const seg = meaningfulSegments(path);
+  if (tail !== undefined && methodWords.has(tail) && seg.length > 1)
+    return endpointMeaning(method, segs.slice(0, -1).join('/'));
   const last = (seg[seg.length - 1] ?? '').toLowerCase();
   let prior: string | null = null;
   for (let i = seg.length - 2; i >= 0; i--) {
