@@ -23,11 +23,6 @@ constexpr int max_alternate_depth = 5;
 constexpr std::size_t max_pointer_file_bytes = 65536; // a ".git" file, commondir
 constexpr std::size_t max_alternates_bytes = 1u << 20;
 
-bool is_folder(const fs::path &path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // What one look at a path found, links followed (stat: the kind only, nothing is opened).
 enum class Kind { missing, regular, folder, other };
 
@@ -38,6 +33,10 @@ Kind kind_of(const char *path, int dir_fd = AT_FDCWD) {
     if (S_ISREG(st.st_mode))
         return Kind::regular;
     return S_ISDIR(st.st_mode) ? Kind::folder : Kind::other;
+}
+
+bool is_folder(const fs::path &path) {
+    return kind_of(path.c_str()) == Kind::folder;
 }
 
 Result<void> refuse(const fs::path &path) {

@@ -5,6 +5,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
@@ -137,6 +139,16 @@ std::uint64_t window_end_of(const json &request) {
     return e != nullptr ? non_negative_integer(*e).value_or(0) : 0;
 }
 
+// What a request in state `status` is remembered as: claimed ("fazendo") or answered ("feito",
+// "erro"); none for any other state.
+std::optional<RequestMemory::Kind> settled_kind(std::string_view status) {
+    if (status == "fazendo")
+        return RequestMemory::Kind::claimed;
+    if (status == "feito" || status == "erro")
+        return RequestMemory::Kind::answered;
+    return std::nullopt;
+}
+
 // Reads the request file `name` of the folder open at `folder_fd` and sorts it: a pending
 // request inside its window for `since` is handed back; a pending one outside it becomes
 // "erro" and is read again by the next listing (as is one whose lock was busy); anything else
@@ -148,9 +160,8 @@ Examined examine(const fs::path &exchange, int folder_fd, const char *name, std:
         request && request->is_object() ? json_string_member(*request, "situacao") : nullptr;
     if (status == nullptr)
         return x;
-    if (*status == "fazendo" || *status == "feito" || *status == "erro") {
-        x.kind =
-            *status == "fazendo" ? RequestMemory::Kind::claimed : RequestMemory::Kind::answered;
+    if (const auto kind = settled_kind(*status)) {
+        x.kind = *kind;
         x.window_end = window_end_of(*request);
         return x;
     }
@@ -392,10 +403,7 @@ void sweep_requests(const fs::path &exchange, RequestMemory &memory) {
             const auto request = ler_json(path);
             const std::string *status =
                 request ? json_string_member(*request, "situacao") : nullptr;
-            const bool same_state = status != nullptr &&
-                                    (entry->kind == RequestMemory::Kind::claimed
-                                         ? *status == "fazendo"
-                                         : (*status == "feito" || *status == "erro")) &&
+            const bool same_state = status != nullptr && settled_kind(*status) == entry->kind &&
                                     window_end_of(*request) == entry->window_end;
             removed = same_state && ::unlinkat(folder.get(), e->d_name, 0) == 0;
         }
