@@ -9,6 +9,7 @@
 
 #include "app/dispatcher.hpp"
 #include "app/language.hpp"
+#include "common/failure_code.hpp"
 
 namespace brindlecote {
 namespace {
@@ -104,50 +105,55 @@ TEST(Dispatcher, AppIdiomaRefusesABadArgument) {
 // The argument kinds against the serde-style texts the page matches on.
 TEST(Args, TypesAndRanges) {
     auto req = [](json payload) { return Request{"cmd", std::move(payload), {}}; };
-    auto err = [](const auto &ou) { return ou ? std::string("<ok>") : ou.error().code; };
     const std::string p = "invalid args `k` for command `cmd`: ";
     {
         auto pd = req({{"k", -1}});
-        EXPECT_EQ(err(Args(pd).index("k")), p + "invalid value: integer `-1`, expected usize");
+        EXPECT_EQ(test::failure_code(Args(pd).index("k")),
+                  p + "invalid value: integer `-1`, expected usize");
     }
     {
         auto pd = req({{"k", 70000}});
-        EXPECT_EQ(err(Args(pd).u16_or_null("k")),
+        EXPECT_EQ(test::failure_code(Args(pd).u16_or_null("k")),
                   p + "invalid value: integer `70000`, expected u16");
     }
     {
         auto pd = req({{"k", 4294967296LL}});
-        EXPECT_EQ(err(Args(pd).u32_or_null("k")),
+        EXPECT_EQ(test::failure_code(Args(pd).u32_or_null("k")),
                   p + "invalid value: integer `4294967296`, expected u32");
     }
     {
         auto pd = req(json::parse(R"({"k": 1.5})"));
-        EXPECT_EQ(err(Args(pd).u64("k")), p + "invalid type: floating point `1.5`, expected u64");
+        EXPECT_EQ(test::failure_code(Args(pd).u64("k")),
+                  p + "invalid type: floating point `1.5`, expected u64");
     }
     {
         auto pd = req(json::parse(R"({"k": 5e2})"));
-        EXPECT_EQ(err(Args(pd).index("k")),
+        EXPECT_EQ(test::failure_code(Args(pd).index("k")),
                   p + "invalid type: floating point `500.0`, expected usize");
     }
     {
         auto pd = req({{"k", 5}});
-        EXPECT_EQ(err(Args(pd).boolean("k")), p + "invalid type: integer `5`, expected a boolean");
+        EXPECT_EQ(test::failure_code(Args(pd).boolean("k")),
+                  p + "invalid type: integer `5`, expected a boolean");
     }
     {
         auto pd = req({{"k", "x"}});
-        EXPECT_EQ(err(Args(pd).u64("k")), p + "invalid type: string \"x\", expected u64");
+        EXPECT_EQ(test::failure_code(Args(pd).u64("k")),
+                  p + "invalid type: string \"x\", expected u64");
     }
     {
         auto pd = req(json::parse(R"({"k": 18446744073709551615})"));
         auto r = Args(pd).u64("k");
-        ASSERT_EQ(err(r), "<ok>");
+        ASSERT_EQ(test::failure_code(r), "<ok>");
         EXPECT_EQ(*r, UINT64_MAX);
     }
     {
         // Null and absence are the same for optional kinds.
         auto null_value = req({{"k", nullptr}});
         auto missing = req(json::object());
-        auto absent = [&](const auto &ou) { return err(ou) == "<ok>" && !ou->has_value(); };
+        auto absent = [&](const auto &ou) {
+            return test::failure_code(ou) == "<ok>" && !ou->has_value();
+        };
         EXPECT_TRUE(absent(Args(null_value).u16_or_null("k")));
         EXPECT_TRUE(absent(Args(missing).u16_or_null("k")));
         EXPECT_TRUE(absent(Args(null_value).text_or_null("k")));
@@ -155,9 +161,9 @@ TEST(Args, TypesAndRanges) {
     }
     {
         auto pd = req({{"k", {"admin", "chefe"}}});
-        EXPECT_NE(err(Args(pd).role_list("k")), "<ok>");
+        EXPECT_NE(test::failure_code(Args(pd).role_list("k")), "<ok>");
         auto good = req({{"k", {"admin", "vendedor"}}});
-        EXPECT_EQ(err(Args(good).role_list("k")), "<ok>");
+        EXPECT_EQ(test::failure_code(Args(good).role_list("k")), "<ok>");
     }
 }
 
