@@ -4,6 +4,7 @@
 // (BRINDLECOTE_TEST_LOG), which the page cannot reach.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -225,6 +226,17 @@ bool answer_close_question(pid_t pid, bool close) {
     return dialog != 0;
 }
 
+// The first line of `text` that starts with `start`, without its line end; empty when none does.
+std::string first_line_starting(const std::string &text, const std::string &start) {
+    for (std::size_t p = 0; p < text.size();) {
+        const std::size_t end = std::min(text.find('\n', p), text.size());
+        if (text.compare(p, start.size(), start) == 0)
+            return text.substr(p, end - p);
+        p = end + 1;
+    }
+    return {};
+}
+
 // Retries until the window exists on the display: it is mapped just after "window shown".
 bool close_window_of(pid_t pid) {
     const auto end = std::chrono::steady_clock::now() + 30s;
@@ -337,12 +349,18 @@ TEST(DesktopProgram, ServerRunningWithATrayHostStartsHiddenAndCloseHides) {
         ASSERT_GT(pid, 0);
         ASSERT_TRUE(program.wait_for_it("startup done")) << program.read_test_log();
         // The one member is the administrator the start made; the tray's language is the
-        // page's once the page has told it, Portuguese until then.
+        // page's once the page has told it, Portuguese until then. With the integration on the
+        // page starts beside the tray and may tell its language before the tray is made.
         ASSERT_TRUE(program.wait_for_it("tray created")) << program.read_test_log();
         std::string log = program.read_test_log();
-        EXPECT_NE(log.find("tray menu Abrir Brindlecote | Servidor: ligado (1 pessoa) | Sair\n"),
-                  std::string::npos)
-            << log;
+        const std::string first_menu = first_line_starting(log, "tray menu ");
+        const std::string portuguese =
+            "tray menu Abrir Brindlecote | Servidor: ligado (1 pessoa) | Sair";
+        const std::string english = "tray menu Open Brindlecote | Server: on (1 person) | Quit";
+        if (integration_on)
+            EXPECT_TRUE(first_menu == portuguese || first_menu == english) << log;
+        else
+            EXPECT_EQ(first_menu, portuguese) << log;
         EXPECT_EQ(program.count_of("tray created"), 1u) << log;
         EXPECT_EQ(program.count_of("page started"), integration_on ? 1u : 0u) << log;
         if (integration_on) {
