@@ -1037,6 +1037,37 @@ const layouts: [string, Repo, string[]][] = [
     },
     ['POST /api/shop/order routes/shop-router.js:7'],
   ],
+  [
+    "Rails engines of the repository serve their own routes under their mount, a gem's engine nothing",
+    {
+      'config/routes.rb': [
+        'Rails.application.routes.draw do',
+        '  mount Blog::Engine => "/blog"',
+        '  scope "/admin" do',
+        '    mount Reports::Engine, at: "stats", as: "reports"',
+        '  end',
+        '  mount Sidekiq::Web => "/sidekiq"',
+        '  mount Doorkeeper::Engine => "/oauth"',
+        '  resources :pages, only: :index',
+        'end',
+      ].join('\n'),
+      'engines/blog/config/routes.rb': [
+        'Blog::Engine.routes.draw do',
+        '  resources :articles, only: [:index, :show]',
+        '  root to: "articles#index"',
+        'end',
+      ].join('\n'),
+      'engines/reports/config/routes.rb':
+        'Reports::Engine.routes.draw do\n  get "daily", to: "reports#daily"\nend',
+    },
+    [
+      'GET /pages config/routes.rb:8',
+      'GET /blog/articles engines/blog/config/routes.rb:2',
+      'GET /blog/articles/:id engines/blog/config/routes.rb:2',
+      'GET /blog engines/blog/config/routes.rb:3',
+      'GET /admin/stats/daily engines/reports/config/routes.rb:2',
+    ],
+  ],
 ];
 
 describe('endpoints of framework layouts', () => {

@@ -39,7 +39,7 @@ import {
   type NestServing,
 } from '../readers/routes/nest';
 import { filePrefixes } from '../readers/routes/php';
-import { deviseModules } from '../readers/routes/ruby';
+import { deviseModules, railsEnginePrefixes, type DeviseModel } from '../readers/routes/ruby';
 import {
   prefixOf,
   pythonOwnPrefix,
@@ -214,7 +214,7 @@ function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFo
       ? undefined
       : guard(
           () => deviseModules(models.map((path) => ({ path, text: analysed[path]! }))),
-          new Map<string, string[]>(),
+          new Map<string, DeviseModel>(),
         );
   const jsSources = sourcePaths
     .filter((path) => languageOf(path) === 'js')
@@ -341,6 +341,12 @@ function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFo
   }
   for (const [file, prefix] of guard(() => filePrefixes(sources), new Map<string, string>()))
     putUnder(file, prefix);
+  if (models.length > 0)
+    for (const [file, prefix] of guard(
+      () => railsEnginePrefixes(sources),
+      new Map<string, string>(),
+    ))
+      putUnder(file, prefix);
   for (const file of guard(() => nestUnservedControllers(sources), new Set<string>()))
     routes.set(file, []);
   // A module's prefix from the routes tree comes after the global prefix and the version.

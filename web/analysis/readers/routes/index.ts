@@ -14,7 +14,7 @@ import { nestRoutes } from './nest';
 import { fileRoutes, servesByPlace } from './next';
 import { phpRoutes } from './php';
 import { blankTripleQuoted, pythonMounts, pythonRoutes } from './python';
-import { railsRoutes } from './ruby';
+import { railsRoutes, type DeviseModel } from './ruby';
 import { normRoutePath, type Raw, type RouteFound, type RouteMount } from './shared';
 
 const uiComponent = /\.(tsx|jsx|vue|svelte)$/i;
@@ -24,7 +24,7 @@ export function readRoutes(
   path: string,
   text: string,
   constants?: ReadonlyMap<string, string>,
-  deviseModels?: ReadonlyMap<string, string[]>,
+  deviseModels?: ReadonlyMap<string, DeviseModel>,
   nestConstants?: ReadonlyMap<string, string>,
 ): RouteFound[] {
   const kind = languageOf(path);

@@ -286,3 +286,65 @@ describe('Devise routes follow the modules the model declares', () => {
   it('reads models only under app/models', () =>
     expect([...models.keys()]).toEqual(['user', 'admin_user']));
 });
+
+describe('OmniAuth routes of devise_for', () => {
+  const models = deviseModules([
+    {
+      path: 'app/models/member.rb',
+      text: [
+        'class Member < ApplicationRecord',
+        '  devise :database_authenticatable, :omniauthable,',
+        '         omniauth_providers: %i[github google_oauth2]',
+        'end',
+      ].join('\n'),
+    },
+    { path: 'app/models/user.rb', text: 'devise :database_authenticatable, :omniauthable' },
+    { path: 'app/models/admin.rb', text: 'devise :database_authenticatable' },
+    {
+      path: 'config/initializers/devise.rb',
+      text: [
+        'Devise.setup do |config|',
+        '  # config.omniauth :twitter, "id", "secret"',
+        '  config.omniauth :gitlab, ENV["GITLAB_ID"], ENV["GITLAB_SECRET"], scope: "read_user"',
+        'end',
+      ].join('\n'),
+    },
+  ]);
+  it.each([
+    [
+      "the model's own providers, under the path devise_for gives",
+      'devise_for :members, path: "people", controllers: { omniauth_callbacks: "members/omniauth" }',
+      [
+        'GET /people/sign_in @1',
+        'POST /people/sign_in @1',
+        'DELETE /people/sign_out @1',
+        'POST /people/auth/github @1',
+        'GET /people/auth/github/callback @1',
+        'POST /people/auth/github/callback @1',
+        'POST /people/auth/google_oauth2 @1',
+        'GET /people/auth/google_oauth2/callback @1',
+        'POST /people/auth/google_oauth2/callback @1',
+      ],
+    ],
+    [
+      "the initializer's providers for a model that names none, inside a scope",
+      'scope "/app" do\n  devise_for :users, only: :omniauth_callbacks\nend',
+      [
+        'POST /app/users/auth/gitlab @2',
+        'GET /app/users/auth/gitlab/callback @2',
+        'POST /app/users/auth/gitlab/callback @2',
+      ],
+    ],
+    [
+      'none when skipped or when the model is not omniauthable',
+      'devise_for :users, skip: [:sessions, :omniauth_callbacks]\ndevise_for :admins, skip: :sessions',
+      [],
+    ],
+  ])('%s', (_name, text, expected) =>
+    expect(
+      readRoutes('config/routes.rb', text, undefined, models).map(
+        (r) => `${r.method} ${r.path} @${r.line}`,
+      ),
+    ).toEqual(expected),
+  );
+});

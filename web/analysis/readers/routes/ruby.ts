@@ -1,6 +1,7 @@
 // Rails: a config/routes.rb (and the files under config/routes/ it draws in) read line by line
 // with a stack of its open blocks (resources, scopes, namespaces, collections and members),
-// each adding its part to the prefix. Mounted engines' own routes are not read.
+// each adding its part to the prefix. An engine of the repository serves its own routes file
+// under the path it is mounted at.
 
 import { nextOf } from '../../text/scan';
 import { baseName, stripComments } from '../../text/text';
@@ -48,7 +49,7 @@ const longestRailsPrefix = 1000;
 
 // Options, in both spellings (`only: […]` and `:only => […]`); their values are never names.
 const railsOptionName =
-  /(?:\b(only|except|param|path|on|module|controller|as|via|to|shallow|concerns|skip|path_names|defaults|constraints|format|shallow_path|shallow_prefix|controllers|sign_out_via|action|singular|class_name|module_name):|:(only|except|param|path|on|module|controller|as|via|to|shallow|concerns|skip|path_names|defaults|constraints|format|shallow_path|shallow_prefix|controllers|sign_out_via|action)\s*=>)\s*/g;
+  /(?:\b(only|except|param|path|on|module|controller|as|via|to|at|shallow|concerns|skip|path_names|defaults|constraints|format|shallow_path|shallow_prefix|controllers|sign_out_via|action|singular|class_name|module_name):|:(only|except|param|path|on|module|controller|as|via|to|at|shallow|concerns|skip|path_names|defaults|constraints|format|shallow_path|shallow_prefix|controllers|sign_out_via|action)\s*=>)\s*/g;
 
 /**
  * The options of a line, as `(NAME:|:NAME =>)\s*(%[iwIW]\[[^\]]*\]|\[[^\]]*\]|\{[^}]*\}|'[^']*'|"[^"]*"|:\w+|true|false)`
@@ -228,14 +229,36 @@ const railsVerbs = new Set(['get', 'post', 'put', 'patch', 'delete']);
 /** A Rails routes file: config/routes.rb, or one of config/routes/ that it draws in (`draw(:admin)`). */
 const railsRoutesFile = /(?:^|\/)config\/routes(?:\.rb|\/.+\.rb)$/;
 
+/** An engine mounted in a routes file: `mount Blog::Engine => "/blog"` (or `at: "/blog"`). */
+export interface EngineMount {
+  engine: string;
+  at: string;
+}
+
+const engineMount = /^mount\s*\(?\s*([A-Z][\w:]*)\s*(?:=>\s*(?:'([^'\n]*)'|"([^"\n]*)"))?/;
+
 /** The routes of a Rails routes file (comments blanked); none for any other file. */
 export function railsRoutes(
   path: string,
   text: string,
-  models?: ReadonlyMap<string, string[]>,
+  models?: ReadonlyMap<string, DeviseModel>,
 ): RouteFound[] {
-  if (baseName(path) !== 'routes.rb' && !railsRoutesFile.test(path)) return [];
+  return readRailsRoutes(path, text, models).routes;
+}
+
+/** The engines a Rails routes file (comments blanked) mounts, each at its full path. */
+export function railsEngineMounts(path: string, text: string): EngineMount[] {
+  return text.includes('mount') ? readRailsRoutes(path, text).mounts : [];
+}
+
+function readRailsRoutes(
+  path: string,
+  text: string,
+  models?: ReadonlyMap<string, DeviseModel>,
+): { routes: RouteFound[]; mounts: EngineMount[] } {
   const out: RouteFound[] = [];
+  const mounts: EngineMount[] = [];
+  if (baseName(path) !== 'routes.rb' && !railsRoutesFile.test(path)) return { routes: out, mounts };
   const stack: OpenBlock[] = [];
   // `concern :name do … end`: its lines, read again wherever a resource takes the concern.
   const concerns = new Map<string, { raw: string; n: number }[]>();
@@ -264,7 +287,7 @@ export function railsRoutes(
     let frame: Frame | null = null;
     let shallow = false;
     const head =
-      /^(resources|resource|scope|namespace|collection|member|shallow|root|get|post|put|patch|delete|match|devise_for|concerns)\b(.*)$/.exec(
+      /^(resources|resource|scope|namespace|collection|member|shallow|root|get|post|put|patch|delete|match|devise_for|concerns|mount)\b(.*)$/.exec(
         bare,
       );
     if (head) {
@@ -317,6 +340,14 @@ export function railsRoutes(
         // `root to: "pages#index"`: the page at the path of the scope it stands in.
         const prefix = prefixUnder(stack, undefined);
         if (prefix !== null) out.push({ method: 'GET', path: joinRoute(prefix, ''), line: n + 1 });
+      } else if (word === 'mount') {
+        // An engine's own routes serve under the path it is mounted at; a Rack application
+        // (`mount Sidekiq::Web`) or an engine kept in a gem has no routes file here to read.
+        const m = engineMount.exec(line);
+        const at = m?.[2] ?? m?.[3] ?? options.get('at')?.[0];
+        const prefix = prefixUnder(stack, undefined);
+        if (m && at !== undefined && prefix !== null)
+          mounts.push({ engine: m[1] as string, at: joinRoute(prefix, at) });
       } else if (word === 'devise_for') {
         const prefix = prefixUnder(stack, undefined);
         if (prefix !== null)
@@ -387,26 +418,79 @@ export function railsRoutes(
     }
     readLine(raw, n);
   });
+  return { routes: out, mounts };
+}
+
+const engineRoutesDraw = /^[ \t]*([A-Z][\w:]*)::Engine\.routes\.draw\b/m;
+
+/**
+ * The prefix each engine's routes file of the repository serves under: the path a routes file
+ * mounts the engine at (`Blog::Engine.routes.draw` in engines/blog/config/routes.rb, mounted by
+ * `mount Blog::Engine => "/blog"`). An engine mounted at two paths serves under the first.
+ */
+export function railsEnginePrefixes(
+  files: readonly { path: string; text: string }[],
+): Map<string, string> {
+  const drawn = new Map<string, string>();
+  const mounted = new Map<string, string>();
+  for (const { path, text } of files) {
+    if (!path.endsWith('.rb') || (baseName(path) !== 'routes.rb' && !railsRoutesFile.test(path)))
+      continue;
+    const clean = stripComments(text, 'hash');
+    const draw = engineRoutesDraw.exec(clean);
+    if (draw) drawn.set(`${draw[1] as string}::Engine`, path);
+    for (const m of railsEngineMounts(path, clean))
+      if (!mounted.has(m.engine)) mounted.set(m.engine, m.at);
+  }
+  const out = new Map<string, string>();
+  for (const [engine, file] of drawn) {
+    const at = mounted.get(engine) ?? mounted.get(engine.replace(/^::/, ''));
+    if (at !== undefined && at !== '/' && at !== '') out.set(file, at);
+  }
   return out;
 }
 
+/** What a Devise model declares: its modules, and the OmniAuth providers it signs in with. */
+export interface DeviseModel {
+  modules: string[];
+  providers: string[];
+}
+
+const deviseCall = /^[ \t]*devise[ \t(]+((?::\w+[ \t]*,?\s*)+)/m;
+const deviseProviders =
+  /^(?:omniauth_providers:|:omniauth_providers\s*=>)\s*(%[iI]\[[^\]]*\]|\[[^\]]*\])/;
+// `config.omniauth :github, …` in Devise's initializer: a provider of every omniauthable model
+// that names none of its own.
+const deviseInitializerProvider = /^[ \t]*config\.omniauth[ \t(]+:(\w+)/gm;
+
 /**
  * The Devise modules each model declares (`devise :database_authenticatable, :registerable`),
- * by the model's file name (app/models/user.rb: "user"), for the routes `devise_for` gives.
+ * by the model's file name (app/models/user.rb: "user"), for the routes `devise_for` gives,
+ * with the OmniAuth providers of an omniauthable model (`omniauth_providers: %i[github]`, else
+ * those config/initializers/devise.rb configures).
  */
 export function deviseModules(
   files: readonly { path: string; text: string }[],
-): Map<string, string[]> {
-  const out = new Map<string, string[]>();
+): Map<string, DeviseModel> {
+  const out = new Map<string, DeviseModel>();
+  const configured: string[] = [];
+  const own = new Set<string>();
   for (const { path, text } of files) {
+    if (/(?:^|\/)config\/initializers\/devise\.rb$/.test(path))
+      for (const m of stripComments(text, 'hash').matchAll(deviseInitializerProvider))
+        configured.push(m[1] as string);
     if (!/(?:^|\/)app\/models\/.+\.rb$/.test(path) || !text.includes('devise')) continue;
-    const call = /^[ \t]*devise[ \t(]+((?::\w+[ \t]*,?\s*)+)/m.exec(stripComments(text, 'hash'));
-    if (call)
-      out.set(
-        baseName(path).replace(/\.rb$/, ''),
-        [...(call[1] as string).matchAll(/:(\w+)/g)].map((m) => m[1] as string),
-      );
+    const clean = stripComments(text, 'hash');
+    const call = deviseCall.exec(clean);
+    if (call === null) continue;
+    const name = baseName(path).replace(/\.rb$/, '');
+    const modules = [...(call[1] as string).matchAll(/:(\w+)/g)].map((m) => m[1] as string);
+    const listed = deviseProviders.exec(clean.slice(call.index + call[0].length));
+    if (listed) own.add(name);
+    out.set(name, { modules, providers: listed ? optionWords(listed[1] as string) : [] });
   }
+  for (const [name, model] of out)
+    if (!own.has(name) && model.modules.includes('omniauthable')) model.providers = configured;
   return out;
 }
 
@@ -482,15 +566,15 @@ const deviseRouteNames: Record<string, string> = {
 /**
  * The routes `devise_for :users` gives for the Devise modules the model declares (unknown:
  * sessions and registrations), under the resource's path (`path:`), with `path_names:`,
- * `skip:`, `only:`, `class_name:` and `sign_out_via:` read. OmniAuth's callbacks, one a
- * provider configured elsewhere, are not read.
+ * `skip:`, `only:`, `class_name:` and `sign_out_via:` read, and the OmniAuth routes of an
+ * omniauthable model's providers.
  */
 function deviseRoutes(
   name: string,
   options: ReadonlyMap<string, string[]>,
   prefix: string,
   line: number,
-  models: ReadonlyMap<string, string[]> | undefined,
+  models: ReadonlyMap<string, DeviseModel> | undefined,
 ): RouteFound[] {
   const base = joinRoute(prefix, options.get('path')?.[0] ?? name);
   const names = new Map<string, string>();
@@ -511,7 +595,8 @@ function deviseRoutes(
           .pop()!
           .toLowerCase()
       : singularOf(name);
-  const declared = models?.get(model) ?? ['database_authenticatable', 'registerable'];
+  const found = models?.get(model);
+  const declared = found?.modules ?? ['database_authenticatable', 'registerable'];
   const out: RouteFound[] = [];
   for (const [module, part, routes] of deviseModuleRoutes) {
     const route = deviseRouteNames[module] as string;
@@ -528,5 +613,20 @@ function deviseRoutes(
       } else out.push({ method, path: joinRoute(under, tail === '' ? '' : named(tail)), line });
     }
   }
+  // OmniAuth: for each provider a request phase (POST only, OmniAuth's default since 2.0) and
+  // a callback answering GET and POST, under the resource's path and "auth".
+  const omniauth = 'omniauth_callback';
+  if (
+    declared.includes('omniauthable') &&
+    !skip.includes('all') &&
+    !skip.includes(omniauth) &&
+    (only === undefined || only.includes(omniauth))
+  )
+    for (const provider of found?.providers ?? []) {
+      const at = joinRoute(base, `auth/${provider}`);
+      out.push({ method: 'POST', path: at, line });
+      out.push({ method: 'GET', path: `${at}/callback`, line });
+      out.push({ method: 'POST', path: `${at}/callback`, line });
+    }
   return out;
 }
