@@ -25,6 +25,7 @@ interface GoEvent {
     | 'scope'
     | 'chiMount'
     | 'chiMountVar'
+    | 'chiRouteFn'
     | 'gorillaRoute'
     | 'gorillaSub'
     | 'call';
@@ -63,16 +64,28 @@ const goHandle = new RegExp(String.raw`(${chain})\.(HandleFunc|Handle)\(\s*(${ex
 // under the prefix as texts joined.
 const gorillaArgs = String.raw`\([^()\n]*(?:\([^()\n]*\)[^()\n]*)*\)`;
 const gorillaMatcher = String.raw`\.\s*(?:Methods|Path|PathPrefix|Host|Schemes|Headers|HeadersRegexp|Queries|Name|MatcherFunc)${gorillaArgs}`;
+// The router a chain starts on may be a call: `r.NewRoute()` (a route of `r`), or a method that
+// returns a router (`ws.Router()`), read as a router of no known prefix.
+const gorillaBase = String.raw`${chain}(?:\(\s*\))?`;
 const goGorillaRoute = new RegExp(
-  String.raw`(${chain})((?:${gorillaMatcher})+)\.\s*(?:HandlerFunc|Handler)\(`,
+  String.raw`(${gorillaBase})((?:${gorillaMatcher})+)\.\s*(?:HandlerFunc|Handler)\(`,
 );
 const goGorillaSub = new RegExp(
-  String.raw`(${chain})\s*:?=\s*(${chain})((?:${gorillaMatcher})+)\.\s*Subrouter\(\s*\)`,
+  String.raw`(${chain})\s*:?=\s*(${gorillaBase})((?:${gorillaMatcher})+)\.\s*Subrouter\(\s*\)`,
+);
+// A sub-router made where it is handed to a function: `a.registerUsers(r.PathPrefix("/u").Subrouter())`.
+const goInlineSub = new RegExp(
+  String.raw`^(${gorillaBase})((?:${gorillaMatcher})+)\.\s*Subrouter\(\s*\)$`,
 );
 const gorillaCall = /\.\s*(Methods|Path|PathPrefix)\(([^()\n]*(?:\([^()\n]*\)[^()\n]*)*)\)/g;
 // `r.Route("/p", func(r chi.Router) {`: the function's routes are under the receiver's "/p".
 const goScope = new RegExp(
   String.raw`(${chain})\.Route\(\s*(${expr})\s*,\s*func\s*\(\s*([A-Za-z_]\w*)\s+[\w.*]+\s*\)\s*\{`,
+);
+// `r.Route("/p", h.userRoutes)`: chi's Route given a function value defined elsewhere, whose
+// routes are under "/p" as those of a function literal are.
+const goChiRouteFn = new RegExp(
+  String.raw`(${chain})\.Route\(\s*(${expr})\s*,\s*(?:(${chain})\.)?([A-Za-z_]\w*)\s*\)`,
 );
 // `r.Mount("/p", sub.Router())`: the routes the function registers are under "/p". The mounted
 // router may come from a function, a package's function, a value's method (through a chain of
@@ -109,6 +122,7 @@ function goEvents(text: string, withCalls: boolean): GoEvent[] {
     ['scope', goScope, '.Route('],
     ['chiMount', goChiMount, '.Mount('],
     ['chiMountVar', goChiMountVar, '.Mount('],
+    ['chiRouteFn', goChiRouteFn, '.Route('],
     ['gorillaRoute', goGorillaRoute, 'Handler'],
     ['gorillaSub', goGorillaSub, '.Subrouter('],
   ];
@@ -417,6 +431,7 @@ export function goRoutes(
     const f = functions[next];
     return f !== undefined && f.start <= at ? f : null;
   };
+  const functionAt = new Map(functions.map((f) => [f.start, f]));
   const mountedVars = new Map<number, Map<string, string>>();
   const mountLines = new Set<number>();
   const routersOf = new Map<GoFunction, Set<string>>();
@@ -447,6 +462,9 @@ export function goRoutes(
     prefixes.at(e.at, e.kind === 'func');
     if (e.kind === 'func') {
       gorillaSubs.clear();
+      // A gorilla/mux router the function is given or makes joins as texts too.
+      const fn = functionAt.get(e.at);
+      if (fn !== undefined) for (const r of gorillaRouters(text, fn)) gorillaSubs.add(r);
       for (const [name, prefix] of mountedVars.get(e.at) ?? []) prefixes.set(name, prefix);
       continue;
     }
@@ -518,39 +536,24 @@ export function goRoutes(
         : [];
       const methods = parsed.method !== null ? [parsed.method] : listed;
       add(m[1] as string, methods.length > 0 ? methods : ['ANY'], parsed.path, e.at, gorilla);
-    } else if (e.kind === 'gorillaRoute' || e.kind === 'gorillaSub') {
-      const sub = e.kind === 'gorillaSub';
+    } else if (e.kind === 'gorillaSub') {
+      gorillaSubs.add(m[1] as string);
+      const base = prefixes.of(gorillaRouter(m[2] as string));
+      prefixes.set(m[1] as string, gorillaSubPrefix(m[3] as string, base, prefixValue));
+    } else if (e.kind === 'gorillaRoute') {
       let path: string | null = null;
       const methods: string[] = [];
-      for (const c of (m[sub ? 3 : 2] as string).matchAll(gorillaCall)) {
+      for (const c of (m[2] as string).matchAll(gorillaCall)) {
         if (c[1] === 'Methods') {
           for (const x of (c[2] as string).matchAll(httpMethods))
             methods.push(((x[1] ?? x[2]) as string).toUpperCase());
           continue;
         }
-        // A sub-router's prefix may be read at run time (a base path of the settings).
-        const v = sub ? prefixValue(c[2] as string) : value(c[2] as string);
+        const v = value(c[2] as string);
         path = v === null || !validGoPath(v) || path !== null ? null : v;
         if (path === null) break;
       }
-      if (sub) {
-        gorillaSubs.add(m[1] as string);
-        const base = prefixes.of(m[2] as string);
-        // Host, scheme or header matchers alone keep the router's prefix.
-        const noPath = !/\.\s*Path(?:Prefix)?\(/.test(m[3] as string);
-        prefixes.set(
-          m[1] as string,
-          base === null
-            ? null
-            : noPath
-              ? base
-              : path === null
-                ? null
-                : path === ''
-                  ? base
-                  : joinServed(base, path),
-        );
-      } else if (path !== null && path !== '') {
+      if (path !== null && path !== '') {
         // `.Methods(…)` may also follow the handler (`r.PathPrefix("/x").Handler(h).Methods("GET")`).
         const close = matchingClose(text, e.at + m[0].length - 1, e.at + m[0].length + 2000);
         const after =
@@ -559,11 +562,43 @@ export function goRoutes(
             : /^\s*\.\s*Methods\(([^()\n]*)\)/.exec(text.slice(close + 1, close + 300));
         for (const x of (after?.[1] ?? '').matchAll(httpMethods))
           methods.push(((x[1] ?? x[2]) as string).toUpperCase());
-        add(m[1] as string, methods.length > 0 ? methods : ['ANY'], path, e.at, true);
+        add(
+          gorillaRouter(m[1] as string),
+          methods.length > 0 ? methods : ['ANY'],
+          path,
+          e.at,
+          true,
+        );
       }
     }
   }
   return out;
+}
+
+/** The router a gorilla/mux chain starts on: `r` for `r.NewRoute()`. */
+const gorillaRouter = (base: string): string => base.replace(/\.NewRoute\(\s*\)$/, '');
+
+/**
+ * The prefix of a gorilla/mux sub-router made by `matchers` on a router of prefix `base`: the
+ * path matcher joined as a text; host, scheme or header matchers alone keep the router's
+ * prefix, and a path that cannot be read (or two of them) gives none.
+ */
+function gorillaSubPrefix(
+  matchers: string,
+  base: string | null,
+  prefixValue: (source: string) => string | null,
+): string | null {
+  if (base === null) return null;
+  if (!/\.\s*Path(?:Prefix)?\(/.test(matchers)) return base;
+  let path: string | null = null;
+  for (const c of matchers.matchAll(gorillaCall)) {
+    if (c[1] === 'Methods') continue;
+    // A sub-router's prefix may be read at run time (a base path of the settings).
+    const v = prefixValue(c[2] as string);
+    path = v === null || !validGoPath(v) || path !== null ? null : v;
+    if (path === null) return null;
+  }
+  return path === null ? null : path === '' ? base : joinServed(base, path);
 }
 
 /** The imports of a Go text: alias (or the last part of the path) to the import path. */
@@ -724,6 +759,15 @@ export function goMounts(
       const base = prefixes.of(m[1] as string);
       if (p === null || base === null || !validGoPath(p)) continue;
       push(joinRoute(base, p), e.at, m[5] as string, m[3], m[4] !== undefined);
+    } else if (e.kind === 'chiRouteFn') {
+      const p = value(m[2] as string);
+      const base = prefixes.of(m[1] as string);
+      if (p === null || base === null || !validGoPath(p)) continue;
+      push(joinRoute(base, p), e.at, m[4] as string, m[3]);
+    } else if (e.kind === 'gorillaSub') {
+      const base = prefixes.of(gorillaRouter(m[2] as string));
+      prefixes.set(m[1] as string, gorillaSubPrefix(m[3] as string, base, value));
+      routers.add(m[1] as string);
     } else if (e.kind === 'handle') {
       // `mux.Handle("/v1/", api.NewHandler(store))`: the routes the function's mux serves.
       if (fn === null) continue;
@@ -749,8 +793,12 @@ export function goMounts(
       for (const arg of splitArguments(clean.slice(open + 1, close))) {
         const a = arg.trim();
         const inline = goInlineGroup.exec(a);
+        const sub = goInlineSub.exec(a);
         let prefix: string | null;
-        if (inline) {
+        if (sub) {
+          const base = prefixes.of(gorillaRouter(sub[1] as string));
+          prefix = gorillaSubPrefix(sub[2] as string, base, value);
+        } else if (inline) {
           const p = value(inline[2] as string);
           const base = prefixes.of(inline[1] as string);
           prefix = p === null || base === null ? null : joinRoute(base, p);
@@ -813,6 +861,19 @@ function mountedHandler(
       : null;
   }
   return null;
+}
+
+const gorillaParam = /(?:^|,)\s*([A-Za-z_]\w*)\s+\*\s*mux\.Router\s*(?=,|$)/g;
+const gorillaMade = /([A-Za-z_]\w*)\s*:?=\s*mux\.NewRouter\(\)/g;
+
+/** The gorilla/mux routers a Go function is given (`r *mux.Router`) or makes. */
+function gorillaRouters(clean: string, fn: GoFunction): string[] {
+  if (!fn.params.includes('mux.Router') && !clean.slice(fn.start, fn.end).includes('mux.NewRouter'))
+    return [];
+  return [
+    ...[...fn.params.matchAll(gorillaParam)].map((m) => m[1] as string),
+    ...[...clean.slice(fn.start, fn.end).matchAll(gorillaMade)].map((m) => m[1] as string),
+  ];
 }
 
 /** The router variables a Go function makes (`r := chi.NewRouter()`) or is given. */
