@@ -20,6 +20,10 @@ const many = (dir: string, n: number, ext = 'ts') =>
 const shape = (files: SourceFile[], repoName = 'loja') =>
   buildComponents({ files, repoName, entryFiles: [] }).map((c) => [c.id, c.name, c.files]);
 
+// Twenty sibling packages of four files each, in the layout of a language's plugin folders.
+const packages = (dir: string, inner: string, ext: string) =>
+  Array.from({ length: 20 }, (_, i) => many(`${dir}/p${i}${inner}`, 4, ext)).flat();
+
 describe('grouping', () => {
   it('splits a lone container at once and keeps a leaf folder whole', () => {
     const files = [
@@ -70,6 +74,23 @@ describe('grouping', () => {
       [...many('backend/app', 80), ...many('web', 20)],
       ['backend', 'web'],
     ],
+    [
+      'a folder of many siblings holding under half of the files stays whole',
+      [
+        ...packages('lang', '', 'php'),
+        ...many('app/Http', 45, 'php'),
+        ...many('routes', 45, 'php'),
+      ],
+      ['app/Http', 'lang', 'routes'],
+    ],
+    [
+      'a folder over half of the files whose few siblings do not fit stays whole',
+      [
+        ...Array.from({ length: 15 }, (_, i) => many(`m${i}`, 2)).flat(),
+        ...Array.from({ length: 3 }, (_, i) => many(`big/p${i}`, 20)).flat(),
+      ],
+      ['big', ...Array.from({ length: 15 }, (_, i) => `m${i}`)],
+    ],
   ])('%s', (_name, files, ids) => {
     expect(
       buildComponents({ files, repoName: 'x', entryFiles: [] })
@@ -91,6 +112,22 @@ describe('grouping', () => {
     const kept = buildComponents({ files: container, repoName: 'x', entryFiles: [] });
     expect(kept).toHaveLength(16);
     expect(kept.map((c) => c.files)).toEqual(Array.from({ length: 16 }, (_, i) => 20 - i));
+  });
+
+  it.each([
+    ['a Go folder of drivers', packages('drivers', '', 'go'), 'go'],
+    ['a Python folder of providers', packages('providers', '', 'py'), 'py'],
+    ['a JS folder of plugins with their code in src', packages('plugins', '/src', 'ts'), 'ts'],
+  ])('cuts %s holding over half of the files like a container', (_name, siblings, ext) => {
+    const files = [...siblings, ...many('server', 10, ext), ...many('cmd', 6, ext)];
+    const kept = shape(files);
+    const dir = siblings[0]!.path.split('/')[0]!;
+    expect(kept.map(([id, , n]) => [id, n])).toEqual([
+      ['server', 10],
+      ['cmd', 6],
+      ...Array.from({ length: 14 }, (_, i) => [`${dir}/p${i}`, 4]),
+    ]);
+    expect(kept[2]![1]).toBe('P0');
   });
 
   it('tells repeated names apart by the folder before, or by a number', () => {

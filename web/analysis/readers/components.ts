@@ -395,6 +395,8 @@ export function layerSummary(layer: Layer, subject: BilingualText | null): Bilin
 // ---------------------------------------------------------------------------------------------
 // Grouping
 
+// The building has one apartment per component.
+const maxComponents = 16;
 const dirOfPath = (p: string) => (p.lastIndexOf('/') < 0 ? '' : p.slice(0, p.lastIndexOf('/')));
 const lastFolder = (p: string) => p.slice(p.lastIndexOf('/') + 1);
 
@@ -430,6 +432,18 @@ function split(g: Group, dirs: ReadonlyMap<SourceFile, string>): Group[] {
   const out: Group[] = [...children].map(([path, files]) => ({ path, direct: false, files }));
   if (direct.length > 0) out.push({ path: g.path, direct: true, files: direct });
   return out;
+}
+
+/**
+ * Whether a folder too wide to split within the limit is cut like a container anyway: it holds
+ * more than half of all files, in more sibling packages than there are apartments (a folder of
+ * drivers, plugins or providers, laid out as a monorepo's packages are). Such a folder never
+ * fits split, and left whole one apartment would stand for most of the repository; cut, its
+ * largest packages are shown beside the rest. A folder of siblings that holds less stays one
+ * part among the others.
+ */
+function holdsMostPackages(g: Group, parts: readonly Group[], total: number): boolean {
+  return g.files.length * 2 > total && parts.filter((p) => !p.direct).length > maxComponents;
 }
 
 function groupFiles(files: SourceFile[]): Group[] {
@@ -489,7 +503,9 @@ function groupFiles(files: SourceFile[]): Group[] {
     const { group, parts } = chosen;
     if (
       !containers.has(lastFolder(group.path)) &&
-      (parts.length < 2 || groups.length - 1 + parts.length > 16)
+      (parts.length < 2 ||
+        (groups.length - 1 + parts.length > maxComponents &&
+          !holdsMostPackages(group, parts, total)))
     ) {
       marked.add(group);
       continue;
@@ -497,8 +513,8 @@ function groupFiles(files: SourceFile[]): Group[] {
     groups.splice(groups.indexOf(group), 1);
     groups.push(...parts);
   }
-  if (groups.length <= 16) return groups;
-  return [...groups].sort((a, b) => b.files.length - a.files.length).slice(0, 16);
+  if (groups.length <= maxComponents) return groups;
+  return [...groups].sort((a, b) => b.files.length - a.files.length).slice(0, maxComponents);
 }
 
 function baseName(path: string, repoName: string): string {
