@@ -42,6 +42,8 @@ import { filePrefixes } from '../readers/routes/php';
 import { deviseModules, railsEnginePrefixes, type DeviseModel } from '../readers/routes/ruby';
 import {
   prefixOf,
+  pythonBoundAttribute,
+  pythonClassRouterPrefix,
   pythonOwnPrefix,
   pythonRouteReceivers,
   pythonTextConstants,
@@ -254,6 +256,8 @@ function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFo
   const mounted = new Map<string, { file: string; prefix: string }[]>();
   const read = (file: string): string | undefined => analysed[file];
   const ownReplaced = new Map<string, string>();
+  // The files mounted with a prefix given in place of their router's own.
+  const replacedAt = new Set<string>();
   for (const path of sourcePaths) {
     const text = analysed[path]!;
     if (path.endsWith('.go')) {
@@ -272,6 +276,7 @@ function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFo
         prefix += guard(() => prefixOf(mount.prefixExpr!, constants()), null) ?? '';
       // A Flask `url_prefix` or RESTX namespace `path` given where it is mounted replaces the
       // one the blueprint or namespace is made with, which its routes were read under.
+      if (mount.replacesOwn) replacedAt.add(target);
       if (mount.replacesOwn && mount.name !== null) {
         const name = mount.name.includes('.')
           ? mount.name.split('.').pop()!
@@ -307,6 +312,38 @@ function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFo
             : r,
       ),
     );
+  // Where a Python router used in `file` under `name` is made, and the prefix it is made with,
+  // followed through imports and class attributes a few files deep.
+  const routerOrigin = (
+    file: string,
+    name: string,
+    depth: number,
+  ): { maker: string; own: string } | null => {
+    const text = analysed[file] ?? '';
+    const bound = pythonBoundAttribute(text, name);
+    const named = {
+      prefix: '',
+      line: 0,
+      name: bound ? `${bound.owner}.${bound.attr}` : name,
+      spec: null,
+      func: '',
+    };
+    const maker = resolveMountFile(file, text, named, resolver);
+    if (maker === null || !sourceSet.has(maker)) return null;
+    const there = analysed[maker] ?? '';
+    if (bound) {
+      const owner = pythonOriginalName(text, bound.owner);
+      const own = pythonClassRouterPrefix(there, owner, bound.attr, constants());
+      // `api = dto.ns` of a module imported whole names the module's own router.
+      return { maker, own: own ?? pythonOwnPrefix(there, bound.attr, constants()) };
+    }
+    const original = pythonOriginalName(text, name);
+    const own = pythonOwnPrefix(there, original, constants());
+    if (own !== '' || depth >= 3) return { maker, own };
+    // The file that makes it may have it from another in turn.
+    const further = routerOrigin(maker, original, depth + 1);
+    return further === null ? { maker, own } : { maker, own: further.own };
+  };
   const putUnder = (file: string, prefix: string, served = false) => {
     if (!prefix) return;
     routes.set(
@@ -319,26 +356,27 @@ function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFo
   };
   // Python's frameworks join a mount's prefix and a route's path as texts.
   const prefixes = guard(() => mountPrefixes(mounted), new Map<string, string>());
-  for (const [file, prefix] of prefixes) putUnder(file, prefix, file.endsWith('.py'));
-  // Routes declared on a router that another file of the package makes (`from app.api import
-  // bp`) are served where that router is mounted, under that router's own prefix.
+  // Routes declared on a router that another file makes (`from app.api import bp`, or `api =
+  // UserDto.api` of a class that makes a namespace) are served under that router's own prefix:
+  // where the file is mounted itself (a namespace added to an Api) after the mount's prefix,
+  // unless the mount gave a prefix of its own in place of it; else where the file that makes
+  // the router is mounted.
   for (const path of sourcePaths) {
-    if (!path.endsWith('.py') || prefixes.has(path) || (routes.get(path) ?? []).length === 0)
-      continue;
+    if (!path.endsWith('.py') || (routes.get(path) ?? []).length === 0) continue;
+    const mountedHere = prefixes.has(path);
+    if (mountedHere && replacedAt.has(path)) continue;
     const text = analysed[path]!;
     for (const name of guard(() => pythonRouteReceivers(text), [])) {
-      const named = { prefix: '', line: 0, name, spec: null, func: '' };
-      const maker = guard(() => resolveMountFile(path, text, named, resolver), null);
-      if (maker === null) continue;
-      const prefix =
-        (prefixes.get(maker) ?? '') +
-        (ownReplaced.has(maker)
-          ? ''
-          : guard(() => pythonOwnPrefix(analysed[maker] ?? '', name, constants()), ''));
+      const origin = guard(() => routerOrigin(path, name, 0), null);
+      if (origin === null) continue;
+      const prefix = mountedHere
+        ? origin.own
+        : (prefixes.get(origin.maker) ?? '') + (ownReplaced.has(origin.maker) ? '' : origin.own);
       if (prefix !== '') putUnder(path, prefix, true);
       break;
     }
   }
+  for (const [file, prefix] of prefixes) putUnder(file, prefix, file.endsWith('.py'));
   for (const [file, prefix] of guard(() => filePrefixes(sources), new Map<string, string>()))
     putUnder(file, prefix);
   if (models.length > 0)

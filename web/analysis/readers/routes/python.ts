@@ -266,7 +266,8 @@ function languagePrefixed(
   return out;
 }
 
-const pythonReceiver = /^[ \t]*@([A-Za-z_]\w*)\.(?:route|get|post|put|patch|delete)\(/gm;
+const pythonReceiver =
+  /^[ \t]*(?:@([A-Za-z_]\w*)\.(?:route|get|post|put|patch|delete)|([A-Za-z_]\w*)\.(?:add_url_rule|add_resource))\(/gm;
 
 /**
  * The routers a Python file's routes are declared on, each with the prefix its own file gives
@@ -274,9 +275,9 @@ const pythonReceiver = /^[ \t]*@([A-Za-z_]\w*)\.(?:route|get|post|put|patch|dele
  * package and used in another (`from app.api import bp`).
  */
 export function pythonRouteReceivers(text: string): string[] {
-  if (!text.includes('@')) return [];
+  if (!text.includes('@') && !text.includes('.add_')) return [];
   const clean = blankTripleQuoted(stripComments(text, 'hash'));
-  return [...new Set([...clean.matchAll(pythonReceiver)].map((m) => m[1] as string))];
+  return [...new Set([...clean.matchAll(pythonReceiver)].map((m) => (m[1] ?? m[2]) as string))];
 }
 
 /** The prefix a Python text's own router `name` is made with, or ''. */
@@ -287,6 +288,49 @@ export function pythonOwnPrefix(
 ): string {
   const made = pythonRouterPrefixes(blankTripleQuoted(stripComments(text, 'hash')), constants);
   return normMountPrefix(made.find((r) => r.name === name)?.prefix ?? '');
+}
+
+/**
+ * The prefix of the router `name` a Python text makes as an attribute of its class `owner`
+ * (`class UserDto:` with `api = Namespace("user")` in its body): '' when it makes it with
+ * none, null when the text has no such class.
+ */
+export function pythonClassRouterPrefix(
+  text: string,
+  owner: string,
+  name: string,
+  constants?: ReadonlyMap<string, string>,
+): string | null {
+  if (!/^\w+$/.test(owner) || !text.includes(owner)) return null;
+  const clean = blankTripleQuoted(stripComments(text, 'hash'));
+  const head = new RegExp(`^([ \\t]*)class[ \\t]+${owner}\\b[^\\n]*`, 'm').exec(clean);
+  if (!head) return null;
+  const start = head.index + head[0].length;
+  // The body ends at the first line that is not indented deeper than the class.
+  const end = new RegExp(`\\n[ \\t]{0,${(head[1] as string).length}}(?=\\S)`).exec(
+    clean.slice(start),
+  );
+  const stop = end ? start + end.index : clean.length;
+  const made = pythonRouterPrefixes(clean, constants).find(
+    (r) => r.name === name && r.at > start && r.at < stop,
+  );
+  return normMountPrefix(made?.prefix ?? '');
+}
+
+/**
+ * The attribute a Python text binds a name to at its top level (`api = UserDto.api`: "UserDto"
+ * and "api"), or null.
+ */
+export function pythonBoundAttribute(
+  text: string,
+  name: string,
+): { owner: string; attr: string } | null {
+  if (!/^\w+$/.test(name)) return null;
+  const m = new RegExp(
+    `^${name}[ \\t]*=[ \\t]*([A-Za-z_]\\w*)\\.([A-Za-z_]\\w*)[ \\t]*$`,
+    'm',
+  ).exec(stripComments(text, 'hash'));
+  return m ? { owner: m[1] as string, attr: m[2] as string } : null;
 }
 
 export function pythonRoutes(
@@ -715,12 +759,21 @@ function allowedMethods(body: readonly { text: string }[]): Set<string> | null {
   return null;
 }
 
+/** The methods a Flask class view lists itself (`methods = ["GET", "POST"]`), or null. */
+function listedMethods(body: readonly { text: string }[]): string[] | null {
+  for (const { text } of body) {
+    const m = /^methods\s*(?::[^=]*)?=\s*[[({]([^\])}]*)[\])}]/.exec(text);
+    if (m) return quotedWords(m[1] as string).map((x) => x.toUpperCase());
+  }
+  return null;
+}
+
 /**
- * The HTTP methods a Django view of a Python text serves, by its name: a class's own
+ * The HTTP methods a Django or Flask view of a Python text serves, by its name: a class's own
  * `def get`/`def post`/… methods with those of the generic views it inherits (also through a
- * class of the same text), within its `http_method_names`, or a function's decorators
- * (`@api_view(['GET'])`, `@require_POST`). `ANY` for a view that answers every method. Empty
- * when the text says nothing about them.
+ * class of the same text), within its `http_method_names`, or the `methods` a Flask view class
+ * lists, or a function's decorators (`@api_view(['GET'])`, `@require_POST`). `ANY` for a view
+ * that answers every method. Empty when the text says nothing about them.
  */
 export function pythonViewMethods(
   text: string,
@@ -745,6 +798,8 @@ export function pythonViewMethods(
     return methodOrder.filter((x) => found.has(x));
   }
   const body = classBody(d);
+  const listed = listedMethods(body);
+  if (listed !== null) return methodOrder.filter((x) => listed.includes(x));
   for (const { text: t } of body) {
     const def = /^(?:async\s+)?def\s+(\w+)\s*\(/.exec(t);
     if (def && httpMethodNames.includes(def[1] as string))
@@ -1051,9 +1106,11 @@ function pythonCallRoutes(text: string): CallRoute[] {
         ? (args.named.get('view_func') ?? args.positional[2])
         : (args.positional[1] ?? args.named.get('endpoint'));
     if (endpoint === undefined && kind === 'Route') continue;
-    // A class view serves the methods its class has; a function, GET unless told.
+    // A class view serves the methods its class has; a function, GET unless told. The view
+    // may be made first and bound to a name (`item = ItemAPI.as_view("item")`).
     const classView =
       /^([A-Za-z_][\w.]*)\.as_view\(/.exec(endpoint ?? '')?.[1] ??
+      (kind === 'add_url_rule' ? boundView(text, endpoint) : undefined) ??
       (kind === 'Route' ? /^(?:[\w.]*\.)?[A-Z]\w*$/.exec(endpoint ?? '')?.[0] : undefined);
     for (const method of listed ?? ['GET'])
       out.push({
@@ -1076,6 +1133,13 @@ function pythonCallRoutes(text: string): CallRoute[] {
       if (mt.start < r.at && r.at < mt.end) prefix += normMountPrefix(mt.prefix);
     return prefix === '' ? r : { ...r, path: joinServed(prefix, r.path) };
   });
+}
+
+/** The class of a view made by `name = Class.as_view(…)` on a line of its own, if one is. */
+function boundView(text: string, name: string | undefined): string | undefined {
+  if (name === undefined || !/^[A-Za-z_]\w*$/.test(name)) return undefined;
+  const made = new RegExp(`^[ \\t]*${name}[ \\t]*=[ \\t]*([A-Za-z_][\\w.]*)\\.as_view\\(`, 'm');
+  return made.exec(text)?.[1];
 }
 
 const lastName = (name: string | undefined): string | undefined =>
