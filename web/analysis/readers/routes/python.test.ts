@@ -180,6 +180,19 @@ describe('Python routes', () => {
       ].join('\n'),
       ['GET / @3', 'GET /items @4', 'POST /items @4', 'GET /users/ @6', 'GET /users/{id}/posts @7'],
     ],
+    [
+      "a call's end is not a bracket inside a quoted text",
+      'app/items.py',
+      [
+        'router = APIRouter(prefix="/items", responses={404: {"description": "Not found :("}})',
+        'legacy = APIRouter(tags=[")"], prefix="/legacy")',
+        '@router.get("/")',
+        'def items(): ...',
+        '@legacy.get("/all")',
+        'def old(): ...',
+      ].join('\n'),
+      ['GET /items/ @3', 'GET /legacy/all @5'],
+    ],
   ])('%s', (_name, path, text, expected) => expect(routes(path, text)).toEqual(expected));
 });
 
@@ -208,6 +221,14 @@ describe('Python mounts', () => {
       [
         { prefix: '/api', line: 1, name: null, spec: 'shop.urls', func: '' },
         { prefix: '/v2', line: 1, name: null, spec: 'x.urls', func: '' },
+      ],
+    ],
+    [
+      'site/root_urls.py',
+      'urlpatterns = [url(r"^(?:api)/v(?P<n>\\d)/", include("api.urls")), re_path(r\'^a\\.b/\', include(("b.urls", "b")))]',
+      [
+        { prefix: '/api/v<n>', line: 1, name: null, spec: 'api.urls', func: '' },
+        { prefix: '/a.b', line: 1, name: null, spec: 'b.urls', func: '' },
       ],
     ],
   ])('readMounts(%s)', (path, text, expected) => expect(readMounts(path, text)).toEqual(expected));

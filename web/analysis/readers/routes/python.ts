@@ -2,7 +2,7 @@
 // and URL lists a file includes under a prefix, the names prefixes are given by, and the
 // methods a Django view serves.
 
-import { matchingCloses, scan, wordStart } from '../../text/scan';
+import { matchingClose, matchingCloses, scan, wordStart } from '../../text/scan';
 import { isTestPath } from '../fileChoice';
 import { baseName, languageOf, stripComments } from '../../text/text';
 import {
@@ -14,13 +14,15 @@ import {
   type RouteMount,
   splitTopLevel,
 } from './shared';
+import { regexRoutePath } from './regexPath';
 
 // A route decorator, then (after any other decorators) the function or class it routes.
 const routeDecorator =
   /@\w+\.(get|post|put|patch|delete|head|options|route|api_route)\(\s*(['"])([^'"\n]*)\2([\s\S]*?)\)[ \t]*\r?\n\s*(?=@|(?:async\s+)?def\b|class\b)/;
 const decoratedTarget = /^\s*(?:@[^\n]*\n\s*)*(?:(?:async\s+)?def|(class))\s+([A-Za-z_]\w*)/;
 const urlStart = /re_?path\(|url\(|path\(/g;
-const urlPattern = /(?:re_?path|url|path)\(\s*r?(['"])([^'"\n]*)\1/;
+// The pattern of a URL: `path("items/")`, or a regular expression (`re_path(r"^items/$")`).
+const urlPattern = /(re_?path|url|path)\(\s*[rRuU]?(['"])((?:\\.|(?!\2)[^\\\n])*)\2/;
 // The view after a URL's pattern, and the methods `as_view({…})` maps, if it does.
 const urlView =
   /^\s*,\s*([A-Za-z_]\w*(?:\.(?!as_view\b)[A-Za-z_]\w*)*)(?:\.as_view\(\s*(?:\{([^}]*)\})?)?/;
@@ -116,6 +118,10 @@ export function blankTripleQuoted(text: string): string {
   return out.join('');
 }
 
+/** A URL's pattern as the path it serves: `path()` takes it as written, the others as regexes. */
+const urlPath = (call: string | undefined, pattern: string | undefined): string =>
+  call === 'path' ? (pattern as string) : regexRoutePath(pattern as string);
+
 const includeOfList =
   /^\s*,?\s*include\(\s*(?:\(\s*)?(\[|([A-Za-z_]\w*(?:\.[A-Za-z_]\w*)*?)(\.urls)?\s*[,)])/;
 
@@ -123,13 +129,13 @@ const includeOfList =
  * The spans of a urls.py text that `include()` puts under a prefix without naming another
  * module: an inline list (`include(([path(…)], "app"))`), a list bound to a name in the same
  * file (`include(auth_patterns)`), or the routes a router of the file registers
- * (`include(router.urls)`).
+ * (`include(router.urls)`, with `at` where it is included).
  */
 function includedLists(
   text: string,
   includes: readonly { after: number; prefix: string }[],
-): { start: number; end: number; prefix: string; router: string | null }[] {
-  const out: { start: number; end: number; prefix: string; router: string | null }[] = [];
+): UrlSpan[] {
+  const out: UrlSpan[] = [];
   const spans: { open: number; prefix: string }[] = [];
   // A list bound to a name is served under the first prefix that includes it: two prefixes
   // joined would be a path that serves nothing.
@@ -139,7 +145,7 @@ function includedLists(
     if (!m) continue;
     if (m[1] === '[') spans.push({ open: after + m[0].length - 1, prefix });
     else if (m[3] !== undefined)
-      out.push({ start: 0, end: text.length, prefix, router: m[2] as string });
+      out.push({ start: 0, end: text.length, prefix, router: m[2] as string, at: after });
     else if (!(m[2] as string).includes('.') && !named.has(m[2] as string))
       named.set(m[2] as string, prefix);
   }
@@ -163,21 +169,66 @@ function includedLists(
 
 const boundList = /^([A-Za-z_]\w*)[ \t]*(?::[^=\n]*)?\+?=[ \t]*\[/gm;
 
+/** A span of a URL list served under a prefix; a router's spans hold only that router's URLs. */
+interface UrlSpan {
+  start: number;
+  end: number;
+  prefix: string;
+  router: string | null;
+  at?: number;
+}
+
+// A router's URLs spread into a list: `[path(…), *router.urls]`.
+const spreadUrls = /\*[ \t]*([A-Za-z_]\w*)\.urls\b/g;
+
+/**
+ * The spans of a URL list text in the order their prefixes are joined, outer ones first. A
+ * router's URLs are served where they are included or spread into a list, under that list's
+ * own prefixes too (`path("api/", include([..., *router.urls]))`).
+ */
+function urlSpans(text: string, spans: readonly UrlSpan[]): UrlSpan[] {
+  const lists = spans.filter((l) => l.router === null).sort((x, y) => x.start - y.start);
+  const uses = spans.filter((l) => l.router !== null);
+  if (text.includes('.urls'))
+    for (const m of text.matchAll(spreadUrls))
+      uses.push({ start: 0, end: text.length, prefix: '', router: m[1] as string, at: m.index });
+  const routers = uses.map((u) => {
+    const around = lists.filter((l) => l.start < (u.at as number) && (u.at as number) < l.end);
+    return { ...u, prefix: [...around.map((l) => l.prefix), u.prefix].join('/') };
+  });
+  return [...routers.filter((u) => u.prefix.replace(/\//g, '') !== ''), ...lists];
+}
+
 type RouterRaw = Raw & { router?: string };
 
 // A router of the REST framework made in the text: `router = routers.DefaultRouter()`, or of a
 // router class the text itself derives from one (`class ApiRouter(routers.DefaultRouter)`).
 const drfRouterMade =
-  /^[ \t]*([A-Za-z_]\w*)[ \t]*(?::[^=\n]*)?=[ \t]*(?:[A-Za-z_]\w*\.)*([A-Za-z_]\w*)\(([^)\n]*)\)/gm;
+  /^[ \t]*([A-Za-z_]\w*)[ \t]*(?::[^=\n]*)?=[ \t]*(?:[A-Za-z_]\w*\.)*([A-Za-z_]\w*)\(/gm;
 const routerClass = /^[ \t]*class[ \t]+([A-Za-z_]\w*)[ \t]*\(([^)\n]*)\)/gm;
 
 /**
- * The REST framework routers a text makes, by name: whether its URLs end in "/" (unless made
- * with `trailing_slash=False`) and whether it serves an API root (a `DefaultRouter`). Routers
- * nested in another (drf-nested-routers) and FastAPI's are no such routers.
+ * A REST framework router a text makes: whether its URLs end in "/", whether it serves an API
+ * root, where it is made, and for a router nested in another (drf-nested-routers) the path its
+ * prefixes are under (`domains/<domain_pk>/`), or null when that cannot be known.
  */
-function drfRouters(text: string): Map<string, { slash: boolean; root: boolean; at: number }> {
-  const out = new Map<string, { slash: boolean; root: boolean; at: number }>();
+interface DrfRouter {
+  slash: boolean;
+  root: boolean;
+  at: number;
+  under: string | null;
+}
+
+/**
+ * The REST framework routers a text makes, by name: whether its URLs end in "/" (unless made
+ * with `trailing_slash=False`) and whether it serves an API root (a `DefaultRouter`). A router
+ * of drf-nested-routers (`NestedSimpleRouter(parent, "domains", lookup="domain")`) serves its
+ * viewsets under the parent's route and lookup (`domains/<domain_pk>/`), ending in "/" as its
+ * parent's URLs do; its parent must be made in the same text, as the parent's own place is
+ * otherwise unknown. FastAPI's routers are no such routers.
+ */
+function drfRouters(text: string): Map<string, DrfRouter> {
+  const out = new Map<string, DrfRouter>();
   if (!text.includes('Router')) return out;
   const derived = new Map<string, string>();
   for (const m of text.matchAll(routerClass)) {
@@ -194,13 +245,33 @@ function drfRouters(text: string): Map<string, { slash: boolean; root: boolean; 
     const kind = m[2] as string;
     const root = rootOf(kind);
     if (root === null && (!kind.endsWith('Router') || kind === 'APIRouter')) continue;
-    if (kind.startsWith('Nested')) continue;
+    const open = m.index + m[0].length - 1;
+    const close = findClose(text, open, 2000);
+    const args = close < 0 ? '' : text.slice(open + 1, close);
+    const slashGiven = /\btrailing_slash\s*=\s*(True|False)\b/.exec(args)?.[1];
+    if (kind.startsWith('Nested')) {
+      const a = callArguments(args);
+      const parent = out.get((a.positional[0] ?? a.named.get('parent_router') ?? '').trim());
+      const route = literal(a.positional[1] ?? a.named.get('parent_prefix') ?? '');
+      const lookup = literal(a.named.get('lookup') ?? '') ?? 'nested_1';
+      const known = parent !== undefined && parent.under !== null && route !== null;
+      out.set(m[1] as string, {
+        slash: slashGiven === undefined ? (parent?.slash ?? true) : slashGiven === 'True',
+        root: false,
+        at: m.index,
+        under: known
+          ? `${parent.under}${regexRoutePath(route).replace(/\/+$/, '')}/<${lookup}_pk>/`
+          : null,
+      });
+      continue;
+    }
     // A router class of a package that is neither named nor derived here: its URLs are the
     // simple router's, without a root said.
     out.set(m[1] as string, {
-      slash: !/\btrailing_slash\s*=\s*False\b/.test(m[3] as string),
+      slash: slashGiven !== 'False',
       root: root === true,
       at: m.index,
+      under: '',
     });
   }
   return out;
@@ -222,9 +293,9 @@ function routerRoutes(text: string, anyReceiver: boolean): RouterRaw[] {
   for (const { index, m } of scan(text, registerStart, registerPattern, { window: 400 })) {
     const receiver = /(\w+)$/.exec(text.slice(Math.max(0, index - 100), index))?.[1] ?? '';
     const made = routers.get(receiver);
-    if (!made && !anyReceiver) continue;
+    if ((!made && !anyReceiver) || made?.under === null) continue;
     const slash = made?.slash ?? true;
-    const prefix = (m[2] as string).replace(/^\^/, '').replace(/\/+$/, '');
+    const prefix = (made?.under ?? '') + regexRoutePath(m[2] as string).replace(/\/+$/, '');
     out.push({
       method: 'ANY',
       path: slash ? `${prefix}/` : prefix,
@@ -249,11 +320,9 @@ const languagePatterns = /\bi18n_patterns\(/g;
  * `prefix_default_language=False` the default language is served without one, and so the
  * routes are listed as that language serves them.
  */
-function languagePrefixed(
-  text: string,
-): { start: number; end: number; prefix: string; router: null }[] {
+function languagePrefixed(text: string): UrlSpan[] {
   if (!text.includes('i18n_patterns(')) return [];
-  const out: { start: number; end: number; prefix: string; router: null }[] = [];
+  const out: UrlSpan[] = [];
   const opens = [...text.matchAll(languagePatterns)].map((m) => m.index + m[0].length - 1);
   // Found together, so that unclosed calls do not each read the rest of the text again.
   const closes = matchingCloses(text, opens, text.length);
@@ -333,6 +402,17 @@ export function pythonBoundAttribute(
   return m ? { owner: m[1] as string, attr: m[2] as string } : null;
 }
 
+// A module's URL list: what Django reads from a URL configuration, whatever the file is named.
+const urlListBound = /^urlpatterns[ \t]*(?::[^=\n]*)?\+?=/m;
+
+/**
+ * Whether a Python file is a URL configuration: a urls.py, or a module that binds
+ * `urlpatterns` (a settings' ROOT_URLCONF or an included module may have any name:
+ * `api_urls.py`, `urls/v2.py`).
+ */
+const isUrlConf = (path: string, text: string): boolean =>
+  baseName(path) === 'urls.py' || (text.includes('urlpatterns') && urlListBound.test(text));
+
 export function pythonRoutes(
   path: string,
   text: string,
@@ -387,25 +467,19 @@ export function pythonRoutes(
   }
   for (const r of pythonCallRoutes(text))
     put(r.method, under(r.at, r.path, r.receiver), r.at, r.view);
-  if (baseName(path) === 'urls.py') {
+  if (isUrlConf(path, text)) {
     const includes: { after: number; prefix: string }[] = [];
     const found: RouterRaw[] = [];
-    const cleanPattern = (p: string) =>
-      p
-        .replace(/^\^/, '')
-        .replace(/\$$/, '')
-        .replace(/\(\?P<(\w+)>[^)]*\)/g, '<$1>')
-        .replace(/\/\?/g, '/');
     for (const { index, m } of scan(text, urlStart, urlPattern, {
       before: wordStart,
       window: Infinity,
     })) {
       const after = text.slice(index + m[0].length, index + m[0].length + 40);
       if (/^\s*,?\s*include\(/.test(after)) {
-        includes.push({ after: index + m[0].length, prefix: cleanPattern(m[2] as string) });
+        includes.push({ after: index + m[0].length, prefix: urlPath(m[1], m[3]) });
         continue;
       }
-      const route = cleanPattern(m[2] as string);
+      const route = urlPath(m[1], m[3]);
       const view = urlView.exec(text.slice(index + m[0].length, index + m[0].length + 300));
       const given = view?.[2] !== undefined ? quotedWords(view[2]) : [];
       // `as_view({'get': 'list'})` names the methods itself; else the view decides them.
@@ -417,10 +491,10 @@ export function pythonRoutes(
     }
     found.push(...routerRoutes(text, true));
     found.sort((a, b) => a.at - b.at);
-    const lists = [
+    const lists = urlSpans(text, [
       ...(includes.length > 0 ? includedLists(text, includes) : []),
       ...languagePrefixed(text),
-    ];
+    ]);
     for (const r of found) {
       // Outer lists first: they are the wider spans, and an inner list adds to their prefix.
       let prefix = '';
@@ -445,7 +519,7 @@ export function pythonRoutes(
 
 const includeStart = /re_path\(|path\(|url\(/g;
 const includePattern =
-  /(?:re_path|path|url)\(\s*r?(['"])([^'"]*)\1\s*,\s*include\(\s*(?:(['"])([^'"]+)\3|\(\s*(['"])([^'"]+)\5)/;
+  /(re_path|path|url)\(\s*[rRuU]?(['"])((?:\\.|(?!\2)[^\\\n])*)\2\s*,\s*include\(\s*(?:[uU]?(['"])([^'"]+)\4|\(\s*[uU]?(['"])([^'"]+)\6)/;
 
 /**
  * The calls of a Python text that mount a router or an application (".include_router(",
@@ -525,10 +599,10 @@ export function pythonMounts(clean: string, line: (at: number) => number): Route
     : [];
   for (const { index, m } of included) {
     out.push({
-      prefix: normMountPrefix(m[2] as string),
+      prefix: normMountPrefix(urlPath(m[1], m[3])),
       line: line(index),
       name: null,
-      spec: (m[4] ?? m[6]) as string,
+      spec: (m[5] ?? m[7]) as string,
       func: '',
     });
   }
@@ -537,7 +611,7 @@ export function pythonMounts(clean: string, line: (at: number) => number): Route
 }
 
 const includedUrls =
-  /(?:re_path|path|url)\(\s*r?(['"])([^'"\n]*)\1\s*,\s*include\(\s*(?:\(\s*)?([A-Za-z_][\w.]*)$/;
+  /(re_path|path|url)\(\s*[rRuU]?(['"])((?:\\.|(?!\2)[^\\\n])*)\2\s*,\s*include\(\s*(?:\(\s*)?([A-Za-z_][\w.]*)$/;
 const listedUrls =
   /^[ \t]*urlpatterns[ \t]*(?::[^=\n]*)?\+?=(?:[^\n]*?\+)?[ \t]*([A-Za-z_][\w.]*)$/;
 
@@ -556,10 +630,10 @@ function routerMounts(clean: string, line: (at: number) => number): RouteMount[]
       includedUrls.exec(clean.slice(Math.max(0, index - 300), index)) ??
       listedUrls.exec(clean.slice(lineStart, index));
     if (!m) continue;
-    const name = (m.length > 2 ? m[3] : m[1]) as string;
+    const name = (m.length > 2 ? m[4] : m[1]) as string;
     if (local.has(name)) continue;
     out.push({
-      prefix: m.length > 2 ? normMountPrefix(m[2] as string) : '',
+      prefix: m.length > 2 ? normMountPrefix(urlPath(m[1], m[3])) : '',
       line: line(index),
       name,
       spec: null,
@@ -569,16 +643,9 @@ function routerMounts(clean: string, line: (at: number) => number): RouteMount[]
   return out;
 }
 
-function findClose(text: string, open: number, limit: number): number {
-  let depth = 0;
-  const end = Math.min(text.length, open + limit);
-  for (let i = open; i < end; i++) {
-    const c = text[i];
-    if (c === '(') depth++;
-    else if (c === ')' && --depth === 0) return i;
-  }
-  return -1;
-}
+/** The ")" closing the call opened at `open`, within `limit`; brackets in quoted texts are text. */
+const findClose = (text: string, open: number, limit: number): number =>
+  matchingClose(text, open, open + limit);
 
 const pythonTextConstant =
   /^[ \t]*([A-Za-z_]\w*)[ \t]*(?::[ \t]*[\w.[\], ]+)?=[ \t]*(['"])([^'"\n]*)\2[ \t]*$/gm;
