@@ -79,24 +79,30 @@ const goInlineSub = new RegExp(
 );
 const gorillaCall = /\.\s*(Methods|Path|PathPrefix)\(([^()\n]*(?:\([^()\n]*\)[^()\n]*)*)\)/g;
 // `r.Route("/p", func(r chi.Router) {`: the function's routes are under the receiver's "/p".
+// chi's `With(mw)` gives a router of the same prefix: `r.With(auth).Route("/admin", …)`.
+const withChain = String.raw`(?:\.With\([^()\n]*(?:\([^()\n]*\)[^()\n]*)*\))*`;
 const goScope = new RegExp(
-  String.raw`(${chain})\.Route\(\s*(${expr})\s*,\s*func\s*\(\s*([A-Za-z_]\w*)\s+[\w.*]+\s*\)\s*\{`,
+  String.raw`(${chain})${withChain}\.Route\(\s*(${expr})\s*,\s*func\s*\(\s*([A-Za-z_]\w*)\s+[\w.*]+\s*\)\s*\{`,
+);
+// chi's `r.Group(func(g chi.Router) {`: a scope of no prefix of its own, whatever its router's name.
+const goChiGroupScope = new RegExp(
+  String.raw`(${chain})${withChain}\.Group\(()\s*func\s*\(\s*([A-Za-z_]\w*)\s+[\w.*]+\s*\)\s*\{`,
 );
 // `r.Route("/p", h.userRoutes)`: chi's Route given a function value defined elsewhere, whose
 // routes are under "/p" as those of a function literal are.
 const goChiRouteFn = new RegExp(
-  String.raw`(${chain})\.Route\(\s*(${expr})\s*,\s*(?:(${chain})\.)?([A-Za-z_]\w*)\s*\)`,
+  String.raw`(${chain})${withChain}\.Route\(\s*(${expr})\s*,\s*(?:(${chain})\.)?([A-Za-z_]\w*)\s*\)`,
 );
 // `r.Mount("/p", sub.Router())`: the routes the function registers are under "/p". The mounted
 // router may come from a function, a package's function, a value's method (through a chain of
 // fields: `a.Accounts.router()`) or the method of a value made on the spot
 // (`usersResource{}.Routes()`, whose type names the method).
 const goChiMount = new RegExp(
-  String.raw`(${chain})\.Mount\(\s*(${expr})\s*,\s*(?:&?(${chain})(\{\s*\})?\.)?([A-Za-z_]\w*)\(`,
+  String.raw`(${chain})${withChain}\.Mount\(\s*(${expr})\s*,\s*(?:&?(${chain})(\{\s*\})?\.)?([A-Za-z_]\w*)\(`,
 );
 // `r.Mount("/p", sub)` of a router variable of the same function.
 const goChiMountVar = new RegExp(
-  String.raw`(${chain})\.Mount\(\s*(${expr})\s*,\s*([A-Za-z_]\w*)\s*\)`,
+  String.raw`(${chain})${withChain}\.Mount\(\s*(${expr})\s*,\s*([A-Za-z_]\w*)\s*\)`,
 );
 // A call that may hand a router to a function: `admin(auth.Group("/admin", mw))`,
 // `handles.SetupTaskRoute(task)`, `h.Register(v1)`; its arguments are read by `goCallMounts`.
@@ -120,6 +126,7 @@ function goEvents(text: string, withCalls: boolean): GoEvent[] {
     ['match', goMatch, '.Match('],
     ['handle', goHandle, '.Handle'],
     ['scope', goScope, '.Route('],
+    ['scope', goChiGroupScope, '.Group('],
     ['chiMount', goChiMount, '.Mount('],
     ['chiMountVar', goChiMountVar, '.Mount('],
     ['chiRouteFn', goChiRouteFn, '.Route('],
@@ -144,12 +151,16 @@ export function goTextConstants(clean: string): Map<string, string> {
   const one =
     /^[ \t]*(?:(?:const|var)[ \t]+)?([A-Za-z_]\w*)(?:[ \t]+string)?[ \t]*=[ \t]*"([^"\n]*)"[ \t]*$/gm;
   for (const m of clean.matchAll(one)) {
-    const at = m.index;
-    // Only at the top of the file or inside a `const (`/`var (` block: not a function's locals.
-    const before = clean.lastIndexOf('\n', at - 1);
-    const line = clean.slice(before + 1, at + m[0].length);
-    if (!/^(?:const|var)\b/.test(line.trimStart()) && !inDeclarationBlock(clean, at)) continue;
+    if (!declaredAt(clean, m.index)) continue;
     out.set(m[1] as string, m[2] as string);
+  }
+  // A constant made of others and texts (`usersPath = apiBase + "/users"`, `fmt.Sprintf(…)`):
+  // kept as its expression, read one level deep where it is used (see `goNameValue`).
+  for (const m of clean.matchAll(goExpressionConstant)) {
+    const source = m[2] as string;
+    if (!/\+|^(?:fmt\.Sprintf|path\.Join)\(/.test(source)) continue;
+    if (!declaredAt(clean, m.index)) continue;
+    out.set(m[1] as string, EXPRESSION + source);
   }
   // A function that builds a path from its argument (`func route(p string) string { return
   // "/api/v1" + p }`): kept under its name and "(" with the argument written as "\0", for
@@ -165,6 +176,22 @@ export function goTextConstants(clean: string): Map<string, string> {
     out.set(`${m[1] as string}(`, body.replace(param, '\0'));
   }
   return out;
+}
+
+const goExpressionConstant = new RegExp(
+  String.raw`^[ \t]*(?:(?:const|var)[ \t]+)?([A-Za-z_]\w*)(?:[ \t]+string)?[ \t]*=[ \t]*(${expr})[ \t]*$`,
+  'gm',
+);
+// Marks a constant kept as the expression that gives it.
+const EXPRESSION = '\u0001';
+
+/** Whether a line at `at` declares a constant or variable of the file, not a function's local. */
+function declaredAt(clean: string, at: number): boolean {
+  // Only at the top of the file or inside a `const (`/`var (` block.
+  const start = clean.lastIndexOf('\n', at - 1) + 1;
+  const end = clean.indexOf('\n', at);
+  const line = clean.slice(start, end < 0 ? clean.length : end);
+  return /^(?:const|var)\b/.test(line.trimStart()) || inDeclarationBlock(clean, at);
 }
 
 function inDeclarationBlock(clean: string, at: number): boolean {
@@ -186,6 +213,7 @@ export function goPathValue(
   source: string,
   constants: ReadonlyMap<string, string> | undefined,
   basePath = false,
+  nested = false,
 ): string | null {
   const s = source.trim();
   const sprintf = /^fmt\.Sprintf\(\s*"([^"\n]*)"\s*((?:,[^()\n]*)?)\)$/.exec(s);
@@ -199,7 +227,7 @@ export function goPathValue(
     const out = (sprintf[1] as string).replace(/%[sdv]/g, () => {
       const arg = args[i++] ?? '';
       const text = /^"([^"\n]*)"$/.exec(arg);
-      const v = text ? (text[1] as string) : goNameValue(arg, constants);
+      const v = text ? (text[1] as string) : goNameValue(arg, constants, nested);
       if (v === null) failed = true;
       return v ?? '';
     });
@@ -213,7 +241,9 @@ export function goPathValue(
     const joined = /^path\.Join\(([^()\n]*)\)$/.exec(part);
     if (joined) {
       // `path.Join(uriAdmin, "/login")`: the parts joined by "/" and cleaned, as Go does.
-      const args = splitArguments(joined[1] as string).map((a) => goPathValue(a, constants));
+      const args = splitArguments(joined[1] as string).map((a) =>
+        goPathValue(a, constants, false, nested),
+      );
       if (args.some((a) => a === null)) return null;
       const text = args.filter((a) => a !== '').join('/');
       const clean = text.replace(/\/{2,}/g, '/').replace(/(.)\/$/, '$1');
@@ -227,7 +257,8 @@ export function goPathValue(
       known = true;
       continue;
     }
-    const v = goNameValue(part, constants) ?? goBuiltPath(part, constants);
+    const v =
+      goNameValue(part, constants, nested) ?? (nested ? null : goBuiltPath(part, constants));
     if (v !== null) {
       out += v;
       known = true;
@@ -250,12 +281,22 @@ function goBuiltPath(call: string, constants: ReadonlyMap<string, string> | unde
   const argValue = arg.startsWith('"') ? arg : goNameValue(arg, constants);
   if (argValue === null) return null;
   const text = arg.startsWith('"') ? arg : JSON.stringify(argValue);
-  return goPathValue(body.split('\0').join(text), constants);
+  return goPathValue(body.split('\0').join(text), constants, false, true);
 }
 
-function goNameValue(name: string, constants: ReadonlyMap<string, string> | undefined) {
+/**
+ * The text a name stands for; a constant kept as an expression is read with texts and plain
+ * constants only, so one level of names is followed (`nested`: already inside one).
+ */
+function goNameValue(
+  name: string,
+  constants: ReadonlyMap<string, string> | undefined,
+  nested = false,
+): string | null {
   if (!/^[A-Za-z_][\w.]*$/.test(name)) return null;
-  return constants?.get(name.slice(name.lastIndexOf('.') + 1)) ?? null;
+  const v = constants?.get(name.slice(name.lastIndexOf('.') + 1));
+  if (v === undefined || !v.startsWith(EXPRESSION)) return v ?? null;
+  return nested ? null : goPathValue(v.slice(EXPRESSION.length), constants, false, true);
 }
 
 /** Method and path of a net/http pattern `[METHOD ][HOST]/path`, or null when none. */
@@ -330,13 +371,23 @@ export function goFunctions(clean: string): GoFunction[] {
   for (const m of clean.matchAll(goFunc)) {
     const sig = goSignature.exec(clean.slice(m.index, m.index + 1000));
     if (!sig) continue;
-    // The body opens with the "{" that ends the signature's last line.
-    const open = /\{[ \t]*\n/g;
-    open.lastIndex = m.index + sig[0].length;
-    const o = open.exec(clean);
-    if (o === null) continue;
     spans ??= braceSpans(clean);
-    const end = spans.get(o.index);
+    // The body opens with the "{" that ends the signature's last line, or is written on the
+    // signature's line whole (`func New() *T { return &T{} }`).
+    const after = m.index + sig[0].length;
+    const lineEnd = clean.indexOf('\n', after);
+    const rest = clean.slice(after, lineEnd < 0 ? clean.length : lineEnd);
+    const inline = /^[^{]*?(?<!\b(?:interface|struct))\{/.exec(rest);
+    const inlineEnd = inline === null ? undefined : spans.get(after + inline[0].length - 1);
+    let end: number | undefined;
+    if (inlineEnd !== undefined && (lineEnd < 0 || inlineEnd < lineEnd)) end = inlineEnd;
+    else {
+      const open = /\{[ \t]*\n/g;
+      open.lastIndex = after;
+      const o = open.exec(clean);
+      if (o === null) continue;
+      end = spans.get(o.index);
+    }
     if (end === undefined) continue;
     out.push({
       name: sig[2] as string,
