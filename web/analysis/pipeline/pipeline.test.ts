@@ -1068,6 +1068,61 @@ const layouts: [string, Repo, string[]][] = [
       'GET /admin/stats/daily engines/reports/config/routes.rb:2',
     ],
   ],
+  [
+    'Spring Boot applications under their context path and servlet path, from the settings and the profiles they activate',
+    {
+      'shop/src/main/resources/application.properties': [
+        '# server.servlet.context-path=/old',
+        'server.servlet.context-path=/shop/',
+        'spring.profiles.active=prod',
+      ].join('\n'),
+      'shop/src/main/resources/application-prod.properties': 'spring.mvc.servlet.path=/api',
+      'shop/src/main/resources/application-dev.properties': 'server.servlet.context-path=/dev',
+      'shop/src/main/java/com/shop/ItemController.java': [
+        '@RestController',
+        '@RequestMapping("/items")',
+        'public class ItemController {',
+        '  @GetMapping("/{id}")',
+        '  List<Item> all() {}',
+        '}',
+      ].join('\n'),
+      'admin/src/main/resources/application.yml': [
+        'server:',
+        '  port: 8081',
+        '  servlet:',
+        '    context-path: ${ADMIN_PATH:/admin}',
+        '---',
+        'spring:',
+        '  config:',
+        '    activate:',
+        '      on-profile: local',
+        'server.servlet.context-path: /local',
+      ].join('\n'),
+      'admin/src/main/java/com/admin/UserController.java': [
+        '@RestController',
+        '@RequestMapping("/users")',
+        'public class UserController {',
+        '  @GetMapping("/")',
+        '  List<Item> all() {}',
+        '}',
+      ].join('\n'),
+      'billing/src/main/resources/application.yml':
+        'server:\n  servlet:\n    context-path: ${BILLING_PATH}',
+      'billing/src/main/java/com/billing/RootController.java': [
+        '@RestController',
+        '@RequestMapping("/billing")',
+        'public class RootController {',
+        '  @GetMapping("/all")',
+        '  List<Item> all() {}',
+        '}',
+      ].join('\n'),
+    },
+    [
+      'GET /admin/users/ admin/src/main/java/com/admin/UserController.java:4',
+      'GET /billing/all billing/src/main/java/com/billing/RootController.java:4',
+      'GET /shop/api/items/{id} shop/src/main/java/com/shop/ItemController.java:4',
+    ],
+  ],
 ];
 
 describe('endpoints of framework layouts', () => {

@@ -40,6 +40,7 @@ import {
 } from '../readers/routes/nest';
 import { filePrefixes } from '../readers/routes/php';
 import { deviseModules, railsEnginePrefixes, type DeviseModel } from '../readers/routes/ruby';
+import { springServedPaths } from '../readers/routes/jvm';
 import {
   prefixOf,
   pythonBoundAttribute,
@@ -379,6 +380,22 @@ function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFo
   for (const [file, prefix] of prefixes) putUnder(file, prefix, file.endsWith('.py'));
   for (const [file, prefix] of guard(() => filePrefixes(sources), new Map<string, string>()))
     putUnder(file, prefix);
+  // A Spring Boot application serves every mapping under its context path and servlet path.
+  const jvmRouted = sourcePaths.filter(
+    (p) => languageOf(p) === 'jvm' && (routes.get(p) ?? []).length > 0,
+  );
+  if (jvmRouted.length > 0) {
+    const settings = Object.keys(analysed)
+      .filter((p) => /(?:^|\/)application(?:-[\w.-]+)?\.(?:properties|ya?ml)$/.test(p))
+      .map((p) => ({ path: p, text: analysed[p]! }));
+    const served = guard(() => springServedPaths(settings), new Map<string, string>());
+    for (const file of jvmRouted) {
+      let root: string | null = null;
+      for (const r of served.keys())
+        if (file.startsWith(r) && (root === null || r.length > root.length)) root = r;
+      if (root !== null) putUnder(file, served.get(root)!, true);
+    }
+  }
   if (models.length > 0)
     for (const [file, prefix] of guard(
       () => railsEnginePrefixes(sources),

@@ -79,6 +79,21 @@ describe('chooseFiles', () => {
     ]);
   });
 
+  it("reads Spring Boot's settings files, and no other properties file", () => {
+    const tree = [
+      blob('src/main/resources/application.properties'),
+      blob('src/main/resources/application-prod.yml'),
+      blob('src/main/resources/config/application.yaml'),
+      blob('src/main/resources/messages/messages.properties'),
+      blob('src/main/resources/app.properties'),
+    ];
+    expect(chooseFiles(tree).paths).toEqual([
+      'src/main/resources/application-prod.yml',
+      'src/main/resources/application.properties',
+      'src/main/resources/config/application.yaml',
+    ]);
+  });
+
   it('takes the same files in the same order whatever the order of a tree past the cap', () => {
     const tree = [
       ...Array.from({ length: 600 }, (_, i) => blob(`src/a/m${i}.ts`)),

@@ -88,6 +88,8 @@ const manifestPatterns = [
   /^compose\.ya?ml$/,
   // Rails' database settings (and the example copies repositories commit in their place).
   /^database(\.[\w-]+)?\.ya?ml$/,
+  // Spring Boot's settings, which give the path every mapping is served under.
+  /^application(-[\w.-]+)?\.(properties|ya?ml)$/,
 ];
 
 const textKinds = new Set(['md', 'txt', 'yaml', 'yml', 'json', 'jinja', 'j2', 'prompt']);
