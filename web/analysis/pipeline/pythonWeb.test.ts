@@ -417,6 +417,34 @@ const cases: [string, Repo, string[]][] = [
       'PUT /items/<int:id> app/views.py:15',
     ],
   ],
+  [
+    'Flask-RESTX: decorators with arguments over several lines between a route and its resource',
+    {
+      'app/api.py': lines(
+        "api = Api(app, prefix='/api')",
+        "ns = api.namespace('pages')",
+        "@ns.route('')",
+        '@ns.doc(',
+        '    responses={200: "Success", 400: "An error (of any kind)"}',
+        ')',
+        'class PageList(Resource):',
+        '    @ns.doc(',
+        '        description="Pages in bulk",',
+        '    )',
+        '    def get(self): ...',
+        '    def head(self): ...',
+        "@ns.route('/<int:id>')",
+        "@ns.doc(params={'id': 'a page'})",
+        'class Page(Resource):',
+        '    def delete(self, id): ...',
+      ),
+    },
+    [
+      'DELETE /api/pages/<int:id> app/api.py:13',
+      'GET /api/pages app/api.py:3',
+      'HEAD /api/pages app/api.py:3',
+    ],
+  ],
 ];
 
 describe('FastAPI, Starlette and Flask applications', () => {

@@ -20,6 +20,7 @@ import { regexRoutePath } from './regexPath';
 const routeDecorator =
   /@\w+\.(get|post|put|patch|delete|head|options|route|api_route)\(\s*(['"])([^'"\n]*)\2([\s\S]*?)\)[ \t]*\r?\n\s*(?=@|(?:async\s+)?def\b|class\b)/;
 const decoratedTarget = /^\s*(?:@[^\n]*\n\s*)*(?:(?:async\s+)?def|(class))\s+([A-Za-z_]\w*)/;
+const definitionHead = /^\s*(?:(?:async\s+)?def|(class))\s+([A-Za-z_]\w*)/;
 const urlStart = /re_?path\(|url\(|path\(/g;
 // The pattern of a URL: `path("items/")`, or a regular expression (`re_path(r"^items/$")`).
 const urlPattern = /(re_?path|url|path)\(\s*[rRuU]?(['"])((?:\\.|(?!\2)[^\\\n])*)\2/;
@@ -360,6 +361,29 @@ export function pythonOwnPrefix(
 }
 
 /**
+ * The text from `at` on, past the decorators that stand there: a decorator's arguments may run
+ * over several lines (`@ns.doc(\n    responses={…},\n)`). Looked at within a bounded window.
+ */
+function afterDecorators(text: string, at: number): string {
+  const window = text.slice(at, at + 6000);
+  let i = 0;
+  for (;;) {
+    const head = /^\s*@[\w.]+[ \t]*/.exec(window.slice(i));
+    if (!head) break;
+    i += head[0].length;
+    if (window[i] === '(') {
+      const close = findClose(window, i, window.length);
+      if (close < 0) break;
+      i = close + 1;
+    }
+    const end = window.indexOf('\n', i);
+    if (end < 0) break;
+    i = end + 1;
+  }
+  return window.slice(i, i + 1500);
+}
+
+/**
  * The prefix of the router `name` a Python text makes as an attribute of its class `owner`
  * (`class UserDto:` with `api = Namespace("user")` in its body): '' when it makes it with
  * none, null when the text has no such class.
@@ -443,9 +467,10 @@ export function pythonRoutes(
   for (const { index, m } of scan(text, decoratorStart, routeDecorator, { window: 1500 })) {
     const verb = m[1] as string;
     const receiver = /^@(\w+)\./.exec(text.slice(index, index + 100))?.[1];
-    const target = decoratedTarget.exec(
-      text.slice(index + m[0].length, index + m[0].length + 1500),
-    );
+    const after = index + m[0].length;
+    const target =
+      decoratedTarget.exec(text.slice(after, after + 1500)) ??
+      definitionHead.exec(afterDecorators(text, after));
     if (target?.[1] !== undefined) {
       // A class routed by a Flask-RESTX/RESTPlus `@ns.route("/a", "/b")`: a resource whose
       // `get`/`post`/… methods are what it serves, at each of the paths given.
