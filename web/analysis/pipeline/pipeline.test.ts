@@ -482,6 +482,35 @@ const layouts: [string, Repo, string[]][] = [
     ],
   ],
   [
+    'NestJS modules of one class name in two folders, each tree prefixing the one its file imports',
+    {
+      'src/main.ts':
+        "import AppModule from './app.module';\nconst app = await NestFactory.create(AppModule);\napp.setGlobalPrefix('api', { exclude: [{ path: 'user/auth/:token', method: RequestMethod.GET }] });",
+      'src/app.module.ts':
+        "import UserModule from './user/user.module';\n@Module({ imports: [UserModule] })\nexport default class AppModule {}",
+      ...Object.fromEntries(
+        ['user', 'admin'].flatMap((area) => [
+          [
+            `src/${area}/${area}.module.ts`,
+            `import AuthModule from './auth/auth.module';\nconst routes: Routes = [{ path: '/${area}', children: [{ path: '/auth', module: AuthModule }] }];\n@Module({ imports: [RouterModule.register(routes), AuthModule] })\nexport default class ${area === 'user' ? 'UserModule' : 'AdminModule'} {}`,
+          ],
+          [
+            `src/${area}/auth/auth.module.ts`,
+            "import AuthController from './auth.controller';\n@Module({ controllers: [AuthController] })\nexport default class AuthModule {}",
+          ],
+          [
+            `src/${area}/auth/auth.controller.ts`,
+            "@Controller()\nexport default class AuthController {\n  @Post('sign-in')\n  s() {}\n  @Get(':token')\n  t() {}\n}",
+          ],
+        ]),
+      ),
+    },
+    [
+      'POST /api/user/auth/sign-in src/user/auth/auth.controller.ts:3',
+      'GET /user/auth/:token src/user/auth/auth.controller.ts:5',
+    ],
+  ],
+  [
     'Laravel route files under the prefix their provider gives, nested groups inside',
     {
       'app/Providers/RouteServiceProvider.php': [

@@ -402,10 +402,18 @@ function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFo
       new Map<string, string>(),
     ))
       putUnder(file, prefix);
-  for (const file of guard(() => nestUnservedControllers(sources), new Set<string>()))
+  // NestJS modules and controllers are the classes their naming files import.
+  const nestResolve = (importer: string, spec: string): string | null => {
+    const r = resolver(importer, spec);
+    return r !== null && 'file' in r ? r.file : null;
+  };
+  for (const file of guard(() => nestUnservedControllers(sources, nestResolve), new Set<string>()))
     routes.set(file, []);
   // A module's prefix from the routes tree comes after the global prefix and the version.
-  for (const [file, prefix] of guard(() => nestModulePrefixes(sources), new Map<string, string>()))
+  for (const [file, prefix] of guard(
+    () => nestModulePrefixes(sources, nestResolve),
+    new Map<string, string>(),
+  ))
     putUnder(file, prefix);
   const nest = guard(() => nestApplications(sources), new Map<string, NestServing>());
   for (const [file, serving] of nest)

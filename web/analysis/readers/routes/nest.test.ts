@@ -1,11 +1,27 @@
 import { describe, expect, it } from 'vitest';
+import { makeResolver } from '../imports';
 import { readRoutes } from './index';
 import {
   nestApplications,
   nestModulePrefixes,
   nestPathConstants,
+  type NestResolve,
   nestUnservedControllers,
+  type NestServing,
+  servedByNest,
 } from './nest';
+
+/** The repository's own import rules over these files, as the pipeline resolves with them. */
+function resolverOf(files: readonly { path: string; text: string }[]): NestResolve {
+  const resolve = makeResolver(
+    files.map((f) => f.path),
+    Object.fromEntries(files.map((f) => [f.path, f.text])),
+  );
+  return (importer, spec) => {
+    const r = resolve(importer, spec);
+    return r !== null && 'file' in r ? r.file : null;
+  };
+}
 
 const routes = (path: string, text: string) =>
   readRoutes(path, text).map((r) => `${r.method} ${r.path} @${r.line}`);
@@ -17,6 +33,12 @@ describe('NestJS routes', () => {
       'src/users.controller.ts',
       "@Controller('users')\nexport class UsersController {\n  @Get(':id')\n  one() {}\n  @Post()\n  add() {}\n}",
       ['GET /users/:id @3', 'POST /users @5'],
+    ],
+    [
+      'a controller and methods with no path, and @All serving every method',
+      'src/app.controller.ts',
+      "@Controller()\nexport class AppController {\n  @Get()\n  home() {}\n  @All('proxy/*path')\n  proxy() {}\n}",
+      ['GET / @3', 'ANY /proxy/*path @5'],
     ],
     [
       'a controller given as an object with path, version and host',
@@ -244,6 +266,22 @@ describe('NestJS routes trees', () => {
         },
       ],
     ],
+    [
+      'children given by a constant of another file, and a list spread into the tree',
+      "import { adminRoutes, apiRoutes } from './routes';\n@Module({ imports: [RouterModule.register([...apiRoutes, { path: 'admin', module: AdminModule, children: adminRoutes }])] })\nexport class AppModule {}",
+      {
+        'src/admin/admin.controller.ts': '/admin',
+        'src/dashboard/dashboard.controller.ts': '/admin/dashboard',
+        'src/metrics/metrics.controller.ts': '/admin',
+        'src/api/api.controller.ts': '/v2',
+      },
+      [
+        {
+          path: 'src/routes.ts',
+          text: "export const adminRoutes: Routes = [{ path: 'dashboard', module: DashboardModule }, MetricsModule];\nexport const apiRoutes: Routes = [{ path: 'v2', module: ApiModule }];",
+        },
+      ],
+    ],
   ])('%s', (_name, app, expected, more: { path: string; text: string }[] = []) => {
     const files = [{ path: 'src/app.module.ts', text: app }, ...more, ...tree];
     expect(Object.fromEntries(nestModulePrefixes(files))).toEqual(expected);
@@ -298,5 +336,118 @@ describe('NestJS controllers never served', () => {
       file('src/app.controller.ts', '@Controller()\nexport class AppController {}'),
     ];
     expect(nestUnservedControllers(files).size).toBe(0);
+  });
+});
+
+describe('NestJS paths the global prefix leaves out', () => {
+  const serving = (exclude: NestServing['exclude']): NestServing => ({
+    prefix: '/api',
+    exclude,
+    versioning: null,
+  });
+  const served = (s: NestServing, method: string, path: string, versions?: string[]) =>
+    servedByNest(s, { method, path, line: 1, ...(versions ? { versions } : {}) }).map(
+      (r) => `${r.method} ${r.path}`,
+    );
+  // Each case: the excluded path (after a method where it names one), the route, and its path.
+  it.each([
+    ['a path, for every method', 'health', 'POST /health', '/health'],
+    ['a path for one method, another method', 'GET health', 'POST /health', '/api/health'],
+    ['a parameter stands for one segment', 'users/:id', 'GET /users/:userId', '/users/:userId'],
+    ['a parameter is no deeper path', 'users/:id', 'GET /users/:id/a', '/api/users/:id/a'],
+    ['a named wildcard covers what follows', 'health/*rest', 'GET /health/db', '/health/db'],
+    ['a named wildcard is not the path itself', 'health/*rest', 'GET /health', '/api/health'],
+    ['a wildcard in braces is optional', 'health/{*rest}', 'GET /health', '/health'],
+    ['the older (.*) wildcard', '/files/(.*)', 'PUT /files/a/b', '/files/a/b'],
+    ['letters in any case and a "/" at the end', 'Health/', 'GET /health', '/health'],
+    ['only the whole path', 'health', 'GET /healthz', '/api/healthz'],
+    ['the root', '/', 'GET /', '/'],
+  ])('%s', (_name, exclude, route, expected) => {
+    const [method, path] = route.split(' ') as [string, string];
+    const [x, y] = exclude.split(' ');
+    const list = [y === undefined ? { path: x!, method: null } : { path: y, method: x! }];
+    expect(served(serving(list), method, path)).toEqual([`${method} ${expected}`]);
+  });
+
+  it('keeps the version in front of a path it leaves out', () => {
+    const s = {
+      ...serving([{ path: 'health', method: null }]),
+      versioning: { prefix: 'v', defaults: ['1'] },
+    };
+    expect(served(s, 'GET', '/health')).toEqual(['GET /v1/health']);
+    expect(served(s, 'GET', '/users', ['2', ''])).toEqual(['GET /api/v2/users', 'GET /api/users']);
+  });
+});
+
+describe('NestJS modules told apart by their imports', () => {
+  // Two feature areas whose modules and controllers share class names, each a default export.
+  const area = (name: string) => [
+    {
+      path: `src/${name}/${name}.module.ts`,
+      text: `import AuthModule from './auth/auth.module';\nconst routes: Routes = [{ path: '/${name}', children: [{ path: '/auth', module: AuthModule }] }];\n@Module({ imports: [RouterModule.register(routes), AuthModule] })\nexport default class ${name[0]!.toUpperCase()}${name.slice(1)}Module {}`,
+    },
+    {
+      path: `src/${name}/auth/auth.module.ts`,
+      text: "import AuthController from './auth.controller';\n@Module({ controllers: [AuthController] })\nexport default class AuthModule {}",
+    },
+    {
+      path: `src/${name}/auth/auth.controller.ts`,
+      text: "@Controller()\nexport default class AuthController {\n  @Post('sign-in')\n  s() {}\n}",
+    },
+  ];
+  const app = {
+    path: 'src/app.module.ts',
+    text: "import UserModule from './user/user.module';\n@Module({ imports: [UserModule] })\nexport class AppModule {}",
+  };
+  const main = {
+    path: 'src/main.ts',
+    text: "import { AppModule } from './app.module';\nNestFactory.create(AppModule);",
+  };
+  const files = [main, app, ...area('user'), ...area('admin')];
+
+  it('each tree prefixes the module its own file imports', () => {
+    expect(Object.fromEntries(nestModulePrefixes(files, resolverOf(files)))).toEqual({
+      'src/user/auth/auth.controller.ts': '/user/auth',
+      'src/admin/auth/auth.controller.ts': '/admin/auth',
+    });
+  });
+
+  it('without the imports read, the names say nothing', () => {
+    expect(nestModulePrefixes(files).size).toBe(0);
+  });
+
+  it.each([
+    [
+      'a module only an unreached module imports is never served',
+      [],
+      ['src/admin/auth/auth.controller.ts'],
+    ],
+    [
+      'a module named only by tests is never served',
+      [
+        {
+          path: 'test/admin.e2e-spec.ts',
+          text: "import AdminModule from '../src/admin/admin.module';\nTest.createTestingModule({ imports: [AdminModule] });",
+        },
+      ],
+      ['src/admin/auth/auth.controller.ts'],
+    ],
+    [
+      'a module reached through a re-exporting index file is served',
+      [
+        {
+          path: 'src/admin/index.ts',
+          text: "export { default as AdminModule } from './admin.module';",
+        },
+        {
+          path: 'src/app.module.ts',
+          text: "import UserModule from './user/user.module';\nimport { AdminModule } from './admin';\n@Module({ imports: [UserModule, AdminModule] })\nexport class AppModule {}",
+        },
+      ],
+      [],
+    ],
+  ])('%s', (_name, more: { path: string; text: string }[], expected) => {
+    const all = [...files.filter((f) => !more.some((m) => m.path === f.path)), ...more];
+    expect([...nestUnservedControllers(all, resolverOf(all))]).toEqual(expected);
   });
 });

@@ -3,6 +3,7 @@
 
 import { matchingClose, nextOf, scan } from '../../text/scan';
 import { dirOf, languageOf, stripComments } from '../../text/text';
+import { isTestPath } from '../fileChoice';
 import {
   argumentsAt,
   closeOrLineEnd,
@@ -417,11 +418,47 @@ function servedDirs(
   return entries.length === 0 ? [dirOf(path)] : [...new Set(entries.map((f) => dirOf(f.path)))];
 }
 
+// Longer excluded paths are no route's: a text that never ends, say.
+const excludedPathLimit = 300;
+
+/**
+ * Whether an excluded path covers a route's path, as the router's path patterns match them:
+ * parameters (`:id`) stand for one segment, named wildcards (`*rest`) and `(.*)` for any
+ * number, braces for an optional part (`health{/*rest}`); letters in any case, a "/" at the
+ * end free.
+ */
+function excludes(excluded: string, path: string): boolean {
+  const p = normRoutePath(excluded).replace(/\/$/, '');
+  if (p.length > excludedPathLimit) return false;
+  let pattern = '';
+  for (let i = 0; i < p.length; i++) {
+    const c = p[i] as string;
+    const name = /^[:*][A-Za-z_$][\w$]*/.exec(p.slice(i, i + 80));
+    if (name) {
+      pattern += c === ':' ? '[^/]+' : '.+';
+      i += name[0].length - 1;
+    } else if (p.startsWith('(.*)', i)) {
+      pattern += '.*';
+      i += 3;
+    } else if (c === '*') pattern += '.*';
+    else if (c === '{') pattern += '(?:';
+    else if (c === '}') pattern += ')?';
+    else pattern += c.replace(/[.+?^$()|[\]\\]/g, '\\$&');
+  }
+  try {
+    const served = new RegExp(`^${pattern}/?$`, 'i');
+    return served.test(path) || served.test(`${path}/`);
+  } catch {
+    // Unbalanced braces: the path is compared as it is written.
+    return normRoutePath(excluded) === path;
+  }
+}
+
 /** A NestJS route as its application serves it: under the global prefix and its versions. */
 export function servedByNest(serving: NestServing, route: RouteFound): RouteFound[] {
   const { versions: declared, ...rest } = route;
   const excluded = serving.exclude.some(
-    (x) => normRoutePath(x.path) === route.path && (x.method === null || x.method === route.method),
+    (x) => (x.method === null || x.method === route.method) && excludes(x.path, route.path),
   );
   const prefix = excluded ? '' : serving.prefix;
   const versions = serving.versioning ? (declared ?? serving.versioning.defaults) : [];
@@ -457,20 +494,42 @@ function registerCalls(clean: string): RegExpMatchArray[] {
   ];
 }
 
+/** A module a routes tree names, the prefix it gives it, and the file the name is written in. */
+interface TreeModule {
+  module: string;
+  prefix: string;
+  from: string;
+}
+
 /**
  * The prefix each module is given by a routes tree (`RouterModule.register([{ path: 'admin',
  * module: AdminModule, children: [...] }])`): its own path after its parents', a child written
- * as a bare module taking its parent's. A tree given by a name is looked up among the
- * repository's constants (`const routes: Routes = [...]`); the router module may be imported
- * under another name (`import { RouterModule as NestRouter } from '@nestjs/core'`).
+ * as a bare module taking its parent's. A tree, a list of children or a spread part of a list
+ * (`...adminRoutes`) given by a name is looked up among the repository's constants (`const
+ * routes: Routes = [...]`); the router module may be imported under another name (`import {
+ * RouterModule as NestRouter } from '@nestjs/core'`).
  */
-function nestRouteTree(files: readonly { path: string; text: string }[]): Map<string, string> {
-  const out = new Map<string, string>();
-  const walk = (list: string, parent: string, depth: number) => {
+function nestRouteTree(files: readonly { path: string; text: string }[]): TreeModule[] {
+  const out: TreeModule[] = [];
+  const seen = new Set<string>();
+  const put = (module: string, prefix: string, from: string) => {
+    if (seen.has(`${from}\n${module}`)) return;
+    seen.add(`${from}\n${module}`);
+    out.push({ module, prefix, from });
+  };
+  const named = (value: string, from: string) =>
+    /^[A-Za-z_$][\w$]*$/.test(value) ? namedList(value, from, files) : { list: value, path: from };
+  const walk = (list: string, parent: string, from: string, depth: number) => {
     if (depth > 20) return;
     for (const entry of topLevelParts(list)) {
       if (/^[A-Za-z_$][\w$]*$/.test(entry)) {
-        if (!out.has(entry)) out.set(entry, parent);
+        put(entry, parent, from);
+        continue;
+      }
+      if (entry.startsWith('...')) {
+        const spread = named(entry.slice(3).trim(), from);
+        if (spread?.list.startsWith('[') && spread.list.endsWith(']'))
+          walk(spread.list.slice(1, -1), parent, spread.path, depth + 1);
         continue;
       }
       if (!entry.startsWith('{') || !entry.endsWith('}')) continue;
@@ -481,11 +540,11 @@ function nestRouteTree(files: readonly { path: string; text: string }[]): Map<st
       if (text === null) continue;
       const prefix = parent + normMountPrefix(text);
       const module = topLevelValue(body, 'module');
-      if (module !== null && /^[A-Za-z_$][\w$]*$/.test(module) && !out.has(module))
-        out.set(module, prefix);
-      const children = topLevelValue(body, 'children');
-      if (children?.startsWith('[') && children.endsWith(']'))
-        walk(children.slice(1, -1), prefix, depth + 1);
+      if (module !== null && /^[A-Za-z_$][\w$]*$/.test(module)) put(module, prefix, from);
+      const value = topLevelValue(body, 'children');
+      const children = value === null ? null : named(value, from);
+      if (children?.list.startsWith('[') && children.list.endsWith(']'))
+        walk(children.list.slice(1, -1), prefix, children.path, depth + 1);
     }
   };
   for (const { path, text } of files) {
@@ -494,20 +553,23 @@ function nestRouteTree(files: readonly { path: string; text: string }[]): Map<st
     for (const m of registerCalls(clean)) {
       const args = callArguments(clean, m.index! + m[0].length - 1);
       if (args === null) continue;
-      let tree = firstArgument(args).trim();
-      if (/^[A-Za-z_$][\w$]*$/.test(tree)) tree = namedList(tree, clean, files) ?? '';
-      if (tree.startsWith('[') && tree.endsWith(']')) walk(tree.slice(1, -1), '', 0);
+      const tree = named(firstArgument(args).trim(), path);
+      if (tree?.list.startsWith('[') && tree.list.endsWith(']'))
+        walk(tree.list.slice(1, -1), '', tree.path, 0);
     }
   }
   return out;
 }
 
-/** The array literal a constant of this text, or else of one other file, is bound to. */
+/**
+ * The array literal a constant is bound to, and the file binding it: the file `from`, or else
+ * the one other file of the repository that binds that name to an array.
+ */
 function namedList(
   name: string,
-  own: string,
+  from: string,
   files: readonly { path: string; text: string }[],
-): string | null {
+): { list: string; path: string } | null {
   const binding = new RegExp(
     `(?:const|let|var)\\s+${name.replace(/[$]/g, '\\$')}\\s*(?::[^=\\n]*)?=\\s*\\[`,
   );
@@ -518,15 +580,76 @@ function namedList(
     const close = matchingClose(text, open, open + 20_000);
     return close < 0 ? null : text.slice(open, close + 1);
   };
-  const here = read(own);
-  if (here !== null) return here;
-  const found: string[] = [];
+  const own = files.find((f) => f.path === from);
+  const here = own === undefined ? null : read(stripComments(own.text, 'slash'));
+  if (here !== null) return { list: here, path: from };
+  const found: { list: string; path: string }[] = [];
   for (const { path, text } of files) {
-    if (languageOf(path) !== 'js' || !text.includes(name) || !binding.test(text)) continue;
+    if (path === from || languageOf(path) !== 'js' || !text.includes(name)) continue;
+    if (!binding.test(text)) continue;
     const list = read(stripComments(text, 'slash'));
-    if (list !== null) found.push(list);
+    if (list !== null) found.push({ list, path });
   }
-  return found.length === 1 ? (found[0] as string) : null;
+  return found.length === 1 ? (found[0] as { list: string; path: string }) : null;
+}
+
+/** The file an import specifier names, as the repository's import rules resolve it. */
+export type NestResolve = (importer: string, spec: string) => string | null;
+
+const importClause =
+  /\bimport\s+(?:type\s+)?(?:([A-Za-z_$][\w$]*)\s*,?\s*)?(?:\{([^}]*)\})?\s*from\s*(['"])([^'"\n]+)\3/g;
+const reExport = /\bexport\s+(?:\*|\{([^}]*)\})\s*from\s*(['"])([^'"\n]+)\2/g;
+
+/** Whether a braced import or export list binds `name` (`{ A, B as name }`). */
+const bindsName = (list: string, name: string): boolean =>
+  list.split(',').some((part) => {
+    const words = part.trim().split(/\s+as\s+/);
+    return (words[words.length - 1] as string).trim() === name;
+  });
+
+/**
+ * The file declaring the class `name` under the decorator as `from` sees it: `from` itself, or
+ * the file its import of that name reaches, through a few re-exports (`export * from
+ * './users'`). Where no import of the name is read or followed to a declaration, the one file
+ * of the repository declaring a class of that name; null when there is none or more than one.
+ */
+function classFileFrom(
+  files: readonly { path: string; text: string }[],
+  byPath: ReadonlyMap<string, string>,
+  resolve: NestResolve | undefined,
+  from: string,
+  name: string,
+  decorator: string,
+): string | null {
+  const declared = new RegExp(`\\bclass\\s+${name.replace(/[$]/g, '\\$')}\\b`);
+  const declares = (path: string) => {
+    const text = byPath.get(path);
+    return text !== undefined && text.includes(decorator) && declared.test(text);
+  };
+  if (declares(from)) return from;
+  if (resolve !== undefined) {
+    const own = stripComments(byPath.get(from) ?? '', 'slash');
+    for (const m of own.matchAll(importClause)) {
+      if (m[1] !== name && (m[2] === undefined || !bindsName(m[2], name))) continue;
+      let file = resolve(from, m[4] as string);
+      for (let depth = 0; file !== null && depth < 4; depth++) {
+        if (declares(file)) return file;
+        let next: string | null = null;
+        const text = stripComments(byPath.get(file) ?? '', 'slash');
+        for (const x of text.matchAll(reExport)) {
+          if (x[1] !== undefined && !bindsName(x[1], name)) continue;
+          const target = resolve(file, x[3] as string);
+          if (target !== null && (x[1] !== undefined || declares(target))) {
+            next = target;
+            break;
+          }
+        }
+        file = next;
+      }
+      break;
+    }
+  }
+  return classFile(files, name, decorator);
 }
 
 /** The one file of the list that declares a class of this name under the decorator, or null. */
@@ -547,34 +670,31 @@ function classFile(
 
 /**
  * The prefix the routes tree gives each controller file: the prefix of the module whose
- * `@Module({ controllers: [...] })` lists it. A module or controller whose class name more
- * than one file declares, or a file two modules give different prefixes, is left as it is.
+ * `@Module({ controllers: [...] })` lists it. Each class is the one the naming file imports
+ * under that name, or else the one class of that name in the repository; a class that cannot
+ * be told that way, or a file two modules give different prefixes, is left as it is.
  */
 export function nestModulePrefixes(
   files: readonly { path: string; text: string }[],
+  resolve?: NestResolve,
 ): Map<string, string> {
   const out = new Map<string, string>();
   if (!files.some((f) => f.text.includes('RouterModule'))) return out;
   const tree = nestRouteTree(files);
   const byPath = new Map(files.map((f) => [f.path, f.text]));
   const conflicting = new Set<string>();
-  for (const [module, prefix] of tree) {
+  const given = new Set<string>();
+  for (const { module, prefix, from } of tree) {
     if (prefix === '') continue;
-    const file = classFile(files, module, '@Module');
-    if (file === null) continue;
-    const clean = stripComments(byPath.get(file) ?? '', 'slash');
-    const declared = new RegExp(`\\bclass\\s+${module.replace(/[$]/g, '\\$')}\\b`).exec(clean);
-    // The `@Module({...})` right before the class declaration.
-    const at = declared ? clean.lastIndexOf('@Module', declared.index) : -1;
-    const open = at < 0 ? -1 : clean.indexOf('(', at);
-    const close = open < 0 ? -1 : matchingClose(clean, open, open + 20_000);
-    const args = close < 0 ? null : clean.slice(open + 1, close);
-    const body = args?.trim().startsWith('{') ? args.trim().slice(1, -1) : null;
-    const listed = body === null ? null : topLevelValue(body, 'controllers');
-    if (listed === null || !listed.startsWith('[')) continue;
-    for (const controller of topLevelParts(listed.slice(1, -1))) {
-      if (!/^[A-Za-z_$][\w$]*$/.test(controller)) continue;
-      const target = classFile(files, controller, '@Controller');
+    const file = classFileFrom(files, byPath, resolve, from, module, '@Module');
+    // A module the tree names twice keeps the first prefix, as the router module does.
+    if (file === null || given.has(`${file}\n${module}`)) continue;
+    given.add(`${file}\n${module}`);
+    for (const controller of moduleControllers(
+      stripComments(byPath.get(file) ?? '', 'slash'),
+      module,
+    )) {
+      const target = classFileFrom(files, byPath, resolve, file, controller, '@Controller');
       if (target === null) continue;
       if (out.has(target) && out.get(target) !== prefix) conflicting.add(target);
       out.set(target, prefix);
@@ -584,16 +704,34 @@ export function nestModulePrefixes(
   return out;
 }
 
+/** The controller names the `@Module({ controllers: [...] })` right before a class lists. */
+function moduleControllers(clean: string, module: string): string[] {
+  const declared = new RegExp(`\\bclass\\s+${module.replace(/[$]/g, '\\$')}\\b`).exec(clean);
+  const at = declared ? clean.lastIndexOf('@Module', declared.index) : -1;
+  const open = at < 0 ? -1 : clean.indexOf('(', at);
+  const close = open < 0 ? -1 : matchingClose(clean, open, open + 20_000);
+  const args = close < 0 ? null : clean.slice(open + 1, close);
+  const body = args?.trim().startsWith('{') ? args.trim().slice(1, -1) : null;
+  const listed = body === null ? null : topLevelValue(body, 'controllers');
+  if (listed === null || !listed.startsWith('[') || !listed.endsWith(']')) return [];
+  return topLevelParts(listed.slice(1, -1)).filter((c) => /^[A-Za-z_$][\w$]*$/.test(c));
+}
+
 const moduleStart = /@Module\s*\(/g;
 const identifier = /[A-Za-z_$][\w$]*/g;
 
 /**
  * The controller files Nest never serves: each controller they declare is listed only by
- * modules that no other file names, so no module imports them and no entry starts them. A
- * controller that no module lists is left alone, as a list may be built in ways not read here.
+ * modules no application reaches. A module is reached when a file that declares no module
+ * names it (an entry, a list of modules), when the file of a reached module names it (its
+ * imports), or when its own file names it again (an application started where it is
+ * declared); a name stands for the class the naming file imports under it, or for every
+ * class of that name where that cannot be told. Tests reach nothing. A controller that no
+ * module lists is left alone, as a list may be built in ways not read here.
  */
 export function nestUnservedControllers(
   files: readonly { path: string; text: string }[],
+  resolve?: NestResolve,
 ): Set<string> {
   const out = new Set<string>();
   // Each module class, the file declaring it, and the controllers its decorator lists.
@@ -619,33 +757,51 @@ export function nestUnservedControllers(
     }
   }
   if (!modules.some((m) => m.controllers.length > 0)) return out;
-  // How often each module's name stands in each file: a module is reached when another file
-  // names it, or its own file names it again (an application started where it is declared).
-  const names = new Set(modules.map((m) => m.name));
-  const namedIn = new Map<string, Map<string, number>>();
+  const byPath = new Map(files.map((f) => [f.path, f.text]));
+  const byName = new Map<string, number[]>();
+  modules.forEach((m, i) => byName.set(m.name, [...(byName.get(m.name) ?? []), i]));
+  // The files naming each module, and the modules started in their own files.
+  const namers = modules.map(() => new Set<string>());
+  const reached = new Set<number>();
   for (const { path, text } of files) {
-    if (languageOf(path) !== 'js') continue;
-    for (const w of stripComments(text, 'slash').matchAll(identifier)) {
-      if (!names.has(w[0])) continue;
-      let where = namedIn.get(w[0]);
-      if (where === undefined) namedIn.set(w[0], (where = new Map()));
-      where.set(path, (where.get(path) ?? 0) + 1);
+    if (languageOf(path) !== 'js' || isTestPath(path)) continue;
+    const counts = new Map<string, number>();
+    for (const w of stripComments(text, 'slash').matchAll(identifier))
+      if (byName.has(w[0])) counts.set(w[0], (counts.get(w[0]) ?? 0) + 1);
+    for (const [name, n] of counts) {
+      const all = byName.get(name) as number[];
+      const own = all.find((i) => modules[i]!.file === path);
+      if (own !== undefined) {
+        if (n > 1) reached.add(own);
+        continue;
+      }
+      const file =
+        all.length === 1 ? null : classFileFrom(files, byPath, resolve, path, name, '@Module');
+      const named = file === null ? all : all.filter((i) => modules[i]!.file === file);
+      for (const i of named.length === 0 ? all : named) namers[i]!.add(path);
     }
   }
-  const reached = (m: { name: string; file: string }) =>
-    [...(namedIn.get(m.name) ?? [])].some(([f, n]) => f !== m.file || n > 1);
+  const moduleFiles = new Set(modules.map((m) => m.file));
+  const reachedFiles = new Set([...reached].map((i) => modules[i]!.file));
+  for (let grew = true; grew;) {
+    grew = false;
+    modules.forEach((m, i) => {
+      if (reached.has(i)) return;
+      if (![...namers[i]!].some((f) => !moduleFiles.has(f) || reachedFiles.has(f))) return;
+      reached.add(i);
+      reachedFiles.add(m.file);
+      grew = true;
+    });
+  }
   const served = new Set<string>();
   const unserved = new Set<string>();
-  for (const m of modules) for (const c of m.controllers) (reached(m) ? served : unserved).add(c);
-  for (const c of unserved) {
-    if (served.has(c)) continue;
-    const file = classFile(files, c, '@Controller');
-    if (file !== null) out.add(file);
-  }
+  modules.forEach((m, i) => {
+    for (const c of m.controllers) {
+      const file = classFileFrom(files, byPath, resolve, m.file, c, '@Controller');
+      if (file !== null) (reached.has(i) ? served : unserved).add(file);
+    }
+  });
   // A file that also declares a served controller still serves.
-  for (const c of served) {
-    const file = classFile(files, c, '@Controller');
-    if (file !== null) out.delete(file);
-  }
+  for (const file of unserved) if (!served.has(file)) out.add(file);
   return out;
 }
