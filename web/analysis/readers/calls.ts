@@ -2,7 +2,7 @@
 // names a call sends.
 
 import type { Endpoint } from '../model';
-import { matchingClose, scan } from '../text/scan';
+import { keptByText, matchingClose, scan } from '../text/scan';
 import { languageOf, lineIndex, stripComments } from '../text/text';
 import { pickFields, objectKeys } from './fields';
 
@@ -35,23 +35,12 @@ function callAddress(raw: string, plus: boolean, relative: boolean): string | nu
 const isJsWord = (c: string | undefined): boolean => c !== undefined && /[\w$]/.test(c);
 
 // The pipeline and the readers of screens and actions all ask for a file's calls; the answer
-// depends on its text only. Bounded by the characters held, about one analysis worth.
-const callsOf = new Map<string, readonly HttpCall[]>();
-let callsHeld = 0;
+// depends on its text only.
+const callsOf = keptByText(readCallsOnce);
 
 /** The outgoing HTTP calls of a script file, in text order (shared: never changed by callers). */
 export function readCalls(path: string, text: string): readonly HttpCall[] {
-  if (languageOf(path) !== 'js') return [];
-  const known = callsOf.get(text);
-  if (known !== undefined) return known;
-  const calls = readCallsOnce(text);
-  callsHeld += text.length;
-  if (callsHeld > 16_000_000) {
-    callsOf.clear();
-    callsHeld = text.length;
-  }
-  callsOf.set(text, calls);
-  return calls;
+  return languageOf(path) === 'js' ? callsOf(text) : [];
 }
 
 const fetchStarts =

@@ -271,6 +271,61 @@ const cases: [
     },
     does('src/users/users.controller.ts', 'findAll', { reads: true, many: true }),
   ],
+  // A Python body runs to the first line indented no deeper that is code outside brackets.
+  [
+    'Python: a dedented multi-line string is inside the body',
+    {
+      'app/routes.py': [
+        '@app.route("/report", methods=["POST"])',
+        'def report():',
+        '    db.session.execute(text("""',
+        'UPDATE orders SET seen = 1',
+        '"""))',
+        '    db.session.commit()',
+        '    return redirect(url_for("main.index"))',
+      ].join('\n'),
+    },
+    'app/routes.py',
+    1,
+    {},
+    does('app/routes.py', 'report', { writes: true, redirects: true }),
+  ],
+  [
+    'Python: a dedented line inside brackets, and one after a backslash, are inside the body',
+    {
+      'app/routes.py': [
+        '@bp.route("/export", methods=["POST"])',
+        'def export():',
+        '    current_app.task_queue.enqueue(',
+        '"app.tasks.export", timeout=600)',
+        '    done = True and \\',
+        'True',
+        '    return redirect(url_for("main.index"))',
+      ].join('\n'),
+    },
+    'app/routes.py',
+    1,
+    {},
+    does('app/routes.py', 'export', { queues: true, redirects: true }),
+  ],
+  [
+    'Python: a bracket in a string or an f-string opens nothing, so the body ends',
+    {
+      'app/routes.py': [
+        '@app.get("/items")',
+        'def items():',
+        '    note = f"{names["items"]} (beta"',
+        '    return {"hint": "call me (maybe", "note": note}',
+        '',
+        'def purge():',
+        '    db.session.commit()',
+      ].join('\n'),
+    },
+    'app/routes.py',
+    1,
+    {},
+    does('app/routes.py', 'items'),
+  ],
   [
     'a handler named but defined nowhere in the repository',
     { 'src/routes.js': "router.get('/things', things.list);" },

@@ -6,6 +6,7 @@
 // database, queuing a task, sending mail, redirecting. All of it is textual and bounded.
 
 import type { SourceKind } from '../text/text';
+import { pythonCode } from '../text/scan';
 
 /** A handler as a route names it: a function or method, the class or module it is in. */
 export interface HandlerRef {
@@ -314,7 +315,8 @@ export function declaresClass(text: string, name: string): boolean {
  */
 export function bodyAt(kind: SourceKind, text: string, at: number): string {
   const cap = Math.min(text.length, at + 20000);
-  if (kind === 'py' || kind === 'rb') {
+  if (kind === 'py') return text.slice(at, pythonBodyEnd(pythonCode(text), at, cap));
+  if (kind === 'rb') {
     const lineStart = text.lastIndexOf('\n', at) + 1;
     const first = text.slice(lineStart, text.indexOf('\n', at) < 0 ? cap : text.indexOf('\n', at));
     const indent = indentOf(first);
@@ -336,6 +338,33 @@ export function bodyAt(kind: SourceKind, text: string, at: number): string {
   }
   const inner = balanced(text, brace, '{}');
   return inner === null ? text.slice(at, cap) : text.slice(at, brace + inner.length + 2);
+}
+
+/**
+ * Where the Python definition at `at` ends in `code` (its strings and comments blanked): at the
+ * line break before the first line that is indented no deeper than the definition's, begins
+ * outside every bracket and does not continue a line ended by a backslash; else at `cap`.
+ */
+function pythonBodyEnd(code: string, at: number, cap: number): number {
+  const lineStart = code.lastIndexOf('\n', at) + 1;
+  const indent = indentOf(code.slice(lineStart, at));
+  let depth = 0;
+  for (let i = at; ;) {
+    const nl = code.indexOf('\n', i);
+    const lineEnd = nl < 0 || nl >= cap ? cap : nl;
+    for (let k = i; k < lineEnd; k++) {
+      const c = code[k];
+      if (c === '(' || c === '[' || c === '{') depth++;
+      else if ((c === ')' || c === ']' || c === '}') && depth > 0) depth--;
+    }
+    if (lineEnd === cap) return cap;
+    const joined = code.slice(i, lineEnd).trimEnd().endsWith('\\');
+    const next = nl + 1;
+    const nextNl = code.indexOf('\n', next);
+    const l = code.slice(next, nextNl < 0 ? code.length : nextNl);
+    if (depth === 0 && !joined && l.trim() !== '' && indentOf(l) <= indent) return nl;
+    i = next;
+  }
 }
 
 /** The first "{" from `at` that is not inside a type's "<…>" (`Promise<{ id: string }>`). */

@@ -32,6 +32,8 @@ import { composeImages, databaseLabel } from './services';
 import { firstSentence, shorten, slugify, stripComments } from '../text/text';
 import { restoreAccents, splitIdentifier, translatePhrase } from '../text/words';
 import { subjectWord, wordLabel } from '../text/labels';
+import { pythonCode } from '../text/scan';
+import { bodyAt } from './handlers';
 
 const size = 100_000;
 const fill = (unit: string): string => unit.repeat(Math.ceil(size / unit.length)).slice(0, size);
@@ -65,6 +67,9 @@ const hostile: [string, string][] = [
   ['dots and dashes', fill('.-')],
   ['comment openers', fill('/*//#')],
   ['triple quotes', fill('"""')],
+  ['f-string expressions', fill('f"{')],
+  ['nested f-strings', fill('f"{f\'{(')],
+  ['lines continued in brackets', fill('x = (\\\n')],
   ['require chains', fill('require(')],
   ['assignments', fill('system_prompt = ')],
   ['model keys', fill('model: ')],
@@ -181,6 +186,7 @@ const readers: [string, Reader, string[]][] = [
     any,
   ],
   ['readCalls', readCalls, ['a.ts']],
+  ['Python code and bodies', (_p, t) => [pythonCode(t).length, bodyAt('py', t, 0)], any],
   ['sentFields', (_p, t) => sentFields(t, 1), any],
   ['readModels', readModels, ['a.py', 'a.ts']],
   ['readScreen', readScreen, ['a.tsx']],

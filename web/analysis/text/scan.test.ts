@@ -1,5 +1,12 @@
 import { describe, expect, it } from 'vitest';
-import { matchingClose, matchingCloses, nextOf, patternSet, patternSetByFirst } from './scan';
+import {
+  matchingClose,
+  matchingCloses,
+  nextOf,
+  patternSet,
+  patternSetByFirst,
+  pythonCode,
+} from './scan';
 
 describe.each([patternSet, patternSetByFirst])('%o', (set) => {
   // Matches that start at the same place, inside one another or overlap must all be found,
@@ -92,5 +99,30 @@ describe('nextOf', () => {
     const text = 'ab)c\n)d';
     const find = nextOf(text, /[)\n]/);
     expect([0, 2, 3, 4, 5, 6, 1, 7].map(find)).toEqual([2, 2, 4, 4, 5, -1, 2, -1]);
+  });
+});
+
+describe('pythonCode', () => {
+  // Each case: the text, and what is left of it (blanked characters shown as "_").
+  it.each([
+    ['a double-quoted string', 'f("a)", x)', 'f(____, x)'],
+    ['a single-quoted string with an escaped quote', "f('it\\'s (', x)", 'f(_________, x)'],
+    ['a triple-quoted string over lines', 'x = """a\n) b"""\ny', 'x = ____\n______\ny'],
+    [
+      'a triple-quoted string holding the other quote',
+      "x = '''a \"\"\" )''' + y",
+      'x = _____________ + y',
+    ],
+    ['a raw string ending in an escaped quote', 'f(r"\\"(", x)', 'f(______, x)'],
+    ['a byte string', "f(b'(', x)", 'f(____, x)'],
+    ['an f-string with a call and a nested string', 'f(f"{g(\'}\')} (", x)', 'f(_____________, x)'],
+    ['an f-string of the same quote nested', 'f(f"{d["k"]} (", x)', 'f(_____________, x)'],
+    ['an f-string with doubled braces', 'f(F"{{ ( }}", x)', 'f(__________, x)'],
+    ['a comment', 'f(x)  # g(\ny', 'f(x)  ____\ny'],
+    ['a quote in a comment', '# it\'s\nf("#")', '______\nf(___)'],
+    ['a one-line string left open ends at its line', 'f("(\ng(x)', 'f(__\ng(x)'],
+    ['a word ending in a prefix letter is not a prefix', 'if"(" in x', 'if___ in x'],
+  ])('blanks %s', (_name, text, code) => {
+    expect(pythonCode(text).replace(/ /g, '_')).toBe(code.replace(/ /g, '_'));
   });
 });

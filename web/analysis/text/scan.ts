@@ -363,3 +363,131 @@ export function patternSetByFirst(patterns: readonly RegExp[]): (text: string) =
   const any = new RegExp([...grouped, ...whole].join('|'), flags + 'g');
   return testsAt(patterns, flags, any);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Python code without its strings and comments
+
+/**
+ * `compute` with its answers kept by text, for readers that several steps of one analysis ask
+ * about the same file: bounded by the characters of text held (about one analysis worth),
+ * past which everything kept is let go.
+ */
+export function keptByText<T>(compute: (text: string) => T): (text: string) => T {
+  const kept = new Map<string, T>();
+  let held = 0;
+  return (text) => {
+    if (kept.has(text)) return kept.get(text) as T;
+    const out = compute(text);
+    held += text.length;
+    if (held > 16_000_000) {
+      kept.clear();
+      held = text.length;
+    }
+    kept.set(text, out);
+    return out;
+  };
+}
+
+/**
+ * A Python text with every string literal (its prefix letters, quotes and text: single,
+ * double and triple-quoted, raw, byte and f-strings, the expressions inside an f-string's
+ * braces included) and every comment turned into spaces, line breaks kept, so that brackets
+ * and indentation can be read from it at the same offsets as in the text. One pass, kept for
+ * the text, as every call site and handler of a file asks again.
+ */
+export const pythonCode: (text: string) => string = keptByText((text) => blankPythonLiterals(text));
+
+// Where a comment or a string may begin.
+const pythonSpecial = /[#'"]/g;
+const stringPrefix = /^[rRbBuUfF]{1,2}$/;
+// An f-string's expressions nest strings of their own; past this depth, deeper ones are read
+// as plain strings (a text nested that deep is not an application's code).
+const maxFormatDepth = 4;
+
+function blankPythonLiterals(text: string): string {
+  if (!/[#'"]/.test(text)) return text;
+  const n = text.length;
+  const out: string[] = [];
+  let copied = 0;
+  const blank = (from: number, to: number) => {
+    out.push(text.slice(copied, from), text.slice(from, to).replace(/[^\n]/g, ' '));
+    copied = to;
+  };
+  for (let i = 0; i < n;) {
+    pythonSpecial.lastIndex = i;
+    const found = pythonSpecial.exec(text);
+    if (!found) break;
+    const at = found.index;
+    if (text[at] === '#') {
+      const nl = text.indexOf('\n', at);
+      const end = nl < 0 ? n : nl;
+      blank(at, end);
+      i = end;
+      continue;
+    }
+    let from = at;
+    while (from > at - 2 && from > 0 && /[rRbBuUfF]/.test(text[from - 1]!)) from--;
+    // A prefix is the whole word before the quote ("rb", not the end of "verb").
+    if (from > 0 && /\w/.test(text[from - 1]!)) from = at;
+    const prefix = text.slice(from, at);
+    const formatted = stringPrefix.test(prefix) && /[fF]/.test(prefix);
+    const end = pythonStringEnd(text, at, formatted, 0);
+    blank(from, end);
+    i = end;
+  }
+  if (copied === 0) return text;
+  out.push(text.slice(copied));
+  return out.join('');
+}
+
+/**
+ * The offset just past the Python string whose opening quote is at `at`: past its closing
+ * quote(s), else at the line break that ends an unclosed one-line string, else at the end.
+ */
+function pythonStringEnd(text: string, at: number, formatted: boolean, depth: number): number {
+  const n = text.length;
+  const q = text[at]!;
+  const triple = text[at + 1] === q && text[at + 2] === q;
+  let i = at + (triple ? 3 : 1);
+  while (i < n) {
+    const c = text[i]!;
+    if (c === '\\') i += 2;
+    else if (c === q && (!triple || (text[i + 1] === q && text[i + 2] === q)))
+      return i + (triple ? 3 : 1);
+    else if (c === '\n' && !triple) return i;
+    else if (formatted && c === '{' && depth < maxFormatDepth) {
+      if (text[i + 1] === '{') i += 2;
+      else i = formatExpressionEnd(text, i + 1, triple, depth + 1);
+    } else i++;
+  }
+  return n;
+}
+
+/**
+ * The offset of the "}" that closes an f-string's expression begun at `from` (strings inside
+ * it skipped, brackets counted), or where the string it is in must stop: a line break in a
+ * one-line string, the end of the text.
+ */
+function formatExpressionEnd(text: string, from: number, triple: boolean, depth: number): number {
+  const n = text.length;
+  let open = 0;
+  let i = from;
+  while (i < n) {
+    const c = text[i]!;
+    if (c === '\n' && !triple) return i;
+    if (c === "'" || c === '"') {
+      let p = i;
+      while (p > i - 2 && p > from && /[rRbBuUfF]/.test(text[p - 1]!)) p--;
+      if (p > from && /\w/.test(text[p - 1]!)) p = i;
+      i = pythonStringEnd(text, i, /[fF]/.test(text.slice(p, i)), depth);
+      continue;
+    }
+    if (c === '(' || c === '[' || c === '{') open++;
+    else if (c === ')' || c === ']' || c === '}') {
+      if (open === 0) return c === '}' ? i + 1 : i;
+      open--;
+    }
+    i++;
+  }
+  return n;
+}

@@ -193,6 +193,16 @@ describe('Python routes', () => {
       ].join('\n'),
       ['GET /items/ @3', 'GET /legacy/all @5'],
     ],
+    [
+      "a call's end is not a bracket inside an f-string that nests its own quotes",
+      'app/api/orders.py',
+      [
+        'router = APIRouter(tags=[f"{names["orders"] + " :)"}"], prefix="/orders")',
+        '@router.post("/")',
+        'def create(): ...',
+      ].join('\n'),
+      ['POST /orders/ @2'],
+    ],
   ])('%s', (_name, path, text, expected) => expect(routes(path, text)).toEqual(expected));
 });
 

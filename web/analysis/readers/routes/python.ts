@@ -2,7 +2,7 @@
 // and URL lists a file includes under a prefix, the names prefixes are given by, and the
 // methods a Django view serves.
 
-import { matchingClose, matchingCloses, scan, wordStart } from '../../text/scan';
+import { matchingClose, matchingCloses, pythonCode, scan, wordStart } from '../../text/scan';
 import { isTestPath } from '../fileChoice';
 import { baseName, languageOf, stripComments } from '../../text/text';
 import {
@@ -668,9 +668,13 @@ function routerMounts(clean: string, line: (at: number) => number): RouteMount[]
   return out;
 }
 
-/** The ")" closing the call opened at `open`, within `limit`; brackets in quoted texts are text. */
-const findClose = (text: string, open: number, limit: number): number =>
-  matchingClose(text, open, open + limit);
+/**
+ * The ")" that closes the call opened at `open`, at most `limit` characters on, brackets inside
+ * strings and comments not counted; -1 when none does (or `open` is inside a string).
+ */
+function findClose(text: string, open: number, limit: number): number {
+  return matchingClose(pythonCode(text), open, open + limit);
+}
 
 const pythonTextConstant =
   /^[ \t]*([A-Za-z_]\w*)[ \t]*(?::[ \t]*[\w.[\], ]+)?=[ \t]*(['"])([^'"\n]*)\2[ \t]*$/gm;
@@ -1084,7 +1088,12 @@ function callArguments(args: string): { positional: string[]; named: Map<string,
     if (kw) named.set(kw[1] as string, (kw[2] as string).trim());
     else positional.push(p);
   };
-  for (const part of splitTopLevel(args, ',')) take(part);
+  // Split at the commas of the code (strings and comments blanked), each part taken from the text.
+  let from = 0;
+  for (const part of splitTopLevel(pythonCode(args), ',')) {
+    take(args.slice(from, from + part.length));
+    from += part.length + 1;
+  }
   return { positional, named };
 }
 
