@@ -1152,6 +1152,173 @@ const layouts: [string, Repo, string[]][] = [
       'GET /shop/api/items/{id} shop/src/main/java/com/shop/ItemController.java:4',
     ],
   ],
+  [
+    'Express routers built by functions of other modules, called where they are mounted',
+    {
+      'app.js': [
+        "const express = require('express');",
+        "const makeTags = require('./routes/tags');",
+        'const app = express();',
+        "app.use('/users', require('./routes/users')());",
+        "app.use('/posts', require('./routes/posts')(db, cfg));",
+        "app.use('/tags', makeTags(db));",
+      ].join('\n'),
+      'routes/users.js': [
+        "const express = require('express');",
+        'module.exports = () => {',
+        '  const router = express.Router();',
+        "  router.get('/', list);",
+        '  return router;',
+        '};',
+      ].join('\n'),
+      'routes/posts.js': [
+        "const { Router } = require('express');",
+        'module.exports = function (db, cfg) {',
+        '  const r = Router();',
+        "  r.post('/:id', add);",
+        '  return r;',
+        '};',
+      ].join('\n'),
+      'routes/tags.js': [
+        'export default function tags(db) {',
+        '  const router = express.Router();',
+        "  router.delete('/:id', remove);",
+        '  return router;',
+        '}',
+      ].join('\n'),
+    },
+    [
+      'POST /posts/:id routes/posts.js:4',
+      'DELETE /tags/:id routes/tags.js:3',
+      'GET /users routes/users.js:4',
+    ],
+  ],
+  [
+    'Express routes registered by functions handed the router, under a prefix a settings object of another module gives',
+    {
+      'tsconfig.json': '{"compilerOptions":{"baseUrl":".","paths":{"@/*":["src/*"]}}}',
+      'src/config/index.ts': [
+        'export default {',
+        '  port: parseInt(process.env.PORT, 10),',
+        "  jobs: { user: 'admin' },",
+        '  api: {',
+        "    prefix: '/api',",
+        '  },',
+        '};',
+      ].join('\n'),
+      'src/loaders/express.ts': [
+        "import routes from '@/api';",
+        "import config from '@/config';",
+        'export default ({ app }: { app: express.Application }) => {',
+        "  app.get('/status', ok);",
+        '  app.use(config.api.prefix, routes());',
+        '};',
+      ].join('\n'),
+      'src/api/index.ts': [
+        "import { Router } from 'express';",
+        "import auth from './routes/auth';",
+        "import user from './routes/user';",
+        'export default () => {',
+        '  const app = Router();',
+        '  auth(app);',
+        '  user(app);',
+        '  return app;',
+        '};',
+      ].join('\n'),
+      'src/api/routes/auth.ts': [
+        "import { Router } from 'express';",
+        'const route = Router();',
+        'export default (app: Router) => {',
+        "  app.use('/auth', route);",
+        "  route.post('/signup', signUp);",
+        '};',
+      ].join('\n'),
+      'src/api/routes/user.ts': [
+        "import { Router } from 'express';",
+        'export default (router: Router) => {',
+        "  router.get('/users/me', me);",
+        '};',
+      ].join('\n'),
+    },
+    [
+      'POST /api/auth/signup src/api/routes/auth.ts:5',
+      'GET /api/users/me src/api/routes/user.ts:3',
+      'GET /status src/loaders/express.ts:4',
+    ],
+  ],
+  [
+    'Express mount paths given by names other modules export, alone, in templates and in sums',
+    {
+      'config.js': "exports.API_PREFIX = '/api/v1';\nmodule.exports.ADMIN = '/admin';",
+      'paths.js': "export const paths = {\n  posts: '/posts',\n};\nexport const SHOP = '/shop';",
+      'app.js': [
+        "const { API_PREFIX, ADMIN } = require('./config');",
+        "import { paths } from './paths';",
+        "import * as all from './paths';",
+        'const app = express();',
+        "app.use(`${API_PREFIX}/auth`, require('./auth'));",
+        "app.use(ADMIN + '/tools', require('./tools'));",
+        "app.use(paths.posts, require('./posts'));",
+        "app.use(all.SHOP, require('./shop'));",
+        "app.use(`${UNKNOWN}/x`, require('./x'));",
+      ].join('\n'),
+      'auth.js':
+        "const router = express.Router();\nrouter.get('/login', h);\nmodule.exports = router;",
+      'tools.js': "const router = express.Router();\nrouter.get('/', h);\nmodule.exports = router;",
+      'posts.js':
+        "const router = express.Router();\nrouter.get('/:id', h);\nmodule.exports = router;",
+      'shop.js':
+        "const router = express.Router();\nrouter.post('/cart', h);\nmodule.exports = router;",
+      'x.js': "const router = express.Router();\nrouter.get('/a', h);\nmodule.exports = router;",
+    },
+    [
+      'GET /api/v1/auth/login auth.js:2',
+      'GET /posts/:id posts.js:2',
+      'POST /shop/cart shop.js:2',
+      'GET /admin/tools tools.js:2',
+      'GET /x/a x.js:2',
+    ],
+  ],
+  [
+    'Express routers mounted from a literal table of pairs in a loop',
+    {
+      'app.js': [
+        'const app = express();',
+        "const users = require('./users');",
+        "import posts from './posts';",
+        "const routes = [\n  ['/users', users],\n  ['/posts', posts],\n];",
+        'for (const [path, router] of routes) {',
+        '  app.use(path, router);',
+        '}',
+      ].join('\n'),
+      'users.js':
+        "const router = express.Router();\nrouter.get('/', list);\nmodule.exports = router;",
+      'posts.js':
+        "const router = express.Router();\nrouter.get('/:id', one);\nexport default router;",
+    },
+    ['GET /posts/:id posts.js:2', 'GET /users users.js:2'],
+  ],
+  [
+    'a Koa router of another module nested under a prefixed router',
+    {
+      'app.js': [
+        "const Koa = require('koa');",
+        "const Router = require('@koa/router');",
+        "const users = require('./users');",
+        'const app = new Koa();',
+        "const router = new Router({ prefix: '/api' });",
+        "router.use('/users', users.routes(), users.allowedMethods());",
+        'app.use(router.routes());',
+      ].join('\n'),
+      'users.js': [
+        "const Router = require('@koa/router');",
+        'const router = new Router();',
+        "router.get('/:id', h);",
+        'module.exports = router;',
+      ].join('\n'),
+    },
+    ['GET /api/users/:id users.js:3'],
+  ],
 ];
 
 describe('endpoints of framework layouts', () => {

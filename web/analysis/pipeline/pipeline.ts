@@ -29,7 +29,12 @@ import { isRequirementDoc, isTestPath, readmePattern } from '../readers/fileChoi
 import { makeResolver, normalizePath, readImports, type Resolver } from '../readers/imports';
 import { readMounts, readRoutes, withHandlers } from '../readers/routes';
 import { applyGoMounts, goRepositoryConstants } from '../readers/routes/go';
-import { mountPrefixes, pythonOriginalName, resolveMountFile } from '../readers/routes/mounts';
+import {
+  mountPrefixes,
+  pythonOriginalName,
+  resolveMountFile,
+  scriptMountPath,
+} from '../readers/routes/mounts';
 import {
   nestApplications,
   nestModulePrefixes,
@@ -53,7 +58,13 @@ import {
   type PyOutside,
   type ViewsetRoutes,
 } from '../readers/routes/python';
-import { joinRoute, joinServed, type RouteFound, type RouteMount } from '../readers/routes/shared';
+import {
+  joinRoute,
+  joinServed,
+  normMountPrefix,
+  type RouteFound,
+  type RouteMount,
+} from '../readers/routes/shared';
 import type { CodeDetails } from '../readers/codeDetails';
 import { matchEndpoint, readCalls } from '../readers/calls';
 import { readCodeDetails } from '../readers/codeDetails';
@@ -273,8 +284,12 @@ function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFo
       if (!target || target === path || !sourceSet.has(target)) continue;
       if (mount.func) continue;
       let prefix = mount.prefix;
-      if (mount.prefixExpr !== undefined)
+      if (mount.prefixExpr !== undefined && path.endsWith('.py'))
         prefix += guard(() => prefixOf(mount.prefixExpr!, constants()), null) ?? '';
+      else if (mount.prefixExpr !== undefined)
+        prefix += normMountPrefix(
+          guard(() => scriptMountPath(path, text, mount.prefixExpr!, resolver, read), null) ?? '',
+        );
       // A Flask `url_prefix` or RESTX namespace `path` given where it is mounted replaces the
       // one the blueprint or namespace is made with, which its routes were read under.
       if (mount.replacesOwn) replacedAt.add(target);

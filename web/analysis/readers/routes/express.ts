@@ -3,7 +3,15 @@
 // that mount's prefix.
 
 import { matchingClose, scan, stringEnd } from '../../text/scan';
-import { joinRoute, normMountPrefix, quotedWords, type Raw, type RouteMount } from './shared';
+import {
+  joinRoute,
+  normMountPrefix,
+  quotedWords,
+  splitTopLevel,
+  type Raw,
+  type RouteMount,
+} from './shared';
+import { mayBePath, ownConstant, pathExpression } from './values';
 
 const serverHints = [
   'express(',
@@ -45,7 +53,7 @@ function parenOpens(text: string): Map<number, number> {
  * there (`express.Router()`), with the name that router is bound to ("module.exports" for an
  * export, null when it is bound to none).
  */
-type ChainHead = { name: string } | { made: string | null };
+type ChainHead = { name: string } | { made: string | null; at?: number };
 
 /** Reads the heads of the chains a text's calls stand in, each chain link looked at once. */
 function chainHeads(text: string): (dot: number) => ChainHead | null {
@@ -111,7 +119,8 @@ function chainHeads(text: string): (dot: number) => ChainHead | null {
       const before = skipSpace(s - 1);
       const made = /\bnew$/.test(text.slice(Math.max(0, before - 2), before + 1)) ? before - 2 : s;
       if (routerMaker.test(callee)) {
-        head = { made: madeBinding(skipSpace(made - 1) + 1) };
+        const start = skipSpace(made - 1) + 1;
+        head = { made: madeBinding(start), at: start };
         break;
       }
       if (before >= 0 && text[before] === '.') {
@@ -128,12 +137,39 @@ function chainHeads(text: string): (dot: number) => ChainHead | null {
   };
 }
 
+const inlineMountBefore = /\.use\(\s*(['"`])([^'"`\n$]*)\1\s*,\s*$/;
+
+/** The mount a router made at `at` is an argument of (`app.use('/api', Router()…)`), or null. */
+function inlineMount(text: string, at: number): { dot: number; prefix: string } | null {
+  const from = Math.max(0, at - 300);
+  const m = inlineMountBefore.exec(text.slice(from, at));
+  return m ? { dot: from + m.index, prefix: normMountPrefix(m[2] as string) } : null;
+}
+
 const useStart = /\.use\(/g;
-// `.use([path,] a, b, …)` where every argument after the path (or array of paths) is a name or
-// a `require(…)`: a call among them (`express.json()`) makes it a use of middleware, not a mount.
-const useMount =
-  /\.use\(\s*(?:(?:(['"`])([^'"`]+)\1|(\[[^\]\n]*\]))\s*,\s*)?((?:(?:require\(\s*['"][^'"]+['"]\s*\)|[\w$.]+)\s*,\s*)*(?:require\(\s*['"][^'"]+['"]\s*\)|[\w$.]+))\s*,?\s*\)/;
-const useArgument = /require\(\s*['"]([^'"]+)['"]\s*\)|([\w$.]+)/g;
+const useOpen = /\.use\(/;
+// What a `.use()` argument mounts: a `require()` or a name, either of them called to make the
+// router (`require('./users')(db)`, `makeUsers(db)`), or a Koa router's `routes()`.
+const requiredArgument = /^require\(\s*['"]([^'"\n]+)['"]\s*\)(?:\s*\([^()]*\))?$/;
+const namedArgument = /^([\w$]+(?:\s*\.\s*[\w$]+)*)\s*(\([^()]*\))?$/;
+const quotedPath = /^(['"`])([^'"`\n]*)\1$/;
+const pathArray = /^\[[^\]\n]*\]$/;
+
+/** What one argument of a `.use()` mounts, or null for anything else (middleware among them). */
+function mountedBy(argument: string): { name: string | null; spec: string | null } | null {
+  const required = requiredArgument.exec(argument);
+  if (required) return { name: null, spec: required[1] as string };
+  const named = namedArgument.exec(argument);
+  if (!named) return null;
+  let name = (named[1] as string).replace(/\s+/g, '');
+  if (named[2] !== undefined) {
+    // A plain call makes a router (`routes()`); a method call makes middleware (`express.json()`).
+    if (name.endsWith('.routes')) name = name.slice(0, -'.routes'.length);
+    else if (name.includes('.')) return null;
+  }
+  return { name, spec: null };
+}
+
 // A name bound to a new application or router: `const api = express.Router()`, `= express()`,
 // and the properties `this.router = Router()`, `exports.api = Router()`.
 const boundRouter =
@@ -153,19 +189,32 @@ function boundRouters(text: string): Set<string> {
   return out;
 }
 
+// A Koa router's own prefix: `new Router({ prefix: '/api' })`, or `router.prefix('/api')`.
+const koaMade =
+  /(?:const|let|var)\s+([\w$]+)\s*(?::[^=\n]*)?=\s*new\s+(?:Router|KoaRouter)\s*\(\s*\{([^{}]*)\}/g;
+const koaPrefixOption = /\bprefix\s*:\s*(['"`])([^'"`\n$]*)\1/;
+const koaPrefixCall = /(?<![\w$.])([\w$]+)\s*\.\s*prefix\(\s*(['"`])([^'"`\n$]*)\2\s*\)/g;
+
+/** The prefixes Koa routers of a text are made with or given, by the router's name. */
+function ownPrefixes(text: string): Map<string, string> {
+  const out = new Map<string, string>();
+  if (!text.includes('prefix')) return out;
+  for (const m of text.matchAll(koaMade)) {
+    const p = koaPrefixOption.exec(m[2] as string);
+    if (p) out.set(m[1] as string, normMountPrefix(p[2] as string));
+  }
+  for (const m of text.matchAll(koaPrefixCall))
+    out.set(m[1] as string, normMountPrefix(m[3] as string));
+  return out;
+}
+
 interface MountCall {
   at: number;
   receiver: string | null;
   prefix: string;
+  /** the path expression the prefix is given by, when this text alone cannot tell its text */
+  prefixExpr?: string;
   args: { name: string | null; spec: string | null }[];
-}
-
-/** The text a constant of this file holds, directly or as the fallback of an expression. */
-function constantText(text: string, name: string): string | null {
-  const m = new RegExp(
-    `(?:const|let|var)\\s+${name.replace(/[$]/g, '\\$')}\\s*(?::[^=\\n]*)?=\\s*(?:[\\w$.]+\\s*(?:\\|\\||\\?\\?)\\s*)?(['"\`])([^'"\`\\n$]*)\\1\\s*[;\\n]`,
-  ).exec(text);
-  return m ? (m[2] as string) : null;
 }
 
 /** The identity of a chain's router: its name, "module.exports" for an export, or null. */
@@ -178,72 +227,140 @@ function identityOf(head: ChainHead | null): string | null {
 function mountCalls(text: string, heads = chainHeads(text)): MountCall[] {
   if (!text.includes('.use(')) return [];
   const out: MountCall[] = [];
-  // Where each table of mounts is bound, looked for once per name; the same for constants.
+  // Where each table of mounts is bound, looked for once per name.
   const tables = new Map<string, RegExpExecArray | null>();
-  const constants = new Map<string, string | null>();
   // A mount may be written on a name or on a call's result (`express.Router().use(…)`), the
   // chain laid out over several lines.
-  for (const { index, m } of scan(text, useStart, useMount, {
+  for (const { index } of scan(text, useStart, useOpen, {
     before: (p) => /[\w$)\s]/.test(p),
-    window: 2000,
+    window: 10,
   })) {
+    const open = index + '.use'.length;
+    const close = matchingClose(text, open, open + 2000);
+    if (close < 0) continue;
+    const all = splitTopLevel(text.slice(open + 1, close))
+      .map((a) => a.trim())
+      .filter((a) => a !== '');
     const receiver = identityOf(heads(index));
-    const args = [...(m[4] as string).matchAll(useArgument)].map((a) => ({
-      name: a[2] ?? null,
-      spec: a[1] ?? null,
-    }));
-    let paths = m[3] !== undefined ? quotedWords(m[3]) : m[2] !== undefined ? [m[2]] : null;
-    const named = args[0]?.name;
-    if (paths === null && args.length > 1 && named && !named.includes('.')) {
-      // `app.use(API_PREFIX, api)`: a path held by a constant of this file, looked for once.
-      if (!constants.has(named)) constants.set(named, constantText(text, named));
-      const value = constants.get(named);
-      if (value !== null && value !== undefined) {
-        paths = [value];
-        args.shift();
-      }
-    }
-    if (paths === null) {
-      const call = { at: index, receiver, prefix: '', args };
-      let s = index;
-      while (s > 0 && /[\w$]/.test(text[s - 1] as string)) s--;
-      out.push(...(tableMounts(text, s, call, tables) ?? [call]));
+    const [first, ...rest] = all;
+    if (first === undefined) continue;
+    const mounts = (list: readonly string[]) =>
+      list.map(mountedBy).filter((a): a is NonNullable<typeof a> => a !== null);
+    const quoted = quotedPath.exec(first);
+    if (quoted && !(quoted[1] === '`' && first.includes('${'))) {
+      out.push({
+        at: index,
+        receiver,
+        prefix: normMountPrefix(quoted[2] as string),
+        args: mounts(rest),
+      });
       continue;
     }
-    // Every path of an array serves the mounted routers.
-    for (const path of paths)
-      out.push({ at: index, receiver, prefix: normMountPrefix(path), args });
+    if (pathArray.test(first)) {
+      // Every path of an array serves the mounted routers.
+      const args = mounts(rest);
+      for (const path of quotedWords(first))
+        out.push({ at: index, receiver, prefix: normMountPrefix(path), args });
+      continue;
+    }
+    const call = { at: index, receiver, prefix: '', args: mounts(all) };
+    if (rest.length === 0 || !mayBePath(first)) {
+      out.push({ ...call, args: mounts(all.filter((a) => !quotedPath.test(a))) });
+      continue;
+    }
+    let s = index;
+    while (s > 0 && /[\w$]/.test(text[s - 1] as string)) s--;
+    const table = all.length === 2 ? tableMounts(text, s, all, call, tables) : null;
+    if (table !== null) {
+      out.push(...table);
+      continue;
+    }
+    // `app.use(API_PREFIX, api)`, `app.use(paths.users, users)`, `` app.use(`${API}/x`, x) ``:
+    // a path given by names, read from this file's constants where it can be, else left for
+    // the names' own modules to tell.
+    let missing = false;
+    const known = pathExpression(first, (n) => {
+      const value = ownConstant(text, n);
+      if (value === null) missing = true;
+      return value;
+    });
+    const args = mounts(rest);
+    if (!missing && known !== null) {
+      out.push({ at: index, receiver, prefix: normMountPrefix(known), args });
+      continue;
+    }
+    out.push({ at: index, receiver, prefix: '', prefixExpr: first, args });
+    // A plain name may be a router rather than a path (`app.use(auth, api)`).
+    if (namedArgument.test(first)) out.push({ ...call, args: mounts([first]) });
   }
   return out;
 }
 
+// The loop a mount stands in, ending right before it: `table.forEach((item) => …`,
+// `table.forEach(([path, router]) => …`, `for (const { path, router } of table) …`.
 const forEachBefore =
-  /([\w$]+)\s*\.\s*forEach\s*\(\s*(?:function\s*)?\(?\s*([\w$]+)\s*\)?\s*(?:=>)?\s*\{?\s*$/;
-const mountTableEntry = /\{[^{}]*\}/g;
+  /([\w$]+)\s*\.\s*forEach\s*\(\s*(?:function\s*)?\(?\s*([\w$]+|\[[^[\]]*\]|\{[^{}]*\})\s*\)?\s*(?:=>)?\s*\{?\s*$/;
+const forOfBefore =
+  /\bfor\s*\(\s*(?:const|let|var)\s+([\w$]+|\[[^[\]]*\]|\{[^{}]*\})\s+of\s+([\w$]+)\s*\)\s*\{?\s*$/;
+const mountTableEntry = /\{[^{}]*\}|\[[^[\]]*\]/g;
 
 /**
- * The mounts of a `.use(r.path, r.route)` inside a `table.forEach((r) => …)` over a table of
- * the same text (`const routes = [{ path: '/auth', route: authRoute }, …]`): one for each entry
- * whose path is a quoted text and whose router is a name. Null when the use is no such one.
+ * The mounts of a `.use(path, router)` inside a loop over a table of the same text, one for
+ * each entry whose path is a quoted text and whose router a name: entries that are objects
+ * (`{ path: '/auth', route: authRoute }` for `.use(r.path, r.route)` or a destructured `{ path,
+ * route }`) or pairs (`['/auth', authRoute]` for a destructured `[path, router]`). Null when
+ * the use is no such one.
  */
 function tableMounts(
   text: string,
   start: number,
+  args: readonly string[],
   call: MountCall,
   tables: Map<string, RegExpExecArray | null>,
 ): MountCall[] | null {
-  const [path, router] = call.args;
-  if (call.args.length !== 2 || !path?.name || !router?.name) return null;
-  const [item, pathKey] = path.name.split('.');
-  const [same, routerKey] = router.name.split('.');
-  if (item !== same || !pathKey || !routerKey || path.name.split('.').length !== 2) return null;
-  const loop = forEachBefore.exec(text.slice(Math.max(0, start - 200), start));
-  if (!loop || loop[2] !== item) return null;
-  const name = loop[1] as string;
+  const [path, router] = args as [string, string];
+  const before = text.slice(Math.max(0, start - 200), start);
+  const each = forEachBefore.exec(before);
+  const loop = each
+    ? { table: each[1] as string, item: each[2] as string }
+    : ((m) => (m ? { table: m[2] as string, item: m[1] as string } : null))(
+        forOfBefore.exec(before),
+      );
+  if (!loop) return null;
+  // Where the path and the router stand in an entry: a key of an object or a place in a pair.
+  let pathAt: string | number;
+  let routerAt: string | number;
+  const item = loop.item.replace(/\s+/g, '');
+  if (item.startsWith('[')) {
+    const names = item.slice(1, -1).split(',');
+    pathAt = names.indexOf(path);
+    routerAt = names.indexOf(router);
+    if (pathAt < 0 || routerAt < 0) return null;
+  } else if (item.startsWith('{')) {
+    const keyOf = new Map<string, string>();
+    for (const part of item.slice(1, -1).split(',')) {
+      const [key, local] = part.split(':');
+      if (key) keyOf.set(local || key, key);
+    }
+    const p = keyOf.get(path);
+    const r = keyOf.get(router);
+    if (p === undefined || r === undefined) return null;
+    pathAt = p;
+    routerAt = r;
+  } else {
+    const [a, p, extraA] = path.split('.');
+    const [b, r, extraB] = router.split('.');
+    if (a !== item || b !== item || !p || !r || extraA || extraB) return null;
+    pathAt = p;
+    routerAt = r;
+  }
+  const name = loop.table;
   if (!tables.has(name))
     tables.set(
       name,
-      new RegExp(`(?:const|let|var)\\s+${name.replace(/[$]/g, '\\$')}\\s*=\\s*\\[`).exec(text),
+      new RegExp(
+        `(?:const|let|var)\\s+${name.replace(/[$]/g, '\\$')}\\s*(?::[^=\\n]*)?=\\s*\\[`,
+      ).exec(text),
     );
   const table = tables.get(name);
   if (!table) return null;
@@ -252,18 +369,27 @@ function tableMounts(
   if (close < 0) return null;
   const key = (field: string, value: string) =>
     new RegExp(`(?:^|[\\s{,])${field.replace(/[$]/g, '\\$')}\\s*:\\s*${value}`);
-  const pathOf = key(pathKey, `(['"\`])([^'"\`\\n]*)\\1`);
-  const routerOf = key(routerKey, '([\\w$.]+)');
   const out: MountCall[] = [];
-  for (const entry of text.slice(open, close).matchAll(mountTableEntry)) {
-    const prefix = pathOf.exec(entry[0]);
-    const target = routerOf.exec(entry[0]);
-    if (!prefix || !target) continue;
+  for (const entry of text.slice(open + 1, close).matchAll(mountTableEntry)) {
+    const e = entry[0];
+    let prefix: string | undefined;
+    let target: string | undefined;
+    if (typeof pathAt === 'number' && typeof routerAt === 'number') {
+      if (!e.startsWith('[')) continue;
+      const items = splitTopLevel(e.slice(1, -1)).map((x) => x.trim());
+      prefix = quotedPath.exec(items[pathAt] ?? '')?.[2];
+      target = /^[\w$.]+$/.test(items[routerAt] ?? '') ? items[routerAt] : undefined;
+    } else if (typeof pathAt === 'string' && typeof routerAt === 'string') {
+      if (!e.startsWith('{')) continue;
+      prefix = key(pathAt, `(['"\`])([^'"\`\\n]*)\\1`).exec(e)?.[2];
+      target = key(routerAt, '([\\w$.]+)').exec(e)?.[1];
+    }
+    if (prefix === undefined || target === undefined || prefix.includes('${')) continue;
     out.push({
-      at: open + entry.index,
+      at: open + 1 + entry.index,
       receiver: call.receiver,
-      prefix: normMountPrefix(prefix[2] as string),
-      args: [{ name: target[1] as string, spec: null }],
+      prefix: normMountPrefix(prefix),
+      args: [{ name: target, spec: null }],
     });
   }
   return out;
@@ -277,6 +403,7 @@ function tableMounts(
 function localRouterPrefixes(
   calls: readonly MountCall[],
   bound: ReadonlySet<string>,
+  own: ReadonlyMap<string, string>,
 ): Map<string, string> {
   const out = new Map<string, string>();
   if (bound.size === 0) return out;
@@ -286,6 +413,8 @@ function localRouterPrefixes(
     for (const a of c.args)
       if (a.name !== null && bound.has(a.name) && a.name !== c.receiver && !mountedAt.has(a.name))
         mountedAt.set(a.name, { receiver: c.receiver, prefix: c.prefix });
+  // A router's own prefix (Koa's) comes after the prefix it is mounted under.
+  for (const [name, prefix] of own) if (!mountedAt.has(name)) out.set(name, prefix);
   for (const name of mountedAt.keys()) {
     // Up the chain of mounts to a router the file does not mount (or to a cycle).
     const chain: string[] = [];
@@ -296,7 +425,7 @@ function localRouterPrefixes(
     }
     let prefix = at !== null ? (out.get(at) ?? '') : '';
     for (const n of chain.reverse()) {
-      prefix += mountedAt.get(n)!.prefix;
+      prefix += mountedAt.get(n)!.prefix + (own.get(n) ?? '');
       out.set(n, prefix);
     }
   }
@@ -321,17 +450,30 @@ export function callRoutes(text: string): Raw[] {
     bound ??= boundRouters(text);
     const identity = identityOf(head);
     if ('made' in head) {
-      // A router made inline and bound to nothing is mounted where this file cannot tell.
-      if (identity === null) return null;
+      // A router made inline and bound to nothing serves under the mount it is made in
+      // (`app.use('/api', Router().get(…))`), or where this file cannot tell.
+      if (identity === null) {
+        const mount = head.at !== undefined ? inlineMount(text, head.at) : null;
+        if (mount === null) return null;
+        return { prefix: prefixOf(identityOf(heads(mount.dot))) + mount.prefix };
+      }
     } else {
       const last = head.name.slice(head.name.lastIndexOf('.') + 1);
       if (!receives(last) && !bound.has(head.name)) return null;
     }
-    local ??=
-      bound.size > 0 || text.includes('.use(')
-        ? localRouterPrefixes(mountCalls(text, heads), bound)
-        : new Map<string, string>();
-    return { prefix: (identity !== null ? local.get(identity) : undefined) ?? '' };
+    return { prefix: prefixOf(identity) };
+  };
+  /** The prefix this file mounts a router under. */
+  const prefixOf = (identity: string | null): string => {
+    bound ??= boundRouters(text);
+    if (local === null) {
+      const own = ownPrefixes(text);
+      local =
+        bound.size > 0 || text.includes('.use(')
+          ? localRouterPrefixes(mountCalls(text, heads), bound, own)
+          : new Map(own);
+    }
+    return (identity !== null ? local.get(identity) : undefined) ?? '';
   };
   const receives = (name: string): boolean => {
     if (receiverPlain.test(name)) return true;
@@ -378,10 +520,12 @@ export function callRoutes(text: string): Raw[] {
 export function expressMounts(clean: string, line: (at: number) => number): RouteMount[] {
   const out: RouteMount[] = [];
   const calls = mountCalls(clean);
-  const bound = calls.length > 0 ? boundRouters(clean) : new Set<string>();
-  const local = localRouterPrefixes(calls, bound);
+  const bound = boundRouters(clean);
+  const local = localRouterPrefixes(calls, bound, ownPrefixes(clean));
+  const outerOf = (receiver: string | null) =>
+    (receiver !== null ? local.get(receiver) : undefined) ?? '';
   for (const c of calls) {
-    const outer = (c.receiver !== null ? local.get(c.receiver) : undefined) ?? '';
+    const outer = outerOf(c.receiver);
     for (const a of c.args) {
       // A router of this same file is no file to mount: its own mounts carry its prefix.
       if (a.name !== null && bound.has(a.name)) continue;
@@ -391,8 +535,41 @@ export function expressMounts(clean: string, line: (at: number) => number): Rout
         name: a.name,
         spec: a.spec,
         func: '',
+        ...(c.prefixExpr !== undefined ? { prefixExpr: c.prefixExpr } : {}),
       });
     }
+  }
+  // A router or application handed to a function of another module (`users(router)`,
+  // `require('./users')(app)`) has that function's routes served under its own prefix.
+  for (const h of handedRouters(clean, bound))
+    out.push({ prefix: outerOf(h.router), line: line(h.at), name: h.name, spec: h.spec, func: '' });
+  return out.sort((a, b) => a.line - b.line);
+}
+
+// `name(args)` or `require('…')(args)` as a call of its own, not a method, definition or `new`.
+const handedCall =
+  /(?<![\w$.])(?:require\(\s*['"]([^'"\n]+)['"]\s*\)|([\w$]+))\s*\(\s*([\w$]+(?:\s*,\s*[\w$.]+)*)\s*\)(?!\s*(?:[\w$.{]|=>))/g;
+const notCallee =
+  /^(?:if|for|while|switch|catch|function|return|typeof|await|new|super|import|require)$/;
+
+/** The calls of a text that hand one of its routers (or a router parameter) to a function. */
+function handedRouters(
+  text: string,
+  bound: ReadonlySet<string>,
+): { at: number; router: string; name: string | null; spec: string | null }[] {
+  const out: { at: number; router: string; name: string | null; spec: string | null }[] = [];
+  if (!text.includes('(')) return out;
+  for (const m of text.matchAll(handedCall)) {
+    const name = m[2] ?? null;
+    if (name !== null && notCallee.test(name)) continue;
+    const before = text.slice(Math.max(0, m.index - 12), m.index);
+    if (/\b(?:function|new|class)\s*$/.test(before)) continue;
+    const router = (m[3] as string)
+      .split(',')
+      .map((a) => a.trim())
+      .find((a) => bound.has(a) || receiverPlain.test(a));
+    if (router === undefined) continue;
+    out.push({ at: m.index, router, name, spec: m[1] ?? null });
   }
   return out;
 }

@@ -5,6 +5,7 @@ import type { Resolver } from '../imports';
 import { scan, wordStart } from '../../text/scan';
 import { languageOf, stripComments } from '../../text/text';
 import { normRoutePath, type RouteMount } from './shared';
+import { exportedConstant, ownConstant, pathExpression } from './values';
 
 const bracketedImport = /^[ \t]*from[ \t]+[\w.]+[ \t]+import[ \t]*\([^)]{0,4000}\)/gm;
 
@@ -204,6 +205,43 @@ export function resolveMountFile(
     return followReexports(file, { spec: imported.spec, name }, resolver, read);
   }
   return null;
+}
+
+/**
+ * The path a JavaScript mount's path expression gives (`API_PREFIX`, `paths.users`,
+ * `config.api.prefix`, `` `${API}/auth` ``), each name read from the file's own constants or
+ * from the module it is imported from (`import { API_PREFIX } from './config'`, `const config =
+ * require('./config')`, `import * as paths from './paths'`). Null when nothing certain remains.
+ */
+export function scriptMountPath(
+  file: string,
+  text: string,
+  expr: string,
+  resolver: Resolver,
+  read: (path: string) => string | undefined,
+): string | null {
+  const clean = stripComments(text, 'slash');
+  let imports: Map<string, ScriptImport> | null = null;
+  return pathExpression(expr, (name) => {
+    const own = ownConstant(clean, name);
+    if (own !== null) return own;
+    const [first, ...members] = name.split('.');
+    imports ??= scriptImports(clean);
+    const imported = imports.get(first as string);
+    if (imported === undefined) return null;
+    // `paths.users` of `import * as paths` is the export "users".
+    let exported = imported.name;
+    let rest = members;
+    if (exported === '*') {
+      if (members.length === 0) return null;
+      exported = members[0] as string;
+      rest = members.slice(1);
+    }
+    const at = followReexports(file, { spec: imported.spec, name: exported }, resolver, read);
+    const source = at !== null ? read(at) : undefined;
+    if (source === undefined || languageOf(at as string) !== 'js') return null;
+    return exportedConstant(stripComments(source, 'slash'), exported, rest);
+  });
 }
 
 /** The file an import names, followed through the files that only pass the name on. */

@@ -74,6 +74,8 @@ describe('file routes', () => {
       ['ANY /api/users @1'],
     ],
     ['pages api in a nested folder', 'src/pages/api/a/b.js', '', ['ANY /api/a/b @1']],
+    ['the index file of pages/api serves /api', 'pages/api/index.js', '', ['ANY /api @1']],
+    ['the index file of a root api folder serves /api', 'api/index.ts', '', ['ANY /api @1']],
     [
       'a pages api route written as tsx',
       'src/pages/api/users/[id].tsx',

@@ -88,6 +88,8 @@ export function fileRoutes(path: string, text: string): RouteFound[] | null {
   const name = parts[parts.length - 1] as string;
   const ext = routeFile.exec(name);
   const dropIndex = (p: string) => p.replace(/(^|\/)index$/, '');
+  // An index file serves its folder's path: `pages/api/index.ts` serves /api, not /api/.
+  const underApi = (rest: string) => normRoutePath(rest === '' ? '/api' : `/api/${rest}`);
   const apiAt = parts.findIndex(
     (p, i) => p === 'pages' && parts[i + 1] === 'api' && i + 2 < parts.length,
   );
@@ -98,7 +100,7 @@ export function fileRoutes(path: string, text: string): RouteFound[] | null {
       .slice(0, -ext[0].length);
     // Files and folders starting with "_" are no pages (`_app`, `_middleware`).
     if (rest.split('/').some((p) => p.startsWith('_'))) return [];
-    return [{ method: 'ANY', path: normRoutePath(`/api/${dropIndex(rest)}`), line: 1 }];
+    return [{ method: 'ANY', path: underApi(dropIndex(rest)), line: 1 }];
   }
   const appAt = parts.indexOf('app');
   if (ext && appAt >= 0 && appAt < parts.length - 1 && name.slice(0, -ext[0].length) === 'route') {
@@ -116,7 +118,7 @@ export function fileRoutes(path: string, text: string): RouteFound[] | null {
         .join('/')
         .replace(/\.(ts|js|mjs)$/, ''),
     );
-    const route = normRoutePath(`/api/${rest}`);
+    const route = underApi(rest);
     const found = exportedMethods(text, ['GET', 'POST', 'PUT', 'PATCH', 'DELETE']);
     if (found.length === 0) return [{ method: 'ANY', path: route, line: 1 }];
     return found.map((f) => ({ method: f.method, path: route, line: line(f.at) }));

@@ -29,7 +29,7 @@ export interface RouteMount {
   name: string | null;
   spec: string | null;
   func: string;
-  /** the expression the prefix is given by, when it is no quoted text (Python) */
+  /** the expression the prefix is given by, when it is no quoted text (Python, JavaScript) */
   prefixExpr?: string;
   /** Python: the prefix given replaces the mounted router's own (Flask blueprints, namespaces) */
   replacesOwn?: boolean;
