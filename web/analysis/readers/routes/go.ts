@@ -793,6 +793,9 @@ export function goMounts(
         // A router made in the function (`r := chi.NewRouter()`) is one it may hand on.
         for (const r of clean.slice(fn.start, fn.end).matchAll(routerMade))
           routers.add(r[1] as string);
+        // A function that returns the router another makes (`return sceneRoutes{…}.Routes()`)
+        // serves that one's routes wherever it is itself mounted.
+        for (const r of returnedRouters(clean, fn)) push('', r.at, r.func, r.via, r.literal);
       }
       continue;
     }
@@ -925,6 +928,48 @@ function gorillaRouters(clean: string, fn: GoFunction): string[] {
     ...[...fn.params.matchAll(gorillaParam)].map((m) => m[1] as string),
     ...[...clean.slice(fn.start, fn.end).matchAll(gorillaMade)].map((m) => m[1] as string),
   ];
+}
+
+// A signature whose result is a router or a handler (`) chi.Router {`, `) (http.Handler, error) {`).
+const routerResult =
+  /\)\s*\(?\s*\*?\s*(?:chi\.(?:Router|Mux)|http\.Handler|mux\.Router|gin\.(?:Engine|RouterGroup|IRouter)|echo\.(?:Echo|Group))\b[^{\n]*\{/;
+const goReturn = /\breturn[ \t]+/g;
+
+/**
+ * The calls a Go function that returns a router returns: a method of a value made on the spot
+ * (`return sceneRoutes{…}.Routes()`, the literal over several lines), a function of the package
+ * or of another (`return users.NewRouter(db)`), a value's method (`return h.Routes()`).
+ */
+function returnedRouters(
+  clean: string,
+  fn: GoFunction,
+): { at: number; func: string; via?: string; literal: boolean }[] {
+  const lineEnd = clean.indexOf('\n', fn.start);
+  if (!routerResult.test(clean.slice(fn.start, lineEnd < 0 ? fn.end : lineEnd + 1))) return [];
+  const out: { at: number; func: string; via?: string; literal: boolean }[] = [];
+  const body = clean.slice(fn.start, fn.end);
+  for (const r of body.matchAll(goReturn)) {
+    const from = fn.start + r.index + r[0].length;
+    const rest = clean.slice(from, Math.min(fn.end, from + 200));
+    const literal = /^&?([A-Za-z_]\w*)\{/.exec(rest);
+    if (literal) {
+      const close = matchingClose(clean, from + literal[0].length - 1, fn.end);
+      const method =
+        close < 0 ? null : /^\s*\.\s*([A-Za-z_]\w*)\(/.exec(clean.slice(close + 1, close + 200));
+      if (method)
+        out.push({ at: from, func: method[1] as string, via: literal[1] as string, literal: true });
+      continue;
+    }
+    const call = new RegExp(String.raw`^(?:(${chain})\.)?([A-Za-z_]\w*)\(`).exec(rest);
+    if (call)
+      out.push({
+        at: from,
+        func: call[2] as string,
+        ...(call[1] === undefined ? {} : { via: call[1] }),
+        literal: false,
+      });
+  }
+  return out;
 }
 
 /** The router variables a Go function makes (`r := chi.NewRouter()`) or is given. */
