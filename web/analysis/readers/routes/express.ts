@@ -244,8 +244,14 @@ function mountCalls(text: string, heads = chainHeads(text)): MountCall[] {
     const receiver = identityOf(heads(index));
     const [first, ...rest] = all;
     if (first === undefined) continue;
+    // An argument may also be an array of routers (`app.use('/api', [users, posts])`).
     const mounts = (list: readonly string[]) =>
-      list.map(mountedBy).filter((a): a is NonNullable<typeof a> => a !== null);
+      list
+        .flatMap((a) =>
+          pathArray.test(a) ? splitTopLevel(a.slice(1, -1)).map((x) => x.trim()) : [a],
+        )
+        .map(mountedBy)
+        .filter((a): a is NonNullable<typeof a> => a !== null);
     const quoted = quotedPath.exec(first);
     if (quoted && !(quoted[1] === '`' && first.includes('${'))) {
       out.push({
@@ -256,7 +262,7 @@ function mountCalls(text: string, heads = chainHeads(text)): MountCall[] {
       });
       continue;
     }
-    if (pathArray.test(first)) {
+    if (pathArray.test(first) && quotedWords(first).length > 0) {
       // Every path of an array serves the mounted routers.
       const args = mounts(rest);
       for (const path of quotedWords(first))
