@@ -1319,6 +1319,38 @@ const layouts: [string, Repo, string[]][] = [
     },
     ['GET /api/users/:id users.js:3'],
   ],
+  [
+    'Spring mapping paths from text constants of other classes, by type and by static import',
+    {
+      'src/main/java/com/x/web/ApiPaths.java': [
+        'public final class ApiPaths {',
+        '  public static final String API = "/api/v1";',
+        '  public static final String USERS = API + "/users";',
+        '  public static final String BY_ID = "/{id}";',
+        '}',
+      ].join('\n'),
+      'src/main/java/com/x/web/Routes.java': [
+        'public interface Routes {',
+        '  String SEARCH = "/search";',
+        '}',
+      ].join('\n'),
+      'src/main/java/com/x/web/UserController.java': [
+        'import static com.x.web.ApiPaths.BY_ID;',
+        '@RestController',
+        '@RequestMapping(ApiPaths.USERS)',
+        'public class UserController {',
+        '  @GetMapping(BY_ID)',
+        '  User one() {}',
+        '  @GetMapping(Routes.SEARCH)',
+        '  List<User> search() {}',
+        '}',
+      ].join('\n'),
+    },
+    [
+      'GET /api/v1/users/{id} src/main/java/com/x/web/UserController.java:5',
+      'GET /api/v1/users/search src/main/java/com/x/web/UserController.java:7',
+    ],
+  ],
 ];
 
 describe('endpoints of framework layouts', () => {

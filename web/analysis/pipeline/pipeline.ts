@@ -45,7 +45,7 @@ import {
 } from '../readers/routes/nest';
 import { filePrefixes } from '../readers/routes/php';
 import { deviseModules, railsEnginePrefixes, type DeviseModel } from '../readers/routes/ruby';
-import { springServedPaths } from '../readers/routes/jvm';
+import { springPathConstants, springServedPaths } from '../readers/routes/jvm';
 import {
   prefixOf,
   pythonBoundAttribute,
@@ -236,6 +236,13 @@ function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFo
   const nestConstants = jsSources.some((f) => f.text.includes('@Controller'))
     ? guard(() => nestPathConstants(jsSources), new Map<string, string>())
     : undefined;
+  const jvmSources = sourcePaths
+    .filter((path) => languageOf(path) === 'jvm')
+    .map((path) => ({ path, text: analysed[path]! }));
+  // Spring mapping paths may name text constants of other classes.
+  const jvmConstants = jvmSources.some((f) => f.text.includes('Mapping'))
+    ? guard(() => springPathConstants(jvmSources), new Map<string, string>())
+    : undefined;
   const goMounts = new Map<string, RouteMount[]>();
   const sources = sourcePaths.map((path) => ({ path, text: analysed[path]! }));
   // Python prefixes written as expressions are read through the repository's text constants.
@@ -255,7 +262,11 @@ function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFo
                 readRoutes(
                   path,
                   analysed[path]!,
-                  path.endsWith('.py') ? constants() : goConstants,
+                  path.endsWith('.py')
+                    ? constants()
+                    : languageOf(path) === 'jvm'
+                      ? jvmConstants
+                      : goConstants,
                   devise,
                   nestConstants,
                 ),

@@ -57,7 +57,7 @@ export function readRoutes(
       path: normRoutePath(r.path),
     }));
   else if (kind === 'php') add(phpRoutes(clean));
-  else if (kind === 'jvm') add(springRoutes(clean));
+  else if (kind === 'jvm') add(springRoutes(clean, constants));
   else if (kind === 'go') {
     if (!goBuildIgnored(text)) add(goRoutes(path, clean, constants));
   } else if (kind === 'js') {

@@ -1,35 +1,141 @@
 // Spring: `@…Mapping` annotations, a class's own mapping the prefix of its methods'.
 
 import { nextOf, scan } from '../../text/scan';
-import { argumentsAt, decoratorStart, joinServed, normMountPrefix, type Raw } from './shared';
+import {
+  argumentsAt,
+  decoratorStart,
+  joinServed,
+  normMountPrefix,
+  splitTopLevel,
+  type Raw,
+} from './shared';
 
 const springMethods = ['GET', 'POST', 'PUT', 'PATCH', 'DELETE', 'HEAD', 'OPTIONS', 'TRACE'];
 
-const quotedText = /"([^"]*)"/g;
+/** A text constant's value given its name, as the file or the repository declares it. */
+type ConstantOf = (name: string) => string | undefined;
+
+/** A path as far as it is known: all of it, or only the texts after its last unknown part. */
+interface KnownPath {
+  path: string;
+  whole: boolean;
+}
+
+/**
+ * The text an expression of texts and text constants joined by "+" gives (`"/api"`,
+ * `ApiPaths.USERS`, `BASE + "/{id}"`). Where a part is not known, only what follows the last
+ * such part is kept, and only when it starts a segment.
+ */
+function textOf(expression: string, named: ConstantOf): KnownPath {
+  let out = '';
+  let whole = true;
+  for (const part of splitTopLevel(expression, '+')) {
+    const t = part.trim();
+    const literal = /^"((?:[^"\\]|\\.)*)"$/.exec(t);
+    const value = literal ? literal[1] : /^[A-Za-z_$][\w$.]*$/.test(t) ? named(t) : undefined;
+    if (value === undefined) {
+      out = '';
+      whole = false;
+    } else out += value;
+  }
+  return { path: whole || out.startsWith('/') ? out : '', whole };
+}
 
 /**
  * The paths an annotation's arguments give: its `path` or `value`, or its first argument when
- * that is no named one, each a text or an array of texts (`{"/a", "/b"}`, Kotlin's `["/a"]`
- * and `arrayOf("/a")`); "" when none. Texts of other arguments (`produces`, `params`,
- * `headers`) are never paths.
+ * that is no named one, each a text, a text constant or a sum of them, alone or in an array
+ * (`{"/a", "/b"}`, Kotlin's `["/a"]` and `arrayOf("/a")`); "" when none is given. Texts of
+ * other arguments (`produces`, `params`, `headers`) are never paths.
  */
-function annotationPaths(args: string): string[] {
-  const inner = args.replace(/^\(|\)$/g, '');
-  const named = /\b(?:path|value)\s*=\s*/.exec(inner);
-  let at: number;
-  if (named) at = named.index + named[0].length;
-  else if (/^\s*(?:"|\{|\[|arrayOf\()/.test(inner)) at = 0;
-  else return [''];
-  const rest = inner.slice(at).replace(/^\s*arrayOf\(/, '[');
-  const open = /^\s*([{[])/.exec(rest);
-  if (open) {
-    const close = rest.indexOf(open[1] === '{' ? '}' : ']');
-    const list = rest.slice(0, close < 0 ? rest.length : close);
-    const paths = [...list.matchAll(quotedText)].map((m) => m[1] as string);
-    return paths.length > 0 ? paths : [''];
+function annotationPaths(args: string, named: ConstantOf): KnownPath[] {
+  const parts = splitTopLevel(args.replace(/^\(|\)$/g, ''));
+  let value: string | undefined;
+  for (const part of parts) {
+    const m = /^\s*(?:path|value)\s*=\s*([\s\S]*)$/.exec(part);
+    if (m) {
+      value = m[1] as string;
+      break;
+    }
   }
-  const one = /^\s*"([^"]*)"/.exec(rest);
-  return [one ? (one[1] as string) : ''];
+  if (value === undefined && parts[0] !== undefined && !/^\s*\w+\s*=(?!=)/.test(parts[0]))
+    value = parts[0];
+  const v = (value ?? '').trim();
+  const list = /^(?:\{|\[|arrayOf\()([\s\S]*?)[}\])]?$/.exec(v);
+  const paths = (list ? splitTopLevel(list[1] as string) : [v])
+    .filter((item) => item.trim() !== '')
+    .map((item) => textOf(item, named));
+  return paths.length > 0 ? paths : [{ path: '', whole: true }];
+}
+
+// A text constant: Java's `static final String NAME = …;` (either order of the two words),
+// Kotlin's `const val NAME = …` (a type given or not).
+const textConstant =
+  /\b(?:(?:static\s+final|final\s+static)\s+String|const\s+val)\s+(\w+)\s*(?::\s*String\s*)?=\s*([^;\n]+)/g;
+// A field of an interface: implicitly static and final.
+const interfaceConstant = /^[ \t]*(?:public\s+)?String\s+(\w+)\s*=\s*([^;\n]+);/gm;
+const typeDeclaration = /\b(?:class|interface|enum|object)\s+(\w+)/g;
+
+/**
+ * The text constants one file declares, as written: each by its own name and by its type's
+ * (`ApiPaths.USERS`), the type being the nearest one declared before it.
+ */
+function declaredConstants(text: string): { name: string; type: string | null; value: string }[] {
+  if (!text.includes('String') && !text.includes('const')) return [];
+  const types = [...text.matchAll(typeDeclaration)];
+  const found = [...text.matchAll(textConstant)];
+  if (/\binterface\s+\w+/.test(text) && !/\bclass\s+\w+/.test(text))
+    found.push(...text.matchAll(interfaceConstant));
+  found.sort((a, b) => a.index - b.index);
+  // Both lists are in the text's order: one walk pairs each constant with its type.
+  const out: { name: string; type: string | null; value: string }[] = [];
+  let t = -1;
+  for (const m of found) {
+    while (t + 1 < types.length && (types[t + 1] as RegExpExecArray).index < m.index) t++;
+    const type = t >= 0 ? ((types[t] as RegExpExecArray)[1] as string) : null;
+    out.push({ name: m[1] as string, type, value: (m[2] as string).trim() });
+  }
+  return out;
+}
+
+// Constants defined by other constants are followed this many steps at most.
+const constantSteps = 4;
+
+/**
+ * The text constants of the repository's Java and Kotlin files, each by `Type.NAME` and, where
+ * no two of them disagree, by its bare name (a static import): values written as sums of
+ * texts and other constants are worked out; a name that two types give different texts is
+ * known only with its type.
+ */
+export function springPathConstants(
+  files: readonly { path: string; text: string }[],
+): Map<string, string> {
+  const raw = new Map<string, string>();
+  const clash = new Set<string>();
+  const put = (key: string, value: string) => {
+    if (raw.has(key) && raw.get(key) !== value) clash.add(key);
+    else raw.set(key, value);
+  };
+  for (const { text } of files)
+    for (const c of declaredConstants(text)) {
+      put(c.name, c.value);
+      if (c.type !== null) put(`${c.type}.${c.name}`, c.value);
+    }
+  for (const key of clash) raw.delete(key);
+  const out = new Map<string, string>();
+  const lookup = (name: string) => out.get(name) ?? out.get(name.split('.').slice(-2).join('.'));
+  for (let step = 0; step < constantSteps; step++) {
+    let added = false;
+    for (const [key, value] of raw) {
+      if (out.has(key)) continue;
+      const known = textOf(value, lookup);
+      if (known.whole) {
+        out.set(key, known.path);
+        added = true;
+      }
+    }
+    if (!added) break;
+  }
+  return out;
 }
 
 function beginsType(text: string): boolean {
@@ -51,9 +157,16 @@ const longestArguments = 2000;
 const springMapping =
   /@(RequestMapping|GetMapping|PostMapping|PutMapping|PatchMapping|DeleteMapping)/;
 
-export function springRoutes(text: string): Raw[] {
+export function springRoutes(text: string, constants?: ReadonlyMap<string, string>): Raw[] {
   if (!/Mapping\b/.test(text)) return [];
   const out: Raw[] = [];
+  // A name is the file's own constant first, then the repository's (by type, then bare).
+  let own: Map<string, string> | null = null;
+  const named: ConstantOf = (name) => {
+    own ??= springPathConstants([{ path: '', text }]);
+    const last = name.split('.').slice(-2).join('.');
+    return own.get(name) ?? constants?.get(name) ?? constants?.get(last) ?? own.get(last);
+  };
   let prefixes = [''];
   // An annotation's arguments may run over lines (`@RequestMapping(\n  value = …,\n  method = …)`).
   const close = nextOf(text, /\)/);
@@ -66,15 +179,18 @@ export function springRoutes(text: string): Raw[] {
     if (index < readTo) continue;
     const args = argumentsAt(text, index + m[0].length, stop) ?? '';
     readTo = index + m[0].length + args.length;
-    const paths = annotationPaths(args);
+    const given = annotationPaths(args, named);
+    const kind = m[1] as string;
+    if (kind === 'RequestMapping' && beginsType(text.slice(readTo, readTo + 300))) {
+      // A class path not wholly known keeps its known tail: shorter than the true one.
+      prefixes = given.map((p) => p.path);
+      continue;
+    }
+    // A method's path not wholly known is no route: under its class it would be another path.
+    const paths = given.filter((p) => p.whole).map((p) => p.path);
     // Spring joins the class's path and the method's as texts: "/pets" and "/" serve "/pets/".
     const full = prefixes.flatMap((prefix) => paths.map((path) => joinServed(prefix, path)));
-    const kind = m[1] as string;
     if (kind === 'RequestMapping') {
-      if (beginsType(text.slice(readTo, readTo + 300))) {
-        prefixes = paths;
-        continue;
-      }
       const methodArg = /\bmethod\s*=\s*([\s\S]*)$/.exec(args);
       const methods = methodArg
         ? springMethods.filter((x) => new RegExp(`\\b${x}\\b`).test(methodArg[1] as string))
