@@ -89,9 +89,10 @@ const goChiGroupScope = new RegExp(
   String.raw`(${chain})${withChain}\.Group\(()\s*func\s*\(\s*([A-Za-z_]\w*)\s+[\w.*]+\s*\)\s*\{`,
 );
 // `r.Route("/p", h.userRoutes)`: chi's Route given a function value defined elsewhere, whose
-// routes are under "/p" as those of a function literal are.
+// routes are under "/p" as those of a function literal are; or a function that makes it
+// (`r.Route("/p", branchRoutes(repo))`, the literal it returns in its body).
 const goChiRouteFn = new RegExp(
-  String.raw`(${chain})${withChain}\.Route\(\s*(${expr})\s*,\s*(?:(${chain})\.)?([A-Za-z_]\w*)\s*\)`,
+  String.raw`(${chain})${withChain}\.Route\(\s*(${expr})\s*,\s*(?:(${chain})\.)?([A-Za-z_]\w*)\s*(?:\([^()\n]*\))?\s*\)`,
 );
 // `r.Mount("/p", sub.Router())`: the routes the function registers are under "/p". The mounted
 // router may come from a function, a package's function, a value's method (through a chain of
@@ -107,6 +108,7 @@ const goChiMountVar = new RegExp(
 // A call that may hand a router to a function: `admin(auth.Group("/admin", mw))`,
 // `handles.SetupTaskRoute(task)`, `h.Register(v1)`; its arguments are read by `goCallMounts`.
 const goInlineGroup = new RegExp(String.raw`^(${chain})\.Group\(\s*(${expr})\s*[,)]`);
+const routerArgument = new RegExp(String.raw`^([A-Za-z_]\w*)${withChain}$`);
 const goCall = new RegExp(String.raw`(?:(${chain})\.)?([A-Za-z_]\w*)(?:\[[^\]\n]*\])?\(`);
 
 const goFunc = /^func\b/gm;
@@ -856,9 +858,12 @@ export function goMounts(
           const p = value(inline[2] as string);
           const base = prefixes.of(inline[1] as string);
           prefix = p === null || base === null ? null : joinRoute(base, p);
-        } else if (/^[A-Za-z_]\w*$/.test(a) && (routers.has(a) || prefixes.known(a))) {
-          prefix = prefixes.of(a);
-        } else continue;
+        } else {
+          // A router, or one with middleware added (`users.Admin(r.With(auth))`).
+          const r = routerArgument.exec(a)?.[1];
+          if (r === undefined || !(routers.has(r) || prefixes.known(r))) continue;
+          prefix = prefixes.of(r);
+        }
         if (prefix !== null) push(prefix, e.at, name, m[1]);
         break;
       }
