@@ -2,7 +2,14 @@
 // and URL lists a file includes under a prefix, the names prefixes are given by, and the
 // methods a Django view serves.
 
-import { matchingClose, matchingCloses, pythonCode, scan, wordStart } from '../../text/scan';
+import {
+  matchingClose,
+  matchingCloses,
+  pythonCode,
+  scan,
+  stringEnd,
+  wordStart,
+} from '../../text/scan';
 import { isTestPath } from '../fileChoice';
 import { baseName, languageOf, stripComments } from '../../text/text';
 import {
@@ -122,6 +129,16 @@ export function blankTripleQuoted(text: string): string {
 /** A URL's pattern as the path it serves: `path()` takes it as written, the others as regexes. */
 const urlPath = (call: string | undefined, pattern: string | undefined): string =>
   call === 'path' ? (pattern as string) : regexRoutePath(pattern as string);
+
+// A view decorated where it is routed (`login_required(TemplateView.as_view())`): the wrappers
+// change who may call it, not the methods it serves.
+const viewWrappers = /^\s*,\s*((?:(?![\w.]*\.as_(?:view|asgi)\()[A-Za-z_][\w.]*\(\s*)+)/;
+
+/** The text after a URL's pattern with the calls wrapping its view left out. */
+function unwrapped(after: string): string {
+  const m = viewWrappers.exec(after);
+  return m ? ',' + after.slice(m[0].length) : after;
+}
 
 const includeOfList =
   /^\s*,?\s*include\(\s*(?:\(\s*)?(\[|([A-Za-z_]\w*(?:\.[A-Za-z_]\w*)*?)(\.urls)?\s*[,)])/;
@@ -505,12 +522,16 @@ export function pythonRoutes(
         continue;
       }
       const route = urlPath(m[1], m[3]);
-      const view = urlView.exec(text.slice(index + m[0].length, index + m[0].length + 300));
+      const view = urlView.exec(
+        unwrapped(text.slice(index + m[0].length, index + m[0].length + 300)),
+      );
       const given = view?.[2] !== undefined ? quotedWords(view[2]) : [];
       // `as_view({'get': 'list'})` names the methods itself; else the view decides them.
       if (given.length > 0)
         for (let k = 0; k < given.length; k += 2)
           found.push({ method: given[k] as string, path: route, at: index });
+      // A Channels consumer (`Consumer.as_asgi()`) answers websockets, not HTTP requests.
+      else if (view?.[1]?.endsWith('.as_asgi')) continue;
       else if (view) found.push({ method: 'ANY', path: route, at: index, view: view[1] as string });
       else found.push({ method: 'ANY', path: route, at: index });
     }
@@ -520,26 +541,56 @@ export function pythonRoutes(
       ...(includes.length > 0 ? includedLists(text, includes) : []),
       ...languagePrefixed(text),
     ]);
+    const served: (Raw & { root?: string })[] = [];
     for (const r of found) {
       // Outer lists first: they are the wider spans, and an inner list adds to their prefix.
       let prefix = '';
       for (const l of lists)
         if (l.start < r.at && r.at < l.end && (l.router === null || l.router === r.router))
           prefix = prefix + '/' + l.prefix;
-      out.push({
+      served.push({
         method: r.method,
         path: prefix === '' ? r.path : prefix + '/' + r.path,
         at: r.at,
         ...(r.view !== undefined ? { view: r.view } : {}),
         ...(r.viewset !== undefined ? { viewset: r.viewset } : {}),
+        ...(r.router !== undefined && r.viewset === undefined ? { root: r.router } : {}),
       });
     }
+    out.push(...unshadowed(text, served));
   } else if (text.includes('.register(')) {
     // A router of the REST framework may be made and filled in any module, and its URLs
     // included from another (`include(api.router.urls)`): they are served where it is mounted.
     out.push(...routerRoutes(text, false));
   }
   return out;
+}
+
+const servedKey = (path: string) => path.replace(/\/+/g, '/').replace(/^\//, '');
+
+/**
+ * The routes of a URL list that are served: a router's API root is not where a URL of the
+ * list that comes before the router's URLs already answers its path (Django takes the first
+ * pattern that matches).
+ */
+function unshadowed(text: string, routes: readonly (Raw & { root?: string })[]): Raw[] {
+  return routes
+    .filter((r) => {
+      if (r.root === undefined) return true;
+      const used = text.indexOf(`${r.root}.urls`);
+      const key = servedKey(r.path);
+      return !routes.some(
+        (o) =>
+          o.root === undefined &&
+          o.viewset === undefined &&
+          o.at < used &&
+          servedKey(o.path) === key,
+      );
+    })
+    .map((r) => {
+      const { root, ...route } = r;
+      return root === undefined ? r : route;
+    });
 }
 
 const includeStart = /re_path\(|path\(|url\(/g;
@@ -719,7 +770,7 @@ const genericViewMethods: ReadonlyMap<string, readonly string[]> = new Map(
     ['GET POST DELETE', 'DeleteView BaseDeleteView'],
     ['GET', 'BaseDetailView BaseListView'],
     ['GET POST', 'BaseCreateView BaseUpdateView BaseFormView'],
-    ['POST', 'LogoutView'],
+    ['POST', 'LogoutView ObtainAuthToken'],
     ['ANY', 'RedirectView'],
     ['POST', 'CreateAPIView'],
     ['GET', 'ListAPIView RetrieveAPIView'],
@@ -729,6 +780,11 @@ const genericViewMethods: ReadonlyMap<string, readonly string[]> = new Map(
     ['GET PUT PATCH', 'RetrieveUpdateAPIView'],
     ['GET DELETE', 'RetrieveDestroyAPIView'],
     ['GET PUT PATCH DELETE', 'RetrieveUpdateDestroyAPIView'],
+    // The schema and its pages from drf-spectacular, the generator the REST framework's own
+    // documentation points to, and django-filter's FilterView, a ListView with a filter form.
+    ['GET', 'SpectacularAPIView SpectacularJSONAPIView SpectacularYAMLAPIView'],
+    ['GET', 'SpectacularSwaggerView SpectacularSwaggerSplitView SpectacularRedocView'],
+    ['GET', 'FilterView'],
   ].flatMap(([methods, names]) =>
     (names as string).split(' ').map((n) => [n, (methods as string).split(' ')] as const),
   ),
@@ -794,11 +850,18 @@ function pyDefinition(text: string, name: string): PyDefinition | null {
       last = i;
       if (close >= 0) break;
     }
+  // A generic base is named with its type arguments (`ModelViewSet[Tag]`): the class is the base.
   const bases = [
     ...new Set(
-      list
-        .split(',')
-        .map((b) => b.trim().split('.').pop() ?? '')
+      splitTopLevel(list, ',')
+        .map(
+          (b) =>
+            b
+              .trim()
+              .replace(/\[[\s\S]*\]$/, '')
+              .split('.')
+              .pop() ?? '',
+        )
         .filter((b) => /^\w+$/.test(b)),
     ),
   ];
@@ -824,12 +887,20 @@ function classBody(d: PyDefinition): { text: string; i: number; decorators: stri
   const out: { text: string; i: number; decorators: string }[] = [];
   let body = -1;
   let decorators = '';
+  // Brackets a decorator's arguments leave open: its closing line may stand at the body's
+  // indentation (`@action(\n    methods=["post"],\n)`).
+  let open = 0;
   for (let i = d.last + 1; i < d.lines.length; i++) {
     const l = d.lines[i] as string;
     if (l.trim() === '') continue;
     const own = l.length - l.trimStart().length;
     if (own <= d.indent) break;
     if (body < 0) body = own;
+    if (open > 0 && decorators !== '') {
+      decorators += ' ' + l.trim();
+      open += bracketBalance(l);
+      continue;
+    }
     if (own !== body) {
       // A decorator's arguments may run over several lines.
       if (decorators !== '') decorators += ' ' + l.trim();
@@ -838,12 +909,25 @@ function classBody(d: PyDefinition): { text: string; i: number; decorators: stri
     const t = l.trimStart();
     if (t.startsWith('@')) {
       decorators += (decorators === '' ? '' : '\n') + t;
+      open = Math.max(0, bracketBalance(t));
       continue;
     }
     out.push({ text: t, i, decorators });
     decorators = '';
   }
   return out;
+}
+
+/** How many more brackets a line opens than it closes, quoted texts left out. */
+function bracketBalance(line: string): number {
+  let n = 0;
+  for (let i = 0; i < line.length; i++) {
+    const c = line[i] as string;
+    if (c === '"' || c === "'") i = stringEnd(line, i);
+    else if (c === '(' || c === '[' || c === '{') n++;
+    else if (c === ')' || c === ']' || c === '}') n--;
+  }
+  return n;
 }
 
 /** The methods a class's `http_method_names = [...]` allows, or null when it sets none. */
@@ -1023,7 +1107,7 @@ function viewsetParts(
         const path = /\burl_path\s*=\s*r?['"]([^'"]*)['"]/.exec(args);
         parts.extra.set(fn, {
           detail: /\bdetail\s*=\s*True\b/.test(args),
-          path: path ? (path[1] as string) : fn,
+          path: path ? regexRoutePath(path[1] as string) : fn,
           methods: methods
             ? quotedWords(methods[1] as string).map((x) => x.toUpperCase())
             : ['GET'],

@@ -25,6 +25,11 @@ describe('regular-expression URL patterns as paths', () => {
     ['a non-capturing group of alternatives is a parameter', '^(?:en|de)/home/$', '<arg1>/home/'],
     ['escaped characters are themselves', String.raw`^favicon\.ico$`, 'favicon.ico'],
     [
+      'a lone dot is a dot, a quantified one a wildcard',
+      String.raw`^robots.txt$|^x/.+$`,
+      'robots.txt',
+    ],
+    [
       'a run of wildcards outside groups is one parameter',
       String.raw`^files/.*\.txt$`,
       'files/<arg1>.txt',

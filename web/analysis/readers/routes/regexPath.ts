@@ -60,7 +60,7 @@ function firstAlternative(p: string): string {
  * The path a regular expression of a URL pattern serves, as written elsewhere in the corpus:
  * "^" and "$" dropped, a named group `(?P<pk>\d+)` as `<pk>`, an unnamed one as `<arg1>`,
  * `<arg2>`… (Django hands them to the view by position), escaped characters as themselves, a
- * run of classes and wildcards outside groups as one parameter. An optional group or
+ * run of classes and quantified wildcards outside groups as one parameter, a lone "." as a dot. An optional group or
  * literal character is left out, except an optional "/", which is kept: both paths are served, and a
  * slash at the end is how Django's own patterns are called. Of alternatives at the top level
  * the first is taken.
@@ -121,9 +121,12 @@ export function regexRoutePath(pattern: string): string {
     } else if (c === '[') {
       end = classEnd(p, i);
       literal = null;
-    } else if (c === '.' || c === '$' || c === '^') literal = null;
+    } else if (c === '$' || c === '^') literal = null;
     const after = quantifierEnd(p, end);
     const q = p[end];
+    // A lone "." stands for any one character, and so for a dot too (`^favicon.ico$`, as
+    // patterns are often written); a quantified one is a wildcard.
+    if (c === '.' && after > end) literal = null;
     i = after;
     if (literal === null) {
       param(null);
