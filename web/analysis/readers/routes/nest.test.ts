@@ -41,6 +41,12 @@ describe('NestJS routes', () => {
       ['GET / @3', 'ANY /proxy/*path @5'],
     ],
     [
+      'a "/" at the end of a path is not served',
+      'src/items.controller.ts',
+      "@Controller('/items/')\nclass I {\n  @Get('/')\n  all() {}\n  @Post('batch/')\n  b() {}\n}",
+      ['GET /items @3', 'POST /items/batch @5'],
+    ],
+    [
       'a controller given as an object with path, version and host',
       'src/admin.controller.ts',
       "@Controller({\n  path: 'admin',\n  version: '2',\n  host: ':account.example.com',\n})\nclass A {\n  @Get('stats')\n  s() {}\n}",
@@ -134,6 +140,11 @@ describe('NestJS applications', () => {
     ['a constant', 'app.setGlobalPrefix(API_PREFIX);', '/rest'],
     ['an unknown name', 'app.setGlobalPrefix(prefix);', ''],
     [
+      'a name its own file binds to no text',
+      'const API_PREFIX = process.env.P;\napp.setGlobalPrefix(API_PREFIX);',
+      '',
+    ],
+    [
       'a key of a loaded settings factory',
       "app.setGlobalPrefix(config.get('http.base'));",
       '/rest/v1',
@@ -167,6 +178,16 @@ describe('NestJS applications', () => {
       { prefix: '', defaults: [] },
     ],
     ['versions in a header', 'app.enableVersioning({ type: VersioningType.HEADER });', null],
+    [
+      'a default version given by a constant with a fallback',
+      "const v = config.get('API_VERSION') || '2';\napp.enableVersioning({ type: VersioningType.URI, defaultVersion: v });",
+      { prefix: 'v', defaults: ['2'] },
+    ],
+    [
+      'a default version given by an unknown name',
+      'app.enableVersioning({ type: VersioningType.URI, defaultVersion: current });',
+      { prefix: 'v', defaults: [] },
+    ],
   ])('reads versioning: %s', (_name, entry, versioning) => {
     const files = [
       { path: 'src/main.ts', text: entry },
@@ -241,6 +262,15 @@ describe('NestJS routes trees', () => {
       'a tree given by a constant',
       "const routes: Routes = [{ path: 'v1', module: ApiModule }];\n@Module({ imports: [RouterModule.register(routes)] })\nexport class AppModule {}",
       { 'src/api/api.controller.ts': '/v1' },
+    ],
+    [
+      'a path given by a constant of the repository',
+      "import { ADMIN_PATH } from './paths';\n@Module({ imports: [RouterModule.register([{ path: ADMIN_PATH, module: AdminModule, children: [HealthModule] }])] })\nexport class AppModule {}",
+      {
+        'src/admin/admin.controller.ts': '/back-office',
+        'src/health/health.controller.ts': '/back-office',
+      },
+      [{ path: 'src/paths.ts', text: "export const ADMIN_PATH = 'back-office';" }],
     ],
     [
       'a path given by an expression says nothing for its subtree',

@@ -183,7 +183,8 @@ export function nestRoutes(text: string, constants?: ReadonlyMap<string, string>
     for (const prefix of prefixes)
       for (const path of declared.length === 0 ? [''] : declared)
         routes.push({
-          raw: { method, path: joinRoute(prefix, path), at: index },
+          // Nest serves a path without the "/" it ends in (`@Post('items/')` is `/items`).
+          raw: { method, path: joinRoute(prefix, path).replace(/(.)\/+$/, '$1'), at: index },
           end: readTo,
           controllerVersions,
         });
@@ -255,11 +256,13 @@ const topLevelParts = (body: string): string[] =>
  * (`process.env.API_PREFIX || 'api'`), or one level of names defined in the repository with
  * such a value — a settings key read through the configuration service
  * (`config.get('app.apiPrefix')` with `registerAs('app', () => ({ apiPrefix: … }))`, or the
- * read's own default) and a constant. Null when it cannot be told.
+ * read's own default) and a constant, the file `from`'s own binding of a name first. Null
+ * when it cannot be told.
  */
 function nestPrefixValue(
   expression: string,
   files: readonly { path: string; text: string }[],
+  from?: string,
 ): string | null {
   const direct = textValue(expression);
   if (direct !== null) return direct;
@@ -287,6 +290,10 @@ function nestPrefixValue(
   }
   if (!/^[A-Za-z_$][\w$]*$/.test(e)) return null;
   const constant = textConstant(e.replace(/[$]/g, '\\$'));
+  // A name the file itself binds is that binding, whatever other files bind it to.
+  const own = from === undefined ? undefined : files.find((f) => f.path === from);
+  const local = own === undefined ? null : constant.exec(stripComments(own.text, 'slash'));
+  if (local) return textValue(local[1] as string);
   let found: string | null = null;
   for (const { path, text } of files) {
     if (languageOf(path) !== 'js' || !text.includes(e)) continue;
@@ -352,7 +359,7 @@ export function nestApplications(
       const args = callArguments(clean, m.index + m[0].length - 1);
       if (args === null) continue;
       const first = firstArgument(args);
-      serving.prefix = normMountPrefix(nestPrefixValue(first, files) ?? '');
+      serving.prefix = normMountPrefix(nestPrefixValue(first, files, path) ?? '');
       const rest = args.slice(first.length);
       const list = /\bexclude\s*:\s*\[/.exec(rest);
       const close = list ? matchingClose(rest, list.index + list[0].length - 1) : -1;
@@ -371,9 +378,13 @@ export function nestApplications(
       const prefix = /\bprefix\s*:\s*(?:false\b|(['"`])([^'"`\n]*)\1)/.exec(args);
       const defaults =
         /\bdefaultVersion\s*:\s*(\[[^\]\n]*\]|(['"`])[^'"`\n]*\2|VERSION_NEUTRAL\b)/.exec(args);
+      // A default version given by a name is read as a global prefix's is (`const version =
+      // config.get('API_VERSION') || '1'`); one of no known text gives no default.
+      const named = defaults ? null : /\bdefaultVersion\s*:\s*([A-Za-z_$][\w$]*)\s*[,}]/.exec(args);
+      const version = named ? nestPrefixValue(named[1] as string, files, path) : null;
       serving.versioning = {
         prefix: prefix ? (prefix[2] ?? '') : 'v',
-        defaults: defaults ? nestVersions(defaults[1] as string) : [],
+        defaults: defaults ? nestVersions(defaults[1] as string) : version ? [version] : [],
       };
     }
     for (const dir of servedDirs(path, clean, files)) entries.push({ dir, serving });
@@ -535,8 +546,9 @@ function nestRouteTree(files: readonly { path: string; text: string }[]): TreeMo
       if (!entry.startsWith('{') || !entry.endsWith('}')) continue;
       const body = entry.slice(1, -1);
       const path = topLevelValue(body, 'path');
-      const text = path === null ? '' : textValue(path);
-      // A path given by an expression leaves the subtree's prefix unknown: it says nothing.
+      // A path given by a name is read as a global prefix's is; one given by an expression
+      // leaves the subtree's prefix unknown: it says nothing.
+      const text = path === null ? '' : nestPrefixValue(path, files, from);
       if (text === null) continue;
       const prefix = parent + normMountPrefix(text);
       const module = topLevelValue(body, 'module');
