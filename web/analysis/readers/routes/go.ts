@@ -213,7 +213,7 @@ function inDeclarationBlock(clean: string, at: number): boolean {
  */
 export function goPathValue(
   source: string,
-  constants: ReadonlyMap<string, string> | undefined,
+  constants: Names | undefined,
   basePath = false,
   nested = false,
 ): string | null {
@@ -272,7 +272,7 @@ export function goPathValue(
 const goOperand = new RegExp(operand, 'g');
 
 /** `route("/x")` of a path-building function (see `goTextConstants`), its argument a text or name. */
-function goBuiltPath(call: string, constants: ReadonlyMap<string, string> | undefined) {
+function goBuiltPath(call: string, constants: Names | undefined) {
   const m = /^([A-Za-z_][\w.]*)\(\s*("[^"\n]*"|[A-Za-z_][\w.]*)\s*\)$/.exec(call);
   if (!m) return null;
   const name = m[1] as string;
@@ -290,15 +290,49 @@ function goBuiltPath(call: string, constants: ReadonlyMap<string, string> | unde
  * The text a name stands for; a constant kept as an expression is read with texts and plain
  * constants only, so one level of names is followed (`nested`: already inside one).
  */
-function goNameValue(
-  name: string,
-  constants: ReadonlyMap<string, string> | undefined,
-  nested = false,
-): string | null {
+function goNameValue(name: string, constants: Names | undefined, nested = false): string | null {
   if (!/^[A-Za-z_][\w.]*$/.test(name)) return null;
   const v = constants?.get(name.slice(name.lastIndexOf('.') + 1));
   if (v === undefined || !v.startsWith(EXPRESSION)) return v ?? null;
   return nested ? null : goPathValue(v.slice(EXPRESSION.length), constants, false, true);
+}
+
+/** The texts names stand for, as `goPathValue` reads them. */
+interface Names {
+  get(name: string): string | undefined;
+}
+
+const goLocalText = /^[ \t]*([A-Za-z_]\w*)[ \t]*:=[ \t]*"([^"\n]*)"[ \t]*$/gm;
+
+/**
+ * A file's and the repository's names, and the texts the function being read sets its own
+ * variables to (`prefix := "/api/v1"`) where it sets them once: those stand for the text in
+ * the function, ahead of the constants.
+ */
+class FunctionNames implements Names {
+  private locals = new Map<string, string>();
+  private within: GoFunction | null = null;
+  constructor(
+    private readonly outer: ReadonlyMap<string, string>,
+    private readonly clean: string,
+  ) {}
+  get(name: string): string | undefined {
+    return this.locals.get(name) ?? this.outer.get(name);
+  }
+  /** Reads the variables of the function at an offset (null: outside every function). */
+  enter(fn: GoFunction | null): void {
+    if (fn === this.within) return;
+    this.within = fn;
+    this.locals = new Map();
+    if (fn === null) return;
+    const body = this.clean.slice(fn.start, fn.end);
+    if (!body.includes(':=')) return;
+    for (const m of body.matchAll(goLocalText)) {
+      const n = m[1] as string;
+      const sets = body.match(new RegExp(String.raw`(?:^|[^\w.])${n}\s*(?::=|\+=|=(?!=))`, 'g'));
+      if (sets?.length === 1) this.locals.set(n, m[2] as string);
+    }
+  }
 }
 
 /** Method and path of a net/http pattern `[METHOD ][HOST]/path`, or null when none. */
@@ -442,7 +476,10 @@ export function goRoutes(
 ): Raw[] {
   if (exampleFolder.test(path) && goProgram.test(text)) return [];
   const own = goTextConstants(text);
-  const names = constants === undefined ? own : new Map([...constants, ...own]);
+  const names = new FunctionNames(
+    constants === undefined ? own : new Map([...constants, ...own]),
+    text,
+  );
   const value = (source: string) => goPathValue(source, names);
   const prefixValue = (source: string) => goPathValue(source, names, true);
   const out: Raw[] = [];
@@ -492,6 +529,7 @@ export function goRoutes(
     if (e.kind !== 'handle' && e.kind !== 'chiMountVar') continue;
     const fn = fnAt(e.at);
     if (fn === null) continue;
+    names.enter(fn);
     let routers = routersOf.get(fn);
     if (routers === undefined) routersOf.set(fn, (routers = functionRouters(text, fn)));
     let found: { prefix: string; router?: string } | null = null;
@@ -517,6 +555,7 @@ export function goRoutes(
       gorillaSubs.clear();
       // A gorilla/mux router the function is given or makes joins as texts too.
       const fn = functionAt.get(e.at);
+      names.enter(fn ?? null);
       if (fn !== undefined) for (const r of gorillaRouters(text, fn)) gorillaSubs.add(r);
       for (const [name, prefix] of mountedVars.get(e.at) ?? []) prefixes.set(name, prefix);
       continue;
@@ -739,7 +778,10 @@ export function goMounts(
   const out: RouteMount[] = [];
   const imports = goImports(clean);
   const own = goTextConstants(clean);
-  const names = constants === undefined ? own : new Map([...constants, ...own]);
+  const names = new FunctionNames(
+    constants === undefined ? own : new Map([...constants, ...own]),
+    clean,
+  );
   const value = (source: string) => goPathValue(source, names, true);
   const functions = goFunctions(clean);
   let fi = -1;
@@ -789,6 +831,7 @@ export function goMounts(
     if (e.kind === 'func') {
       while (fi + 1 < functions.length && functions[fi + 1]!.start <= e.at) fi++;
       fn = fi >= 0 && functions[fi]!.start === e.at ? functions[fi]! : null;
+      names.enter(fn);
       routers.clear();
       if (fn !== null) {
         for (const p of routerParams(fn.params)) routers.add(p);
