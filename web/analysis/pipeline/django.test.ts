@@ -597,6 +597,40 @@ const cases: [string, Repo, string[]][] = [
     },
     ['GET /schema/ shop/urls.py:5', 'GET /redoc/ shop/urls.py:6', 'GET /find/ shop/urls.py:7'],
   ],
+  [
+    'a URL module included as an imported module, and patterns written with constants, unknown names left out',
+    {
+      ...manage,
+      'site/urls.py': lines(
+        'from django.urls import include, path',
+        'from shop import urls as shop_urls',
+        'from shop import views',
+        'from site.settings import API_PREFIX',
+        "VERSION = 'v2'",
+        "local = [path('help/', views.page)]",
+        'urlpatterns = [',
+        "    path('shop/', include(shop_urls)),",
+        "    path('local/', include(local)),",
+        "    path(f'{API_PREFIX}/{VERSION}/items/', views.page),",
+        "    path(API_PREFIX + '/ping/', views.page),",
+        "    path(UNKNOWN + '/x/', views.page),",
+        ']',
+      ),
+      'site/settings.py': 'API_PREFIX = "api"\n',
+      'shop/urls.py': lines(
+        'from django.urls import path',
+        'from . import views',
+        "urlpatterns = [path('cart/', views.page)]",
+      ),
+      'shop/views.py': 'def page(request): ...\n',
+    },
+    [
+      'ANY /shop/cart/ shop/urls.py:3',
+      'ANY /local/help/ site/urls.py:6',
+      'ANY /api/v2/items/ site/urls.py:10',
+      'ANY /api/ping/ site/urls.py:11',
+    ],
+  ],
 ];
 
 describe('Django and REST framework routes', () => {

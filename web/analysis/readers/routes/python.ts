@@ -443,6 +443,64 @@ export function pythonBoundAttribute(
   return m ? { owner: m[1] as string, attr: m[2] as string } : null;
 }
 
+// A URL's pattern written as an expression: names, f-strings and sums of them with texts.
+const urlExpression =
+  /(re_?path|url|path)\(\s*((?:[fF][rR]?|[rR][fF])(['"])[^'"\n]*\3|[A-Za-z_][\w.]*(?:\s*\+\s*(?:[rRuU]?(['"])[^'"\n]*\4|[A-Za-z_][\w.]*))*)\s*,/;
+
+/**
+ * The URLs of a URL list text: where each call starts, where its pattern ends, and the path
+ * the pattern serves. A pattern written as an expression of the repository's text constants
+ * (`path(f"{API_PREFIX}items/", …)`, `path(BASE + "items/", …)`) is read when every name in it
+ * is known, and left out otherwise: a part of it would be another path.
+ */
+function urlCalls(
+  text: string,
+  constants?: ReadonlyMap<string, string>,
+): { index: number; end: number; route: string }[] {
+  const out: { index: number; end: number; route: string }[] = [];
+  for (const { index, m } of scan(text, urlStart, urlPattern, {
+    before: wordStart,
+    window: Infinity,
+  }))
+    out.push({ index, end: index + m[0].length, route: urlPath(m[1], m[3]) });
+  if (constants === undefined || constants.size === 0) return out;
+  for (const { index, m } of scan(text, urlStart, urlExpression, {
+    before: wordStart,
+    window: 400,
+  })) {
+    const value = textValue(m[2] as string, constants);
+    if (value === null) continue;
+    // The end of the pattern: before the "," that follows it.
+    out.push({ index, end: index + m[0].length - 1, route: urlPath(m[1], value) });
+  }
+  return out.sort((a, b) => a.index - b.index);
+}
+
+/** The text a Python expression of texts, f-strings and constants' names makes, or null. */
+function textValue(expr: string, constants: ReadonlyMap<string, string>): string | null {
+  let out = '';
+  for (const term of splitTopLevel(expr, '+')) {
+    const t = term.trim();
+    const text = literal(t);
+    if (text !== null) {
+      out += text;
+      continue;
+    }
+    const f = /^(?:[fF][rR]?|[rR][fF])(['"])([^'"\n]*)\1$/.exec(t);
+    const pieces = f ? (f[2] as string).split(/(\{[^{}]*\})/) : [`{${t}}`];
+    for (const piece of pieces) {
+      if (!piece.startsWith('{')) {
+        out += piece;
+        continue;
+      }
+      const value = nameValue(piece.slice(1, -1), constants);
+      if (value === null) return null;
+      out += value;
+    }
+  }
+  return out;
+}
+
 // A module's URL list: what Django reads from a URL configuration, whatever the file is named.
 const urlListBound = /^urlpatterns[ \t]*(?::[^=\n]*)?\+?=/m;
 
@@ -512,19 +570,13 @@ export function pythonRoutes(
   if (isUrlConf(path, text)) {
     const includes: { after: number; prefix: string }[] = [];
     const found: RouterRaw[] = [];
-    for (const { index, m } of scan(text, urlStart, urlPattern, {
-      before: wordStart,
-      window: Infinity,
-    })) {
-      const after = text.slice(index + m[0].length, index + m[0].length + 40);
+    for (const { index, end, route } of urlCalls(text, constants)) {
+      const after = text.slice(end, end + 40);
       if (/^\s*,?\s*include\(/.test(after)) {
-        includes.push({ after: index + m[0].length, prefix: urlPath(m[1], m[3]) });
+        includes.push({ after: end, prefix: route });
         continue;
       }
-      const route = urlPath(m[1], m[3]);
-      const view = urlView.exec(
-        unwrapped(text.slice(index + m[0].length, index + m[0].length + 300)),
-      );
+      const view = urlView.exec(unwrapped(text.slice(end, end + 300)));
       const given = view?.[2] !== undefined ? quotedWords(view[2]) : [];
       // `as_view({'get': 'list'})` names the methods itself; else the view decides them.
       if (given.length > 0)
@@ -683,6 +735,35 @@ export function pythonMounts(clean: string, line: (at: number) => number): Route
     });
   }
   if (clean.includes('.urls')) out.push(...routerMounts(clean, line));
+  if (clean.includes('nclude(')) out.push(...moduleMounts(clean, line));
+  return out;
+}
+
+const includedName =
+  /(re_path|path|url)\(\s*[rRuU]?(['"])((?:\\.|(?!\2)[^\\\n])*)\2\s*,\s*include\(\s*(?:\(\s*)?([A-Za-z_]\w*)\s*[,)]/;
+
+/**
+ * The URL modules a text includes as imported modules (`from shop import urls as shop_urls`,
+ * then `path("shop/", include(shop_urls))`); a name the text binds to a list of its own is
+ * that list, read where it is.
+ */
+function moduleMounts(clean: string, line: (at: number) => number): RouteMount[] {
+  const lists = new Set([...clean.matchAll(boundList)].map((b) => b[1] as string));
+  const out: RouteMount[] = [];
+  for (const { index, m } of scan(clean, includeStart, includedName, {
+    before: wordStart,
+    window: 2000,
+  })) {
+    const name = m[4] as string;
+    if (lists.has(name)) continue;
+    out.push({
+      prefix: normMountPrefix(urlPath(m[1], m[3])),
+      line: line(index),
+      name,
+      spec: null,
+      func: '',
+    });
+  }
   return out;
 }
 
