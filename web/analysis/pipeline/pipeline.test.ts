@@ -1351,6 +1351,53 @@ const layouts: [string, Repo, string[]][] = [
       'GET /api/v1/users/search src/main/java/com/x/web/UserController.java:7',
     ],
   ],
+  [
+    'Spring interfaces of mappings served under the class path of the controller implementing them, in Java and Kotlin',
+    {
+      'src/main/java/com/x/api/PetApi.java': [
+        'public interface PetApi {',
+        '  @GetMapping("/pets/{id}")',
+        '  Pet one(@PathVariable long id);',
+        '  @RequestMapping(value = "/pets", method = RequestMethod.POST)',
+        '  Pet add(Pet pet);',
+        '}',
+      ].join('\n'),
+      'src/main/java/com/x/web/PetController.java': [
+        '@RestController',
+        '@RequestMapping("/api")',
+        '// class Legacy implements StoreApi {',
+        'public class PetController extends Base<Pet> implements PetApi, Serializable {',
+        '  public Pet one(long id) { return null; }',
+        '}',
+      ].join('\n'),
+      'src/main/kotlin/com/x/api/StoreApi.kt': [
+        'interface StoreApi {',
+        '    @GetMapping("/orders")',
+        '    fun orders(): List<Order>',
+        '}',
+      ].join('\n'),
+      'src/main/kotlin/com/x/web/StoreController.kt': [
+        '@RestController',
+        '@RequestMapping("/store")',
+        'class StoreController(private val service: StoreService) : StoreApi {',
+        '    override fun orders() = service.all()',
+        '}',
+      ].join('\n'),
+      'src/main/java/com/x/api/TagApi.java': [
+        '@RequestMapping("/tags")',
+        'public interface TagApi {',
+        '  @GetMapping',
+        '  List<Tag> all();',
+        '}',
+      ].join('\n'),
+    },
+    [
+      'GET /api/pets/{id} src/main/java/com/x/api/PetApi.java:2',
+      'POST /api/pets src/main/java/com/x/api/PetApi.java:4',
+      'GET /tags src/main/java/com/x/api/TagApi.java:3',
+      'GET /store/orders src/main/kotlin/com/x/api/StoreApi.kt:2',
+    ],
+  ],
 ];
 
 describe('endpoints of framework layouts', () => {

@@ -45,7 +45,11 @@ import {
 } from '../readers/routes/nest';
 import { filePrefixes } from '../readers/routes/php';
 import { deviseModules, railsEnginePrefixes, type DeviseModel } from '../readers/routes/ruby';
-import { springPathConstants, springServedPaths } from '../readers/routes/jvm';
+import {
+  springInterfacePrefixes,
+  springPathConstants,
+  springServedPaths,
+} from '../readers/routes/jvm';
 import {
   prefixOf,
   pythonBoundAttribute,
@@ -238,7 +242,7 @@ function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFo
     : undefined;
   const jvmSources = sourcePaths
     .filter((path) => languageOf(path) === 'jvm')
-    .map((path) => ({ path, text: analysed[path]! }));
+    .map((path) => ({ path, text: stripComments(analysed[path]!, 'slash') }));
   // Spring mapping paths may name text constants of other classes.
   const jvmConstants = jvmSources.some((f) => f.text.includes('Mapping'))
     ? guard(() => springPathConstants(jvmSources), new Map<string, string>())
@@ -411,6 +415,12 @@ function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFo
     (p) => languageOf(p) === 'jvm' && (routes.get(p) ?? []).length > 0,
   );
   if (jvmRouted.length > 0) {
+    // An interface's mappings come under the class path of the controller implementing it.
+    const implemented = guard(
+      () => springInterfacePrefixes(jvmSources, jvmConstants),
+      new Map<string, string>(),
+    );
+    for (const [file, prefix] of implemented) putUnder(file, prefix, true);
     const settings = Object.keys(analysed)
       .filter((p) => /(?:^|\/)application(?:-[\w.-]+)?\.(?:properties|ya?ml)$/.test(p))
       .map((p) => ({ path: p, text: analysed[p]! }));

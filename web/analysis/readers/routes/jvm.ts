@@ -158,8 +158,24 @@ const springMapping =
   /@(RequestMapping|GetMapping|PostMapping|PutMapping|PatchMapping|DeleteMapping)/;
 
 export function springRoutes(text: string, constants?: ReadonlyMap<string, string>): Raw[] {
-  if (!/Mapping\b/.test(text)) return [];
+  return readSpring(text, constants).routes;
+}
+
+/** The paths of a file's first class-level `@RequestMapping`, or null when it has none. */
+export function springTypePaths(
+  text: string,
+  constants?: ReadonlyMap<string, string>,
+): string[] | null {
+  return readSpring(text, constants).typePaths;
+}
+
+function readSpring(
+  text: string,
+  constants?: ReadonlyMap<string, string>,
+): { routes: Raw[]; typePaths: string[] | null } {
   const out: Raw[] = [];
+  let typePaths: string[] | null = null;
+  if (!/Mapping\b/.test(text)) return { routes: out, typePaths };
   // A name is the file's own constant first, then the repository's (by type, then bare).
   let own: Map<string, string> | null = null;
   const named: ConstantOf = (name) => {
@@ -184,6 +200,7 @@ export function springRoutes(text: string, constants?: ReadonlyMap<string, strin
     if (kind === 'RequestMapping' && beginsType(text.slice(readTo, readTo + 300))) {
       // A class path not wholly known keeps its known tail: shorter than the true one.
       prefixes = given.map((p) => p.path);
+      typePaths ??= prefixes;
       continue;
     }
     // A method's path not wholly known is no route: under its class it would be another path.
@@ -203,7 +220,7 @@ export function springRoutes(text: string, constants?: ReadonlyMap<string, strin
     const method = kind.replace('Mapping', '').toUpperCase();
     for (const path of full) out.push({ method, path, at: index });
   }
-  return out;
+  return { routes: out, typePaths };
 }
 
 /** A Spring Boot settings file: application.properties or application.yml, or a profile's. */
@@ -314,6 +331,51 @@ export function springServedPaths(
     if (springServedKeys.some((k) => values.has(k) && values.get(k) === undefined)) continue;
     const served = springServedKeys.reduce((p, k) => p + normMountPrefix(values.get(k) ?? ''), '');
     if (served !== '') out.set(root, served);
+  }
+  return out;
+}
+
+// The types a class implements: Java's `implements A, B`, Kotlin's `class C(…) : A, B`.
+const javaImplements =
+  /\bclass\s+\w+(?:<[^<>{]*>)?(?:\s+extends\s+[\w.]+(?:<[^<>{]*>)?)?\s+implements\s+([\w\s,.<>]+?)\s*\{/g;
+const kotlinSupertypes = /\bclass\s+\w+(?:\s*\([^(){}]*\))?\s*:\s*([\w\s,.<>()]+?)\s*\{/g;
+const mappedInterface = /\binterface\s+(\w+)/;
+
+/**
+ * The path each interface of mappings serves under in the class that implements it: an
+ * interface with no class-level mapping of its own, implemented by a controller that has one
+ * (`@RequestMapping("/api") class PetController implements PetApi`), serves its methods'
+ * mappings under the controller's path, as Spring reads the mappings of both together. With
+ * several such controllers, the first one's first path.
+ */
+export function springInterfacePrefixes(
+  files: readonly { path: string; text: string }[],
+  constants?: ReadonlyMap<string, string>,
+): Map<string, string> {
+  const interfaces = new Map<string, string>();
+  const implementedUnder = new Map<string, string>();
+  for (const { path, text } of files) {
+    if (!/Mapping\b/.test(text)) continue;
+    const declared = mappedInterface.exec(text);
+    const read = readSpring(text, constants);
+    if (declared && !/\bclass\s+\w+/.test(text)) {
+      if (read.typePaths === null && read.routes.length > 0)
+        interfaces.set(declared[1] as string, path);
+      continue;
+    }
+    const paths = read.typePaths;
+    if (paths === null || paths[0] === undefined || paths[0] === '') continue;
+    const supertypes = [...text.matchAll(javaImplements), ...text.matchAll(kotlinSupertypes)];
+    for (const m of supertypes)
+      for (const part of splitTopLevel((m[1] as string).replace(/<[^<>]*>/g, ''))) {
+        const name = part.trim().replace(/\(.*$/, '').split('.').pop() ?? '';
+        if (name !== '' && !implementedUnder.has(name)) implementedUnder.set(name, paths[0]);
+      }
+  }
+  const out = new Map<string, string>();
+  for (const [name, file] of interfaces) {
+    const prefix = implementedUnder.get(name);
+    if (prefix !== undefined) out.set(file, prefix);
   }
   return out;
 }

@@ -121,12 +121,16 @@ describe('Laravel routes', () => {
         'Route::controller(HomeController::class)->group(function () {',
         "    Route::get('/about', 'about');",
         '});',
+        "Route::middleware(config('panel.middleware', ['web']))->prefix('panel')->group(function () {",
+        "    Route::get('/', [PanelController::class, 'index']);",
+        '});',
       ].join('\n'),
       [
         'GET /admin/orders/{id} @4',
         'POST /admin/orders @5',
         'GET /account/settings @12',
         'GET /about @15',
+        'GET /panel @18',
       ],
     ],
   ])('%s', (_name, path, text, expected) => expect(routes(path, text)).toEqual(expected));

@@ -32,10 +32,13 @@ const phpResources = /Route::(resources|apiResources)\(\s*\[([^\]]*)\]([^;]*)/;
 // A group's callback: `function () {`, `static function () use ($x): void {`.
 const groupCallback =
   '(?:static\\s+)?function\\s*\\([^)]*\\)\\s*(?:use\\s*\\([^)]*\\)\\s*)?(?::\\s*\\??\\w+\\s*)?\\{';
+// The arguments of an attribute in a group's chain, calls one level deep among them
+// (`middleware(config('admin.middleware'))`).
+const chainArguments = '(?:[^()\\n]|\\([^()\\n]*\\))*';
 const phpGroupStart = /Route::group/g;
 const phpGroup = new RegExp(`Route::group\\(\\s*\\[([^;]*?)\\]\\s*,\\s*${groupCallback}`);
 const phpPrefixGroup = new RegExp(
-  `Route::(?:\\w+\\([^()\\n]*\\)\\s*->\\s*)*prefix\\(\\s*(['"])([^'"\\n]*)\\1\\s*\\)(?:\\s*->\\s*\\w+\\([^()\\n]*\\))*\\s*->\\s*group\\(\\s*${groupCallback}`,
+  `Route::(?:\\w+\\(${chainArguments}\\)\\s*->\\s*)*prefix\\(\\s*(['"])([^'"\\n]*)\\1\\s*\\)(?:\\s*->\\s*\\w+\\(${chainArguments}\\))*\\s*->\\s*group\\(\\s*${groupCallback}`,
 );
 
 const resourceOptions = {
