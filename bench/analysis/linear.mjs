@@ -123,4 +123,32 @@ for (const n of stripSizes) {
   );
 }
 linear("comments and strings", stripSizes, stripTimes);
+console.log(
+  "Python strings and comments blanked and a handler's body cut, hostile texts of n units (f-strings nesting expressions that never close, triple quotes, lines continued in open brackets), against one search for the characters the pass stops at:",
+);
+const pySizes = [2000, 4000, 8000];
+const pyTimes = [];
+for (const n of pySizes) {
+  const text = [
+    "def f():",
+    `    x = ${"f\"{f'{(".repeat(n)}`,
+    "'''a\n".repeat(n),
+    "    y = (\\\n#)\n".repeat(n),
+  ].join("\n");
+  const ours = perCall(() => {
+    const t = text + String(fresh++);
+    mod.pythonCode(t);
+    mod.bodyAt("py", t, 0);
+  });
+  pyTimes.push(ours);
+  const stops = /[#'"\n]/g;
+  const floor = time(() => {
+    stops.lastIndex = 0;
+    while (stops.test(text));
+  }, 3);
+  console.log(
+    `  n=${n} (${text.length} chars): ours ${ours.toFixed(3)} ms, search ${floor.toFixed(3)} ms, ratio ${(ours / floor).toFixed(2)}`,
+  );
+}
+linear("Python strings and bodies", pySizes, pyTimes);
 process.exit(missed ? 1 : 0);
