@@ -82,6 +82,27 @@ describe('Express routes', () => {
       ['GET /x/y @2', 'GET /v2/a @4', 'POST /v2/b @5', 'DELETE /api/in/:id @8'],
     ],
     [
+      'HEAD routes, a CORS preflight handler no route, and route calls given type arguments',
+      'server/routes.ts',
+      [
+        'const router = Router();',
+        "app.head('/status', ok);",
+        "app.options('/items', cors());",
+        "router.get<{ id: string }>('/users/:id', one);",
+        "router.post<unknown, Reply, Body>(\n  '/users',\n  add,\n);",
+        "router.get<Map<string, number>>('/stats', stats);",
+        "router.put<\n  { id: string; status: string },\n  Reply\n>('/items/:id/:status', change);",
+        "const value = config.get<string>('key');",
+      ].join('\n'),
+      [
+        'HEAD /status @2',
+        'GET /users/:id @4',
+        'POST /users @5',
+        'GET /stats @9',
+        'PUT /items/:id/:status @10',
+      ],
+    ],
+    [
       'routers with merged parameters and all()',
       'routes/posts.js',
       "const router = express.Router({ mergeParams: true });\nrouter.all('/:postId', load);\nrouter.get('/', list);",

@@ -26,11 +26,11 @@ const receiverWithApi =
   /^(?:[\w$]*(?:[Rr]outer|[Rr]outes?|[Aa]pp|[Ss]erver|[Aa]pi)|r|fastify|hono|koa)$/;
 const receiverPlain = /^(?:[\w$]*(?:[Rr]outer|[Rr]outes?|[Aa]pp|[Ss]erver)|r|fastify|hono|koa)$/;
 
-const methodCallStart = /\.(?:get|post|put|patch|delete|all)\(/g;
+const methodCallStart = /\.(?:get|post|put|patch|delete|head|all)[(<]/g;
 // A route call has a handler after its path or array of paths: `app.get('title')` reads a
-// setting.
+// setting. TypeScript may give the call type arguments (`router.get<{ id: string }>(…)`).
 const methodCall =
-  /\.(get|post|put|patch|delete|all)\(\s*(?:(['"`])([^'"`\n]*)\2|(\[\s*(?:(['"`])[^'"`\n]*\5\s*,?\s*)+\]))\s*,/;
+  /\.(get|post|put|patch|delete|head|all)(?:<[^()]{0,400}?>)?\(\s*(?:(['"`])([^'"`\n]*)\2|(\[\s*(?:(['"`])[^'"`\n]*\5\s*,?\s*)+\]))\s*,/;
 
 // What makes a new application or router, written as the callee of a call.
 const routerMaker = /^(?:express\s*\.\s*Router|Router|express|fastify|Fastify|Hono|Koa|KoaRouter)$/;
@@ -440,7 +440,7 @@ function localRouterPrefixes(
 
 const routeChainStart = /\.route\(/g;
 const routeChain = /\.route\(\s*(['"`])([^'"`\n]*)\1\s*\)/;
-const chainedMethod = /\s*\.(get|post|put|patch|delete|all)\(/y;
+const chainedMethod = /\s*\.(get|post|put|patch|delete|head|all)\(/y;
 
 export function callRoutes(text: string): Raw[] {
   // Whether an "...Api" receiver counts depends on server hints in the file: looked for only
