@@ -522,6 +522,7 @@ export function goRoutes(
     return f !== undefined && f.start <= at ? f : null;
   };
   const functionAt = new Map(functions.map((f) => [f.start, f]));
+  const fields = fieldRouters(events, prefixValue);
   const mountedVars = new Map<number, Map<string, string>>();
   const mountLines = new Set<number>();
   const routersOf = new Map<GoFunction, Set<string>>();
@@ -557,6 +558,7 @@ export function goRoutes(
       const fn = functionAt.get(e.at);
       names.enter(fn ?? null);
       if (fn !== undefined) for (const r of gorillaRouters(text, fn)) gorillaSubs.add(r);
+      for (const [name, prefix] of fields) prefixes.set(name, prefix);
       for (const [name, prefix] of mountedVars.get(e.at) ?? []) prefixes.set(name, prefix);
       continue;
     }
@@ -663,6 +665,48 @@ export function goRoutes(
         );
       }
     }
+  }
+  return out;
+}
+
+/**
+ * Groups and sub-routers the file keeps in a field (`s.api = s.router.Group("/api")`,
+ * `s.v2 = s.router.PathPrefix("/v2").Subrouter()`), set once in the file on a field router
+ * (itself such a field, one level, or the root): their prefixes, for the routes other methods
+ * declare on them. A field set twice, or on a router of a function's own, is left unknown.
+ */
+function fieldRouters(
+  events: readonly GoEvent[],
+  prefixValue: (source: string) => string | null,
+): Map<string, string | null> {
+  const sets = new Map<string, { base: string; prefix: string | null }[]>();
+  for (const e of events) {
+    if (e.kind !== 'group' && e.kind !== 'gorillaSub') continue;
+    const target = e.m[1] as string;
+    if (!target.includes('.')) continue;
+    const group = e.kind === 'group';
+    const base = group ? (e.m[2] as string) : gorillaRouter(e.m[2] as string);
+    const p = group
+      ? prefixValue(e.m[3] as string)
+      : gorillaSubPrefix(e.m[3] as string, '', prefixValue);
+    const own = p !== null && (validGoPath(p) || ginRelativePath.test(p)) ? p : null;
+    sets.set(target, [...(sets.get(target) ?? []), { base, prefix: own }]);
+  }
+  const out = new Map<string, string | null>();
+  for (const [target, list] of sets) {
+    const only = list.length === 1 ? list[0]! : null;
+    if (only === null || !only.base.includes('.')) {
+      out.set(target, null);
+      continue;
+    }
+    const outer = sets.get(only.base);
+    const base =
+      outer === undefined
+        ? ''
+        : outer.length === 1 && !sets.has(outer[0]!.base)
+          ? outer[0]!.prefix
+          : null;
+    out.set(target, base === null || only.prefix === null ? null : joinServed(base, only.prefix));
   }
   return out;
 }
