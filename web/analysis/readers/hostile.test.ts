@@ -101,6 +101,13 @@ const hostile: [string, string][] = [
   ['routes trees', fill("RouterModule.register([{ path: 'a', module: AModule, children: [")],
   ['modules', fill('@Module({ controllers: [AController] }) export class AModule {} ')],
   ['re-exports', fill("export { a as b } from './c'; module.exports = { a, b: c }; ")],
+  ['unclosed import braces', fill('import AModule, { A, ')],
+  [
+    'modules imported by default and re-exported',
+    fill(
+      "import AModule from './a'; export * from './a'; @Module({ imports: [AModule], controllers: [AController] }) export default class BModule {} ",
+    ),
+  ],
   ['unclosed import brackets', fill('from a import (\n    A,')],
   ['class heads over lines', fill('class A(\n    B,\nclass B(\n    A,\n')],
   [
@@ -162,7 +169,12 @@ const readers: [string, Reader, string[]][] = [
         { path: p, text: t },
         { path: 'a.controller.ts', text: t },
       ];
-      return [nestModulePrefixes(files), nestUnservedControllers(files)];
+      const resolver = makeResolver([p, 'a.controller.ts', 'a.ts'], {});
+      const resolve = (importer: string, spec: string) => {
+        const r = resolver(importer, spec);
+        return r !== null && 'file' in r ? r.file : null;
+      };
+      return [nestModulePrefixes(files, resolve), nestUnservedControllers(files, resolve)];
     },
     ['app.module.ts'],
   ],

@@ -608,9 +608,10 @@ function namedList(
 /** The file an import specifier names, as the repository's import rules resolve it. */
 export type NestResolve = (importer: string, spec: string) => string | null;
 
+// Braced lists stop at any brace, so an unclosed one is read once, not once per import.
 const importClause =
-  /\bimport\s+(?:type\s+)?(?:([A-Za-z_$][\w$]*)\s*,?\s*)?(?:\{([^}]*)\})?\s*from\s*(['"])([^'"\n]+)\3/g;
-const reExport = /\bexport\s+(?:\*|\{([^}]*)\})\s*from\s*(['"])([^'"\n]+)\2/g;
+  /\bimport\s+(?:type\s+)?(?:([A-Za-z_$][\w$]*)\s*,?\s*)?(?:\{([^{}]*)\})?\s*from\s*(['"])([^'"\n]+)\3/g;
+const reExport = /\bexport\s+(?:\*|\{([^{}]*)\})\s*from\s*(['"])([^'"\n]+)\2/g;
 
 /** Whether a braced import or export list binds `name` (`{ A, B as name }`). */
 const bindsName = (list: string, name: string): boolean =>
@@ -619,49 +620,69 @@ const bindsName = (list: string, name: string): boolean =>
     return (words[words.length - 1] as string).trim() === name;
   });
 
+/** Finds the file declaring a class as a file sees it; see `classFinder`. */
+type ClassFinder = (from: string, name: string, decorator: string) => string | null;
+
 /**
  * The file declaring the class `name` under the decorator as `from` sees it: `from` itself, or
  * the file its import of that name reaches, through a few re-exports (`export * from
  * './users'`). Where no import of the name is read or followed to a declaration, the one file
  * of the repository declaring a class of that name; null when there is none or more than one.
+ * Each file's text is cleaned and its imports read once, and each answer found once.
  */
-function classFileFrom(
+function classFinder(
   files: readonly { path: string; text: string }[],
-  byPath: ReadonlyMap<string, string>,
   resolve: NestResolve | undefined,
-  from: string,
-  name: string,
-  decorator: string,
-): string | null {
-  const declared = new RegExp(`\\bclass\\s+${name.replace(/[$]/g, '\\$')}\\b`);
-  const declares = (path: string) => {
-    const text = byPath.get(path);
-    return text !== undefined && text.includes(decorator) && declared.test(text);
+): ClassFinder {
+  const byPath = new Map(files.map((f) => [f.path, f.text]));
+  const cleaned = new Map<string, string>();
+  const clean = (path: string) => {
+    let text = cleaned.get(path);
+    if (text === undefined)
+      cleaned.set(path, (text = stripComments(byPath.get(path) ?? '', 'slash')));
+    return text;
   };
-  if (declares(from)) return from;
-  if (resolve !== undefined) {
-    const own = stripComments(byPath.get(from) ?? '', 'slash');
-    for (const m of own.matchAll(importClause)) {
-      if (m[1] !== name && (m[2] === undefined || !bindsName(m[2], name))) continue;
-      let file = resolve(from, m[4] as string);
-      for (let depth = 0; file !== null && depth < 4; depth++) {
-        if (declares(file)) return file;
-        let next: string | null = null;
-        const text = stripComments(byPath.get(file) ?? '', 'slash');
-        for (const x of text.matchAll(reExport)) {
-          if (x[1] !== undefined && !bindsName(x[1], name)) continue;
-          const target = resolve(file, x[3] as string);
-          if (target !== null && (x[1] !== undefined || declares(target))) {
-            next = target;
-            break;
-          }
+  const imports = new Map<string, RegExpMatchArray[]>();
+  const importsOf = (path: string) => {
+    let found = imports.get(path);
+    if (found === undefined) imports.set(path, (found = [...clean(path).matchAll(importClause)]));
+    return found;
+  };
+  const known = new Map<string, string | null>();
+  return (from, name, decorator) => {
+    const key = `${from}\n${name}\n${decorator}`;
+    if (!known.has(key)) known.set(key, find(from, name, decorator));
+    return known.get(key) as string | null;
+  };
+  function find(from: string, name: string, decorator: string): string | null {
+    const declared = new RegExp(`\\bclass\\s+${name.replace(/[$]/g, '\\$')}\\b`);
+    const declares = (path: string) => {
+      const text = byPath.get(path);
+      return text !== undefined && text.includes(decorator) && declared.test(text);
+    };
+    if (declares(from)) return from;
+    const m =
+      resolve === undefined
+        ? undefined
+        : importsOf(from).find(
+            (m) => m[1] === name || (m[2] !== undefined && bindsName(m[2], name)),
+          );
+    let file = m === undefined ? null : resolve!(from, m[4] as string);
+    for (let depth = 0; file !== null && depth < 4; depth++) {
+      if (declares(file)) return file;
+      let next: string | null = null;
+      for (const x of clean(file).matchAll(reExport)) {
+        if (x[1] !== undefined && !bindsName(x[1], name)) continue;
+        const target = resolve!(file, x[3] as string);
+        if (target !== null && (x[1] !== undefined || declares(target))) {
+          next = target;
+          break;
         }
-        file = next;
       }
-      break;
+      file = next;
     }
+    return classFile(files, name, decorator);
   }
-  return classFile(files, name, decorator);
 }
 
 /** The one file of the list that declares a class of this name under the decorator, or null. */
@@ -694,11 +715,12 @@ export function nestModulePrefixes(
   if (!files.some((f) => f.text.includes('RouterModule'))) return out;
   const tree = nestRouteTree(files);
   const byPath = new Map(files.map((f) => [f.path, f.text]));
+  const classFileFrom = classFinder(files, resolve);
   const conflicting = new Set<string>();
   const given = new Set<string>();
   for (const { module, prefix, from } of tree) {
     if (prefix === '') continue;
-    const file = classFileFrom(files, byPath, resolve, from, module, '@Module');
+    const file = classFileFrom(from, module, '@Module');
     // A module the tree names twice keeps the first prefix, as the router module does.
     if (file === null || given.has(`${file}\n${module}`)) continue;
     given.add(`${file}\n${module}`);
@@ -706,7 +728,7 @@ export function nestModulePrefixes(
       stripComments(byPath.get(file) ?? '', 'slash'),
       module,
     )) {
-      const target = classFileFrom(files, byPath, resolve, file, controller, '@Controller');
+      const target = classFileFrom(file, controller, '@Controller');
       if (target === null) continue;
       if (out.has(target) && out.get(target) !== prefix) conflicting.add(target);
       out.set(target, prefix);
@@ -769,7 +791,7 @@ export function nestUnservedControllers(
     }
   }
   if (!modules.some((m) => m.controllers.length > 0)) return out;
-  const byPath = new Map(files.map((f) => [f.path, f.text]));
+  const classFileFrom = classFinder(files, resolve);
   const byName = new Map<string, number[]>();
   modules.forEach((m, i) => byName.set(m.name, [...(byName.get(m.name) ?? []), i]));
   // The files naming each module, and the modules started in their own files.
@@ -787,8 +809,7 @@ export function nestUnservedControllers(
         if (n > 1) reached.add(own);
         continue;
       }
-      const file =
-        all.length === 1 ? null : classFileFrom(files, byPath, resolve, path, name, '@Module');
+      const file = all.length === 1 ? null : classFileFrom(path, name, '@Module');
       const named = file === null ? all : all.filter((i) => modules[i]!.file === file);
       for (const i of named.length === 0 ? all : named) namers[i]!.add(path);
     }
@@ -809,7 +830,7 @@ export function nestUnservedControllers(
   const unserved = new Set<string>();
   modules.forEach((m, i) => {
     for (const c of m.controllers) {
-      const file = classFileFrom(files, byPath, resolve, m.file, c, '@Controller');
+      const file = classFileFrom(m.file, c, '@Controller');
       if (file !== null) (reached.has(i) ? served : unserved).add(file);
     }
   });
