@@ -631,6 +631,50 @@ const cases: [string, Repo, string[]][] = [
       'ANY /api/ping/ site/urls.py:11',
     ],
   ],
+  [
+    'URL modules and a router included inside i18n_patterns serve under the language code',
+    {
+      ...manage,
+      'site/urls.py': lines(
+        'from django.conf.urls.i18n import i18n_patterns',
+        'from django.urls import include, path',
+        'from blog import urls as blog_urls',
+        'from .api import router',
+        'urlpatterns = i18n_patterns(',
+        "    path('shop/', include(('shop.urls', 'shop'), namespace='shop')),",
+        "    path('more/', include(blog_urls)),",
+        "    path('api/', include(router.urls)),",
+        ')',
+      ),
+      'site/api.py': lines(
+        'from rest_framework.routers import SimpleRouter',
+        'from shop.views import ItemViewSet',
+        'router = SimpleRouter()',
+        "router.register('items', ItemViewSet)",
+      ),
+      'shop/urls.py': lines(
+        'from django.urls import path',
+        'from . import views',
+        "urlpatterns = [path('cart/', views.page)]",
+      ),
+      'blog/urls.py': lines(
+        'from django.urls import path',
+        'from shop import views',
+        "urlpatterns = [path('post/', views.page)]",
+      ),
+      'shop/views.py': lines(
+        'from rest_framework import viewsets',
+        'def page(request): ...',
+        'class ItemViewSet(viewsets.ReadOnlyModelViewSet): ...',
+      ),
+    },
+    [
+      'ANY /<language_code>/more/post/ blog/urls.py:3',
+      'ANY /<language_code>/shop/cart/ shop/urls.py:3',
+      'GET /<language_code>/api/items/ site/api.py:4',
+      'GET /<language_code>/api/items/<pk>/ site/api.py:4',
+    ],
+  ],
 ];
 
 describe('Django and REST framework routes', () => {

@@ -725,17 +725,21 @@ export function pythonMounts(clean: string, line: (at: number) => number): Route
         window: 2000,
       })
     : [];
+  // A URL list included inside `i18n_patterns()` is served under the language code too.
+  const spans = languagePrefixed(clean);
+  const language = (at: number): string =>
+    spans.some((l) => l.start < at && at < l.end) ? '/<language_code>' : '';
   for (const { index, m } of included) {
     out.push({
-      prefix: normMountPrefix(urlPath(m[1], m[3])),
+      prefix: language(index) + normMountPrefix(urlPath(m[1], m[3])),
       line: line(index),
       name: null,
       spec: (m[5] ?? m[7]) as string,
       func: '',
     });
   }
-  if (clean.includes('.urls')) out.push(...routerMounts(clean, line));
-  if (clean.includes('nclude(')) out.push(...moduleMounts(clean, line));
+  if (clean.includes('.urls')) out.push(...routerMounts(clean, line, language));
+  if (clean.includes('nclude(')) out.push(...moduleMounts(clean, line, language));
   return out;
 }
 
@@ -747,7 +751,11 @@ const includedName =
  * then `path("shop/", include(shop_urls))`); a name the text binds to a list of its own is
  * that list, read where it is.
  */
-function moduleMounts(clean: string, line: (at: number) => number): RouteMount[] {
+function moduleMounts(
+  clean: string,
+  line: (at: number) => number,
+  language: (at: number) => string,
+): RouteMount[] {
   const lists = new Set([...clean.matchAll(boundList)].map((b) => b[1] as string));
   const out: RouteMount[] = [];
   for (const { index, m } of scan(clean, includeStart, includedName, {
@@ -757,7 +765,7 @@ function moduleMounts(clean: string, line: (at: number) => number): RouteMount[]
     const name = m[4] as string;
     if (lists.has(name)) continue;
     out.push({
-      prefix: normMountPrefix(urlPath(m[1], m[3])),
+      prefix: language(index) + normMountPrefix(urlPath(m[1], m[3])),
       line: line(index),
       name,
       spec: null,
@@ -777,7 +785,11 @@ const listedUrls =
  * prefix (`path("api/", include(api.router.urls))`) or made its URL list (`urlpatterns +=
  * router.urls`). The module that fills the router is served where it is mounted.
  */
-function routerMounts(clean: string, line: (at: number) => number): RouteMount[] {
+function routerMounts(
+  clean: string,
+  line: (at: number) => number,
+  language: (at: number) => string,
+): RouteMount[] {
   const out: RouteMount[] = [];
   const local = drfRouters(clean);
   for (let index = clean.indexOf('.urls'); index >= 0; index = clean.indexOf('.urls', index + 5)) {
@@ -790,7 +802,7 @@ function routerMounts(clean: string, line: (at: number) => number): RouteMount[]
     const name = (m.length > 2 ? m[4] : m[1]) as string;
     if (local.has(name)) continue;
     out.push({
-      prefix: m.length > 2 ? normMountPrefix(urlPath(m[1], m[3])) : '',
+      prefix: language(index) + (m.length > 2 ? normMountPrefix(urlPath(m[1], m[3])) : ''),
       line: line(index),
       name,
       spec: null,
