@@ -675,6 +675,37 @@ const cases: [string, Repo, string[]][] = [
       'GET /<language_code>/api/items/<pk>/ site/api.py:4',
     ],
   ],
+  [
+    'a URL list made by adding lists, a router and static files together',
+    {
+      ...manage,
+      'site/urls.py': lines(
+        'from django.conf import settings',
+        'from django.conf.urls.static import static',
+        'from django.urls import path',
+        'from rest_framework.routers import SimpleRouter',
+        'from shop import views',
+        'router = SimpleRouter()',
+        "router.register('items', views.ItemViewSet)",
+        "base = [path('a/', views.page)]",
+        'urlpatterns = (',
+        "    base + [path('b/', views.page)] + router.urls",
+        '    + static(settings.MEDIA_URL, document_root=settings.MEDIA_ROOT)',
+        ')',
+      ),
+      'shop/views.py': lines(
+        'from rest_framework import viewsets',
+        'def page(request): ...',
+        'class ItemViewSet(viewsets.ReadOnlyModelViewSet): ...',
+      ),
+    },
+    [
+      'GET /items/ site/urls.py:7',
+      'GET /items/<pk>/ site/urls.py:7',
+      'ANY /a/ site/urls.py:8',
+      'ANY /b/ site/urls.py:10',
+    ],
+  ],
 ];
 
 describe('Django and REST framework routes', () => {
