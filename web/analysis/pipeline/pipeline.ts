@@ -285,6 +285,8 @@ function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFo
   const ownReplaced = new Map<string, string>();
   // The files mounted with a prefix given in place of their router's own.
   const replacedAt = new Set<string>();
+  // Python mounts served under a blueprint of another module, placed once its own is known.
+  const underOthers: { path: string; mount: RouteMount; target: string }[] = [];
   for (const path of sourcePaths) {
     const text = analysed[path]!;
     if (path.endsWith('.go')) {
@@ -294,7 +296,16 @@ function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFo
       );
       continue;
     }
-    for (const mount of guard(() => readMounts(path, text), [])) {
+    const py = path.endsWith('.py');
+    for (const mount of guard(() => readMounts(path, text, py ? constants() : undefined), [])) {
+      if (py && mount.servedUnder !== undefined) {
+        const at =
+          mount.name === null
+            ? path
+            : guard(() => resolveMountFile(path, text, mount, resolver, read), null);
+        if (at !== null && sourceSet.has(at)) underOthers.push({ path, mount, target: at });
+        continue;
+      }
       const target = guard(() => resolveMountFile(path, text, mount, resolver, read), null);
       if (!target || target === path || !sourceSet.has(target)) continue;
       if (mount.func) continue;
@@ -385,6 +396,16 @@ function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFo
       })),
     );
   };
+  // An Api bound to a blueprint made in another module (and what it mounts) serves where the
+  // blueprint does: under the file that makes it, after its own prefix unless a registration
+  // replaced it.
+  for (const { path, mount, target } of underOthers) {
+    const origin = guard(() => routerOrigin(path, mount.servedUnder!, 0), null);
+    if (origin === null || origin.maker === target) continue;
+    const own = replacedAt.has(origin.maker) ? '' : origin.own;
+    const edge = { file: target, prefix: own + mount.prefix };
+    mounted.set(origin.maker, [...(mounted.get(origin.maker) ?? []), edge]);
+  }
   // Python's frameworks join a mount's prefix and a route's path as texts.
   const prefixes = guard(() => mountPrefixes(mounted), new Map<string, string>());
   // Routes declared on a router that another file makes (`from app.api import bp`, or `api =

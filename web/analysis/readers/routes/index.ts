@@ -92,14 +92,14 @@ export function withHandlers(path: string, text: string, routes: RouteFound[]): 
 export function readMounts(
   path: string,
   text: string,
-  goConstants?: ReadonlyMap<string, string>,
+  constants?: ReadonlyMap<string, string>,
 ): RouteMount[] {
   const kind = languageOf(path);
   if (kind !== 'py' && kind !== 'js' && kind !== 'go') return [];
   const stripped = stripComments(text, kind === 'py' ? 'hash' : 'slash');
   const clean = kind === 'py' ? blankTripleQuoted(stripped) : stripped;
   const line = lineIndex(clean);
-  if (kind === 'py') return pythonMounts(clean, line);
+  if (kind === 'py') return pythonMounts(clean, line, constants);
   if (kind === 'js') return expressMounts(clean, line);
-  return goMounts(clean, line, goConstants);
+  return goMounts(clean, line, constants);
 }

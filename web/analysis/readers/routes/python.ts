@@ -25,7 +25,7 @@ import { regexRoutePath } from './regexPath';
 
 // A route decorator, then (after any other decorators) the function or class it routes.
 const routeDecorator =
-  /@\w+\.(get|post|put|patch|delete|head|options|route|api_route)\(\s*(['"])([^'"\n]*)\2([\s\S]*?)\)[ \t]*\r?\n\s*(?=@|(?:async\s+)?def\b|class\b)/;
+  /@\w+\.(get|post|put|patch|delete|head|options|route|api_route)\(\s*([fF]?)(['"])([^'"\n]*)\3([\s\S]*?)\)[ \t]*\r?\n\s*(?=@|(?:async\s+)?def\b|class\b)/;
 const decoratedTarget = /^\s*(?:@[^\n]*\n\s*)*(?:(?:async\s+)?def|(class))\s+([A-Za-z_]\w*)/;
 const definitionHead = /^\s*(?:(?:async\s+)?def|(class))\s+([A-Za-z_]\w*)/;
 const urlStart = /re_?path\(|url\(|path\(/g;
@@ -83,7 +83,10 @@ function pythonRouterPrefixes(
     const key = { APIRouter: 'prefix', Blueprint: 'url_prefix', Api: 'prefix' }[kind] ?? 'path';
     const given = args.named.get(key);
     let prefix = given === undefined ? null : prefixOf(given, constants);
-    if (prefix === null && (kind === 'Namespace' || kind === 'namespace')) {
+    const namespace = kind === 'Namespace' || kind === 'namespace';
+    // A namespace's path is `path or "/" + name`: an empty one gives its name's.
+    if (namespace && given !== undefined && literal(given) === '') prefix = null;
+    if (prefix === null && namespace) {
       const first = literal(args.positional[0] ?? args.named.get('name') ?? '');
       if (first !== null) prefix = `/${first}`;
     }
@@ -95,8 +98,17 @@ function pythonRouterPrefixes(
     }
     if (prefix) out.push({ name: made.name, prefix, at: index });
   }
-  return out;
+  // An Api made bare and bound to a blueprint of the text later (`api.init_app(bp)`) serves
+  // under the blueprint's prefix from there on.
+  if (!text.includes('.init_app(')) return out;
+  for (const m of text.matchAll(boundLater)) {
+    const parent = out.findLast((r) => r.name === m[2] && r.at < m.index);
+    if (parent) out.push({ name: m[1] as string, prefix: parent.prefix, at: m.index });
+  }
+  return out.sort((a, b) => a.at - b.at);
 }
+
+const boundLater = /^[ \t]*([A-Za-z_]\w*)\.init_app\([ \t]*([A-Za-z_]\w*)[ \t]*\)/gm;
 
 /**
  * The text with its triple-quoted strings blanked (docstrings show code as examples: a urls.py
@@ -546,26 +558,33 @@ export function pythonRoutes(
     const target =
       decoratedTarget.exec(text.slice(after, after + 1500)) ??
       definitionHead.exec(afterDecorators(text, after));
+    const quote = m[3] as string;
+    const args = callArguments(
+      `${m[2] as string}${quote}${m[4] as string}${quote}${m[5] as string}`,
+    );
     if (target?.[1] !== undefined) {
       // A class routed by a Flask-RESTX/RESTPlus `@ns.route("/a", "/b")`: a resource whose
       // `get`/`post`/… methods are what it serves, at each of the paths given.
-      const rest = callArguments(`'${m[3] as string}'${m[4] as string}`).positional;
-      for (const p of rest) {
-        const route = literal(p);
+      for (const p of args.positional) {
+        const route = routeOf(p, constants);
         if (route !== null) put('ANY', under(index, route, receiver), index, target[2] as string);
       }
       continue;
     }
-    const route = under(index, m[3] as string, receiver);
+    // A rule written as an expression (`"/" + PREFIX + "/items"`, `f"{API}/users"`) is read
+    // through the repository's constants; one that cannot be is no route.
+    const rule = routeOf(args.positional[0] ?? '', constants);
+    if (rule === null) continue;
+    const route = under(index, rule, receiver);
     if (verb !== 'route' && verb !== 'api_route') {
       put(verb, route, index);
       continue;
     }
-    const methods = /methods\s*=\s*[[(]([^\])]*)[\])]/.exec(m[4] as string);
+    const methods = /methods\s*=\s*[[(]([^\])]*)[\])]/.exec(m[5] as string);
     for (const method of methods ? quotedWords(methods[1] as string) : ['GET'])
       put(method, route, index);
   }
-  for (const r of pythonCallRoutes(text))
+  for (const r of pythonCallRoutes(text, constants))
     put(r.method, under(r.at, r.path, r.receiver), r.at, r.view);
   if (isUrlConf(path, text)) {
     const includes: { after: number; prefix: string }[] = [];
@@ -661,6 +680,7 @@ function pyRouterCalls(text: string): { index: number; open: number; call: strin
     '.include_router(',
     '.register_blueprint(',
     '.add_namespace(',
+    '.init_app(',
     '.mount(',
     'Mount(',
   ]) {
@@ -672,18 +692,281 @@ function pyRouterCalls(text: string): { index: number; open: number; call: strin
   return found.sort((a, b) => a.index - b.index);
 }
 
+// The calls that mount a router, looked for in the bodies of loops and helpers.
+const mountingCall = /\.(?:register_blueprint|add_namespace|include_router|init_app|mount)\(/;
+const loopHead =
+  /^([ \t]*)for[ \t]+\(?[ \t]*([A-Za-z_]\w*(?:[ \t]*,[ \t]*[A-Za-z_]\w*)*)[ \t]*\)?[ \t]+in[ \t]+/gm;
+const boundSequence = /^([A-Za-z_]\w*)[ \t]*(?::[^=\n]*)?=[ \t]*[[(]/gm;
+const helperHead = /^([ \t]*)def[ \t]+([A-Za-z_]\w*)[ \t]*\(/gm;
+// At most this many copies of bodies are made for one file, from at most this many loops and
+// helpers looked into (each is searched for in the whole file).
+const maxCopies = 200;
+const maxBlocks = 40;
+
+/** The offset where the block of lines after `from`, indented deeper than `indent`, ends. */
+function blockEnd(text: string, from: number, indent: number): number {
+  const end = new RegExp(`\\n[ \\t]{0,${indent}}(?=[^\\s])`, 'g');
+  end.lastIndex = from;
+  const m = end.exec(text);
+  return m ? m.index : text.length;
+}
+
+/** `body` with each of `names` (outside strings, not an attribute) written as its value. */
+function withValues(body: string, values: ReadonlyMap<string, string>): string {
+  if (values.size === 0) return body;
+  const code = pythonCode(body);
+  const names = [...values.keys()].join('|');
+  const out: string[] = [];
+  let copied = 0;
+  for (const m of code.matchAll(new RegExp(`(?<![\\w.])(?:${names})(?![\\w])`, 'g'))) {
+    // A keyword argument's name (`url_prefix=prefix`) stays a name.
+    if (/^\s*=(?!=)/.test(code.slice(m.index + m[0].length, m.index + m[0].length + 4))) continue;
+    out.push(body.slice(copied, m.index), values.get(m[0]) as string);
+    copied = m.index + m[0].length;
+  }
+  out.push(body.slice(copied));
+  return out.join('');
+}
+
+/** The items of a list or tuple written at `open` ("[" or "("), or null. */
+function listedItems(text: string, open: number): { items: string[]; close: number } | null {
+  const close = findClose(text, open, 20_000);
+  if (close < 0) return null;
+  const items = splitTopLevel(text.slice(open + 1, close), ',')
+    .map((x) => x.trim())
+    .filter((x) => x !== '');
+  return { items, close };
+}
+
+/**
+ * The values a loop's names take, one map a pass, where it walks a list or tuple written in
+ * the file (in the loop's head, or bound to a name at the top level): `for bp in (a, b):`,
+ * `for bp, prefix in [(a, "/a"), (b, "/b")]:`. Null for any other loop.
+ */
+function loopValues(
+  text: string,
+  lists: ReadonlyMap<string, number>,
+  names: readonly string[],
+  at: number,
+): { values: Map<string, string>[]; colon: number } | null {
+  let after: number;
+  let listed: { items: string[]; close: number } | null;
+  const word = /^[A-Za-z_]\w*/.exec(text.slice(at, at + 100));
+  if (text[at] === '[' || text[at] === '(') {
+    listed = listedItems(text, at);
+    after = listed ? listed.close + 1 : -1;
+  } else if (word && lists.has(word[0])) {
+    listed = listedItems(text, lists.get(word[0]) as number);
+    after = at + word[0].length;
+  } else return null;
+  if (!listed) return null;
+  const colon = /^[ \t]*:/.exec(text.slice(after, after + 50));
+  if (!colon) return null;
+  const values: Map<string, string>[] = [];
+  for (const item of listed.items) {
+    if (names.length === 1) {
+      values.push(new Map([[names[0] as string, item]]));
+      continue;
+    }
+    if (!/^[[(]/.test(item)) return null;
+    const parts = splitTopLevel(item.slice(1, -1), ',')
+      .map((x) => x.trim())
+      .filter((x) => x !== '');
+    if (parts.length !== names.length) return null;
+    values.push(new Map(names.map((n, k) => [n, parts[k] as string])));
+  }
+  return { values, colon: after + colon[0].length };
+}
+
+/**
+ * The values a helper's parameters take at each call of it in the file (`register_api(app,
+ * api_v1, ns_v1, bp_v1)`, keyword arguments and defaults read too), with each call's offset.
+ */
+function helperCalls(
+  text: string,
+  name: string,
+  params: string,
+): { values: Map<string, string>; at: number }[] | null {
+  const names: string[] = [];
+  const defaults = new Map<string, string>();
+  for (const p of splitTopLevel(params, ',')) {
+    const m = /^\s*([A-Za-z_]\w*)\s*(?::[^=]*)?(?:=\s*([\s\S]*?))?\s*$/.exec(p);
+    if (!m) {
+      if (p.trim() === '') continue;
+      return null;
+    }
+    names.push(m[1] as string);
+    if (m[2] !== undefined) defaults.set(m[1] as string, m[2]);
+  }
+  if (names.length === 0) return null;
+  const out: { values: Map<string, string>; at: number }[] = [];
+  const code = pythonCode(text);
+  for (const m of code.matchAll(new RegExp(`(?<![\\w.])${name}[ \\t]*\\(`, 'g'))) {
+    if (/\bdef[ \t]+$/.test(code.slice(Math.max(0, m.index - 10), m.index))) continue;
+    const open = m.index + m[0].length - 1;
+    const close = matchingClose(code, open, open + 4000);
+    if (close < 0) continue;
+    const args = callArguments(text.slice(open + 1, close));
+    const values = new Map<string, string>();
+    for (const [k, n] of names.entries()) {
+      const v = args.positional[k] ?? args.named.get(n) ?? defaults.get(n);
+      if (v !== undefined) values.set(n, v);
+    }
+    out.push({ values, at: m.index });
+  }
+  return out;
+}
+
+/**
+ * A Python text (comments and docstrings blanked) with the mounts written once for several
+ * routers copied out: the body of a loop over a list or tuple written in the file, once for
+ * each item, and the body of a helper that mounts what it is given, once for each call of it
+ * in the file, each with the names written in. The copies follow the text, and `line` gives a
+ * copy's offsets the line of the loop or the call.
+ */
+export function pythonInlined(
+  clean: string,
+  line: (at: number) => number,
+): { text: string; line: (at: number) => number } {
+  if (!mountingCall.test(clean)) return { text: clean, line };
+  const copies: { body: string; line: number }[] = [];
+  const code = pythonCode(clean);
+  // The lists and tuples bound at the top level, by name, at their opening bracket.
+  const lists = new Map<string, number>();
+  for (const m of code.matchAll(boundSequence))
+    lists.set(m[1] as string, m.index + m[0].length - 1);
+  let blocks = 0;
+  for (const m of code.matchAll(loopHead)) {
+    if (copies.length >= maxCopies || blocks > maxBlocks) break;
+    const names = (m[2] as string).split(',').map((x) => x.trim());
+    const found = loopValues(clean, lists, names, m.index + m[0].length);
+    if (!found || ++blocks > maxBlocks) continue;
+    const end = blockEnd(clean, found.colon, (m[1] as string).length);
+    const body = clean.slice(found.colon, end);
+    if (!mountingCall.test(body)) continue;
+    for (const values of found.values.slice(0, maxCopies - copies.length))
+      copies.push({ body: withValues(body, values), line: line(m.index) });
+  }
+  for (const m of code.matchAll(helperHead)) {
+    if (copies.length >= maxCopies || blocks > maxBlocks) break;
+    const open = m.index + m[0].length - 1;
+    const close = matchingClose(code, open, open + 2000);
+    if (close < 0) continue;
+    const colon = /^[^:\n]*:/.exec(clean.slice(close + 1, close + 200));
+    if (!colon) continue;
+    const start = close + 1 + colon[0].length;
+    const body = clean.slice(start, blockEnd(clean, start, (m[1] as string).length));
+    if (!mountingCall.test(body) || ++blocks > maxBlocks) continue;
+    const calls = helperCalls(clean, m[2] as string, clean.slice(open + 1, close));
+    for (const call of (calls ?? []).slice(0, maxCopies - copies.length))
+      copies.push({ body: withValues(body, call.values), line: line(call.at) });
+  }
+  if (copies.length === 0) return { text: clean, line };
+  const starts: number[] = [];
+  let text = clean;
+  for (const c of copies) {
+    text += '\n';
+    starts.push(text.length);
+    text += c.body;
+  }
+  return {
+    text,
+    line: (at) => {
+      if (at < clean.length) return line(at);
+      let k = starts.length - 1;
+      while (k > 0 && (starts[k] as number) > at) k--;
+      return (copies[k] as { line: number }).line;
+    },
+  };
+}
+
+const apiOfBlueprint =
+  /^[ \t]*([A-Za-z_]\w*)[ \t]*=[ \t]*(?:[\w.]*\.)?Api\([ \t]*([A-Za-z_]\w*)[ \t]*[,)]/gm;
+
+/** Whether a Python text binds `name` to an application or blueprint it makes. */
+const madeHere = (text: string, name: string): boolean =>
+  new RegExp(
+    `^[ \\t]*${name}[ \\t]*(?::[^=\\n]*)?=[ \\t]*(?:[\\w.]*\\.)?(?:Flask|Blueprint|Api)\\(`,
+    'm',
+  ).test(text);
+
+/**
+ * Where the blueprint a Python text binds an Api to (`api.init_app(bp)`) serves: the prefix it
+ * is registered with in the text, else the one it is made with there; `under` names a
+ * blueprint made in another module, whose own prefix is read where it is made. Null for an
+ * application or a name the text neither makes nor imports.
+ */
+function blueprintServed(
+  text: string,
+  blueprint: string,
+  own: readonly { name: string; prefix: string }[],
+  constants?: ReadonlyMap<string, string>,
+): { prefix: string; under?: string } | null {
+  const registered = new RegExp(`\\.register_blueprint\\(\\s*${blueprint}\\b`).exec(text);
+  if (registered) {
+    const open = registered.index + '.register_blueprint'.length;
+    const close = findClose(text, open, 2000);
+    const given =
+      close < 0 ? undefined : callArguments(text.slice(open + 1, close)).named.get('url_prefix');
+    const prefix = given === undefined ? null : prefixOf(given, constants);
+    if (prefix !== null) return { prefix };
+  }
+  if (madeHere(text, blueprint)) {
+    if (
+      !new RegExp(
+        `^[ \\t]*${blueprint}[ \\t]*(?::[^=\\n]*)?=[ \\t]*(?:[\\w.]*\\.)?Blueprint\\(`,
+        'm',
+      ).test(text)
+    )
+      return null;
+    return { prefix: normMountPrefix(own.findLast((r) => r.name === blueprint)?.prefix ?? '') };
+  }
+  return registered || importsName(text, blueprint) ? { prefix: '', under: blueprint } : null;
+}
+
+const importsName = (text: string, name: string): boolean =>
+  new RegExp(`^[ \\t]*from[ \\t]+[\\w.]+[ \\t]+import\\b[^\\n]*\\b${name}\\b`, 'm').test(text) ||
+  new RegExp(`^[ \\t]*from[ \\t]+[\\w.]+[ \\t]+import[ \\t]*\\([^)]*\\b${name}\\b`, 'm').test(text);
+
 /** The routers and URL lists a Python text (comments and docstrings blanked) mounts. */
-export function pythonMounts(clean: string, line: (at: number) => number): RouteMount[] {
+export function pythonMounts(
+  clean: string,
+  line: (at: number) => number,
+  constants?: ReadonlyMap<string, string>,
+): RouteMount[] {
   const out: RouteMount[] = [];
+  const { text: calls, line: callLine } = pythonInlined(clean, line);
   // A router that has a prefix of its own passes it on to the routers it includes.
-  const own = pythonRouterPrefixes(clean);
-  for (const { index, open, call } of pyRouterCalls(clean)) {
-    const receiver = /(\w+)$/.exec(clean.slice(Math.max(0, index - 100), index))?.[1];
+  const own = pythonRouterPrefixes(calls, constants);
+  // An Api bound to a blueprint later (`api.init_app(bp)`) serves under the blueprint.
+  const served = new Map<string, { prefix: string; under?: string }>();
+  for (const { index, open, call } of pyRouterCalls(calls)) {
+    const receiver = /(\w+)$/.exec(calls.slice(Math.max(0, index - 100), index))?.[1];
     let outer = '';
     for (const r of own) if (r.at < index && r.name === receiver) outer = normMountPrefix(r.prefix);
-    const close = findClose(clean, open, 2000);
+    const bound = receiver === undefined ? undefined : served.get(receiver);
+    if (bound !== undefined) outer = bound.prefix;
+    const close = findClose(calls, open, 2000);
     if (close < 0) continue;
-    const args = callArguments(clean.slice(open + 1, close));
+    const args = callArguments(calls.slice(open + 1, close));
+    if (call === '.init_app(') {
+      const blueprint = /^[A-Za-z_]\w*$/.exec(
+        args.positional[0] ?? args.named.get('app') ?? '',
+      )?.[0];
+      if (receiver === undefined || blueprint === undefined) continue;
+      const at = blueprintServed(calls, blueprint, own, constants);
+      if (at === null) continue;
+      served.set(receiver, at);
+      out.push({
+        prefix: at.prefix,
+        line: callLine(index),
+        name: receiver,
+        spec: null,
+        func: '',
+        ...(at.under !== undefined ? { servedUnder: at.under } : {}),
+      });
+      continue;
+    }
     // An application mounted at a path (`app.mount("/v1", v1.app)`, `Mount("/v1", app=v1)`)
     // or a router included with a prefix (`prefix=`, `url_prefix=`, a namespace's `path=`).
     const mountsApp = call === '.mount(' || call === 'Mount(';
@@ -695,16 +978,19 @@ export function pythonMounts(clean: string, line: (at: number) => number): Route
         args.named.get('ns'));
     const name = /^([A-Za-z_][\w.]*)\s*(?:\(|$)/.exec(target ?? '');
     if (!name) continue;
-    const given = mountsApp
+    let given = mountsApp
       ? (args.positional[0] ?? args.named.get('path'))
       : call === '.add_namespace('
         ? (args.named.get('path') ?? args.positional[1])
         : (args.named.get('prefix') ?? args.named.get('url_prefix'));
+    // A namespace added with an empty path keeps its own: the Api takes `path or ns.path`.
+    if (call === '.add_namespace(' && given !== undefined && literal(given) === '')
+      given = undefined;
     const text = given === undefined ? '' : literal(given);
     if (mountsApp && !(text ?? '/').startsWith('/')) continue;
     out.push({
       prefix: outer + normMountPrefix(text ?? ''),
-      line: line(index),
+      line: callLine(index),
       name: name[1] as string,
       spec: null,
       func: '',
@@ -715,6 +1001,20 @@ export function pythonMounts(clean: string, line: (at: number) => number): Route
       ...(given !== undefined && (call === '.register_blueprint(' || call === '.add_namespace(')
         ? { replacesOwn: true }
         : {}),
+      ...(bound?.under !== undefined ? { servedUnder: bound.under } : {}),
+    });
+  }
+  // An `Api(bp)` of a blueprint made in another module serves where that blueprint does.
+  for (const m of calls.matchAll(apiOfBlueprint)) {
+    const blueprint = m[2] as string;
+    if (madeHere(calls, blueprint)) continue;
+    out.push({
+      prefix: '',
+      line: callLine(m.index),
+      name: null,
+      spec: null,
+      func: '',
+      servedUnder: blueprint,
     });
   }
   // Most Python files include no URL list: the call is looked for only where "include(" is
@@ -1289,6 +1589,27 @@ function literal(expr: string): string | null {
  * nothing is known.
  */
 export function prefixOf(expr: string, constants?: ReadonlyMap<string, string>): string | null {
+  const parts = expressionParts(expr, constants);
+  const unknown = parts.lastIndexOf(null);
+  const tail = parts.slice(unknown + 1).join('');
+  if (unknown >= 0 && !tail.startsWith('/')) return null;
+  return normMountPrefix(tail);
+}
+
+/**
+ * A route's rule written as a Python expression, read as `prefixOf` reads a prefix but only
+ * where every part is known (a rule missing its head would be another path), slashes kept as
+ * written; null otherwise.
+ */
+function routeOf(expr: string, constants?: ReadonlyMap<string, string>): string | null {
+  const text = literal(expr);
+  if (text !== null) return text;
+  const parts = expressionParts(expr, constants);
+  return parts.includes(null) ? null : parts.join('');
+}
+
+/** The texts a sum of texts, f-strings and names is made of, null for each part not known. */
+function expressionParts(expr: string, constants?: ReadonlyMap<string, string>): (string | null)[] {
   const parts: (string | null)[] = [];
   for (const term of splitTopLevel(expr, '+')) {
     const t = term.trim();
@@ -1305,13 +1626,14 @@ export function prefixOf(expr: string, constants?: ReadonlyMap<string, string>):
     }
     parts.push(nameValue(t, constants));
   }
-  const unknown = parts.lastIndexOf(null);
-  const tail = parts.slice(unknown + 1).join('');
-  if (unknown >= 0 && !tail.startsWith('/')) return null;
-  return normMountPrefix(tail);
+  return parts;
 }
 
 function nameValue(expr: string, constants?: ReadonlyMap<string, string>): string | null {
+  // A setting read from the application's configuration by its key (`app.config["PREFIX"]`)
+  // is the repository's constant of that name.
+  const key = /^[A-Za-z_][\w.]*\.config\[\s*(['"])([A-Za-z_]\w*)\1\s*\]$/.exec(expr.trim());
+  if (key) return constants?.get(key[2] as string) ?? null;
   const name = /^([A-Za-z_][\w.]*)(?:\(\s*\))?$/.exec(expr.trim());
   if (!name) return null;
   return constants?.get((name[1] as string).split('.').pop() as string) ?? null;
@@ -1334,7 +1656,7 @@ interface CallRoute {
  * "/a", "/b")`, and Starlette's `Route(path, endpoint, methods=…)` tables, under the
  * `Mount(path, routes=[…])` they stand in.
  */
-function pythonCallRoutes(text: string): CallRoute[] {
+function pythonCallRoutes(text: string, constants?: ReadonlyMap<string, string>): CallRoute[] {
   if (!/add_url_rule\(|add_api_route\(|add_resource\(|Route\(/.test(text)) return [];
   const out: CallRoute[] = [];
   const mounts: { start: number; end: number; prefix: string }[] = [];
@@ -1369,14 +1691,15 @@ function pythonCallRoutes(text: string): CallRoute[] {
     if (kind === 'add_resource') {
       const view = /^[A-Za-z_][\w.]*$/.exec(args.positional[0] ?? '')?.[0];
       for (const p of args.positional.slice(1)) {
-        const route = literal(p);
+        const route = routeOf(p, constants);
         if (route !== null)
           out.push({ method: 'ANY', path: route, at: index, receiver, view: lastName(view) });
       }
       continue;
     }
-    const route = literal(
+    const route = routeOf(
       args.positional[0] ?? args.named.get(kind === 'add_url_rule' ? 'rule' : 'path') ?? '',
+      constants,
     );
     if (route === null) continue;
     const endpoint =

@@ -33,6 +33,12 @@ export interface RouteMount {
   prefixExpr?: string;
   /** Python: the prefix given replaces the mounted router's own (Flask blueprints, namespaces) */
   replacesOwn?: boolean;
+  /**
+   * Python: the router, named in the mounting file and made in another module, whose prefix
+   * goes before this mount's: an Api bound to a blueprint of another module (`Api(bp)`,
+   * `api.init_app(bp)`). With no `name`, the mounting file itself is what it serves.
+   */
+  servedUnder?: string;
   /** the type whose method `func` is (Go) */
   receiver?: string;
   /** Go: the function that makes the value whose method `func` is (`h := NewUsers(db)`) */
