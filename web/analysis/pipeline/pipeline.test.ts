@@ -1398,6 +1398,48 @@ const layouts: [string, Repo, string[]][] = [
       'GET /store/orders src/main/kotlin/com/x/api/StoreApi.kt:2',
     ],
   ],
+  [
+    'Fastify plugins registered under prefixes, and a Hono application mounted on another',
+    {
+      'src/server.js': [
+        "import Fastify from 'fastify';",
+        "import users from './routes/users.js';",
+        'const fastify = Fastify();',
+        "fastify.register(users, { prefix: '/api/users' });",
+        "fastify.register(import('./routes/admin.js'), { prefix: '/admin' });",
+      ].join('\n'),
+      'src/routes/users.js': [
+        'export default async function users(fastify) {',
+        "  fastify.get('/:id', one);",
+        "  fastify.route({ method: 'DELETE', url: '/:id', handler: remove });",
+        '}',
+      ].join('\n'),
+      'src/routes/admin.js': [
+        'export default async function (fastify, opts) {',
+        "  fastify.post('/reset', reset);",
+        '}',
+      ].join('\n'),
+      'edge/app.ts': [
+        "import { Hono } from 'hono';",
+        "import books from './books';",
+        "const app = new Hono().basePath('/api');",
+        "app.route('/books', books);",
+        'export default app;',
+      ].join('\n'),
+      'edge/books.ts': [
+        "import { Hono } from 'hono';",
+        'const books = new Hono();',
+        "books.get('/:id', (c) => c.json({}));",
+        'export default books;',
+      ].join('\n'),
+    },
+    [
+      'GET /api/books/:id edge/books.ts:3',
+      'POST /admin/reset src/routes/admin.js:2',
+      'GET /api/users/:id src/routes/users.js:2',
+      'DELETE /api/users/:id src/routes/users.js:3',
+    ],
+  ],
 ];
 
 describe('endpoints of framework layouts', () => {

@@ -146,8 +146,35 @@ function inlineMount(text: string, at: number): { dot: number; prefix: string } 
   return m ? { dot: from + m.index, prefix: normMountPrefix(m[2] as string) } : null;
 }
 
-const useStart = /\.use\(/g;
-const useOpen = /\.use\(/;
+// `.use()` mounts on Express and Koa; `.route(path, app)` on Hono; `.register(plugin, { prefix })`
+// on Fastify.
+const mountStart = /\.(?:use|route|register)\(/g;
+const mountOpen = /\.(use|route|register)\(/;
+const prefixOption = /^\{[^{}]*\bprefix\s*:\s*(['"`])([^'"`\n$]*)\1[^{}]*\}$/;
+const importArgument = /^import\(\s*['"]([^'"\n]+)['"]\s*\)$/;
+
+/**
+ * A Hono `app.route('/book', book)` or a Fastify `fastify.register(plugin, { prefix: '/v1' })`
+ * (the plugin a name, a `require()` or an `import()`): its prefix and what it mounts, or null.
+ */
+function pluginMount(
+  kind: string,
+  args: readonly string[],
+): Pick<MountCall, 'prefix' | 'args'> | null {
+  if (args.length !== 2) return null;
+  const [first, second] = args as [string, string];
+  if (kind === 'route') {
+    const path = quotedPath.exec(first);
+    const mounted = mountedBy(second);
+    if (!path || (path[2] as string).includes('${') || mounted === null) return null;
+    return { prefix: normMountPrefix(path[2] as string), args: [mounted] };
+  }
+  const prefix = prefixOption.exec(second);
+  const imported = importArgument.exec(first);
+  const mounted = imported ? { name: null, spec: imported[1] as string } : mountedBy(first);
+  if (!prefix || mounted === null) return null;
+  return { prefix: normMountPrefix(prefix[2] as string), args: [mounted] };
+}
 // What a `.use()` argument mounts: a `require()` or a name, either of them called to make the
 // router (`require('./users')(db)`, `makeUsers(db)`), or a Koa router's `routes()`.
 const requiredArgument = /^require\(\s*['"]([^'"\n]+)['"]\s*\)(?:\s*\([^()]*\))?$/;
@@ -195,16 +222,23 @@ const koaMade =
 const koaPrefixOption = /\bprefix\s*:\s*(['"`])([^'"`\n$]*)\1/;
 const koaPrefixCall = /(?<![\w$.])([\w$]+)\s*\.\s*prefix\(\s*(['"`])([^'"`\n$]*)\2\s*\)/g;
 
-/** The prefixes Koa routers of a text are made with or given, by the router's name. */
+// A Hono application bound with its base path: `const api = new Hono().basePath('/api')`.
+const honoBasePath =
+  /(?:const|let|var)\s+([\w$]+)\s*(?::[^=\n]*)?=\s*new\s+Hono\s*(?:<[^()\n]{0,200}>)?\(\s*(?:\{[^{}()]*\})?\s*\)\s*\.\s*basePath\(\s*(['"`])([^'"`\n$]*)\2\s*\)/g;
+
+/** The prefixes Koa routers and Hono applications of a text are made with, by name. */
 function ownPrefixes(text: string): Map<string, string> {
   const out = new Map<string, string>();
-  if (!text.includes('prefix')) return out;
+  if (!text.includes('prefix') && !text.includes('.basePath(')) return out;
   for (const m of text.matchAll(koaMade)) {
     const p = koaPrefixOption.exec(m[2] as string);
     if (p) out.set(m[1] as string, normMountPrefix(p[2] as string));
   }
   for (const m of text.matchAll(koaPrefixCall))
     out.set(m[1] as string, normMountPrefix(m[3] as string));
+  if (text.includes('.basePath('))
+    for (const m of text.matchAll(honoBasePath))
+      out.set(m[1] as string, normMountPrefix(m[3] as string));
   return out;
 }
 
@@ -225,23 +259,29 @@ function identityOf(head: ChainHead | null): string | null {
 
 /** The `.use(…)` calls of a JavaScript text that may mount routers, with their receivers. */
 function mountCalls(text: string, heads = chainHeads(text)): MountCall[] {
-  if (!text.includes('.use(')) return [];
+  if (!text.includes('.use(') && !text.includes('.route(') && !text.includes('.register('))
+    return [];
   const out: MountCall[] = [];
   // Where each table of mounts is bound, looked for once per name.
   const tables = new Map<string, RegExpExecArray | null>();
   // A mount may be written on a name or on a call's result (`express.Router().use(…)`), the
   // chain laid out over several lines.
-  for (const { index } of scan(text, useStart, useOpen, {
+  for (const { index, m: found } of scan(text, mountStart, mountOpen, {
     before: (p) => /[\w$)\s]/.test(p),
-    window: 10,
+    window: 12,
   })) {
-    const open = index + '.use'.length;
+    const open = index + found[0].length - 1;
     const close = matchingClose(text, open, open + 2000);
     if (close < 0) continue;
     const all = splitTopLevel(text.slice(open + 1, close))
       .map((a) => a.trim())
       .filter((a) => a !== '');
     const receiver = identityOf(heads(index));
+    if (found[1] !== 'use') {
+      const mounted = pluginMount(found[1] as string, all);
+      if (mounted !== null) out.push({ at: index, receiver, ...mounted });
+      continue;
+    }
     const [first, ...rest] = all;
     if (first === undefined) continue;
     // An argument may also be an array of routers (`app.use('/api', [users, posts])`).
@@ -439,6 +479,9 @@ function localRouterPrefixes(
 }
 
 const routeChainStart = /\.route\(/g;
+const routeObject = /\.route\(\s*\{/;
+const routeUrl = /[{,]\s*(?:url|path)\s*:\s*(['"`])([^'"`\n]*)\1/;
+const routeMethod = /[{,]\s*method\s*:\s*(?:(\[[^\]\n]*\])|(['"])([A-Za-z]+)\2)/;
 const routeChain = /\.route\(\s*(['"`])([^'"`\n]*)\1\s*\)/;
 const chainedMethod = /\s*\.(get|post|put|patch|delete|head|all)\(/y;
 
@@ -502,6 +545,21 @@ export function callRoutes(text: string): Raw[] {
   }
   if (!text.includes('.route(')) return out;
   const calls = out.length;
+  // Fastify's full declaration: `fastify.route({ method: 'GET', url: '/items', handler })`.
+  for (const { index, m } of scan(text, routeChainStart, routeObject, { window: 20 })) {
+    const on = router(index);
+    if (on === null) continue;
+    const open = index + m[0].length - 1;
+    const close = matchingClose(text, open, open + 4000);
+    if (close < 0) continue;
+    const body = text.slice(open, close + 1);
+    const url = routeUrl.exec(body);
+    const method = routeMethod.exec(body);
+    if (!url || !method || (url[2] as string).includes('${')) continue;
+    const path = on.prefix ? joinRoute(on.prefix, url[2] as string) : (url[2] as string);
+    const methods = method[1] !== undefined ? quotedWords(method[1]) : [method[3] as string];
+    for (const verb of methods) out.push({ method: verb.toLowerCase(), path, at: index });
+  }
   // `router.route('/users').post(create).get(list)`: each method of the chain serves the path.
   for (const { index, m } of scan(text, routeChainStart, routeChain, { window: 400 })) {
     const on = router(index);
