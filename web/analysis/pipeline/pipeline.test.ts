@@ -1067,7 +1067,7 @@ const layouts: [string, Repo, string[]][] = [
     ['POST /api/shop/order routes/shop-router.js:7'],
   ],
   [
-    "Rails engines of the repository serve their own routes under their mount, a gem's engine nothing",
+    "Rails engines of the repository serve their own routes under their mount, also beside the application's routes in one file, a gem's engine nothing",
     {
       'config/routes.rb': [
         'Rails.application.routes.draw do',
@@ -1088,12 +1088,23 @@ const layouts: [string, Repo, string[]][] = [
       ].join('\n'),
       'engines/reports/config/routes.rb':
         'Reports::Engine.routes.draw do\n  get "daily", to: "reports#daily"\nend',
+      'engines/fleet/config/routes.rb': [
+        'Rails.application.routes.draw do',
+        '  mount Fleet::Engine, at: "fleet"',
+        '  get "status", to: "status#show"',
+        'end',
+        'Fleet::Engine.routes.draw do',
+        '  resources :trucks, only: [:index]',
+        'end',
+      ].join('\n'),
     },
     [
       'GET /pages config/routes.rb:8',
       'GET /blog/articles engines/blog/config/routes.rb:2',
       'GET /blog/articles/:id engines/blog/config/routes.rb:2',
       'GET /blog engines/blog/config/routes.rb:3',
+      'GET /status engines/fleet/config/routes.rb:3',
+      'GET /fleet/trucks engines/fleet/config/routes.rb:6',
       'GET /admin/stats/daily engines/reports/config/routes.rb:2',
     ],
   ],

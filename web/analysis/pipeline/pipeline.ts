@@ -44,7 +44,7 @@ import {
   type NestServing,
 } from '../readers/routes/nest';
 import { filePrefixes } from '../readers/routes/php';
-import { deviseModules, railsEnginePrefixes, type DeviseModel } from '../readers/routes/ruby';
+import { deviseModules, railsMountedEngines, type DeviseModel } from '../readers/routes/ruby';
 import {
   springInterfacePrefixes,
   springPathConstants,
@@ -234,6 +234,13 @@ function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFo
           () => deviseModules(models.map((path) => ({ path, text: analysed[path]! }))),
           new Map<string, DeviseModel>(),
         );
+  const engines =
+    models.length === 0
+      ? undefined
+      : guard(
+          () => railsMountedEngines(models.map((path) => ({ path, text: analysed[path]! }))),
+          new Map<string, string>(),
+        );
   const jsSources = sourcePaths
     .filter((path) => languageOf(path) === 'js')
     .map((path) => ({ path, text: analysed[path]! }));
@@ -273,6 +280,7 @@ function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFo
                       : goConstants,
                   devise,
                   nestConstants,
+                  engines,
                 ),
               [],
             ),
@@ -453,12 +461,6 @@ function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFo
       if (root !== null) putUnder(file, served.get(root)!, true);
     }
   }
-  if (models.length > 0)
-    for (const [file, prefix] of guard(
-      () => railsEnginePrefixes(sources),
-      new Map<string, string>(),
-    ))
-      putUnder(file, prefix);
   // NestJS modules and controllers are the classes their naming files import.
   const nestResolve = (importer: string, spec: string): string | null => {
     const r = resolver(importer, spec);

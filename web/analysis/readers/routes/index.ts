@@ -26,6 +26,7 @@ export function readRoutes(
   constants?: ReadonlyMap<string, string>,
   deviseModels?: ReadonlyMap<string, DeviseModel>,
   nestConstants?: ReadonlyMap<string, string>,
+  railsEngines?: ReadonlyMap<string, string>,
 ): RouteFound[] {
   const kind = languageOf(path);
   if (kind === null || isTestPath(path)) return [];
@@ -52,7 +53,7 @@ export function readRoutes(
   };
   if (kind === 'py') add(pythonRoutes(path, blankTripleQuoted(clean), constants));
   else if (kind === 'rb')
-    found = railsRoutes(path, clean, deviseModels).map((r) => ({
+    found = railsRoutes(path, clean, deviseModels, railsEngines).map((r) => ({
       ...r,
       path: normRoutePath(r.path),
     }));

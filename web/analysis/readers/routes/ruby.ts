@@ -235,6 +235,7 @@ export interface EngineMount {
   at: string;
 }
 
+const engineRoutesDraw = /^([A-Z][\w:]*)::Engine\.routes\.draw\b/;
 const engineMount = /^mount\s*\(?\s*([A-Z][\w:]*)\s*(?:=>\s*(?:'([^'\n]*)'|"([^"\n]*)"))?/;
 
 /** The routes of a Rails routes file (comments blanked); none for any other file. */
@@ -242,8 +243,9 @@ export function railsRoutes(
   path: string,
   text: string,
   models?: ReadonlyMap<string, DeviseModel>,
+  engines?: ReadonlyMap<string, string>,
 ): RouteFound[] {
-  return readRailsRoutes(path, text, models).routes;
+  return readRailsRoutes(path, text, models, engines).routes;
 }
 
 /** The engines a Rails routes file (comments blanked) mounts, each at its full path. */
@@ -255,6 +257,7 @@ function readRailsRoutes(
   path: string,
   text: string,
   models?: ReadonlyMap<string, DeviseModel>,
+  engines?: ReadonlyMap<string, string>,
 ): { routes: RouteFound[]; mounts: EngineMount[] } {
   const out: RouteFound[] = [];
   const mounts: EngineMount[] = [];
@@ -285,6 +288,9 @@ function readRailsRoutes(
     if (hasDo) line = line.slice(0, cut);
     const { options, bare } = railsOptions(line);
     let frame: Frame | null = null;
+    // An engine's own routes (`Blog::Engine.routes.draw do`) serve under the path it is mounted at.
+    const drawn = engineRoutesDraw.exec(bare);
+    if (drawn) frame = { kind: 'scope', path: engines?.get(`${drawn[1] as string}::Engine`) ?? '' };
     let shallow = false;
     const head =
       /^(resources|resource|scope|namespace|collection|member|shallow|root|get|post|put|patch|delete|match|devise_for|concerns|mount)\b(.*)$/.exec(
@@ -421,33 +427,21 @@ function readRailsRoutes(
   return { routes: out, mounts };
 }
 
-const engineRoutesDraw = /^[ \t]*([A-Z][\w:]*)::Engine\.routes\.draw\b/m;
-
 /**
- * The prefix each engine's routes file of the repository serves under: the path a routes file
- * mounts the engine at (`Blog::Engine.routes.draw` in engines/blog/config/routes.rb, mounted by
- * `mount Blog::Engine => "/blog"`). An engine mounted at two paths serves under the first.
+ * The path each engine is mounted at in the repository's routes files (`mount Blog::Engine =>
+ * "/blog"`, `mount Blog::Engine, at: "blog"` inside a scope): an engine mounted at two paths
+ * serves under the first. An engine mounted nowhere here serves its routes as they are written.
  */
-export function railsEnginePrefixes(
+export function railsMountedEngines(
   files: readonly { path: string; text: string }[],
 ): Map<string, string> {
-  const drawn = new Map<string, string>();
   const mounted = new Map<string, string>();
   for (const { path, text } of files) {
-    if (!path.endsWith('.rb') || (baseName(path) !== 'routes.rb' && !railsRoutesFile.test(path)))
-      continue;
-    const clean = stripComments(text, 'hash');
-    const draw = engineRoutesDraw.exec(clean);
-    if (draw) drawn.set(`${draw[1] as string}::Engine`, path);
-    for (const m of railsEngineMounts(path, clean))
+    if (!path.endsWith('.rb') || !text.includes('mount')) continue;
+    for (const m of railsEngineMounts(path, stripComments(text, 'hash')))
       if (!mounted.has(m.engine)) mounted.set(m.engine, m.at);
   }
-  const out = new Map<string, string>();
-  for (const [engine, file] of drawn) {
-    const at = mounted.get(engine) ?? mounted.get(engine.replace(/^::/, ''));
-    if (at !== undefined && at !== '/' && at !== '') out.set(file, at);
-  }
-  return out;
+  return mounted;
 }
 
 /** What a Devise model declares: its modules, and the OmniAuth providers it signs in with. */
