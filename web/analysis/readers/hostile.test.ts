@@ -119,6 +119,15 @@ const hostile: [string, string][] = [
   ['language patterns', fill('i18n_patterns(path(')],
   ['unclosed included lists', fill("path('a/', include([\n")],
   ['included lists bound to names', fill("path('a/', include(x)),\nx = [\n")],
+  ['router urls spread into included lists', fill("path('a/', include([*r.urls, \n")],
+  [
+    'nested routers',
+    fill("n = routers.NestedSimpleRouter(n, 'a', lookup='a')\nn.register('b', B)\n"),
+  ],
+  ['url patterns from names', fill("path(A + B + 'x', ")],
+  ['views wrapped where routed', fill("path('a/', f(g.h(")],
+  ['regular expressions of urls', fill("re_path(r'^(?P<a>(?:[^)\\(")],
+  ['decorators left open', fill('class A(B):\n    @action(\n')],
   [
     'mount tables',
     'const t = [' + fill('{ path: "/a", route: r }, t.forEach((r) => { app.use(r.path, r.route) '),
