@@ -706,6 +706,31 @@ const cases: [string, Repo, string[]][] = [
       'ANY /b/ site/urls.py:10',
     ],
   ],
+  [
+    'router prefixes written as regular expressions, and as path() patterns (use_regex_path=False)',
+    {
+      ...manage,
+      'shop/urls.py': lines(
+        'from rest_framework.routers import SimpleRouter',
+        'from . import views',
+        'router = SimpleRouter()',
+        "router.register(r'^users/(?P<user_id>\\d+)/items', views.ItemViewSet)",
+        'paths = SimpleRouter(use_regex_path=False)',
+        "paths.register('teams/<int:team_id>/notes', views.ItemViewSet)",
+        'urlpatterns = router.urls + paths.urls',
+      ),
+      'shop/views.py': lines(
+        'from rest_framework import viewsets',
+        'class ItemViewSet(viewsets.ReadOnlyModelViewSet): ...',
+      ),
+    },
+    [
+      'GET /users/<user_id>/items/ shop/urls.py:4',
+      'GET /users/<user_id>/items/<pk>/ shop/urls.py:4',
+      'GET /teams/<int:team_id>/notes/ shop/urls.py:6',
+      'GET /teams/<int:team_id>/notes/<pk>/ shop/urls.py:6',
+    ],
+  ],
 ];
 
 describe('Django and REST framework routes', () => {
