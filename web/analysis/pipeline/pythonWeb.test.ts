@@ -487,7 +487,7 @@ const cases: [string, Repo, string[]][] = [
     ],
   ],
   [
-    'Flask-RESTX: init_app with a blueprint of another module registered with a prefix, namespaces added after it',
+    'Flask-RESTX: init_app with a blueprint of another module registered with a prefix, namespaces added after it in a loop',
     {
       'svc/extensions.py': lines('from flask_restx import Api', 'api = Api()'),
       'svc/api/__init__.py': lines('bp = Blueprint("api", __name__)'),
@@ -497,19 +497,27 @@ const cases: [string, Repo, string[]][] = [
         'class Items(Resource):',
         '    def get(self): ...',
       ),
+      'svc/api/tags.py': lines(
+        'ns = Namespace("tags")',
+        '@ns.route("/<name>")',
+        'class Tag(Resource):',
+        '    def put(self, name): ...',
+      ),
       'svc/factory.py': lines(
         'from svc.extensions import api',
         'from svc.api import bp as api_bp',
         'from svc.api.items import ns as items_ns',
+        'from svc.api.tags import ns as tags_ns',
         'def create_app():',
         '    app = Flask(__name__)',
         '    db.init_app(app)',
         '    api.init_app(api_bp)',
-        '    api.add_namespace(items_ns)',
+        '    for ns in (items_ns, tags_ns):',
+        '        api.add_namespace(ns)',
         '    app.register_blueprint(api_bp, url_prefix="/api")',
       ),
     },
-    ['GET /api/items/ svc/api/items.py:2'],
+    ['GET /api/items/ svc/api/items.py:2', 'PUT /api/tags/<name> svc/api/tags.py:2'],
   ],
   [
     'Flask-RESTful: an Api bound with init_app to a blueprint of its own file',
