@@ -1363,6 +1363,44 @@ const layouts: [string, Repo, string[]][] = [
     ],
   ],
   [
+    'Spring mapping paths with settings placeholders: the setting, else the default, else no prefix',
+    {
+      'src/main/resources/application.yml': 'openapi:\n  store:\n    base-path: /v3',
+      'src/main/java/com/x/StoreController.java': [
+        '@RestController',
+        '@RequestMapping("${openapi.store.base-path:/v2}")',
+        'public class StoreController {',
+        '  @GetMapping("/orders")',
+        '  List<Order> orders() {}',
+        '}',
+      ].join('\n'),
+      'src/main/java/com/x/PingController.java': [
+        '@RestController',
+        '@RequestMapping("${ping.path:/ping}")',
+        'public class PingController {',
+        '  @GetMapping("/now")',
+        '  Pong now() {}',
+        '  @GetMapping("${ping.extra}/later")',
+        '  Pong later() {}',
+        '}',
+      ].join('\n'),
+      'src/main/kotlin/com/x/TagController.kt': [
+        'const val TAGS = "/tags"',
+        '@RestController',
+        '@RequestMapping("\\${openapi.store.base-path:/v2}")',
+        'class TagController {',
+        '    @GetMapping("${TAGS}/{id}")',
+        '    fun one(): Tag = TODO()',
+        '}',
+      ].join('\n'),
+    },
+    [
+      'GET /ping/now src/main/java/com/x/PingController.java:4',
+      'GET /v3/orders src/main/java/com/x/StoreController.java:4',
+      'GET /v3/tags/{id} src/main/kotlin/com/x/TagController.kt:5',
+    ],
+  ],
+  [
     'Spring interfaces of mappings served under the class path of the controller implementing them, in Java and Kotlin',
     {
       'src/main/java/com/x/api/PetApi.java': [

@@ -48,6 +48,7 @@ import { deviseModules, railsMountedEngines, type DeviseModel } from '../readers
 import {
   springInterfacePrefixes,
   springPathConstants,
+  springPlaceholders,
   springServedPaths,
 } from '../readers/routes/jvm';
 import {
@@ -250,9 +251,16 @@ function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFo
   const jvmSources = sourcePaths
     .filter((path) => languageOf(path) === 'jvm')
     .map((path) => ({ path, text: stripComments(analysed[path]!, 'slash') }));
-  // Spring mapping paths may name text constants of other classes.
+  const springSettingsFiles = Object.keys(analysed)
+    .filter((p) => /(?:^|\/)application(?:-[\w.-]+)?\.(?:properties|ya?ml)$/.test(p))
+    .map((p) => ({ path: p, text: analysed[p]! }));
+  // Spring mapping paths may name text constants of other classes, and settings by `${name}`.
   const jvmConstants = jvmSources.some((f) => f.text.includes('Mapping'))
-    ? guard(() => springPathConstants(jvmSources), new Map<string, string>())
+    ? guard(
+        () =>
+          new Map([...springPathConstants(jvmSources), ...springPlaceholders(springSettingsFiles)]),
+        new Map<string, string>(),
+      )
     : undefined;
   const goMounts = new Map<string, RouteMount[]>();
   const sources = sourcePaths.map((path) => ({ path, text: analysed[path]! }));
@@ -450,10 +458,7 @@ function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFo
       new Map<string, string>(),
     );
     for (const [file, prefix] of implemented) putUnder(file, prefix, true);
-    const settings = Object.keys(analysed)
-      .filter((p) => /(?:^|\/)application(?:-[\w.-]+)?\.(?:properties|ya?ml)$/.test(p))
-      .map((p) => ({ path: p, text: analysed[p]! }));
-    const served = guard(() => springServedPaths(settings), new Map<string, string>());
+    const served = guard(() => springServedPaths(springSettingsFiles), new Map<string, string>());
     for (const file of jvmRouted) {
       let root: string | null = null;
       for (const r of served.keys())

@@ -15,6 +15,26 @@ const springMethods = ['GET', 'POST', 'PUT', 'PATCH', 'DELETE', 'HEAD', 'OPTIONS
 /** A text constant's value given its name, as the file or the repository declares it. */
 type ConstantOf = (name: string) => string | undefined;
 
+/**
+ * A text with each `${name:default}` placeholder replaced by the setting it names, else by its
+ * default; undefined when one has neither.
+ */
+function placeholdersIn(text: string, named: ConstantOf): string | undefined {
+  if (!text.includes('${')) return text;
+  let known = true;
+  // Kotlin writes a placeholder as "\${name}"; there "${NAME}" is the text of the constant NAME.
+  const out = text.replace(
+    /(\\?)\$\{([^{}:]+)(?::([^{}]*))?\}/g,
+    (_m, escaped: string, key: string, fallback?: string) => {
+      const constant = escaped === '' && /^\w+$/.test(key) ? named(key) : undefined;
+      const value = named(`\${${key}}`) ?? constant ?? fallback;
+      if (value === undefined) known = false;
+      return value ?? '';
+    },
+  );
+  return known ? out : undefined;
+}
+
 /** A path as far as it is known: all of it, or only the texts after its last unknown part. */
 interface KnownPath {
   path: string;
@@ -32,7 +52,11 @@ function textOf(expression: string, named: ConstantOf): KnownPath {
   for (const part of splitTopLevel(expression, '+')) {
     const t = part.trim();
     const literal = /^"((?:[^"\\]|\\.)*)"$/.exec(t);
-    const value = literal ? literal[1] : /^[A-Za-z_$][\w$.]*$/.test(t) ? named(t) : undefined;
+    const value = literal
+      ? placeholdersIn(literal[1] as string, named)
+      : /^[A-Za-z_$][\w$.]*$/.test(t)
+        ? named(t)
+        : undefined;
     if (value === undefined) {
       out = '';
       whole = false;
@@ -273,17 +297,15 @@ function settingValue(value: string | undefined): string | undefined {
 const springServedKeys = ['server.servlet.context-path', 'spring.mvc.servlet.path'];
 
 /**
- * The path under which each Spring Boot application of the repository serves its mappings: its
- * `server.servlet.context-path` and then `spring.mvc.servlet.path`, by the folder the
- * application's source lives in (the one above src/main/resources). The settings of the
- * application's own application.properties/yml count, then those of the profiles they make
- * active (`spring.profiles.active`), each in turn replacing what the last set; a profile that
- * is activated only at run time is not known, so its settings do not count. A path whose value
- * is an environment placeholder without a default is not known: none is given.
+ * The settings in force in each Spring Boot application of the repository, by the folder its
+ * source lives in (the one above src/main/resources): those of its own application.properties
+ * or .yml (a properties file winning over a YAML one), then those of the profiles they make
+ * active (`spring.profiles.active`), each in turn replacing what the last set. A profile that
+ * is activated only at run time is not known, so its settings do not count.
  */
-export function springServedPaths(
+function springSettings(
   files: readonly { path: string; text: string }[],
-): Map<string, string> {
+): Map<string, Map<string, string>> {
   // By application folder: the settings of each profile ('' the application's own).
   const apps = new Map<string, Map<string, Map<string, string>>>();
   const settingsOf = (root: string, profile: string) => {
@@ -293,7 +315,6 @@ export function springServedPaths(
     if (settings === undefined) app.set(profile, (settings = new Map()));
     return settings;
   };
-  // Properties files take precedence over YAML ones of the same place and profile.
   const ordered = [...files].sort(
     (a, b) => Number(a.path.endsWith('.properties')) - Number(b.path.endsWith('.properties')),
   );
@@ -317,21 +338,60 @@ export function springServedPaths(
       for (const [k, v] of read) settings.set(k, v);
     }
   }
-  const out = new Map<string, string>();
+  const out = new Map<string, Map<string, string>>();
   for (const [root, app] of apps) {
     const own = app.get('') ?? new Map<string, string>();
     const active = (settingValue(own.get('spring.profiles.active')) ?? '')
       .split(',')
       .map((p) => p.trim())
       .filter((p) => p !== '');
-    const values = new Map<string, string | undefined>();
+    const merged = new Map<string, string>();
     for (const settings of [own, ...active.map((p) => app.get(p))])
-      for (const key of springServedKeys)
-        if (settings?.has(key)) values.set(key, settingValue(settings.get(key)));
-    if (springServedKeys.some((k) => values.has(k) && values.get(k) === undefined)) continue;
-    const served = springServedKeys.reduce((p, k) => p + normMountPrefix(values.get(k) ?? ''), '');
+      for (const [k, v] of settings ?? []) merged.set(k, v);
+    out.set(root, merged);
+  }
+  return out;
+}
+
+/**
+ * The path under which each Spring Boot application of the repository serves its mappings: its
+ * `server.servlet.context-path` and then `spring.mvc.servlet.path`, by the application's
+ * folder. A path whose value is an environment placeholder without a default is not known:
+ * none is given.
+ */
+export function springServedPaths(
+  files: readonly { path: string; text: string }[],
+): Map<string, string> {
+  const out = new Map<string, string>();
+  for (const [root, settings] of springSettings(files)) {
+    const values = springServedKeys.map((k) =>
+      settings.has(k) ? settingValue(settings.get(k)) : '',
+    );
+    if (values.some((v) => v === undefined)) continue;
+    const served = values.reduce((p: string, v) => p + normMountPrefix(v ?? ''), '');
     if (served !== '') out.set(root, served);
   }
+  return out;
+}
+
+/**
+ * The settings a mapping's `${name}` placeholder reads, as `${name}` keys beside the text
+ * constants: each application's settings in force, where no two applications disagree.
+ */
+export function springPlaceholders(
+  files: readonly { path: string; text: string }[],
+): Map<string, string> {
+  const out = new Map<string, string>();
+  const clash = new Set<string>();
+  for (const settings of springSettings(files).values())
+    for (const [k, raw] of settings) {
+      const v = settingValue(raw);
+      if (v === undefined) continue;
+      const key = `\${${k}}`;
+      if (out.has(key) && out.get(key) !== v) clash.add(key);
+      else out.set(key, v);
+    }
+  for (const key of clash) out.delete(key);
   return out;
 }
 
