@@ -1258,7 +1258,7 @@ const layouts: [string, Repo, string[]][] = [
     ],
   ],
   [
-    'Express mount paths given by names other modules export, alone, in templates and in sums',
+    'Express mount and route paths given by names other modules export, alone, in templates and in sums',
     {
       'config.js': "exports.API_PREFIX = '/api/v1';\nmodule.exports.ADMIN = '/admin';",
       'paths.js': "export const paths = {\n  posts: '/posts',\n};\nexport const SHOP = '/shop';",
@@ -1272,6 +1272,8 @@ const layouts: [string, Repo, string[]][] = [
         "app.use(paths.posts, require('./posts'));",
         "app.use(all.SHOP, require('./shop'));",
         "app.use(`${UNKNOWN}/x`, require('./x'));",
+        'app.get(`${API_PREFIX}/health`, ok);',
+        'app.get(`${paths.posts}/:id/${slug}`, one);',
       ].join('\n'),
       'auth.js':
         "const router = express.Router();\nrouter.get('/login', h);\nmodule.exports = router;",
@@ -1283,6 +1285,8 @@ const layouts: [string, Repo, string[]][] = [
       'x.js': "const router = express.Router();\nrouter.get('/a', h);\nmodule.exports = router;",
     },
     [
+      'GET /api/v1/health app.js:10',
+      'GET /posts/:id/:slug app.js:11',
       'GET /api/v1/auth/login auth.js:2',
       'GET /posts/:id posts.js:2',
       'POST /shop/cart shop.js:2',

@@ -67,6 +67,7 @@ import {
   joinRoute,
   joinServed,
   normMountPrefix,
+  normRoutePath,
   type RouteFound,
   type RouteMount,
 } from '../readers/routes/shared';
@@ -298,6 +299,29 @@ function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFo
     );
   const mounted = new Map<string, { file: string; prefix: string }[]>();
   const read = (file: string): string | undefined => analysed[file];
+  // A JavaScript route path written with a constant another module exports
+  // (`` `${API_PREFIX}/health` ``) takes that constant's text; any other name stays a parameter.
+  for (const [path, found] of routes) {
+    if (!found.some((r) => r.written !== undefined)) continue;
+    const text = analysed[path]!;
+    routes.set(
+      path,
+      found.map(({ written, ...r }) => {
+        if (written === undefined) return r;
+        let known = false;
+        const substituted = written.replace(
+          /\$\{\s*([\w$]+(?:\.[\w$]+)*)\s*\}/g,
+          (whole, name: string) => {
+            const value = guard(() => scriptMountPath(path, text, name, resolver, read), null);
+            if (value === null || value === '') return whole;
+            known = true;
+            return value;
+          },
+        );
+        return known ? { ...r, path: normRoutePath(substituted) } : r;
+      }),
+    );
+  }
   const ownReplaced = new Map<string, string>();
   // The files mounted with a prefix given in place of their router's own.
   const replacedAt = new Set<string>();

@@ -151,6 +151,17 @@ describe('Express routes', () => {
       ],
     ],
     [
+      'a route path written as a template of a constant of the file',
+      'server.js',
+      [
+        "const API = process.env.API_PREFIX || '/api/v1';",
+        "const paths = { users: '/users' };",
+        'app.get(`${API}/health`, h);',
+        'app.get(`${API}${paths.users}/${id}`, h);',
+      ].join('\n'),
+      ['GET /api/v1/health @3', 'GET /api/v1/users/:id @4'],
+    ],
+    [
       'Api receivers need a server file',
       'client/calls.js',
       "api.get('/x', h)\nrouter.get('/y', h)",

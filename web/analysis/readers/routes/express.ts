@@ -532,6 +532,14 @@ export function callRoutes(text: string): Raw[] {
     hints ??= serverHints.some((h) => text.includes(h));
     return hints;
   };
+  // `` `${API_PREFIX}/health` ``: a constant of this file stands for its text; any other name
+  // stays a parameter.
+  const constants = new Map<string, string | null>();
+  const withConstants = (path: string): string =>
+    path.replace(/\$\{\s*([\w$]+(?:\.[\w$]+)*)\s*\}/g, (whole, name: string) => {
+      if (!constants.has(name)) constants.set(name, ownConstant(text, name));
+      return constants.get(name) ?? whole;
+    });
   const out: Raw[] = [];
   for (const { index, m } of scan(text, methodCallStart, methodCall, {
     window: Infinity,
@@ -540,8 +548,19 @@ export function callRoutes(text: string): Raw[] {
     if (on === null) continue;
     const method = m[1] === 'all' ? 'ANY' : (m[1] as string);
     // A router mounted by this same file serves its routes under that mount's prefix.
-    for (const path of m[4] !== undefined ? quotedWords(m[4]) : [m[3] as string])
-      out.push({ method, path: on.prefix ? joinRoute(on.prefix, path) : path, at: index });
+    for (const written of m[4] !== undefined ? quotedWords(m[4]) : [m[3] as string]) {
+      const path = m[2] === '`' ? withConstants(written) : written;
+      const joined = on.prefix ? joinRoute(on.prefix, path) : path;
+      // A name this file does not bind may be a constant of another module: the path as
+      // written goes along for the names to be looked up there.
+      if (!path.includes('${')) out.push({ method, path: joined, at: index });
+      else {
+        const raw = on.prefix
+          ? `${on.prefix.replace(/\/+$/, '')}/${path.replace(/^\/+/, '')}`
+          : path;
+        out.push({ method, path: joined, at: index, written: raw });
+      }
+    }
   }
   if (!text.includes('.route(')) return out;
   const calls = out.length;

@@ -49,6 +49,7 @@ export function readRoutes(
         ...(r.bare ? { bare: true } : {}),
         ...(r.versions !== undefined ? { versions: r.versions } : {}),
         ...(r.served ? { served: true } : {}),
+        ...(r.written !== undefined ? { written: r.written } : {}),
       });
   };
   if (kind === 'py') add(pythonRoutes(path, blankTripleQuoted(clean), constants));

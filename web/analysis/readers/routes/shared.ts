@@ -19,6 +19,8 @@ export interface RouteFound {
   served?: boolean;
   /** a viewset registered on a router: `view` names it, and it decides the routes served */
   viewset?: { slash: boolean };
+  /** JavaScript: the path as written, where a `${name}` in it may be a constant of another module */
+  written?: string;
   /** the handler the route names (function, method or controller action), where it names one */
   handler?: HandlerRef;
 }
@@ -70,6 +72,7 @@ export interface Raw {
   versions?: string[];
   served?: boolean;
   viewset?: { slash: boolean };
+  written?: string;
 }
 
 export function normRoutePath(text: string): string {
