@@ -38,7 +38,9 @@ import {
 import {
   nestApplications,
   nestModulePrefixes,
-  nestPathConstants,
+  importFollower,
+  nestFilePathConstants,
+  nestPathBindings,
   nestUnservedControllers,
   servedByNest,
   type NestServing,
@@ -246,9 +248,19 @@ function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFo
   const jsSources = sourcePaths
     .filter((path) => languageOf(path) === 'js')
     .map((path) => ({ path, text: analysed[path]! }));
-  const nestConstants = jsSources.some((f) => f.text.includes('@Controller'))
-    ? guard(() => nestPathConstants(jsSources), new Map<string, string>())
+  // NestJS modules, controllers and path names are what their naming files import.
+  const nestResolve = (importer: string, spec: string): string | null => {
+    const r = resolver(importer, spec);
+    return r !== null && 'file' in r ? r.file : null;
+  };
+  const nestBindings = jsSources.some((f) => f.text.includes('@Controller'))
+    ? guard(() => nestPathBindings(jsSources), { texts: new Map(), byFile: new Map() })
     : undefined;
+  const nestFollow = importFollower(jsSources, nestResolve);
+  const nestConstants = (path: string) =>
+    nestBindings === undefined || !analysed[path]!.includes('@Controller')
+      ? undefined
+      : guard(() => nestFilePathConstants(path, nestBindings, nestFollow), nestBindings.texts);
   const jvmSources = sourcePaths
     .filter((path) => languageOf(path) === 'jvm')
     .map((path) => ({ path, text: stripComments(analysed[path]!, 'slash') }));
@@ -288,7 +300,7 @@ function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFo
                       ? jvmConstants
                       : goConstants,
                   devise,
-                  nestConstants,
+                  nestConstants(path),
                   engines,
                 ),
               [],
@@ -490,11 +502,6 @@ function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFo
       if (root !== null) putUnder(file, served.get(root)!, true);
     }
   }
-  // NestJS modules and controllers are the classes their naming files import.
-  const nestResolve = (importer: string, spec: string): string | null => {
-    const r = resolver(importer, spec);
-    return r !== null && 'file' in r ? r.file : null;
-  };
   for (const file of guard(() => nestUnservedControllers(sources, nestResolve), new Set<string>()))
     routes.set(file, []);
   // A module's prefix from the routes tree comes after the global prefix and the version.

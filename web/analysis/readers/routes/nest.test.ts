@@ -2,8 +2,11 @@ import { describe, expect, it } from 'vitest';
 import { makeResolver } from '../imports';
 import { readRoutes } from './index';
 import {
+  importFollower,
   nestApplications,
+  nestFilePathConstants,
   nestModulePrefixes,
+  nestPathBindings,
   nestPathConstants,
   type NestResolve,
   nestUnservedControllers,
@@ -118,6 +121,53 @@ describe('NestJS paths given by names', () => {
       ['GET /x @3'],
     ],
   ])('%s', (_name, text, expected) => expect(read(text)).toEqual(expected));
+});
+
+describe('NestJS path names files bind to different texts', () => {
+  // Each feature keeps its paths in a constant of the same name; an index file re-exports one.
+  const files = [
+    { path: 'src/users/routes.ts', text: "export const ROUTES = { base: 'users', one: ':id' };" },
+    {
+      path: 'src/orders/routes.ts',
+      text: "export const ROUTES = { base: 'orders', one: ':ref' };",
+    },
+    { path: 'src/orders/index.ts', text: "export * from './routes';" },
+    {
+      path: 'src/users/users.controller.ts',
+      text: "import { ROUTES } from './routes';\n@Controller(ROUTES.base)\nclass U {\n  @Get(ROUTES.one)\n  o() {}\n}",
+    },
+    {
+      path: 'src/orders/orders.controller.ts',
+      text: "import { ROUTES } from '.';\n@Controller(ROUTES.base)\nclass O {\n  @Get(ROUTES.one)\n  o() {}\n}",
+    },
+    {
+      path: 'src/loose.controller.ts',
+      text: "@Controller(ROUTES.base)\nclass L {\n  @Get('x')\n  x() {}\n}",
+    },
+  ];
+  it.each([
+    [
+      'each file reads the constant it imports',
+      'src/users/users.controller.ts',
+      ['GET /users/:id @4'],
+    ],
+    [
+      'through an index file that re-exports it',
+      'src/orders/orders.controller.ts',
+      ['GET /orders/:ref @4'],
+    ],
+    ['a file that imports none gives no prefix', 'src/loose.controller.ts', ['GET /x @3']],
+  ])('%s', (_name, path, expected) => {
+    const bindings = nestPathBindings(files);
+    const follow = importFollower(files, resolverOf(files));
+    const text = files.find((f) => f.path === path)!.text;
+    const constants = nestFilePathConstants(path, bindings, follow);
+    expect(
+      readRoutes(path, text, undefined, undefined, constants).map(
+        (r) => `${r.method} ${r.path} @${r.line}`,
+      ),
+    ).toEqual(expected);
+  });
 });
 
 describe('NestJS applications', () => {

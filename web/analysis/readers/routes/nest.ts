@@ -81,11 +81,24 @@ function nestPaths(value: string, constants: ReadonlyMap<string, string> | undef
  * members of string enums (`enum ERoutes { Auth = 'auth' }` as `ERoutes.Auth`), constants
  * (`const USERS = 'users'`) and the text members of constant objects, nested ones included
  * (`const ROUTES = { users: { list: 'list' } } as const` as `ROUTES.users.list`). A name two
- * files bind to different texts is left out.
+ * files bind to different texts is left out (`nestPathBindings` keeps each file's).
  */
 export function nestPathConstants(
   files: readonly { path: string; text: string }[],
 ): Map<string, string> {
+  return nestPathBindings(files).texts;
+}
+
+/** The texts of `nestPathConstants`, and each file's own texts of the names files disagree on. */
+export interface NestPathBindings {
+  texts: Map<string, string>;
+  /** name (`ROUTES.users.base`) to the file binding it and its text there */
+  byFile: Map<string, Map<string, string>>;
+}
+
+export function nestPathBindings(
+  files: readonly { path: string; text: string }[],
+): NestPathBindings {
   const roots = new Set<string>();
   for (const { path, text } of files) {
     if (languageOf(path) !== 'js' || !text.includes('@Controller')) continue;
@@ -96,11 +109,16 @@ export function nestPathConstants(
     }
   }
   const out = new Map<string, string>();
+  const byFile = new Map<string, Map<string, string>>();
   const conflicting = new Set<string>();
+  let file = '';
   const put = (name: string, value: string | null) => {
     if (value === null) return;
     if (out.has(name) && out.get(name) !== value) conflicting.add(name);
     out.set(name, value);
+    let where = byFile.get(name);
+    if (where === undefined) byFile.set(name, (where = new Map()));
+    where.set(file, value);
   };
   const objectMembers = (name: string, body: string, depth: number) => {
     if (depth > 4) return;
@@ -114,12 +132,13 @@ export function nestPathConstants(
       else put(key, textValue(value));
     }
   };
-  if (roots.size === 0) return out;
+  if (roots.size === 0) return { texts: out, byFile: new Map() };
   const declaration =
     /\b(?:(?:const\s+)?enum\s+([A-Za-z_$][\w$]*)\s*\{|(?:const|let|var)\s+([A-Za-z_$][\w$]*)\s*(?::[^=\n]*)?=\s*)/g;
   for (const { path, text } of files) {
     if (languageOf(path) !== 'js' || ![...roots].some((r) => text.includes(r))) continue;
     const clean = stripComments(text, 'slash');
+    file = path;
     for (const m of clean.matchAll(declaration)) {
       const name = (m[1] ?? m[2]) as string;
       if (!roots.has(name)) continue;
@@ -141,7 +160,31 @@ export function nestPathConstants(
     }
   }
   for (const name of conflicting) out.delete(name);
-  return out;
+  for (const name of [...byFile.keys()]) if (!conflicting.has(name)) byFile.delete(name);
+  return { texts: out, byFile };
+}
+
+/**
+ * The path texts one controller file's names stand for: the repository's agreed ones, and
+ * for a name files disagree on, the text of the file that binds it itself or that its import
+ * of the name's first part reaches (`import { ROUTES } from './users.routes'`).
+ */
+export function nestFilePathConstants(
+  path: string,
+  bindings: NestPathBindings,
+  follow: ImportFollower,
+): ReadonlyMap<string, string> {
+  if (bindings.byFile.size === 0) return bindings.texts;
+  let out: Map<string, string> | null = null;
+  for (const [name, where] of bindings.byFile) {
+    const root = name.slice(0, name.includes('.') ? name.indexOf('.') : undefined);
+    const file = where.has(path) ? path : follow(path, root, (f) => where.has(f));
+    const value = file === null ? undefined : where.get(file);
+    if (value === undefined) continue;
+    out ??= new Map(bindings.texts);
+    out.set(name, value);
+  }
+  return out ?? bindings.texts;
 }
 
 export function nestRoutes(text: string, constants?: ReadonlyMap<string, string>): Raw[] {
@@ -620,20 +663,22 @@ const bindsName = (list: string, name: string): boolean =>
     return (words[words.length - 1] as string).trim() === name;
   });
 
-/** Finds the file declaring a class as a file sees it; see `classFinder`. */
-type ClassFinder = (from: string, name: string, decorator: string) => string | null;
-
 /**
- * The file declaring the class `name` under the decorator as `from` sees it: `from` itself, or
- * the file its import of that name reaches, through a few re-exports (`export * from
- * './users'`). Where no import of the name is read or followed to a declaration, the one file
- * of the repository declaring a class of that name; null when there is none or more than one.
- * Each file's text is cleaned and its imports read once, and each answer found once.
+ * The file holding what `from` imports under `name`: the file its import of the name reaches,
+ * through a few re-exports (`export * from './users'`, `export { default as A } from './a'`),
+ * where `holds` says the name is declared; null where no import of it is read or followed.
  */
-function classFinder(
+export type ImportFollower = (
+  from: string,
+  name: string,
+  holds: (file: string) => boolean,
+) => string | null;
+
+/** An `ImportFollower` over these files, reading each file's imports once. */
+export function importFollower(
   files: readonly { path: string; text: string }[],
   resolve: NestResolve | undefined,
-): ClassFinder {
+): ImportFollower {
   const byPath = new Map(files.map((f) => [f.path, f.text]));
   const cleaned = new Map<string, string>();
   const clean = (path: string) => {
@@ -648,6 +693,44 @@ function classFinder(
     if (found === undefined) imports.set(path, (found = [...clean(path).matchAll(importClause)]));
     return found;
   };
+  return (from, name, holds) => {
+    if (resolve === undefined || !byPath.has(from)) return null;
+    const m = importsOf(from).find(
+      (m) => m[1] === name || (m[2] !== undefined && bindsName(m[2], name)),
+    );
+    let file = m === undefined ? null : resolve(from, m[4] as string);
+    for (let depth = 0; file !== null && depth < 4; depth++) {
+      if (holds(file)) return file;
+      let next: string | null = null;
+      for (const x of clean(file).matchAll(reExport)) {
+        if (x[1] !== undefined && !bindsName(x[1], name)) continue;
+        const target = resolve(file, x[3] as string);
+        if (target !== null && (x[1] !== undefined || holds(target))) {
+          next = target;
+          break;
+        }
+      }
+      file = next;
+    }
+    return null;
+  };
+}
+
+/** Finds the file declaring a class as a file sees it; see `classFinder`. */
+type ClassFinder = (from: string, name: string, decorator: string) => string | null;
+
+/**
+ * The file declaring the class `name` under the decorator as `from` sees it: `from` itself, or
+ * the file its import of that name reaches (`importFollower`). Where no import of the name is
+ * read or followed to a declaration, the one file of the repository declaring a class of that
+ * name; null when there is none or more than one. Each answer is found once.
+ */
+function classFinder(
+  files: readonly { path: string; text: string }[],
+  resolve: NestResolve | undefined,
+): ClassFinder {
+  const byPath = new Map(files.map((f) => [f.path, f.text]));
+  const follow = importFollower(files, resolve);
   const known = new Map<string, string | null>();
   return (from, name, decorator) => {
     const key = `${from}\n${name}\n${decorator}`;
@@ -661,27 +744,7 @@ function classFinder(
       return text !== undefined && text.includes(decorator) && declared.test(text);
     };
     if (declares(from)) return from;
-    const m =
-      resolve === undefined
-        ? undefined
-        : importsOf(from).find(
-            (m) => m[1] === name || (m[2] !== undefined && bindsName(m[2], name)),
-          );
-    let file = m === undefined ? null : resolve!(from, m[4] as string);
-    for (let depth = 0; file !== null && depth < 4; depth++) {
-      if (declares(file)) return file;
-      let next: string | null = null;
-      for (const x of clean(file).matchAll(reExport)) {
-        if (x[1] !== undefined && !bindsName(x[1], name)) continue;
-        const target = resolve!(file, x[3] as string);
-        if (target !== null && (x[1] !== undefined || declares(target))) {
-          next = target;
-          break;
-        }
-      }
-      file = next;
-    }
-    return classFile(files, name, decorator);
+    return follow(from, name, declares) ?? classFile(files, name, decorator);
   }
 }
 
