@@ -731,6 +731,28 @@ const cases: [string, Repo, string[]][] = [
       'GET /teams/<int:team_id>/notes/<pk>/ shop/urls.py:6',
     ],
   ],
+  [
+    "views named by their module's path in a text, as early URL lists wrote them",
+    {
+      ...manage,
+      'site/urls.py': lines(
+        'from django.conf.urls import url',
+        'urlpatterns = [',
+        "    url(r'^items/$', 'shop.views.items'),",
+        "    url(r'^about/$', 'shop.views.about'),",
+        ']',
+      ),
+      'shop/views.py': lines(
+        'from django.views.decorators.http import require_POST',
+        'from django.views.decorators.http import require_safe',
+        '@require_POST',
+        'def items(request): ...',
+        '@require_safe',
+        'def about(request): ...',
+      ),
+    },
+    ['POST /items/ site/urls.py:3', 'GET /about/ site/urls.py:4', 'HEAD /about/ site/urls.py:4'],
+  ],
 ];
 
 describe('Django and REST framework routes', () => {

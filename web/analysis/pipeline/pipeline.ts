@@ -540,7 +540,16 @@ function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFo
         if (r.view === undefined) return [r];
         const { view, viewset, ...route } = r;
         const named = { prefix: '', line: 0, name: view, spec: null, func: '' };
-        const file = guard(() => resolveMountFile(path, text, named, resolver), null) ?? path;
+        // A view named by its module's path (`'shop.views.page'`, as Django's early URL lists
+        // wrote it) is found in that module.
+        const byPath = () => {
+          const r = view.includes('.') ? resolver(path, view.replace(/\.\w+$/, '')) : null;
+          return r && 'file' in r && sourceSet.has(r.file) ? r.file : null;
+        };
+        const file =
+          guard(() => resolveMountFile(path, text, named, resolver), null) ??
+          guard(byPath, null) ??
+          path;
         const name = view.includes('.')
           ? view.split('.').pop()!
           : guard(() => pythonOriginalName(text, view), view);

@@ -34,6 +34,8 @@ const urlPattern = /(re_?path|url|path)\(\s*[rRuU]?(['"])((?:\\.|(?!\2)[^\\\n])*
 // The view after a URL's pattern, and the methods `as_view({…})` maps, if it does.
 const urlView =
   /^\s*,\s*([A-Za-z_]\w*(?:\.(?!as_view\b)[A-Za-z_]\w*)*)(?:\.as_view\(\s*(?:\{([^}]*)\})?)?/;
+// A view named by a text of its module's path and name (`'shop.views.page'`).
+const stringView = /^\s*,\s*[uU]?(['"])([A-Za-z_]\w*(?:\.[A-Za-z_]\w*)+)\1/;
 const registerStart = /\.register\(/g;
 const registerPattern =
   /\.register\(\s*r?(['"])([^'"\n]*)\1\s*,\s*([A-Za-z_]\w*(?:\.[A-Za-z_]\w*)*)/;
@@ -593,6 +595,11 @@ export function pythonRoutes(
       const after = text.slice(end, end + 40);
       if (/^\s*,?\s*include\(/.test(after)) {
         includes.push({ after: end, prefix: route });
+        continue;
+      }
+      const named = stringView.exec(text.slice(end, end + 300));
+      if (named) {
+        found.push({ method: 'ANY', path: route, at: index, view: named[2] as string });
         continue;
       }
       const view = urlView.exec(unwrapped(text.slice(end, end + 300)));
