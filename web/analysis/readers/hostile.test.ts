@@ -133,6 +133,18 @@ const hostile: [string, string][] = [
     'const t = [' + fill('{ path: "/a", route: r }, t.forEach((r) => { app.use(r.path, r.route) '),
   ],
 ];
+// Python mounts written once for several routers: loops over lists left open or walked again
+// and again, and helpers called at every line.
+hostile.push(
+  ['Python loops over open lists', fill('for bp in [a,\n    app.register_blueprint(bp)\n')],
+  ['Python loops over one list', 'L = [a, b]\n' + fill('for bp in L:\n    api.init_app(bp)\n')],
+  [
+    'Python mounting helpers',
+    fill(
+      'def reg(app, bp, prefix="/x"):\n    app.register_blueprint(bp, url_prefix=prefix)\nreg(app, x)\n',
+    ),
+  ],
+);
 hostile.push([
   'all of them in one 200 KB file',
   hostile.map(([, t]) => t.slice(0, 6_000)).join('\n'),

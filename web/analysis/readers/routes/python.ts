@@ -706,9 +706,11 @@ const loopHead =
 const boundSequence = /^([A-Za-z_]\w*)[ \t]*(?::[^=\n]*)?=[ \t]*[[(]/gm;
 const helperHead = /^([ \t]*)def[ \t]+([A-Za-z_]\w*)[ \t]*\(/gm;
 // At most this many copies of bodies are made for one file, from at most this many loops and
-// helpers looked into (each is searched for in the whole file).
+// helpers that mount (each helper is searched for in the whole file), out of at most this many
+// loop heads and definitions looked at.
 const maxCopies = 200;
 const maxBlocks = 40;
+const maxHeads = 2000;
 
 /** The offset where the block of lines after `from`, indented deeper than `indent`, ends. */
 function blockEnd(text: string, from: number, indent: number): number {
@@ -737,7 +739,7 @@ function withValues(body: string, values: ReadonlyMap<string, string>): string {
 
 /** The items of a list or tuple written at `open` ("[" or "("), or null. */
 function listedItems(text: string, open: number): { items: string[]; close: number } | null {
-  const close = findClose(text, open, 20_000);
+  const close = findClose(text, open, 8000);
   if (close < 0) return null;
   const items = splitTopLevel(text.slice(open + 1, close), ',')
     .map((x) => x.trim())
@@ -843,19 +845,22 @@ export function pythonInlined(
   for (const m of code.matchAll(boundSequence))
     lists.set(m[1] as string, m.index + m[0].length - 1);
   let blocks = 0;
+  let heads = 0;
   for (const m of code.matchAll(loopHead)) {
-    if (copies.length >= maxCopies || blocks > maxBlocks) break;
+    if (copies.length >= maxCopies || blocks >= maxBlocks || ++heads > maxHeads / 5) break;
     const names = (m[2] as string).split(',').map((x) => x.trim());
     const found = loopValues(clean, lists, names, m.index + m[0].length);
-    if (!found || ++blocks > maxBlocks) continue;
+    if (!found) continue;
     const end = blockEnd(clean, found.colon, (m[1] as string).length);
     const body = clean.slice(found.colon, end);
     if (!mountingCall.test(body)) continue;
+    blocks++;
     for (const values of found.values.slice(0, maxCopies - copies.length))
       copies.push({ body: withValues(body, values), line: line(m.index) });
   }
+  heads = 0;
   for (const m of code.matchAll(helperHead)) {
-    if (copies.length >= maxCopies || blocks > maxBlocks) break;
+    if (copies.length >= maxCopies || blocks >= maxBlocks || ++heads > maxHeads) break;
     const open = m.index + m[0].length - 1;
     const close = matchingClose(code, open, open + 2000);
     if (close < 0) continue;
@@ -863,7 +868,8 @@ export function pythonInlined(
     if (!colon) continue;
     const start = close + 1 + colon[0].length;
     const body = clean.slice(start, blockEnd(clean, start, (m[1] as string).length));
-    if (!mountingCall.test(body) || ++blocks > maxBlocks) continue;
+    if (!mountingCall.test(body)) continue;
+    blocks++;
     const calls = helperCalls(clean, m[2] as string, clean.slice(open + 1, close));
     for (const call of (calls ?? []).slice(0, maxCopies - copies.length))
       copies.push({ body: withValues(body, call.values), line: line(call.at) });
@@ -890,12 +896,48 @@ export function pythonInlined(
 const apiOfBlueprint =
   /^[ \t]*([A-Za-z_]\w*)[ \t]*=[ \t]*(?:[\w.]*\.)?Api\([ \t]*([A-Za-z_]\w*)[ \t]*[,)]/gm;
 
-/** Whether a Python text binds `name` to an application or blueprint it makes. */
-const madeHere = (text: string, name: string): boolean =>
-  new RegExp(
-    `^[ \\t]*${name}[ \\t]*(?::[^=\\n]*)?=[ \\t]*(?:[\\w.]*\\.)?(?:Flask|Blueprint|Api)\\(`,
-    'm',
-  ).test(text);
+const madeRouter =
+  /^[ \t]*([A-Za-z_]\w*)[ \t]*(?::[^=\n]*)?=[ \t]*(?:[\w.]*\.)?(Flask|Blueprint|Api)\(/gm;
+const importLine = /^[ \t]*from[ \t]+[\w.]+[ \t]+import[ \t]*(\([^)]{0,4000}\)|[^\n]*)/gm;
+
+/** What a Python text says of the names an Api may be bound to, each read in one pass. */
+interface BlueprintIndex {
+  /** the names the text binds to what it makes, and what it makes (Flask, Blueprint, Api) */
+  made: Map<string, string>;
+  /** the names the text imports */
+  imported: Set<string>;
+  /** each name's first `register_blueprint(name, …)`, with the prefix given there if any */
+  registered: Map<string, string | undefined>;
+}
+
+function blueprintIndex(
+  text: string,
+  calls: readonly { index: number; open: number; call: string }[],
+): BlueprintIndex {
+  const made = new Map<string, string>();
+  for (const m of text.matchAll(madeRouter))
+    if (!made.has(m[1] as string)) made.set(m[1] as string, m[2] as string);
+  const imported = new Set<string>();
+  for (const m of text.matchAll(importLine))
+    for (const part of (m[1] as string).replace(/[()]/g, '').split(','))
+      imported.add(
+        part
+          .trim()
+          .split(/\s+as\s+/)
+          .pop() as string,
+      );
+  const registered = new Map<string, string | undefined>();
+  for (const { open, call } of calls) {
+    if (call !== '.register_blueprint(') continue;
+    const close = findClose(text, open, 2000);
+    if (close < 0) continue;
+    const args = callArguments(text.slice(open + 1, close));
+    const name = args.positional[0] ?? args.named.get('blueprint');
+    if (name !== undefined && !registered.has(name))
+      registered.set(name, args.named.get('url_prefix'));
+  }
+  return { made, imported, registered };
+}
 
 /**
  * Where the blueprint a Python text binds an Api to (`api.init_app(bp)`) serves: the prefix it
@@ -904,36 +946,23 @@ const madeHere = (text: string, name: string): boolean =>
  * application or a name the text neither makes nor imports.
  */
 function blueprintServed(
-  text: string,
+  index: BlueprintIndex,
   blueprint: string,
   own: readonly { name: string; prefix: string }[],
   constants?: ReadonlyMap<string, string>,
 ): { prefix: string; under?: string } | null {
-  const registered = new RegExp(`\\.register_blueprint\\(\\s*${blueprint}\\b`).exec(text);
-  if (registered) {
-    const open = registered.index + '.register_blueprint'.length;
-    const close = findClose(text, open, 2000);
-    const given =
-      close < 0 ? undefined : callArguments(text.slice(open + 1, close)).named.get('url_prefix');
-    const prefix = given === undefined ? null : prefixOf(given, constants);
-    if (prefix !== null) return { prefix };
-  }
-  if (madeHere(text, blueprint)) {
-    if (
-      !new RegExp(
-        `^[ \\t]*${blueprint}[ \\t]*(?::[^=\\n]*)?=[ \\t]*(?:[\\w.]*\\.)?Blueprint\\(`,
-        'm',
-      ).test(text)
-    )
-      return null;
+  const given = index.registered.get(blueprint);
+  const prefix = given === undefined ? null : prefixOf(given, constants);
+  if (prefix !== null) return { prefix };
+  const made = index.made.get(blueprint);
+  if (made !== undefined) {
+    if (made !== 'Blueprint') return null;
     return { prefix: normMountPrefix(own.findLast((r) => r.name === blueprint)?.prefix ?? '') };
   }
-  return registered || importsName(text, blueprint) ? { prefix: '', under: blueprint } : null;
+  return index.registered.has(blueprint) || index.imported.has(blueprint)
+    ? { prefix: '', under: blueprint }
+    : null;
 }
-
-const importsName = (text: string, name: string): boolean =>
-  new RegExp(`^[ \\t]*from[ \\t]+[\\w.]+[ \\t]+import\\b[^\\n]*\\b${name}\\b`, 'm').test(text) ||
-  new RegExp(`^[ \\t]*from[ \\t]+[\\w.]+[ \\t]+import[ \\t]*\\([^)]*\\b${name}\\b`, 'm').test(text);
 
 /** The routers and URL lists a Python text (comments and docstrings blanked) mounts. */
 export function pythonMounts(
@@ -947,7 +976,9 @@ export function pythonMounts(
   const own = pythonRouterPrefixes(calls, constants);
   // An Api bound to a blueprint later (`api.init_app(bp)`) serves under the blueprint.
   const served = new Map<string, { prefix: string; under?: string }>();
-  for (const { index, open, call } of pyRouterCalls(calls)) {
+  const mounting = pyRouterCalls(calls);
+  let names: BlueprintIndex | null = null;
+  for (const { index, open, call } of mounting) {
     const receiver = /(\w+)$/.exec(calls.slice(Math.max(0, index - 100), index))?.[1];
     let outer = '';
     for (const r of own) if (r.at < index && r.name === receiver) outer = normMountPrefix(r.prefix);
@@ -961,7 +992,8 @@ export function pythonMounts(
         args.positional[0] ?? args.named.get('app') ?? '',
       )?.[0];
       if (receiver === undefined || blueprint === undefined) continue;
-      const at = blueprintServed(calls, blueprint, own, constants);
+      names ??= blueprintIndex(calls, mounting);
+      const at = blueprintServed(names, blueprint, own, constants);
       if (at === null) continue;
       served.set(receiver, at);
       out.push({
@@ -1012,9 +1044,10 @@ export function pythonMounts(
     });
   }
   // An `Api(bp)` of a blueprint made in another module serves where that blueprint does.
-  for (const m of calls.matchAll(apiOfBlueprint)) {
+  for (const m of calls.includes('Api(') ? calls.matchAll(apiOfBlueprint) : []) {
     const blueprint = m[2] as string;
-    if (madeHere(calls, blueprint)) continue;
+    names ??= blueprintIndex(calls, mounting);
+    if (names.made.has(blueprint)) continue;
     out.push({
       prefix: '',
       line: callLine(m.index),
