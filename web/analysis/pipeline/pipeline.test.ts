@@ -1067,6 +1067,28 @@ const layouts: [string, Repo, string[]][] = [
     ['POST /api/shop/order routes/shop-router.js:7'],
   ],
   [
+    'Rails routes files drawn in from inside a block serve under its prefix, and so do the files they draw in',
+    {
+      'config/routes.rb': [
+        'Rails.application.routes.draw do',
+        '  namespace :admin do',
+        '    draw(:admin)',
+        '  end',
+        '  draw :api',
+        'end',
+      ].join('\n'),
+      'config/routes/admin.rb':
+        'resources :reports, only: :index\nscope "audit" do\n  draw "audit"\nend',
+      'config/routes/audit.rb': 'get "log", to: "audit#log"',
+      'config/routes/api.rb': 'get "ping", to: "health#ping"',
+    },
+    [
+      'GET /admin/reports config/routes/admin.rb:1',
+      'GET /ping config/routes/api.rb:1',
+      'GET /admin/audit/log config/routes/audit.rb:1',
+    ],
+  ],
+  [
     "Rails engines of the repository serve their own routes under their mount, also beside the application's routes in one file, a gem's engine nothing",
     {
       'config/routes.rb': [

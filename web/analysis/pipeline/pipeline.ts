@@ -46,7 +46,12 @@ import {
   type NestServing,
 } from '../readers/routes/nest';
 import { filePrefixes } from '../readers/routes/php';
-import { deviseModules, railsMountedEngines, type DeviseModel } from '../readers/routes/ruby';
+import {
+  deviseModules,
+  railsDrawnPrefixes,
+  railsMountedEngines,
+  type DeviseModel,
+} from '../readers/routes/ruby';
 import {
   springInterfacePrefixes,
   springPathConstants,
@@ -483,6 +488,12 @@ function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFo
   for (const [file, prefix] of prefixes) putUnder(file, prefix, file.endsWith('.py'));
   for (const [file, prefix] of guard(() => filePrefixes(sources), new Map<string, string>()))
     putUnder(file, prefix);
+  if (engines !== undefined)
+    for (const [file, prefix] of guard(
+      () => railsDrawnPrefixes(sources, engines),
+      new Map<string, string>(),
+    ))
+      putUnder(file, prefix);
   // A Spring Boot application serves every mapping under its context path and servlet path.
   const jvmRouted = sourcePaths.filter(
     (p) => languageOf(p) === 'jvm' && (routes.get(p) ?? []).length > 0,

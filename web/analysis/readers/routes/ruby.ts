@@ -258,10 +258,13 @@ function readRailsRoutes(
   text: string,
   models?: ReadonlyMap<string, DeviseModel>,
   engines?: ReadonlyMap<string, string>,
-): { routes: RouteFound[]; mounts: EngineMount[] } {
+): { routes: RouteFound[]; mounts: EngineMount[]; draws: EngineMount[] } {
   const out: RouteFound[] = [];
   const mounts: EngineMount[] = [];
-  if (baseName(path) !== 'routes.rb' && !railsRoutesFile.test(path)) return { routes: out, mounts };
+  // `draw(:admin)`: config/routes/admin.rb read in at this point, under the prefix here.
+  const draws: EngineMount[] = [];
+  if (baseName(path) !== 'routes.rb' && !railsRoutesFile.test(path))
+    return { routes: out, mounts, draws };
   const stack: OpenBlock[] = [];
   // `concern :name do … end`: its lines, read again wherever a resource takes the concern.
   const concerns = new Map<string, { raw: string; n: number }[]>();
@@ -293,7 +296,7 @@ function readRailsRoutes(
     if (drawn) frame = { kind: 'scope', path: engines?.get(`${drawn[1] as string}::Engine`) ?? '' };
     let shallow = false;
     const head =
-      /^(resources|resource|scope|namespace|collection|member|shallow|root|get|post|put|patch|delete|match|devise_for|concerns|mount)\b(.*)$/.exec(
+      /^(resources|resource|scope|namespace|collection|member|shallow|root|get|post|put|patch|delete|match|devise_for|concerns|mount|draw)\b(.*)$/.exec(
         bare,
       );
     if (head) {
@@ -346,6 +349,10 @@ function readRailsRoutes(
         // `root to: "pages#index"`: the page at the path of the scope it stands in.
         const prefix = prefixUnder(stack, undefined);
         if (prefix !== null) out.push({ method: 'GET', path: joinRoute(prefix, ''), line: n + 1 });
+      } else if (word === 'draw') {
+        const prefix = prefixUnder(stack, undefined);
+        if (args[0] !== undefined && prefix !== null && prefix !== '/' && prefix !== '')
+          draws.push({ engine: args[0], at: prefix });
       } else if (word === 'mount') {
         // An engine's own routes serve under the path it is mounted at; a Rack application
         // (`mount Sidekiq::Web`) or an engine kept in a gem has no routes file here to read.
@@ -424,7 +431,41 @@ function readRailsRoutes(
     }
     readLine(raw, n);
   });
-  return { routes: out, mounts };
+  return { routes: out, mounts, draws };
+}
+
+/**
+ * The prefix each routes file drawn in from inside a block serves under (`namespace :admin do
+ * draw(:admin) end` serves config/routes/admin.rb under /admin), prefixes of files drawn in by
+ * drawn files added in front. A file drawn in at two places serves under the first.
+ */
+export function railsDrawnPrefixes(
+  files: readonly { path: string; text: string }[],
+  engines?: ReadonlyMap<string, string>,
+): Map<string, string> {
+  const parent = new Map<string, { from: string; at: string }>();
+  for (const { path, text } of files) {
+    if (!text.includes('draw')) continue;
+    const config = path.lastIndexOf('config/');
+    if (config < 0) continue;
+    const folder = `${path.slice(0, config)}config/routes/`;
+    for (const d of readRailsRoutes(path, stripComments(text, 'hash'), undefined, engines).draws) {
+      const file = `${folder}${d.engine}.rb`;
+      if (!parent.has(file) && file !== path) parent.set(file, { from: path, at: d.at });
+    }
+  }
+  const out = new Map<string, string>();
+  for (const file of parent.keys()) {
+    let prefix = '';
+    const seen = new Set<string>();
+    for (let at = parent.get(file); at !== undefined && !seen.has(at.from);) {
+      seen.add(at.from);
+      prefix = joinRoute(at.at, prefix);
+      at = parent.get(at.from);
+    }
+    out.set(file, prefix);
+  }
+  return out;
 }
 
 /**
