@@ -234,7 +234,7 @@ function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFo
   const goConstants =
     goTexts.size === 0
       ? undefined
-      : guard(() => goRepositoryConstants([...goTexts.values()]), new Map<string, string>());
+      : guard(() => goRepositoryConstants(goTexts), new Map<string, string>());
   const models = sourcePaths.filter((path) => path.endsWith('.rb'));
   const devise =
     models.length === 0

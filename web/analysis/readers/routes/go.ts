@@ -28,6 +28,7 @@ interface GoEvent {
     | 'chiRouteFn'
     | 'gorillaRoute'
     | 'gorillaSub'
+    | 'groupValue'
     | 'call';
   m: RegExpExecArray;
 }
@@ -45,7 +46,7 @@ const goGroup = new RegExp(String.raw`(${chain})\s*:?=\s*(${chain})\.Group\(\s*(
 const verbs =
   'GET|POST|PUT|PATCH|DELETE|HEAD|OPTIONS|Any|All|Get|Post|Put|Patch|Delete|Head|Options|Connect|Trace';
 const goRoute = new RegExp(
-  String.raw`(${chain})((?:\.(?:Group\(\s*"[^"\n]*"[^()\n]*\)|(?:Use|With)\([^()\n]*(?:\([^()\n]*\)[^()\n]*)*\)))*)\.(${verbs})\(\s*(${expr})\s*,`,
+  String.raw`(${chain}(?:\(\s*\))?)((?:\.(?:Group\(\s*"[^"\n]*"[^()\n]*\)|(?:Use|With)\([^()\n]*(?:\([^()\n]*\)[^()\n]*)*\)))*)\.(${verbs})\(\s*(${expr})\s*,`,
 );
 const goChainGroup = /\.Group\(\s*"([^"\n]*)"/g;
 // gin's `Handle("PROPFIND", "/*path", h)`, echo's `Add("GET", …)`, chi's `Method("GET", …)`.
@@ -105,6 +106,10 @@ const goChiMount = new RegExp(
 const goChiMountVar = new RegExp(
   String.raw`(${chain})${withChain}\.Mount\(\s*(${expr})\s*,\s*([A-Za-z_]\w*)\s*\)`,
 );
+// A router a method returns, kept in a variable: `g := s.v1()` (see `goGroupMethod`).
+const goGroupValue = new RegExp(
+  String.raw`(${chain})[ \t]*:?=[ \t]*(${chain}\([ \t]*\))[ \t]*(?=\n|$)`,
+);
 // A call that may hand a router to a function: `admin(auth.Group("/admin", mw))`,
 // `handles.SetupTaskRoute(task)`, `h.Register(v1)`; its arguments are read by `goCallMounts`.
 const goInlineGroup = new RegExp(String.raw`^(${chain})\.Group\(\s*(${expr})\s*[,)]`);
@@ -134,6 +139,7 @@ function goEvents(text: string, withCalls: boolean): GoEvent[] {
     ['chiRouteFn', goChiRouteFn, '.Route('],
     ['gorillaRoute', goGorillaRoute, 'Handler'],
     ['gorillaSub', goGorillaSub, '.Subrouter('],
+    ['groupValue', goGroupValue, '()'],
   ];
   for (const [kind, re, needs] of tries) {
     if (needs !== null && !text.includes(needs)) continue;
@@ -164,21 +170,40 @@ export function goTextConstants(clean: string): Map<string, string> {
     if (!declaredAt(clean, m.index)) continue;
     out.set(m[1] as string, EXPRESSION + source);
   }
-  // A function that builds a path from its argument (`func route(p string) string { return
-  // "/api/v1" + p }`): kept under its name and "(" with the argument written as "\0", for
-  // `goPathValue` to read `route("/x")` one level deep.
-  const builder =
-    /^func[ \t]+([A-Za-z_]\w*)[ \t]*\([ \t]*([A-Za-z_]\w*)[ \t]+string[ \t]*\)[ \t]*string[ \t]*\{\s*return[ \t]+([^\n;{}]+?)\s*\}/gm;
-  for (const m of clean.matchAll(builder)) {
-    const param = new RegExp(String.raw`\b${m[2] as string}\b`, 'g');
-    const body = (m[3] as string).trim();
-    // Only texts, names and the argument joined: a body that calls anything else is not read.
-    const calls = [...body.matchAll(/([A-Za-z_][\w.]*)\(/g)].map((c) => c[1]);
-    if (!param.test(body) || calls.some((c) => c !== 'path.Join' && c !== 'fmt.Sprintf')) continue;
-    out.set(`${m[1] as string}(`, body.replace(param, '\0'));
+  // A function or method that builds a path from its argument (`func route(p string) string {
+  // return "/api/v1" + p }`): kept under its name and "(" with the argument written as "\0",
+  // for `goPathValue` to read `route("/x")` or `s.route("/x")` one level deep.
+  for (const m of clean.matchAll(goBuilderFunc)) {
+    const body = builderBody(m[2] as string, m[3] as string);
+    if (body !== null) out.set(`${m[1] as string}(`, body);
   }
   return out;
 }
+
+const builderSignature = String.raw`\([ \t]*([A-Za-z_]\w*)[ \t]+string[ \t]*\)[ \t]*string[ \t]*\{\s*return[ \t]+((?:"[^"\n]*"|[^\n;{}"]|\[\]string\{[^{}\n]*\})+?)\s*\}`;
+const goBuilderFunc = new RegExp(
+  String.raw`^func[ \t]+(?:\([ \t]*(?:\w+[ \t]+)?\*?[ \t]*\w+[ \t]*\)[ \t]*)?([A-Za-z_]\w*)[ \t]*${builderSignature}`,
+  'gm',
+);
+// The same kept in a function's variable: `v1 := func(p string) string { return base + p }`.
+const goBuilderLocal = new RegExp(
+  String.raw`^[ \t]*([A-Za-z_]\w*)[ \t]*:=[ \t]*func[ \t]*${builderSignature}`,
+  'gm',
+);
+
+/**
+ * A path builder's body with its parameter written as "\0", or null when the body is not
+ * texts, names and the parameter joined (a body that calls anything else is not read).
+ */
+function builderBody(param: string, source: string): string | null {
+  const name = new RegExp(String.raw`\b${param}\b`, 'g');
+  const body = source.trim();
+  const calls = [...body.matchAll(/([A-Za-z_][\w.]*)\(/g)].map((c) => c[1] as string);
+  if (!name.test(body) || calls.some((c) => !builderCalls.has(c))) return null;
+  return body.replace(name, '\0');
+}
+
+const builderCalls = new Set(['path.Join', 'fmt.Sprintf', 'strings.Join']);
 
 const goExpressionConstant = new RegExp(
   String.raw`^[ \t]*(?:(?:const|var)[ \t]+)?([A-Za-z_]\w*)(?:[ \t]+string)?[ \t]*=[ \t]*(${expr})[ \t]*$`,
@@ -250,6 +275,17 @@ export function goPathValue(
       const text = args.filter((a) => a !== '').join('/');
       const clean = text.replace(/\/{2,}/g, '/').replace(/(.)\/$/, '$1');
       out += clean;
+      known = true;
+      continue;
+    }
+    const listed = /^strings\.Join\(\s*\[\]string\{([^{}\n]*)\}\s*,\s*"([^"\n]*)"\s*\)$/.exec(part);
+    if (listed) {
+      // `strings.Join([]string{"/api", p}, "/")`: the parts joined by the separator as written.
+      const args = splitArguments(listed[1] as string).map((a) =>
+        goPathValue(a, constants, false, nested),
+      );
+      if (args.some((a) => a === null)) return null;
+      out += args.join(listed[2] as string);
       known = true;
       continue;
     }
@@ -327,10 +363,15 @@ class FunctionNames implements Names {
     if (fn === null) return;
     const body = this.clean.slice(fn.start, fn.end);
     if (!body.includes(':=')) return;
-    for (const m of body.matchAll(goLocalText)) {
-      const n = m[1] as string;
-      const sets = body.match(new RegExp(String.raw`(?:^|[^\w.])${n}\s*(?::=|\+=|=(?!=))`, 'g'));
-      if (sets?.length === 1) this.locals.set(n, m[2] as string);
+    const setOnce = (n: string) =>
+      body.match(new RegExp(String.raw`(?:^|[^\w.])${n}\s*(?::=|\+=|=(?!=))`, 'g'))?.length === 1;
+    for (const m of body.matchAll(goLocalText))
+      if (setOnce(m[1] as string)) this.locals.set(m[1] as string, m[2] as string);
+    // A path builder the function keeps in a variable, read as one of the file's functions.
+    if (!body.includes('func')) return;
+    for (const m of body.matchAll(goBuilderLocal)) {
+      const built = builderBody(m[2] as string, m[3] as string);
+      if (built !== null && setOnce(m[1] as string)) this.locals.set(`${m[1] as string}(`, built);
     }
   }
 }
@@ -487,6 +528,16 @@ export function goRoutes(
   // gorilla/mux sub-routers of the function: they join their prefix and a path as texts, so
   // "/" under "/api" is "/api/" and "" is "/api".
   const gorillaSubs = new Set<string>();
+  // The methods a gorilla/mux sub-router's own matchers allow (`r.Methods("GET").Subrouter()`):
+  // its routes match them as well as their own.
+  const subMethods = new Map<string, string[]>();
+  const allowed = (router: string, own: string[]): string[] | null => {
+    const outer = subMethods.get(router);
+    if (outer === undefined) return own.length > 0 ? own : ['ANY'];
+    if (own.length === 0) return outer;
+    const both = own.filter((x) => outer.includes(x));
+    return both.length > 0 ? both : null;
+  };
   const add = (
     receiver: string,
     methods: string[],
@@ -523,6 +574,7 @@ export function goRoutes(
   };
   const functionAt = new Map(functions.map((f) => [f.start, f]));
   const fields = fieldRouters(events, prefixValue);
+  let ownGroups: [string, string, string | null][] | undefined;
   const mountedVars = new Map<number, Map<string, string>>();
   const mountLines = new Set<number>();
   const routersOf = new Map<GoFunction, Set<string>>();
@@ -554,11 +606,27 @@ export function goRoutes(
     prefixes.at(e.at, e.kind === 'func');
     if (e.kind === 'func') {
       gorillaSubs.clear();
+      subMethods.clear();
       // A gorilla/mux router the function is given or makes joins as texts too.
       const fn = functionAt.get(e.at);
       names.enter(fn ?? null);
       if (fn !== undefined) for (const r of gorillaRouters(text, fn)) gorillaSubs.add(r);
       for (const [name, prefix] of fields) prefixes.set(name, prefix);
+      // Fields and group methods of the method's type, set in other files of its package or
+      // in this one.
+      const receiver = fn?.receiver;
+      const self = fn && goReceiverName.exec(text.slice(fn.start, fn.start + 200))?.[1];
+      if (receiver && self) {
+        const own = (ownGroups ??= groupMethods(text, fields, prefixValue));
+        const typed: [string, string | null][] = [
+          ...repositoryFieldRouters(constants, folderOf(path), receiver),
+          ...own
+            .filter(([type]) => type === receiver)
+            .map(([, f, p]): [string, string | null] => [f, p]),
+        ];
+        for (const [field, prefix] of typed)
+          if (!fields.has(`${self}.${field}`)) prefixes.set(`${self}.${field}`, prefix);
+      }
       for (const [name, prefix] of mountedVars.get(e.at) ?? []) prefixes.set(name, prefix);
       continue;
     }
@@ -588,6 +656,8 @@ export function goRoutes(
       // chi refuses a pattern without its "/": `Get("", …)` is another package's getter
       // (`st.Users.Get("", false, id)`).
       if (!served && p === '') continue;
+      // A router a method returns (`s.v1().GET`) only where the method is known.
+      if ((m[1] as string).endsWith(')') && !prefixes.known(m[1] as string)) continue;
       // gin's and echo's `Any` and fiber's `All` serve every method.
       const method = verb === 'Any' || verb === 'All' ? 'ANY' : verb.toUpperCase();
       add(m[1] as string, [method], p, e.at, served, m[2] as string);
@@ -628,21 +698,24 @@ export function goRoutes(
             ((x[1] ?? x[2]) as string).toUpperCase(),
           )
         : [];
-      const methods = parsed.method !== null ? [parsed.method] : listed;
-      add(m[1] as string, methods.length > 0 ? methods : ['ANY'], parsed.path, e.at, gorilla);
+      const methods = allowed(m[1] as string, parsed.method !== null ? [parsed.method] : listed);
+      if (methods !== null) add(m[1] as string, methods, parsed.path, e.at, gorilla);
+    } else if (e.kind === 'groupValue') {
+      if (prefixes.known(m[2] as string)) prefixes.set(m[1] as string, prefixes.of(m[2] as string));
     } else if (e.kind === 'gorillaSub') {
       gorillaSubs.add(m[1] as string);
-      const base = prefixes.of(gorillaRouter(m[2] as string));
+      const router = gorillaRouter(m[2] as string);
+      const base = prefixes.of(router);
       prefixes.set(m[1] as string, gorillaSubPrefix(m[3] as string, base, prefixValue));
+      const methods = allowed(router, matcherMethods(m[3] as string));
+      if (methods === null) prefixes.set(m[1] as string, null);
+      else if (!methods.includes('ANY')) subMethods.set(m[1] as string, methods);
+      else subMethods.delete(m[1] as string);
     } else if (e.kind === 'gorillaRoute') {
       let path: string | null = null;
-      const methods: string[] = [];
+      const methods = matcherMethods(m[2] as string);
       for (const c of (m[2] as string).matchAll(gorillaCall)) {
-        if (c[1] === 'Methods') {
-          for (const x of (c[2] as string).matchAll(httpMethods))
-            methods.push(((x[1] ?? x[2]) as string).toUpperCase());
-          continue;
-        }
+        if (c[1] === 'Methods') continue;
         const v = value(c[2] as string);
         path = v === null || !validGoPath(v) || path !== null ? null : v;
         if (path === null) break;
@@ -656,13 +729,9 @@ export function goRoutes(
             : /^\s*\.\s*Methods\(([^()\n]*)\)/.exec(text.slice(close + 1, close + 300));
         for (const x of (after?.[1] ?? '').matchAll(httpMethods))
           methods.push(((x[1] ?? x[2]) as string).toUpperCase());
-        add(
-          gorillaRouter(m[1] as string),
-          methods.length > 0 ? methods : ['ANY'],
-          path,
-          e.at,
-          true,
-        );
+        const router = gorillaRouter(m[1] as string);
+        const served = allowed(router, methods);
+        if (served !== null) add(router, served, path, e.at, true);
       }
     }
   }
@@ -708,6 +777,16 @@ function fieldRouters(
           : null;
     out.set(target, base === null || only.prefix === null ? null : joinServed(base, only.prefix));
   }
+  return out;
+}
+
+/** The methods a gorilla/mux chain of matchers lists in its `Methods(…)`. */
+function matcherMethods(matchers: string): string[] {
+  const out: string[] = [];
+  for (const c of matchers.matchAll(gorillaCall))
+    if (c[1] === 'Methods')
+      for (const x of (c[2] as string).matchAll(httpMethods))
+        out.push(((x[1] ?? x[2]) as string).toUpperCase());
   return out;
 }
 
@@ -907,6 +986,8 @@ export function goMounts(
       const base = prefixes.of(m[1] as string);
       if (p === null || base === null || !validGoPath(p)) continue;
       push(joinRoute(base, p), e.at, m[4] as string, m[3]);
+    } else if (e.kind === 'groupValue') {
+      if (prefixes.known(m[2] as string)) prefixes.set(m[1] as string, prefixes.of(m[2] as string));
     } else if (e.kind === 'gorillaSub') {
       const base = prefixes.of(gorillaRouter(m[2] as string));
       prefixes.set(m[1] as string, gorillaSubPrefix(m[3] as string, base, value));
@@ -1109,13 +1190,19 @@ export function goFunctionLines(
   return [line(span[0]), line(span[1])];
 }
 
-/** The repository's Go string constants: a name given two different texts is left out. */
-export function goRepositoryConstants(texts: readonly string[]): Map<string, string> {
+/**
+ * The repository's Go string constants: a name given two different texts is left out. Also,
+ * under `fieldRoutersKey(folder, type)`, the groups and sub-routers each type of a package keeps
+ * in its fields (see `goFieldRouters`), for the methods of other files that use them.
+ */
+export function goRepositoryConstants(files: ReadonlyMap<string, string>): Map<string, string> {
   const out = new Map<string, string>();
   const doubtful = new Set<string>();
-  for (const text of texts) {
+  const fieldsOf = new Map<string, Map<string, string | null>>();
+  for (const [path, text] of files) {
     if (!text.includes('"')) continue;
-    for (const [name, value] of goTextConstants(stripComments(text, 'slash'))) {
+    const clean = stripComments(text, 'slash');
+    for (const [name, value] of goTextConstants(clean)) {
       if (doubtful.has(name)) continue;
       const had = out.get(name);
       if (had === undefined) out.set(name, value);
@@ -1124,7 +1211,100 @@ export function goRepositoryConstants(texts: readonly string[]): Map<string, str
         doubtful.add(name);
       }
     }
+    for (const [type, fields] of goFieldRouters(clean)) {
+      const key = fieldRoutersKey(folderOf(path), type);
+      const known = fieldsOf.get(key) ?? new Map<string, string | null>();
+      // A field set in two files is known to be a router whose prefix cannot be told.
+      for (const [field, prefix] of fields)
+        known.set(field, known.has(field) && known.get(field) !== prefix ? null : prefix);
+      fieldsOf.set(key, known);
+    }
   }
+  for (const [key, fields] of fieldsOf) out.set(key, JSON.stringify([...fields]));
+  return out;
+}
+
+const fieldRoutersKey = (folder: string, type: string): string => `\u0002${folder}${type}`;
+
+/** The field routers of a type that `goRepositoryConstants` keeps: field to prefix (null: unknown). */
+function repositoryFieldRouters(
+  constants: ReadonlyMap<string, string> | undefined,
+  folder: string,
+  type: string,
+): [string, string | null][] {
+  const kept = constants?.get(fieldRoutersKey(folder, type));
+  return kept === undefined ? [] : (JSON.parse(kept) as [string, string | null][]);
+}
+
+const goReceiverName = /^func\s*\(\s*([A-Za-z_]\w*)\s+\*?\s*[A-Za-z_]/;
+// A method that returns a group it makes on one of its value's routers:
+// `func (s *Server) v1() *gin.RouterGroup { return s.engine.Group("/api/v1") }`.
+const goGroupMethod = new RegExp(
+  String.raw`^func\s*\(\s*([A-Za-z_]\w*)\s+\*?\s*([A-Za-z_]\w*)\s*\)\s*([A-Za-z_]\w*)\s*\(\s*\)\s*\*?\s*(?:gin\.RouterGroup|echo\.Group|gin\.IRouter)\s*\{\s*return\s+(${chain})\.Group\(\s*(${expr})\s*(?:,[^()\n]*(?:\([^()\n]*\)[^()\n]*)*)?\)\s*\}`,
+  'gm',
+);
+
+/** The group methods of a Go text (see `goGroupMethod`): type, `name()` and prefix. */
+function groupMethods(
+  clean: string,
+  fields: ReadonlyMap<string, string | null>,
+  prefixValue: (source: string) => string | null,
+): [string, string, string | null][] {
+  const out: [string, string, string | null][] = [];
+  if (!clean.includes('.Group(')) return out;
+  for (const m of clean.matchAll(goGroupMethod)) {
+    const [, receiver, type, method, base, source] = m as unknown as string[];
+    if (!(base as string).startsWith(`${receiver as string}.`)) continue;
+    const own = prefixValue(source as string);
+    const outer = fields.has(base as string) ? fields.get(base as string)! : '';
+    const valid = own !== null && (validGoPath(own) || ginRelativePath.test(own));
+    out.push([
+      type as string,
+      `${method as string}()`,
+      outer === null || !valid ? null : joinServed(outer, own),
+    ]);
+  }
+  return out;
+}
+
+/**
+ * The groups and sub-routers a Go text keeps in fields of a type, by type: the fields a method
+ * sets on its receiver or a function on a value of the type it makes (`s := &Server{…};
+ * s.api = s.router.Group("/api/v1")`), and methods that return a group of one of the value's
+ * routers (`func (s *Server) v1() *gin.RouterGroup`), kept as the field `v1()`. Prefixes are
+ * read with the file's own constants; what cannot be read is null.
+ */
+export function goFieldRouters(clean: string): Map<string, Map<string, string | null>> {
+  const out = new Map<string, Map<string, string | null>>();
+  const keep = (type: string, field: string, prefix: string | null) => {
+    const fields = out.get(type) ?? new Map<string, string | null>();
+    fields.set(field, fields.has(field) && fields.get(field) !== prefix ? null : prefix);
+    out.set(type, fields);
+  };
+  const hasGroup = clean.includes('.Group(');
+  if (!hasGroup && !clean.includes('.Subrouter(')) return out;
+  const names = goTextConstants(clean);
+  const prefixValue = (source: string) => goPathValue(source, names, true);
+  const events = goEvents(clean, false).filter(
+    (e) => (e.kind === 'group' || e.kind === 'gorillaSub') && (e.m[1] as string).includes('.'),
+  );
+  const fields = fieldRouters(events, prefixValue);
+  const functions = goFunctions(clean);
+  const imports = goImports(clean);
+  for (const e of events) {
+    const target = e.m[1] as string;
+    const fn = functions.find((f) => f.start <= e.at && e.at <= f.end) ?? null;
+    if (fn === null) continue;
+    const root = target.slice(0, target.indexOf('.'));
+    const receiver = goReceiverName.exec(clean.slice(fn.start, fn.start + 200))?.[1];
+    const made = receiver === root ? null : goValueType(clean, fn, root, imports);
+    const type = receiver === root ? fn.receiver : made?.spec === null ? made.type : undefined;
+    if (type === undefined || type === null) continue;
+    keep(type, target.slice(root.length + 1), fields.get(target) ?? null);
+  }
+  if (!hasGroup) return out;
+  for (const [type, method, prefix] of groupMethods(clean, fields, prefixValue))
+    keep(type, method, prefix);
   return out;
 }
 
