@@ -22,6 +22,13 @@ import { mountPrefixes, type MountEdge } from './routes/mounts';
 import { nestApplications, nestModulePrefixes, nestUnservedControllers } from './routes/nest';
 import { pythonOriginalName, resolveMountFile } from './routes/mounts';
 import { pythonViewMethods, pythonViewsetRoutes } from './routes/python';
+import {
+  springInterfacePrefixes,
+  springPathConstants,
+  springPlaceholders,
+  springServedPaths,
+} from './routes/jvm';
+import { railsDrawnPrefixes, railsMountedEngines } from './routes/ruby';
 import { readActions } from './actions';
 import { readCalls, sentFields } from './calls';
 import { mailSubjects, workerNames } from './codeDetails';
@@ -145,6 +152,15 @@ hostile.push(
     ),
   ],
 );
+// Spring and Rails forms read across files: class heads, constants, settings, mounts, draws.
+hostile.push(
+  ['Java class heads left open', fill('class A extends B<C> implements D, E ')],
+  ['Kotlin class heads left open', fill('class A(b: B) : C, D(')],
+  ['text constants of constants', fill('static final String A = B + "/a" + ')],
+  ['settings placeholders', fill('@GetMapping("${a:${b:')],
+  ['nested settings', fill('a:\n  b:\n    c: ${d:')],
+  ['engine mounts and draws', fill('namespace :a do\n  mount A::Engine => "/a"\n  draw(:a)\n')],
+);
 hostile.push([
   'all of them in one 200 KB file',
   hostile.map(([, t]) => t.slice(0, 6_000)).join('\n'),
@@ -174,6 +190,33 @@ const readers: [string, Reader, string[]][] = [
     ],
   ],
   ['readMounts', readMounts, ['a.py', 'a.js', 'a.go']],
+  [
+    'Spring constants, settings and interfaces',
+    (p, t) => {
+      const files = [
+        { path: p, text: t },
+        { path: 'src/main/java/B.java', text: t },
+      ];
+      const settings = [{ path: 'src/main/resources/application.yml', text: t }];
+      return [
+        springInterfacePrefixes(files, springPathConstants(files)),
+        springServedPaths(settings),
+        springPlaceholders(settings),
+      ];
+    },
+    ['src/main/java/A.java'],
+  ],
+  [
+    'Rails engines and drawn files',
+    (p, t) => {
+      const files = [
+        { path: p, text: t },
+        { path: 'config/routes/a.rb', text: t },
+      ];
+      return [railsMountedEngines(files), railsDrawnPrefixes(files, railsMountedEngines(files))];
+    },
+    ['config/routes.rb'],
+  ],
   [
     'nestApplications',
     (p, t) =>

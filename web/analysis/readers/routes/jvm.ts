@@ -396,9 +396,11 @@ export function springPlaceholders(
 }
 
 // The types a class implements: Java's `implements A, B`, Kotlin's `class C(…) : A, B`.
+// Each part is bounded, so a class head left open costs a bounded look-ahead.
 const javaImplements =
-  /\bclass\s+\w+(?:<[^<>{]*>)?(?:\s+extends\s+[\w.]+(?:<[^<>{]*>)?)?\s+implements\s+([\w\s,.<>]+?)\s*\{/g;
-const kotlinSupertypes = /\bclass\s+\w+(?:\s*\([^(){}]*\))?\s*:\s*([\w\s,.<>()]+?)\s*\{/g;
+  /\bclass\s+\w+(?:<[^<>{]{0,200}>)?(?:\s+extends\s+[\w.]{1,200}(?:<[^<>{]{0,200}>)?)?\s+implements\s+([\w\s,.<>]{1,300}?)\s*\{/g;
+const kotlinSupertypes =
+  /\bclass\s+\w+(?:\s*\([^(){}]{0,500}\))?\s*:\s*([\w\s,.<>()]{1,300}?)\s*\{/g;
 const mappedInterface = /\binterface\s+(\w+)/;
 
 /**
