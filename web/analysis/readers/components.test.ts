@@ -130,6 +130,80 @@ describe('grouping', () => {
     expect(kept[2]![1]).toBe('P0');
   });
 
+  // Fifteen packages of 20 down to 6 files each under one folder: with the folders beside it,
+  // its split passes 16 components.
+  const apps = (dir: string, ext: string) =>
+    Array.from({ length: 15 }, (_, i) => many(`${dir}/m${i}`, 20 - i, ext)).flat();
+  const appIds = (dir: string) => Array.from({ length: 15 }, (_, i) => `${dir}/m${i}`);
+
+  it.each([
+    [
+      'a Python package beside manage.py',
+      'shop',
+      [...apps('shop', 'py'), ...many('shop', 2, 'py'), ...many('settings', 3, 'py')],
+      [...appIds('shop'), 'settings'],
+    ],
+    [
+      'a Python package in src/ named with an underscore',
+      'shop-app',
+      [...apps('src/shop_app', 'py'), ...many('src/shop_app', 2, 'py'), ...many('docs', 3, 'py')],
+      [...appIds('src/shop_app'), 'docs'],
+    ],
+    [
+      'a Go module folder named by a word of the repository',
+      'go-ledger-server',
+      [...apps('ledger', 'go'), ...many('cmd/ledger', 4, 'go'), ...many('web', 3, 'go')],
+      [...appIds('ledger'), 'cmd'],
+    ],
+    [
+      'a Java package path ending in the project name',
+      'shop-service',
+      [
+        ...apps('src/main/java/io/shop', 'java'),
+        ...many('src/main/java/io/shop', 2, 'java'),
+        ...many('frontend', 3, 'ts'),
+      ],
+      [...appIds('src/main/java/io/shop'), 'frontend'],
+    ],
+  ])('cuts %s holding most of the files like a container', (_name, repoName, files, ids) => {
+    const kept = buildComponents({ files, repoName, entryFiles: [] });
+    expect(kept.map((c) => c.id).sort()).toEqual([...ids].sort());
+  });
+
+  it.each([
+    [
+      'a folder named like the project holding under half of the files',
+      'shop',
+      [
+        ...Array.from({ length: 15 }, (_, i) => many(`m${i}`, 10)).flat(),
+        ...many('shop/a', 20),
+        ...many('shop/b', 20),
+      ],
+      ['shop', ...Array.from({ length: 15 }, (_, i) => `m${i}`)],
+    ],
+    [
+      'a folder named by a word that says what its code does',
+      'shop-api',
+      [...apps('api', 'py'), ...many('api', 2, 'py'), ...many('settings', 3, 'py')],
+      ['api', 'settings'],
+    ],
+    [
+      'a folder named like the project with its files directly inside',
+      'shop',
+      [...many('shop', 80, 'py'), ...many('settings', 3, 'py')],
+      ['shop', 'settings'],
+    ],
+    [
+      'a folder named like a word inside a word of the repository',
+      'shopping',
+      [...apps('shop', 'py'), ...many('shop', 2, 'py'), ...many('settings', 3, 'py')],
+      ['shop', 'settings'],
+    ],
+  ])('keeps %s whole', (_name, repoName, files, ids) => {
+    const kept = buildComponents({ files, repoName, entryFiles: [] });
+    expect(kept.map((c) => c.id).sort()).toEqual([...ids].sort());
+  });
+
   it('tells repeated names apart by the folder before, or by a number', () => {
     const files = [
       ...many('a/orders', 4),

@@ -446,7 +446,35 @@ function holdsMostPackages(g: Group, parts: readonly Group[], total: number): bo
   return g.files.length * 2 > total && parts.filter((p) => !p.direct).length > maxComponents;
 }
 
-function groupFiles(files: SourceFile[]): Group[] {
+// The words a folder or repository name is written in: "django-locallibrary-tutorial",
+// "flask_restx" and "My App" are all cut at their separators.
+const nameWords = (name: string) =>
+  name
+    .toLowerCase()
+    .split(/[^\p{L}\p{N}]+/u)
+    .filter((w) => w !== '');
+
+/**
+ * Whether a folder is named like the project, as the package holding a project's code is: the
+ * repository's name or a run of its words, written with any separators ("wger" in wger,
+ * "locallibrary" in django-locallibrary-tutorial, "petclinic" in spring-petclinic-rest). A single
+ * word that says what code does ("api" in shop-api) names a part, not the project.
+ */
+function namedLikeProject(folder: string, repoWords: readonly string[]): boolean {
+  const words = nameWords(folder);
+  if (words.length === 0) return false;
+  const name = words.join('');
+  for (let from = 0; from < repoWords.length; from++) {
+    let run = '';
+    for (let to = from; to < repoWords.length && run.length < name.length; to++) {
+      run += repoWords[to]!;
+      if (run === name) return to > from || !(wordLayers.has(name) || roleWords.has(name));
+    }
+  }
+  return false;
+}
+
+function groupFiles(files: SourceFile[], repoName: string): Group[] {
   const groups: Group[] = [];
   const byFirst = new Map<string, Group>();
   // Each file's folder, cut from its path once: every split asks for it again.
@@ -465,21 +493,37 @@ function groupFiles(files: SourceFile[]): Group[] {
     g.files.push(f);
   }
   const total = files.length;
+  const repoWords = nameWords(repoName);
   const marked = new Set<Group>();
   // A group's files never change once it exists, and every round weighs the open groups again.
-  const partsOf = new Map<Group, Group[]>();
-  const splitOnce = (g: Group): Group[] => {
-    let parts = partsOf.get(g);
-    if (parts === undefined) {
-      parts = split(g, dirs);
+  // Each split is kept with the folder it was cut at.
+  const partsOf = new Map<Group, { parts: Group[]; at: string }>();
+  const splitOnce = (g: Group): { parts: Group[]; at: string } => {
+    let cut = partsOf.get(g);
+    if (cut === undefined) {
+      let at = g.path;
+      let parts = split(g, dirs);
       // A folder that only holds one folder (src/main/java/io/shop/…) says nothing about how
       // its code is cut: the split is judged where the folders first branch, or where files lie.
       if (!containers.has(lastFolder(g.path)))
-        while (parts.length === 1 && !parts[0]!.direct) parts = split(parts[0]!, dirs);
-      partsOf.set(g, parts);
+        while (parts.length === 1 && !parts[0]!.direct) {
+          at = parts[0]!.path;
+          parts = split(parts[0]!, dirs);
+        }
+      cut = { parts, at };
+      partsOf.set(g, cut);
     }
-    return parts;
+    return cut;
   };
+  // The package a project's code sits in (wger/ beside manage.py, src/shop/, a Java package
+  // path ending in shop/) holds most of the files and is named like the project: like src/, its
+  // name says nothing of how the code is cut, so it is cut like a container.
+  const isContainer = (g: Group): boolean =>
+    containers.has(lastFolder(g.path)) ||
+    (g.files.length * 2 > total &&
+      splitOnce(g).parts.length >= 2 &&
+      (namedLikeProject(lastFolder(g.path), repoWords) ||
+        namedLikeProject(lastFolder(splitOnce(g).at), repoWords)));
   for (let iteration = 0; iteration < 500; iteration++) {
     const open = groups
       .filter((g) => !g.direct && !marked.has(g))
@@ -487,22 +531,22 @@ function groupFiles(files: SourceFile[]): Group[] {
         (a, b) =>
           b.files.length - a.files.length || (a.path < b.path ? -1 : a.path > b.path ? 1 : 0),
       );
-    let chosen: { group: Group; parts: Group[] } | null = null;
+    let chosen: { group: Group; parts: Group[]; container: boolean } | null = null;
     for (const g of open) {
-      const isContainer = containers.has(lastFolder(g.path));
-      const parts = splitOnce(g);
+      const container = isContainer(g);
+      const { parts } = splitOnce(g);
       if (
-        isContainer ||
+        container ||
         ((g.files.length > 0.3 * total || g.files.length > 40) && parts.length >= 2)
       ) {
-        chosen = { group: g, parts };
+        chosen = { group: g, parts, container };
         break;
       }
     }
     if (!chosen) break;
-    const { group, parts } = chosen;
+    const { group, parts, container } = chosen;
     if (
-      !containers.has(lastFolder(group.path)) &&
+      !container &&
       (parts.length < 2 ||
         (groups.length - 1 + parts.length > maxComponents &&
           !holdsMostPackages(group, parts, total)))
@@ -542,7 +586,7 @@ export function buildComponents(input: {
 }): ModelComponent[] {
   const entryFiles = input.entryFiles instanceof Set ? input.entryFiles : new Set(input.entryFiles);
   if (input.files.length === 0) return [];
-  const groups = groupFiles(input.files);
+  const groups = groupFiles(input.files, input.repoName);
   const folders = new Map<string, number[]>();
   const given = new Set<string>();
   const components = groups.map((g): ModelComponent => {
