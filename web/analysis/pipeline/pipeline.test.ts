@@ -1515,6 +1515,33 @@ const layouts: [string, Repo, string[]][] = [
       'DELETE /api/users/:id src/routes/users.js:3',
     ],
   ],
+  [
+    "routers of one Express file under a prefix another module's constant gives, and what they mount",
+    {
+      'config.js': "module.exports = { API_PREFIX: '/api/v2' };",
+      'server.js': [
+        "const { API_PREFIX } = require('./config');",
+        "const users = require('./users');",
+        'const app = express();',
+        'const api = express.Router();',
+        "api.get('/health', ok);",
+        "api.route('/items').get(list);",
+        "api.use('/users', users);",
+        'app.use(API_PREFIX, api);',
+        'const legacy = express.Router();',
+        "legacy.get('/old', old);",
+        'app.use(LEGACY_BASE, legacy);',
+      ].join('\n'),
+      'users.js':
+        "const router = express.Router();\nrouter.get('/:id', one);\nmodule.exports = router;",
+    },
+    [
+      'GET /api/v2/health server.js:5',
+      'GET /api/v2/items server.js:6',
+      'GET /old server.js:10',
+      'GET /api/v2/users/:id users.js:2',
+    ],
+  ],
 ];
 
 describe('endpoints of framework layouts', () => {

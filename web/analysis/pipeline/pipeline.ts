@@ -325,17 +325,23 @@ function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFo
       path,
       found.map(({ written, ...r }) => {
         if (written === undefined) return r;
+        // A name left unknown that the route's path does not hold as a parameter is a
+        // prefix that cannot be told: the route keeps the certain path it was read with.
         let known = false;
+        let unknown = false;
         const substituted = written.replace(
           /\$\{\s*([\w$]+(?:\.[\w$]+)*)\s*\}/g,
           (whole, name: string) => {
             const value = guard(() => scriptMountPath(path, text, name, resolver, read), null);
-            if (value === null || value === '') return whole;
-            known = true;
-            return value;
+            if (value !== null && value !== '') {
+              known = true;
+              return value;
+            }
+            if (!r.path.split('/').includes(`:${name}`)) unknown = true;
+            return whole;
           },
         );
-        return known ? { ...r, path: normRoutePath(substituted) } : r;
+        return known && !unknown ? { ...r, path: normRoutePath(substituted) } : r;
       }),
     );
   }

@@ -441,6 +441,36 @@ function tableMounts(
   return out;
 }
 
+// A prefix of this file's routers that a name of another module gives (`app.use(API_PREFIX,
+// api)` with `api` made here) is kept as a `${name}` placeholder: the routes carry it as written
+// for the name to be looked up where it is exported, and say only what follows it until then.
+const placeholderName = /^[\w$]+(?:\.[\w$]+)*$/;
+const throughPlaceholder = /^.*\$\{[\w$.]+\}/;
+const placeholder = (expr: string | undefined): string =>
+  expr !== undefined && placeholderName.test(expr.trim()) ? `\${${expr.trim()}}` : '';
+
+/**
+ * A route path under a router's prefix: the path, and where the prefix or the path holds a
+ * name this file cannot tell, the path as written with it. A prefix placeholder is left out of
+ * the path itself (what is certain is what follows it).
+ */
+function placed(prefix: string, path: string): { path: string; written?: string } {
+  const certain = prefix.replace(throughPlaceholder, '');
+  const joined = certain ? joinRoute(certain, path) : path;
+  if (!path.includes('${') && certain === prefix) return { path: joined };
+  const written = prefix ? `${prefix.replace(/\/+$/, '')}/${path.replace(/^\/+/, '')}` : path;
+  return { path: joined, written };
+}
+
+/** A prefix holding placeholders written as a sum of names and texts (`API + '/users'`). */
+function prefixSum(prefix: string): string {
+  return prefix
+    .split(/(\$\{[\w$.]+\})/)
+    .filter((part) => part !== '')
+    .map((part) => (part.startsWith('${') ? part.slice(2, -1) : `'${part}'`))
+    .join(' + ');
+}
+
 /**
  * The prefix under which each router made in a text is mounted by that same text
  * (`const api = Router(); … module.exports = Router().use('/api', api)`), through any chain
@@ -458,7 +488,10 @@ function localRouterPrefixes(
   for (const c of calls)
     for (const a of c.args)
       if (a.name !== null && bound.has(a.name) && a.name !== c.receiver && !mountedAt.has(a.name))
-        mountedAt.set(a.name, { receiver: c.receiver, prefix: c.prefix });
+        mountedAt.set(a.name, {
+          receiver: c.receiver,
+          prefix: c.prefix + placeholder(c.prefixExpr),
+        });
   // A router's own prefix (Koa's) comes after the prefix it is mounted under.
   for (const [name, prefix] of own) if (!mountedAt.has(name)) out.set(name, prefix);
   for (const name of mountedAt.keys()) {
@@ -550,16 +583,9 @@ export function callRoutes(text: string): Raw[] {
     // A router mounted by this same file serves its routes under that mount's prefix.
     for (const written of m[4] !== undefined ? quotedWords(m[4]) : [m[3] as string]) {
       const path = m[2] === '`' ? withConstants(written) : written;
-      const joined = on.prefix ? joinRoute(on.prefix, path) : path;
       // A name this file does not bind may be a constant of another module: the path as
       // written goes along for the names to be looked up there.
-      if (!path.includes('${')) out.push({ method, path: joined, at: index });
-      else {
-        const raw = on.prefix
-          ? `${on.prefix.replace(/\/+$/, '')}/${path.replace(/^\/+/, '')}`
-          : path;
-        out.push({ method, path: joined, at: index, written: raw });
-      }
+      out.push({ method, ...placed(on.prefix, path), at: index });
     }
   }
   if (!text.includes('.route(')) return out;
@@ -575,15 +601,15 @@ export function callRoutes(text: string): Raw[] {
     const url = routeUrl.exec(body);
     const method = routeMethod.exec(body);
     if (!url || !method || (url[2] as string).includes('${')) continue;
-    const path = on.prefix ? joinRoute(on.prefix, url[2] as string) : (url[2] as string);
+    const where = placed(on.prefix, url[2] as string);
     const methods = method[1] !== undefined ? quotedWords(method[1]) : [method[3] as string];
-    for (const verb of methods) out.push({ method: verb.toLowerCase(), path, at: index });
+    for (const verb of methods) out.push({ method: verb.toLowerCase(), ...where, at: index });
   }
   // `router.route('/users').post(create).get(list)`: each method of the chain serves the path.
   for (const { index, m } of scan(text, routeChainStart, routeChain, { window: 400 })) {
     const on = router(index);
     if (on === null) continue;
-    const path = on.prefix ? joinRoute(on.prefix, m[2] as string) : (m[2] as string);
+    const where = placed(on.prefix, m[2] as string);
     let at = index + m[0].length;
     for (;;) {
       chainedMethod.lastIndex = at;
@@ -592,7 +618,7 @@ export function callRoutes(text: string): Raw[] {
       const close = matchingClose(text, at + verb[0].length - 1, at + 4000);
       if (close < 0) break;
       const dot = text.indexOf('.', at);
-      out.push({ method: verb[1] === 'all' ? 'ANY' : (verb[1] as string), path, at: dot });
+      out.push({ method: verb[1] === 'all' ? 'ANY' : (verb[1] as string), ...where, at: dot });
       at = close + 1;
     }
   }
@@ -609,23 +635,33 @@ export function expressMounts(clean: string, line: (at: number) => number): Rout
     (receiver !== null ? local.get(receiver) : undefined) ?? '';
   for (const c of calls) {
     const outer = outerOf(c.receiver);
+    // Under a prefix a name of another module gives, the whole prefix is an expression.
+    const given = outer.includes('${')
+      ? {
+          prefix: '',
+          prefixExpr: [prefixSum(outer + c.prefix), c.prefixExpr]
+            .filter((e) => e !== undefined && e !== '')
+            .join(' + '),
+        }
+      : {
+          prefix: outer + c.prefix,
+          ...(c.prefixExpr !== undefined ? { prefixExpr: c.prefixExpr } : {}),
+        };
     for (const a of c.args) {
       // A router of this same file is no file to mount: its own mounts carry its prefix.
       if (a.name !== null && bound.has(a.name)) continue;
-      out.push({
-        prefix: outer + c.prefix,
-        line: line(c.at),
-        name: a.name,
-        spec: a.spec,
-        func: '',
-        ...(c.prefixExpr !== undefined ? { prefixExpr: c.prefixExpr } : {}),
-      });
+      out.push({ ...given, line: line(c.at), name: a.name, spec: a.spec, func: '' });
     }
   }
   // A router or application handed to a function of another module (`users(router)`,
   // `require('./users')(app)`) has that function's routes served under its own prefix.
-  for (const h of handedRouters(clean, bound))
-    out.push({ prefix: outerOf(h.router), line: line(h.at), name: h.name, spec: h.spec, func: '' });
+  for (const h of handedRouters(clean, bound)) {
+    const outer = outerOf(h.router);
+    const given = outer.includes('${')
+      ? { prefix: '', prefixExpr: prefixSum(outer) }
+      : { prefix: outer };
+    out.push({ ...given, line: line(h.at), name: h.name, spec: h.spec, func: '' });
+  }
   return out.sort((a, b) => a.line - b.line);
 }
 
