@@ -1427,7 +1427,7 @@ const layouts: [string, Repo, string[]][] = [
     ],
   ],
   [
-    'Spring interfaces of mappings served under the class path of the controller implementing them, in Java and Kotlin',
+    "Spring interfaces of mappings served under the class path of the controller implementing them, in Java and Kotlin, the controller's in place of the interface's own",
     {
       'src/main/java/com/x/api/PetApi.java': [
         'public interface PetApi {',
@@ -1465,8 +1465,24 @@ const layouts: [string, Repo, string[]][] = [
         '  List<Tag> all();',
         '}',
       ].join('\n'),
+      'src/main/java/com/x/api/NoteApi.java': [
+        '@RequestMapping("/notes")',
+        'public interface NoteApi {',
+        '  @GetMapping',
+        '  List<Note> all();',
+        '  @GetMapping("/{id}")',
+        '  Note one(long id);',
+        '}',
+      ].join('\n'),
+      'src/main/java/com/x/web/NoteController.java': [
+        '@RestController',
+        '@RequestMapping("/v2/notes")',
+        'public class NoteController implements NoteApi {}',
+      ].join('\n'),
     },
     [
+      'GET /v2/notes src/main/java/com/x/api/NoteApi.java:3',
+      'GET /v2/notes/{id} src/main/java/com/x/api/NoteApi.java:5',
       'GET /api/pets/{id} src/main/java/com/x/api/PetApi.java:2',
       'POST /api/pets src/main/java/com/x/api/PetApi.java:4',
       'GET /tags src/main/java/com/x/api/TagApi.java:3',

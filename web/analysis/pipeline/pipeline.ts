@@ -508,9 +508,23 @@ function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFo
     // An interface's mappings come under the class path of the controller implementing it.
     const implemented = guard(
       () => springInterfacePrefixes(jvmSources, jvmConstants),
-      new Map<string, string>(),
+      new Map<string, { prefix: string; own: string }>(),
     );
-    for (const [file, prefix] of implemented) putUnder(file, prefix, true);
+    for (const [file, { prefix, own }] of implemented) {
+      // The interface's routes were read under its own class path, which the controller's replaces.
+      const base = own.replace(/\/+$/, '');
+      const found = routes.get(file) ?? [];
+      if (base !== '')
+        routes.set(
+          file,
+          found.map((r) =>
+            r.path === base || r.path.startsWith(`${base}/`)
+              ? { ...r, path: r.path.slice(base.length) || '/', bare: r.path === base }
+              : r,
+          ),
+        );
+      putUnder(file, prefix, true);
+    }
     const served = guard(() => springServedPaths(springSettingsFiles), new Map<string, string>());
     for (const file of jvmRouted) {
       let root: string | null = null;

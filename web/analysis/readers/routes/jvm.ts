@@ -404,25 +404,27 @@ const kotlinSupertypes =
 const mappedInterface = /\binterface\s+(\w+)/;
 
 /**
- * The path each interface of mappings serves under in the class that implements it: an
- * interface with no class-level mapping of its own, implemented by a controller that has one
- * (`@RequestMapping("/api") class PetController implements PetApi`), serves its methods'
- * mappings under the controller's path, as Spring reads the mappings of both together. With
- * several such controllers, the first one's first path.
+ * The path each interface of mappings serves under in the class that implements it, as Spring
+ * reads the mappings of both together: a controller's class-level mapping
+ * (`@RequestMapping("/api") class PetController implements PetApi`) comes before the
+ * interface's method mappings, in place of the interface's own class-level mapping (`own`)
+ * where it has one. With several such controllers, the first one's first path.
  */
 export function springInterfacePrefixes(
   files: readonly { path: string; text: string }[],
   constants?: ReadonlyMap<string, string>,
-): Map<string, string> {
-  const interfaces = new Map<string, string>();
+): Map<string, { prefix: string; own: string }> {
+  const interfaces = new Map<string, { file: string; own: string }>();
   const implementedUnder = new Map<string, string>();
   for (const { path, text } of files) {
     if (!/Mapping\b/.test(text)) continue;
     const declared = mappedInterface.exec(text);
     const read = readSpring(text, constants);
     if (declared && !/\bclass\s+\w+/.test(text)) {
-      if (read.typePaths === null && read.routes.length > 0)
-        interfaces.set(declared[1] as string, path);
+      // An interface at two paths of its own is left with them.
+      const own = read.typePaths ?? [''];
+      if (read.routes.length > 0 && own.length === 1)
+        interfaces.set(declared[1] as string, { file: path, own: own[0] as string });
       continue;
     }
     const paths = read.typePaths;
@@ -434,10 +436,10 @@ export function springInterfacePrefixes(
         if (name !== '' && !implementedUnder.has(name)) implementedUnder.set(name, paths[0]);
       }
   }
-  const out = new Map<string, string>();
-  for (const [name, file] of interfaces) {
+  const out = new Map<string, { prefix: string; own: string }>();
+  for (const [name, { file, own }] of interfaces) {
     const prefix = implementedUnder.get(name);
-    if (prefix !== undefined) out.set(file, prefix);
+    if (prefix !== undefined) out.set(file, { prefix, own });
   }
   return out;
 }
