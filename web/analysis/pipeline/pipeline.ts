@@ -537,11 +537,17 @@ function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFo
     routes.set(file, []);
   // A module's prefix from the routes tree comes after the global prefix and the version.
   for (const [file, prefix] of guard(
-    () => nestModulePrefixes(sources, nestResolve),
+    () =>
+      nestModulePrefixes(
+        sources,
+        nestResolve,
+        ws.blobs.map((b) => b.path),
+      ),
     new Map<string, string>(),
   ))
     putUnder(file, prefix);
-  const nest = guard(() => nestApplications(sources), new Map<string, NestServing>());
+  const treePaths = ws.blobs.map((b) => b.path);
+  const nest = guard(() => nestApplications(sources, treePaths), new Map<string, NestServing>());
   for (const [file, serving] of nest)
     routes.set(
       file,

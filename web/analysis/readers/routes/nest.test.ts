@@ -419,6 +419,193 @@ describe('NestJS controllers never served', () => {
   });
 });
 
+describe('NestJS prefixes read from settings', () => {
+  const namespace = {
+    path: 'src/config/http.config.ts',
+    text: "export default registerAs('http', () => ({\n  prefix: process.env.PREFIX ?? 'api/v2',\n}));",
+  };
+  const settingsClass = {
+    path: 'src/config/app-config.service.ts',
+    text: "@Injectable()\nexport class AppConfigService {\n  constructor(private config: ConfigService) {}\n  get apiPrefix(): string {\n    return this.config.get<string>('API_PREFIX', 'v1');\n  }\n}",
+  };
+  const named = {
+    path: 'src/config/configuration.ts',
+    text: "export const configuration = () => ({\n  base: { prefix: 'named' },\n});",
+  };
+  const fallback = "app.setGlobalPrefix(process.env.PREFIX ?? 'api');";
+  const module = (options: string) => ({
+    path: 'src/app.module.ts',
+    text: `@Module({ imports: [ConfigModule.forRoot(${options})] })\nexport class AppModule {}`,
+  });
+  it.each([
+    [
+      'a constant bound to a settings read with a default',
+      "const prefix = config.get('PREFIX', 'api');\napp.setGlobalPrefix(prefix);",
+      [],
+      [],
+      '/api',
+    ],
+    [
+      'a constant bound to a namespace key',
+      "const prefix = configService.get<string>('http.prefix');\napp.setGlobalPrefix(prefix);",
+      [],
+      [],
+      '/api/v2',
+    ],
+    [
+      'a read of the service the application gives',
+      "app.setGlobalPrefix(app.get(ConfigService).get('PREFIX', 'x'));",
+      [],
+      [],
+      '/x',
+    ],
+    [
+      'a destructured namespace',
+      "const { prefix } = config.get('http');\napp.setGlobalPrefix(prefix);",
+      [],
+      [],
+      '/api/v2',
+    ],
+    [
+      'a destructured key with a default',
+      "const { base: root = 'rest' } = config.get('app');\napp.setGlobalPrefix(root);",
+      [],
+      [],
+      '/rest',
+    ],
+    [
+      'a destructured environment with a default',
+      "const { API_PREFIX = 'api' } = process.env;\napp.setGlobalPrefix(API_PREFIX);",
+      [],
+      [],
+      '/api',
+    ],
+    [
+      'a destructured environment with no default',
+      'const { API_PREFIX } = process.env;\napp.setGlobalPrefix(API_PREFIX);',
+      [],
+      [],
+      '',
+    ],
+    [
+      'a getter of a settings class',
+      'app.setGlobalPrefix(app.get(AppConfigService).apiPrefix);',
+      [],
+      [],
+      '/v1',
+    ],
+    [
+      'a named factory the module loads',
+      "app.setGlobalPrefix(config.get('base.prefix'));",
+      [named, module('{ load: [configuration] }')],
+      [],
+      '/named',
+    ],
+    [
+      'a named factory nothing loads',
+      "app.setGlobalPrefix(config.get('base.prefix'));",
+      [named],
+      [],
+      '',
+    ],
+    [
+      'a default with no environment file committed',
+      fallback,
+      [module('')],
+      ['src/main.ts'],
+      '/api',
+    ],
+    ['a default the committed .env may override', fallback, [module('')], ['.env'], ''],
+    [
+      'a namespace default the committed .env may override',
+      "app.setGlobalPrefix(config.get('http.prefix'));",
+      [module('')],
+      ['.env'],
+      '',
+    ],
+    [
+      'a settings read default the committed .env may override',
+      "app.setGlobalPrefix(config.get('PREFIX', 'x'));",
+      [module('')],
+      ['.env'],
+      '',
+    ],
+    [
+      'a quoted text, whatever the .env holds',
+      "app.setGlobalPrefix('api');",
+      [module('')],
+      ['.env'],
+      '/api',
+    ],
+    [
+      'a .env the module does not load',
+      fallback,
+      [module("{ envFilePath: ['.env.local'] }")],
+      ['.env', '.env.example'],
+      '/api',
+    ],
+    [
+      'a file envFilePath names',
+      fallback,
+      [module("{ envFilePath: '.env.local' }")],
+      ['.env.local'],
+      '',
+    ],
+    [
+      'a stage file envFilePath builds from the environment',
+      fallback,
+      [module('{ envFilePath: `.env.${process.env.NODE_ENV}` }')],
+      ['.env.production'],
+      '',
+    ],
+    ['a .env the module ignores', fallback, [module('{ ignoreEnvFile: true }')], ['.env'], '/api'],
+    [
+      "a .env outside the module's project",
+      fallback,
+      [{ path: 'server/src/app.module.ts', text: module('').text }],
+      ['.env', 'server/package.json'],
+      '/api',
+    ],
+    [
+      "the .env of the module's project",
+      fallback,
+      [{ path: 'server/src/app.module.ts', text: module('').text }],
+      ['server/.env', 'server/package.json'],
+      '',
+    ],
+    [
+      'an environment file path built at run time',
+      fallback,
+      [module('{ envFilePath: resolve(root, envName) }')],
+      ['config/.env.staging'],
+      '',
+    ],
+  ])('reads %s', (_name, entry, extra, tree, prefix) => {
+    const files = [
+      { path: 'src/main.ts', text: entry },
+      namespace,
+      settingsClass,
+      ...extra,
+      { path: 'src/a/a.controller.ts', text: "@Controller('a')\nclass A {}" },
+    ];
+    expect(nestApplications(files, tree).get('src/a/a.controller.ts')?.prefix).toBe(prefix);
+  });
+
+  it('reads a default version given by a settings read', () => {
+    const files = [
+      {
+        path: 'src/main.ts',
+        text: "app.enableVersioning({\n  type: VersioningType.URI,\n  defaultVersion: config.get('API_VERSION', '3'),\n});",
+      },
+      { path: 'src/a/a.controller.ts', text: "@Controller('a')\nclass A {}" },
+    ];
+    expect(nestApplications(files, []).get('src/a/a.controller.ts')?.versioning).toEqual({
+      prefix: 'v',
+      defaults: ['3'],
+    });
+  });
+});
+
 describe('NestJS paths the global prefix leaves out', () => {
   const serving = (exclude: NestServing['exclude']): NestServing => ({
     prefix: '/api',

@@ -2,7 +2,7 @@
 // the global prefix and URI versioning its entry file sets up.
 
 import { matchingClose, nextOf, scan } from '../../text/scan';
-import { dirOf, languageOf, stripComments } from '../../text/text';
+import { baseName, dirOf, languageOf, stripComments } from '../../text/text';
 import { isTestPath } from '../fileChoice';
 import {
   argumentsAt,
@@ -266,16 +266,21 @@ const versioningStart = /\.enableVersioning\(/g;
 const quotedText = /^(['"`])([^'"`\n]*)\1$/;
 const textFallback = /(?:\|\||\?\?)\s*(['"`])([^'"`\n]*)\1$/;
 const configRead =
-  /^[\w$.]+\s*\.\s*(?:get|getOrThrow)\s*(?:<[^>\n]*>)?\s*\(\s*(['"`])([^'"`\n]+)\1\s*(?:,\s*([^]*))?\)$/;
+  /^[\w$.]+(?:\s*\(\s*[\w$.]*\s*\))?(?:\s*\.\s*[\w$]+)*?\s*\.\s*(?:get|getOrThrow)\s*(?:<[^>\n]*>)?\s*\(\s*(['"`])([^'"`\n]+)\1\s*(?:,\s*([^]*))?\)$/;
+const envRead = /^process\s*\.\s*env\s*(?:\.\s*([A-Za-z_$][\w$]*)|\[\s*(['"`])([^'"`\n]+)\2\s*\])$/;
 const namespaceOf = /\bregisterAs\s*(?:<[^>\n]*>)?\s*\(\s*(['"`])([^'"`\n]+)\1/;
 const textConstant = (name: string) =>
   new RegExp(`(?:const|let|var)\\s+${name}\\s*(?::[^=\\n]*)?=\\s*([^;\\n]+)`);
+const destructuring = /(?:const|let|var)\s*\{([^{}]*)\}\s*(?::[^=\n]*)?=\s*([^;\n]+)/g;
 const excludedRoute = /\{[^{}]*\}|(['"`])([^'"`\n]*)\1/g;
 
-/** The text a JavaScript value is when it is a quoted text or ends in a fallback to one. */
-function textValue(expression: string): string | null {
+/**
+ * The text a JavaScript value is when it is a quoted text or ends in a fallback to one; the
+ * fallback only where `fallbacks` holds (where nothing the analysis cannot read may override it).
+ */
+function textValue(expression: string, fallbacks = true): string | null {
   const e = expression.trim();
-  const m = quotedText.exec(e) ?? textFallback.exec(e);
+  const m = quotedText.exec(e) ?? (fallbacks ? textFallback.exec(e) : null);
   return m && !(m[2] as string).includes('${') ? (m[2] as string) : null;
 }
 
@@ -295,53 +300,63 @@ const topLevelParts = (body: string): string[] =>
     .filter((p) => p !== '');
 
 /**
+ * What a NestJS prefix value is read against: the repository's files, and whether a default
+ * written in code is the value served (false where an environment file the application loads is
+ * in the repository: the analysis never reads such files, and one of them may set the key).
+ */
+interface SettingsScope {
+  files: readonly { path: string; text: string }[];
+  defaults: boolean;
+}
+
+// Names followed from one value to the next: a constant bound to a settings read, a getter
+// returning one; deeper chains are not followed.
+const valueDepth = 3;
+
+/**
  * The text a NestJS global prefix is: a quoted text or a fallback to one
- * (`process.env.API_PREFIX || 'api'`), or one level of names defined in the repository with
+ * (`process.env.API_PREFIX || 'api'`), or a few levels of names defined in the repository with
  * such a value — a settings key read through the configuration service
  * (`config.get('app.apiPrefix')` with `registerAs('app', () => ({ apiPrefix: … }))`, or the
- * read's own default) and a constant, the file `from`'s own binding of a name first. Null
- * when it cannot be told.
+ * read's own default), a constant (the file `from`'s own binding of a name first, a
+ * destructuring of a settings read or of the environment included) and a getter of a settings
+ * class (`appConfig.apiPrefix` with `get apiPrefix() { return this.config.get(…) }`). Null when
+ * it cannot be told.
  */
 function nestPrefixValue(
   expression: string,
-  files: readonly { path: string; text: string }[],
+  files: readonly { path: string; text: string }[] | SettingsScope,
   from?: string,
+  depth = 0,
 ): string | null {
-  const direct = textValue(expression);
+  const scope = 'defaults' in files ? files : { files, defaults: true };
+  if (depth > valueDepth) return null;
+  const direct = textValue(expression, scope.defaults);
   if (direct !== null) return direct;
   const e = expression.trim();
+  const fallback = textFallback.exec(e);
+  if (fallback) return null;
   const read = configRead.exec(e);
-  if (read) {
-    const given = read[3] === undefined ? null : textValue(firstArgument(read[3]));
-    if (given !== null) return given;
-    const key = read[2] as string;
-    const loaded = loadedSetting(key, files);
-    if (loaded !== undefined) return loaded;
-    const dot = key.indexOf('.');
-    if (dot < 0) return null;
-    const field = new RegExp(
-      `(?:^|[\\s{,])${key.slice(key.lastIndexOf('.') + 1).replace(/[$]/g, '\\$')}\\s*:\\s*([^,\\n]+)`,
-    );
-    for (const { path, text } of files) {
-      if (languageOf(path) !== 'js' || !text.includes('registerAs')) continue;
-      const clean = stripComments(text, 'slash');
-      if (namespaceOf.exec(clean)?.[2] !== key.slice(0, dot)) continue;
-      const value = field.exec(clean);
-      return value ? textValue(value[1] as string) : null;
-    }
-    return null;
-  }
+  if (read) return settingsRead(read[2] as string, read[3], scope);
+  if (envRead.test(e)) return null;
+  const member = /^(?:[A-Za-z_$][\w$]*\s*(?:\(\s*[\w$.]*\s*\))?\s*\.\s*)+([A-Za-z_$][\w$]*)$/.exec(
+    e,
+  );
+  if (member) return getterValue(member[1] as string, scope, depth);
   if (!/^[A-Za-z_$][\w$]*$/.test(e)) return null;
   const constant = textConstant(e.replace(/[$]/g, '\\$'));
   // A name the file itself binds is that binding, whatever other files bind it to.
-  const own = from === undefined ? undefined : files.find((f) => f.path === from);
-  const local = own === undefined ? null : constant.exec(stripComments(own.text, 'slash'));
-  if (local) return textValue(local[1] as string);
+  const own = from === undefined ? undefined : scope.files.find((f) => f.path === from);
+  const ownText = own === undefined ? null : stripComments(own.text, 'slash');
+  const local = ownText === null ? null : constant.exec(ownText);
+  if (local) return nestPrefixValue(local[1] as string, scope, from, depth + 1);
+  const unpacked = ownText === null ? null : destructuredValue(e, ownText);
+  if (unpacked !== null) return nestPrefixValue(unpacked, scope, from, depth + 1);
   let found: string | null = null;
-  for (const { path, text } of files) {
+  for (const { path, text } of scope.files) {
     if (languageOf(path) !== 'js' || !text.includes(e)) continue;
     const m = constant.exec(stripComments(text, 'slash'));
-    const value = m ? textValue(m[1] as string) : null;
+    const value = m ? textValue(m[1] as string, scope.defaults) : null;
     if (value === null) continue;
     if (found !== null && found !== value) return null;
     found = value;
@@ -349,37 +364,174 @@ function nestPrefixValue(
   return found;
 }
 
-const settingsFactory = /\bexport\s+default\s+(?:async\s+)?\(\s*\)\s*(?::[^=\n]*)?=>\s*\(\s*\{/;
+/**
+ * The expression a destructured name stands for, written as the read it is: `const { prefix =
+ * 'api' } = config.get('http')` is `config.get('http.prefix', 'api')`, `const { API_PREFIX } =
+ * process.env` is `process.env.API_PREFIX`; null where the file destructures no such name.
+ */
+function destructuredValue(name: string, text: string): string | null {
+  for (const m of text.matchAll(destructuring)) {
+    for (const part of (m[1] as string).split(',')) {
+      const [left, ...given] = part.split('=');
+      const words = (left as string).split(':').map((w) => w.trim());
+      if (words[words.length - 1] !== name) continue;
+      const key = words[0] as string;
+      const fallback = given.length > 0 ? given.join('=').trim() : null;
+      const source = (m[2] as string).trim();
+      if (/^process\s*\.\s*env$/.test(source))
+        return fallback === null ? `process.env.${key}` : `process.env.${key} || ${fallback}`;
+      const read = configRead.exec(source);
+      if (!read || read[3] !== undefined) return null;
+      const q = read[1] as string;
+      const at = `${q}${read[2] as string}.${key}${q}`;
+      return `config.get(${fallback === null ? at : `${at}, ${fallback}`})`;
+    }
+  }
+  return null;
+}
+
+// A getter of a class: `get apiPrefix(): string { return …; }`.
+const getterOf = (name: string) =>
+  new RegExp(
+    `(?:^|[\\s;{}])get\\s+${name.replace(/[$]/g, '\\$')}\\s*\\(\\s*\\)\\s*(?::[^{\\n]*)?\\{\\s*return\\s+([^;\\n]+?)\\s*;?\\s*\\}`,
+  );
+
+/** The text a getter of that name returns, where every class of the repository having one agrees. */
+function getterValue(name: string, scope: SettingsScope, depth: number): string | null {
+  const getter = getterOf(name);
+  let found: string | null = null;
+  for (const { path, text } of scope.files) {
+    if (languageOf(path) !== 'js' || !text.includes(`get ${name}`)) continue;
+    const m = getter.exec(stripComments(text, 'slash'));
+    if (!m) continue;
+    const value = nestPrefixValue(m[1] as string, scope, path, depth + 1);
+    if (value === null || (found !== null && found !== value)) return null;
+    found = value;
+  }
+  return found;
+}
+
+/**
+ * The text a settings read gives (`config.get('http.prefix')`, `config.get('PREFIX', 'api')`):
+ * a key of the settings factories the configuration module loads or of a `registerAs`
+ * namespace, else the read's own default where defaults are certain.
+ */
+function settingsRead(key: string, rest: string | undefined, scope: SettingsScope): string | null {
+  const given =
+    rest === undefined || !scope.defaults ? null : textValue(firstArgument(rest), false);
+  const loaded = loadedSetting(key, scope);
+  if (loaded !== undefined) return loaded ?? given;
+  const dot = key.indexOf('.');
+  if (dot < 0) return given;
+  const field = new RegExp(
+    `(?:^|[\\s{,])${key.slice(key.lastIndexOf('.') + 1).replace(/[$]/g, '\\$')}\\s*:\\s*([^,\\n}]+)`,
+  );
+  for (const { path, text } of scope.files) {
+    if (languageOf(path) !== 'js' || !text.includes('registerAs')) continue;
+    const clean = stripComments(text, 'slash');
+    if (namespaceOf.exec(clean)?.[2] !== key.slice(0, dot)) continue;
+    const value = field.exec(clean);
+    return (value ? textValue(value[1] as string, scope.defaults) : null) ?? given;
+  }
+  return given;
+}
+
+const settingsFactory =
+  /\bexport\s+(?:default\s+|(?:const|let)\s+([A-Za-z_$][\w$]*)\s*(?::[^=\n]*)?=\s*)(?:async\s+)?\(\s*\)\s*(?::[^=\n]*)?=>\s*\(\s*\{/g;
 
 /**
  * The text a key names in the settings factories a configuration module loads
  * (`export default () => ({ http: { prefix: process.env.PREFIX ?? 'api' } })`, read as
- * `config.get('http.prefix')`): undefined where no factory has the key, null where its value
- * is no text or two factories disagree.
+ * `config.get('http.prefix')`, or a named one listed in `load: [configuration]`): undefined
+ * where no factory has the key, null where its value is no text or two factories disagree.
  */
-function loadedSetting(
-  key: string,
-  files: readonly { path: string; text: string }[],
-): string | null | undefined {
+function loadedSetting(key: string, scope: SettingsScope): string | null | undefined {
   let found: string | null | undefined;
-  for (const { path, text } of files) {
-    if (languageOf(path) !== 'js' || !text.includes('export default')) continue;
+  const loads = (name: string) =>
+    scope.files.some(
+      (f) =>
+        f.text.includes('load') &&
+        new RegExp(
+          `\\bload\\s*:\\s*\\[[^\\]]*(?<![\\w$])${name.replace(/[$]/g, '\\$')}(?![\\w$])`,
+        ).test(f.text),
+    );
+  for (const { path, text } of scope.files) {
+    if (languageOf(path) !== 'js' || !text.includes('export')) continue;
     const clean = stripComments(text, 'slash');
-    const m = settingsFactory.exec(clean);
-    if (!m) continue;
-    const open = m.index + m[0].length - 1;
-    const close = matchingClose(clean, open, open + 20_000);
-    let value: string | null = close < 0 ? null : clean.slice(open, close + 1);
-    for (const part of key.split('.')) {
-      value = value?.startsWith('{') ? topLevelValue(value.slice(1, -1), part) : null;
-      if (value === null) break;
+    for (const m of clean.matchAll(settingsFactory)) {
+      if (m[1] !== undefined && !loads(m[1])) continue;
+      const open = m.index + m[0].length - 1;
+      const close = matchingClose(clean, open, open + 20_000);
+      let value: string | null = close < 0 ? null : clean.slice(open, close + 1);
+      for (const part of key.split('.')) {
+        value = value?.startsWith('{') ? topLevelValue(value.slice(1, -1), part) : null;
+        if (value === null) break;
+      }
+      if (value === null) continue;
+      const given = textValue(value, scope.defaults);
+      if (found !== undefined && found !== given) return null;
+      found = given;
     }
-    if (value === null) continue;
-    const given = textValue(value);
-    if (found !== undefined && found !== given) return null;
-    found = given;
   }
   return found;
+}
+
+/** The scope prefix values are read in; without the tree every default written in code holds. */
+const settingsScope = (
+  files: readonly { path: string; text: string }[],
+  tree: readonly string[] | undefined,
+): SettingsScope => ({ files, defaults: tree === undefined || !envFileCommitted(files, tree) });
+
+const configModuleRoot = /\bConfigModule\s*\.\s*forRoot\s*\(/g;
+
+/**
+ * Whether an environment file the configuration module loads is in the repository's tree:
+ * `envFilePath`'s files (a text, a list, templates of the environment such as
+ * `.env.${process.env.NODE_ENV}` matching any stage), or `.env` where it names none, in the
+ * project folder (the nearest one above the module's file holding a package.json); none with
+ * `ignoreEnvFile: true`. Such files are never read, so where one is committed a key it may set
+ * has no certain value.
+ */
+function envFileCommitted(
+  files: readonly { path: string; text: string }[],
+  tree: readonly string[],
+): boolean {
+  const projects = new Set(tree.filter((p) => baseName(p) === 'package.json').map(dirOf));
+  for (const { path, text } of files) {
+    if (languageOf(path) !== 'js' || !text.includes('ConfigModule')) continue;
+    const clean = stripComments(text, 'slash');
+    for (const m of clean.matchAll(configModuleRoot)) {
+      const args = (callArguments(clean, m.index + m[0].length - 1) ?? '').trim();
+      const body = args.startsWith('{') && args.endsWith('}') ? args.slice(1, -1) : '';
+      if (/\bignoreEnvFile\s*:\s*true\b/.test(body)) continue;
+      let root = dirOf(path);
+      while (root !== '' && !projects.has(root)) root = dirOf(root);
+      const value = topLevelValue(body, 'envFilePath');
+      const list =
+        value === null
+          ? ["'.env'"]
+          : value.startsWith('[')
+            ? topLevelParts(value.slice(1, -1))
+            : [value];
+      for (const entry of list) {
+        const name = /^(['"`])([^'"`\n]+)\1$/.exec(entry)?.[2];
+        // A path built at run time may name any environment file of the project.
+        const pattern =
+          name === undefined
+            ? '(?:.*/)?\\.env[^/]*'
+            : name
+                .replace(/^\.\//, '')
+                .split(/\$\{[^}]*\}/)
+                .map((s) => s.replace(/[.*+?^$()|[\]{}\\]/g, '\\$&'))
+                .join('[^/]*');
+        const at = new RegExp(
+          `^${root === '' ? '' : `${root.replace(/[.*+?^$()|[\]{}\\]/g, '\\$&')}/`}${pattern}$`,
+        );
+        if (tree.some((p) => at.test(p))) return true;
+      }
+    }
+  }
+  return false;
 }
 
 /**
@@ -389,7 +541,9 @@ function loadedSetting(
  */
 export function nestApplications(
   files: readonly { path: string; text: string }[],
+  tree?: readonly string[],
 ): Map<string, NestServing> {
+  const scope = settingsScope(files, tree);
   const controllers: string[] = [];
   const entries: { dir: string; serving: NestServing }[] = [];
   for (const { path, text } of files) {
@@ -402,7 +556,7 @@ export function nestApplications(
       const args = callArguments(clean, m.index + m[0].length - 1);
       if (args === null) continue;
       const first = firstArgument(args);
-      serving.prefix = normMountPrefix(nestPrefixValue(first, files, path) ?? '');
+      serving.prefix = normMountPrefix(nestPrefixValue(first, scope, path) ?? '');
       const rest = args.slice(first.length);
       const list = /\bexclude\s*:\s*\[/.exec(rest);
       const close = list ? matchingClose(rest, list.index + list[0].length - 1) : -1;
@@ -423,8 +577,8 @@ export function nestApplications(
         /\bdefaultVersion\s*:\s*(\[[^\]\n]*\]|(['"`])[^'"`\n]*\2|VERSION_NEUTRAL\b)/.exec(args);
       // A default version given by a name is read as a global prefix's is (`const version =
       // config.get('API_VERSION') || '1'`); one of no known text gives no default.
-      const named = defaults ? null : /\bdefaultVersion\s*:\s*([A-Za-z_$][\w$]*)\s*[,}]/.exec(args);
-      const version = named ? nestPrefixValue(named[1] as string, files, path) : null;
+      const named = defaults ? null : topLevelValue(args.trim().slice(1, -1), 'defaultVersion');
+      const version = named ? nestPrefixValue(named, scope, path) : null;
       serving.versioning = {
         prefix: prefix ? (prefix[2] ?? '') : 'v',
         defaults: defaults ? nestVersions(defaults[1] as string) : version ? [version] : [],
@@ -563,7 +717,10 @@ interface TreeModule {
  * routes: Routes = [...]`); the router module may be imported under another name (`import {
  * RouterModule as NestRouter } from '@nestjs/core'`).
  */
-function nestRouteTree(files: readonly { path: string; text: string }[]): TreeModule[] {
+function nestRouteTree(
+  files: readonly { path: string; text: string }[],
+  scope: SettingsScope,
+): TreeModule[] {
   const out: TreeModule[] = [];
   const seen = new Set<string>();
   const put = (module: string, prefix: string, from: string) => {
@@ -591,7 +748,7 @@ function nestRouteTree(files: readonly { path: string; text: string }[]): TreeMo
       const path = topLevelValue(body, 'path');
       // A path given by a name is read as a global prefix's is; one given by an expression
       // leaves the subtree's prefix unknown: it says nothing.
-      const text = path === null ? '' : nestPrefixValue(path, files, from);
+      const text = path === null ? '' : nestPrefixValue(path, scope, from);
       if (text === null) continue;
       const prefix = parent + normMountPrefix(text);
       const module = topLevelValue(body, 'module');
@@ -773,10 +930,11 @@ function classFile(
 export function nestModulePrefixes(
   files: readonly { path: string; text: string }[],
   resolve?: NestResolve,
+  paths?: readonly string[],
 ): Map<string, string> {
   const out = new Map<string, string>();
   if (!files.some((f) => f.text.includes('RouterModule'))) return out;
-  const tree = nestRouteTree(files);
+  const tree = nestRouteTree(files, settingsScope(files, paths));
   const byPath = new Map(files.map((f) => [f.path, f.text]));
   const classFileFrom = classFinder(files, resolve);
   const conflicting = new Set<string>();
