@@ -327,6 +327,31 @@ const cases: [
     does('app/routes.py', 'items'),
   ],
   [
+    "Python: a method's body ends at the next method of its class, not at the class's end",
+    {
+      'shop/urls.py': "urlpatterns = [\n    path('<int:pk>/view/', views.view),\n]",
+      'shop/views.py': [
+        'def view(request, pk):',
+        '    item = get_object_or_404(Item, pk=pk)',
+        '    item.get_image(request)',
+        '    return render(request, "item.html", {"item": item})',
+      ].join('\n'),
+      'shop/models.py': [
+        'class Item(models.Model):',
+        '    def get_image(self, request):',
+        '        return self.image',
+        '',
+        '    def sync_units(self):',
+        '        Unit.objects.create(item=self)',
+        '        fetch_task.delay(self.pk)',
+      ].join('\n'),
+    },
+    'shop/urls.py',
+    2,
+    { 'shop/urls.py': ['shop/views.py'], 'shop/views.py': ['shop/models.py'] },
+    does('shop/views.py', 'view', { reads: true, many: false }),
+  ],
+  [
     'a handler named but defined nowhere in the repository',
     { 'src/routes.js': "router.get('/things', things.list);" },
     'src/routes.js',

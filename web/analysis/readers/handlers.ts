@@ -347,7 +347,9 @@ export function bodyAt(kind: SourceKind, text: string, at: number): string {
  */
 function pythonBodyEnd(code: string, at: number, cap: number): number {
   const lineStart = code.lastIndexOf('\n', at) + 1;
-  const indent = indentOf(code.slice(lineStart, at));
+  // The definition's own line gives the indent: `at` may be its first column or its `def`.
+  const firstEnd = code.indexOf('\n', lineStart);
+  const indent = indentOf(code.slice(lineStart, firstEnd < 0 ? code.length : firstEnd));
   let depth = 0;
   for (let i = at; ;) {
     const nl = code.indexOf('\n', i);
