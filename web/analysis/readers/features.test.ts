@@ -58,6 +58,11 @@ describe('text cleaners', () => {
     ['a {b', 'a'],
     ['{x}Enviar 😀 agora', 'Enviar 😀 agora'],
     ['Ver {n > 1 ? "itens" : "item"} 😀', 'Ver 😀'],
+    ['Back to "{{ target }}"', 'Back to'],
+    ["Abrir '{{ nome }}' agora", 'Abrir agora'],
+    ['Voltar a «{{ g }}»', 'Voltar a'],
+    ['Open “{name}”', 'Open'],
+    ['Say "hi" to \'{{ n }}\'', 'Say "hi" to'],
   ])('visibleText(%j)', (markup, text) => expect(visibleText(markup)).toBe(text));
 
   it.each([

@@ -207,7 +207,8 @@ export function visibleText(markup: string): string {
     .replace(/&nbsp;/g, ' ')
     .replace(/&amp;/g, '&')
     .replace(/&[a-z]+;/gi, '')
-    .replace(/\(\s*\)|\[\s*\]/g, '')
+    // Brackets and quotes an expression stood in are left empty: `Back to "{{ gym }}"`.
+    .replace(/\(\s*\)|\[\s*\]|"\s*"|'\s*'|“\s*”|‘\s*’|«\s*»/g, '')
     .replace(/ +([.,:;!?])/g, '$1');
   return collapseSpace(t);
 }
