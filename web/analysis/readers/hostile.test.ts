@@ -102,6 +102,10 @@ const hostile: [string, string][] = [
   ['unclosed controller objects', fill('@Controller({')],
   ['versions among routes', fill("@Get('a') @Version('1') @Api(")],
   ['unclosed global prefixes', fill('app.setGlobalPrefix(config.get(')],
+  [
+    'settings getters, destructurings and configuration modules that never close',
+    fill('app.setGlobalPrefix(s.p) get p() { return a const { p = b ConfigModule.forRoot({ '),
+  ],
   ['route chains', fill("router.route('/a').get(h).post(")],
   ['long chains of mounts and routes', fill("Router().use(a).get('/x', h)\n  .use('/b', b)")],
   ['routers bound through types', fill("const a: Router = Router().use(b).get('/x', h);")],
@@ -220,10 +224,13 @@ const readers: [string, Reader, string[]][] = [
   [
     'nestApplications',
     (p, t) =>
-      nestApplications([
-        { path: p, text: t },
-        { path: 'a.controller.ts', text: t },
-      ]),
+      nestApplications(
+        [
+          { path: p, text: t },
+          { path: 'a.controller.ts', text: t },
+        ],
+        ['.env', 'package.json'],
+      ),
     ['main.ts'],
   ],
   [

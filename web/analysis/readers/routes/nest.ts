@@ -271,7 +271,9 @@ const envRead = /^process\s*\.\s*env\s*(?:\.\s*([A-Za-z_$][\w$]*)|\[\s*(['"`])([
 const namespaceOf = /\bregisterAs\s*(?:<[^>\n]*>)?\s*\(\s*(['"`])([^'"`\n]+)\1/;
 const textConstant = (name: string) =>
   new RegExp(`(?:const|let|var)\\s+${name}\\s*(?::[^=\\n]*)?=\\s*([^;\\n]+)`);
-const destructuring = /(?:const|let|var)\s*\{([^{}]*)\}\s*(?::[^=\n]*)?=\s*([^;\n]+)/g;
+// Bounded parts: a file of open braces or of getters that never return costs a bounded look-ahead.
+const destructuring =
+  /(?:const|let|var)\s*\{([^{}]{0,500})\}\s*(?::[^=\n]{0,200})?=\s*([^;\n]{1,300})/g;
 const excludedRoute = /\{[^{}]*\}|(['"`])([^'"`\n]*)\1/g;
 
 /**
@@ -307,6 +309,8 @@ const topLevelParts = (body: string): string[] =>
 interface SettingsScope {
   files: readonly { path: string; text: string }[];
   defaults: boolean;
+  /** values already worked out, by file, depth and expression: an entry file may set many */
+  known: Map<string, string | null>;
 }
 
 // Names followed from one value to the next: a constant bound to a settings read, a getter
@@ -329,8 +333,21 @@ function nestPrefixValue(
   from?: string,
   depth = 0,
 ): string | null {
-  const scope = 'defaults' in files ? files : { files, defaults: true };
+  const scope = 'defaults' in files ? files : { files, defaults: true, known: new Map() };
   if (depth > valueDepth) return null;
+  const key = `${from ?? ''}\n${depth}\n${expression}`;
+  if (scope.known.has(key)) return scope.known.get(key) as string | null;
+  const value = prefixValueOf(expression, scope, from, depth);
+  scope.known.set(key, value);
+  return value;
+}
+
+function prefixValueOf(
+  expression: string,
+  scope: SettingsScope,
+  from: string | undefined,
+  depth: number,
+): string | null {
   const direct = textValue(expression, scope.defaults);
   if (direct !== null) return direct;
   const e = expression.trim();
@@ -393,7 +410,7 @@ function destructuredValue(name: string, text: string): string | null {
 // A getter of a class: `get apiPrefix(): string { return …; }`.
 const getterOf = (name: string) =>
   new RegExp(
-    `(?:^|[\\s;{}])get\\s+${name.replace(/[$]/g, '\\$')}\\s*\\(\\s*\\)\\s*(?::[^{\\n]*)?\\{\\s*return\\s+([^;\\n]+?)\\s*;?\\s*\\}`,
+    `(?:^|[\\s;{}])get\\s+${name.replace(/[$]/g, '\\$')}\\s*\\(\\s*\\)\\s*(?::[^{\\n]{0,200})?\\{\\s*return\\s+([^;\\n]{1,300}?)\\s*;?\\s*\\}`,
   );
 
 /** The text a getter of that name returns, where every class of the repository having one agrees. */
@@ -480,7 +497,11 @@ function loadedSetting(key: string, scope: SettingsScope): string | null | undef
 const settingsScope = (
   files: readonly { path: string; text: string }[],
   tree: readonly string[] | undefined,
-): SettingsScope => ({ files, defaults: tree === undefined || !envFileCommitted(files, tree) });
+): SettingsScope => ({
+  files,
+  defaults: tree === undefined || !envFileCommitted(files, tree),
+  known: new Map(),
+});
 
 const configModuleRoot = /\bConfigModule\s*\.\s*forRoot\s*\(/g;
 
