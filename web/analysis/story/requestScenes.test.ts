@@ -68,6 +68,16 @@ describe('reading endpoint paths', () => {
     expect([m.mode, m.verb.pt, m.verb.en]).toEqual([mode, pt, en]);
   });
 
+  // A last word that only says "show it" names no resource: the word before it does.
+  it.each([
+    ['GET', '/nutrition/ingredient/<int:pk>/view/', 'one', 'View ingredient'],
+    ['GET', '/orders/:id/detail', 'one', 'View orders'],
+    ['GET', '/orders/view', 'list', 'List orders'],
+  ])('%s %s reads as %s: %s', (method, path, mode, title) => {
+    const m = endpointMeaning(method, path);
+    expect([m.mode, m.title.en]).toEqual([mode, title]);
+  });
+
   it('names the account of a sign-up under an account word', () => {
     expect(endpointMeaning('POST', '/auth/register').resource).toEqual({
       pt: 'conta',

@@ -214,9 +214,9 @@ const titleOf = (verb: BilingualText, resource: BilingualText | null) =>
 
 const defaultResource = pair('record', 'registro');
 
-// A last segment that only repeats what the method does (`/author/create`, `/items/5/edit`)
-// names no resource: the one before it does.
-const methodWords = new Set('create new add edit update delete remove'.split(' '));
+// A last segment that only repeats what the method does (`/author/create`, `/items/5/edit`,
+// `/items/5/view`) names no resource: the one before it does.
+const methodWords = new Set('create new add edit update delete remove view detail'.split(' '));
 
 /** What an endpoint does, read from its method and path. */
 export function endpointMeaning(method: string, path: string): Meaning {
