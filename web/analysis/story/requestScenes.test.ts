@@ -68,11 +68,14 @@ describe('reading endpoint paths', () => {
     expect([m.mode, m.verb.pt, m.verb.en]).toEqual([mode, pt, en]);
   });
 
-  // A last word that only says "show it" names no resource: the word before it does.
+  // A last word that only says "show it" names no resource: the word before it does; a word
+  // written in camel case is read as the words it joins.
   it.each([
     ['GET', '/nutrition/ingredient/<int:pk>/view/', 'one', 'View ingredient'],
     ['GET', '/orders/:id/detail', 'one', 'View orders'],
     ['GET', '/orders/view', 'list', 'List orders'],
+    ['GET', '/api/v2/clientConfig', 'one', 'View client config'],
+    ['POST', '/teams/{teamID}/signupTokens', 'create', 'Create signup tokens'],
   ])('%s %s reads as %s: %s', (method, path, mode, title) => {
     const m = endpointMeaning(method, path);
     expect([m.mode, m.title.en]).toEqual([mode, title]);

@@ -190,6 +190,8 @@ const isResourceWord = (w: string) =>
 function resourceName(word: string): BilingualText {
   const t = word
     .replace(/[^\p{L}\p{N}_-]/gu, '')
+    // `clientConfig` is two words, as `client_config` and `client-config` are.
+    .replace(/(\p{Ll}|\p{N})(\p{Lu})/gu, (_, a: string, b: string) => `${a} ${b.toLowerCase()}`)
     .replace(/[-_]+/g, ' ')
     .trim();
   return t === '' ? pair('data', 'dados') : translatePhrase(t);
