@@ -149,6 +149,26 @@ describe('applyEdits', () => {
     expect(flow.actors[1]?.name.pt).toBe('Pedidos'); // the input is never changed
   });
 
+  it("leaves a note alone where the part's plain name already holds its code name", () => {
+    const plugins: Actor = {
+      ...orders,
+      name: { pt: 'Regras de plugins', en: 'Plugins rules' },
+      technical: { pt: 'Plugins', en: 'Plugins' },
+      note: { pt: 'Aplica as regras de plugins.', en: 'Applies the rules for plugins.' },
+    };
+    const [out] = applyEdits([{ ...flow, actors: [person, plugins] }], edits({}));
+    expect(out?.actors[1]?.note).toEqual(plugins.note);
+    // A name the author typed still takes the code name's place.
+    const [typed] = applyEdits(
+      [{ ...flow, actors: [person, plugins] }],
+      edits({ actors: { 'src/orders': { pt: 'Extensões', en: 'Add-ons' } } }),
+    );
+    expect(typed?.actors[1]?.note).toEqual({
+      pt: 'Aplica as regras de extensões.',
+      en: 'Applies the rules for add-ons.',
+    });
+  });
+
   it('renames in one language only when the other side is blank', () => {
     const [out] = applyEdits(
       [flow],

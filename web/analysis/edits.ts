@@ -147,12 +147,25 @@ export function applyEdits(flows: readonly Flow[], edits: StudioEdits): Flow[] {
 // An AI model's note names its maker in a clause (", de OpenAI,"): the new name stands alone.
 const makerClause = /, (?:de|from) [^,]*,/;
 
+const holdsWord = (text: string, word: string): boolean =>
+  word.trim() !== '' &&
+  new RegExp(
+    `(?:^|[^\\p{L}\\p{N}])${word.trim().replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}(?:$|[^\\p{L}\\p{N}])`,
+    'iu',
+  ).test(text);
+
 function noteOf(actor: Actor, name: BilingualText, code: boolean): BilingualText {
   if (!actor.technical || code) return actor.note;
   const note = { ...actor.note };
   for (const lang of langs) {
     let text = note[lang];
     if (actor.kind === 'llm') text = text.replace(makerClause, ',');
+    // A name that already holds the code name ("Regras de plugins" for "Plugins") says the
+    // note's own subject again: putting it in would write "as regras de regras de plugins".
+    if (holdsWord(name[lang], actor.technical[lang])) {
+      note[lang] = text;
+      continue;
+    }
     const rename = {
       from: actor.technical[lang],
       to: name[lang],
