@@ -1807,4 +1807,153 @@ describe('request scenes follow the handler', () => {
       ],
     ]);
   });
+
+  // A Flask application whose handlers live in app/auth.py and whose app/cache part holds
+  // helpers; what a scene says each part does is what that part's own code does.
+  const flask = (auth: string[], cache: string[]): Repo => ({
+    'requirements.txt': 'flask\nflask-sqlalchemy\npsycopg2\nsendgrid\n',
+    'app/__init__.py': 'from flask_sqlalchemy import SQLAlchemy\ndb = SQLAlchemy()\n',
+    'app/models.py': 'from app import db\nclass User(db.Model):\n    id = db.Column(db.Integer)\n',
+    'app/auth.py': [
+      'from flask import Blueprint, redirect',
+      'from app import db',
+      'from app.models import User',
+      'from app.cache import clear_user_session',
+      "auth = Blueprint('auth', __name__)",
+      ...auth,
+    ].join('\n'),
+    'app/cache/__init__.py': ['from app import db', 'from app.models import User', ...cache].join(
+      '\n',
+    ),
+  });
+  it.each([
+    [
+      'the handler commits itself and calls a helper of another part for something else',
+      flask(
+        [
+          "@auth.route('/profile/<int:id>', methods=['POST'])",
+          'def update_profile(id):',
+          '    user = User.query.filter_by(id=id).first()',
+          '    user.name = "x"',
+          '    db.session.commit()',
+          '    clear_user_session(user_id=user.id)',
+          "    return redirect('/')",
+        ],
+        ['def clear_user_session(user_id):', '    return user_id'],
+      ),
+      [
+        [
+          'Update profile',
+          [
+            'The user sends a request to the app: update profile',
+            'The app updates the profile in the database',
+            'The database confirms to the app: the profile was updated',
+            'The app sends back the answer',
+          ],
+        ],
+      ],
+    ],
+    [
+      'the helper the handler calls is the one that writes',
+      flask(
+        [
+          "@auth.route('/profile/<int:id>', methods=['POST'])",
+          'def update_profile(id):',
+          '    clear_user_session(user_id=id)',
+          "    return redirect('/')",
+        ],
+        [
+          'def clear_user_session(user_id):',
+          '    User.query.filter_by(id=user_id).delete()',
+          '    db.session.commit()',
+        ],
+      ),
+      [
+        [
+          'Update profile',
+          [
+            'The user sends a request to the app: update profile',
+            'The app hands the work to the cache rules',
+            'The cache rules update the profile in the database',
+            'The database confirms to the cache rules: the profile was updated',
+            'The cache rules return the result to the app',
+            'The app sends back the answer',
+          ],
+        ],
+      ],
+    ],
+    [
+      'the handler writes and a helper of another part sends the mail',
+      flask(
+        [
+          "@auth.route('/profile/<int:id>', methods=['POST'])",
+          'def update_profile(id):',
+          '    db.session.commit()',
+          '    clear_user_session(user_id=id)',
+          "    return redirect('/')",
+        ],
+        ['import sendgrid', 'def clear_user_session(user_id):', '    send_email(user_id)'],
+      ),
+      [
+        [
+          'Update profile',
+          [
+            'The user sends a request to the app: update profile',
+            'The app hands the work to the cache rules',
+            'The app updates the profile in the database',
+            'The database confirms to the app: the profile was updated',
+            'The cache rules send the e-mail using the e-mail service',
+            'The cache rules return the result to the app',
+            'The app sends back the answer',
+          ],
+        ],
+      ],
+    ],
+    [
+      "a routed class answers each method with its own method, not the class's first",
+      {
+        'requirements.txt': 'flask\nflask-restx\nflask-sqlalchemy\npsycopg2\n',
+        'app/__init__.py': 'from flask_sqlalchemy import SQLAlchemy\ndb = SQLAlchemy()\n',
+        'app/models.py':
+          'from app import db\nclass Note(db.Model):\n    id = db.Column(db.Integer)\n',
+        'app/notes.py': [
+          'from flask_restx import Namespace, Resource',
+          'from app import db',
+          'from app.models import Note',
+          "ns = Namespace('notes')",
+          "@ns.route('/notes')",
+          'class NoteList(Resource):',
+          '    def get(self):',
+          '        return {"n": len(Note.query.all())}',
+          '',
+          '    def post(self):',
+          '        db.session.add(Note())',
+          '        db.session.commit()',
+          '        return {}',
+        ].join('\n'),
+      },
+      [
+        [
+          'Create notes',
+          [
+            'The user sends a request to the app: create notes',
+            'The app saves the new note in the database',
+            'The database confirms to the app: the note was saved',
+            'The app sends back the answer',
+          ],
+        ],
+        [
+          'List notes',
+          [
+            'The user sends a request to the app: list notes',
+            'The app looks up the notes in the database',
+            'The database returns the list of notes to the app',
+            'The app sends back the answer',
+          ],
+        ],
+      ],
+    ],
+  ])('tell each step by the part whose code does it: %s', (_name, files, expected) => {
+    expect(requests(analyse(files))).toEqual(expected);
+  });
 });

@@ -883,6 +883,11 @@ function handlersOf(
         key,
         guard(() => findHandler(search, file, r.handler!), null),
       );
+      for (const [method, ref] of Object.entries(r.byMethod ?? {}))
+        facts.set(
+          handlerKey({ method, path: r.path, file, line: r.line }),
+          guard(() => findHandler(search, file, ref), null),
+        );
     }
   return facts;
 }

@@ -92,6 +92,31 @@ function declaredBelow(lines: string[], line: number, decl: RegExp): string | nu
   return null;
 }
 
+/**
+ * A class routed by a decorator (Flask's MethodView, a RESTX or RESTful Resource) answers each
+ * method with its own method of that name: the `def post` of the class for a POST. Null when
+ * no class is below or it has no such method.
+ */
+function verbMethodBelow(
+  lines: string[],
+  starts: number[],
+  line: number,
+  method: string,
+): HandlerRef | null {
+  let i = line - 1;
+  while (i < lines.length && (decoratorLine.test(lines[i]!) || lines[i]!.trim() === '')) i++;
+  if (i >= lines.length || !/^\s*class\s+\w+/.test(lines[i]!) || !/^[A-Z]+$/.test(method))
+    return null;
+  const indent = indentOf(lines[i]!);
+  const def = new RegExp(`^\\s*(?:async\\s+)?def\\s+${method.toLowerCase()}\\b`);
+  for (let k = i + 1; k < lines.length; k++) {
+    const l = lines[k]!;
+    if (l.trim() !== '' && indentOf(l) <= indent) break;
+    if (def.test(l)) return { name: method.toLowerCase(), inline: (starts[k] ?? 0) + indentOf(l) };
+  }
+  return null;
+}
+
 // Rails' resource actions and Laravel's, from the method and whether the path ends in a member.
 function resourceAction(method: string, path: string, laravel: boolean): string | null {
   const segs = path.split('/').filter((s) => s !== '');
@@ -233,6 +258,8 @@ function routeHandler(
   const statement = text.slice(starts[line - 1] ?? 0, (starts[line - 1] ?? 0) + 600);
   if (kind === 'py') {
     if (decoratorLine.test(here)) {
+      const own = verbMethodBelow(lines, starts, line, method);
+      if (own !== null) return own;
       const name = declaredBelow(lines, line, pyDef);
       return name ? { name, file: path } : null;
     }
@@ -491,6 +518,27 @@ export interface HandlerFacts extends HandlerDoes {
   reached: string[];
   /** the files of the functions the handler itself calls */
   called: string[];
+  /**
+   * Whose code does each step: the handler's own file when its body does it, else the file of
+   * the first function it calls whose body, or the code that function calls, does it.
+   */
+  doneIn: Record<Deed, string | null>;
+}
+
+/** The steps a request scene gives to the part whose code does them. */
+export type Deed = 'data' | 'sends' | 'queues';
+
+/** Which of `roots` (one per body) first does each step, by the bodies' code. */
+function doersOf(bodies: readonly string[], roots: readonly string[]): Record<Deed, string | null> {
+  const out: Record<Deed, string | null> = { data: null, sends: null, queues: null };
+  bodies.forEach((b, i) => {
+    const d = bodiesDo([b], b);
+    const by = roots[i]!;
+    if (out.data === null && (d.reads || d.writes)) out.data = by;
+    if (out.sends === null && d.sends.length > 0) out.sends = by;
+    if (out.queues === null && d.queues) out.queues = by;
+  });
+  return out;
 }
 
 export interface HandlerSearch {
@@ -661,19 +709,28 @@ export function findHandler(
     const implicit =
       ref.file !== undefined && ref.file !== routeFile && search.texts(ref.file) !== undefined;
     return implicit
-      ? { file: ref.file!, name: ref.name, reached: [ref.file!], called: [], ...bodiesDo([], '') }
+      ? {
+          file: ref.file!,
+          name: ref.name,
+          reached: [ref.file!],
+          called: [],
+          doneIn: doersOf([], []),
+          ...bodiesDo([], ''),
+        }
       : null;
   }
   const kind = search.kindOf(place.file)!;
   const own = bodyAt(kind, search.texts(place.file)!, place.at);
   const bodies = [own];
+  // For each body, the file of the function the handler called to reach it (its own for itself).
+  const roots = [place.file];
   const reached = [place.file];
   const called: string[] = [];
   const done = new Set([`${place.file}:${place.at}`]);
-  let ring = [{ file: place.file, body: own }];
+  let ring = [{ file: place.file, body: own, root: place.file }];
   for (let depth = 0; depth < 2 && bodies.length < 24; depth++) {
     const next: typeof ring = [];
-    for (const { file, body } of ring) {
+    for (const { file, body, root } of ring) {
       const near = nearFiles(search, file);
       for (const { name, receiver } of calledNames(body)) {
         if (bodies.length >= 24) break;
@@ -688,12 +745,21 @@ export function findHandler(
         done.add(`${found.file}:${found.at}`);
         const b = bodyAt(search.kindOf(found.file)!, search.texts(found.file)!, found.at);
         bodies.push(b);
+        const by = depth === 0 ? found.file : root;
+        roots.push(by);
         if (!reached.includes(found.file)) reached.push(found.file);
         if (depth === 0 && !called.includes(found.file)) called.push(found.file);
-        next.push({ file: found.file, body: b });
+        next.push({ file: found.file, body: b, root: by });
       }
     }
     ring = next;
   }
-  return { file: place.file, name: ref.name, reached, called, ...bodiesDo(bodies, own) };
+  return {
+    file: place.file,
+    name: ref.name,
+    reached,
+    called,
+    doneIn: doersOf(bodies, roots),
+    ...bodiesDo(bodies, own),
+  };
 }

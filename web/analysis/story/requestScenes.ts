@@ -3,7 +3,7 @@
 // an endpoint path is read (technical or not, its resource, verb and mode).
 import type { BilingualText, Endpoint, ExternalService, Lang, ModelComponent } from '../model';
 import type { CodeDetails } from '../readers/codeDetails';
-import type { HandlerFacts } from '../readers/handlers';
+import type { Deed, HandlerFacts } from '../readers/handlers';
 import type { Actor, Flow, Step } from '../scene';
 import {
   componentActor,
@@ -318,6 +318,8 @@ export interface RequestPlan {
   facts: KnownFacts | null;
   /** the handler found for the endpoint (null: not found); absent where handlers were not read */
   handler?: HandlerFacts | null;
+  /** which of the two says each step, by whose code does it; absent: the service, else the API */
+  doneBy?: Record<Deed, 'api' | 'service'>;
 }
 
 /**
@@ -400,15 +402,22 @@ export function requestPlan(ctx: StoryContext, endpoint: Endpoint): RequestPlan 
     api.id,
     (c) => c.layer === 'security' && (imported.length === 0 || imported.includes(c.id)),
   );
-  // The part the handler hands the work to: the first other part whose code it calls itself.
+  // The part the handler hands the work to: the first other part it calls whose code does a
+  // step of the scene; a part it calls for anything else has no step to tell.
+  const deeds: Deed[] = ['data', 'sends', 'queues'];
+  const doer = (d: Deed) => {
+    const f = handler?.doneIn[d] ?? null;
+    return f === null ? null : componentOf(f, ctx.components);
+  };
   let service: ModelComponent | null = null;
   for (const f of handler?.called ?? []) {
     const c = componentOf(f, ctx.components);
-    if (c && c.id !== api.id && c.layer === 'logic') {
+    if (c && c.id !== api.id && c.layer === 'logic' && deeds.some((d) => doer(d)?.id === c.id)) {
       service = c;
       break;
     }
   }
+  const by = (d: Deed) => (service !== null && doer(d)?.id === service.id ? 'service' : 'api');
   const data = downstream(ctx, (service ?? api).id, ofLayer('data'));
   const talker = (service ?? api).id;
   const any = (kinds: readonly string[]) =>
@@ -428,6 +437,7 @@ export function requestPlan(ctx: StoryContext, endpoint: Endpoint): RequestPlan 
     queue: handler?.queues ? any(['queue']) : null,
     facts: null,
     handler,
+    doneBy: { data: by('data'), sends: by('sends'), queues: by('queues') },
   };
   const facts = knownFacts(ctx, endpoint, meaning, talker);
   // The e-mail's subject is one the handler's own code writes, not another of its part's.
@@ -541,8 +551,18 @@ interface RequestCast {
   database: Actor | null;
   sender: Actor | null;
   queue: Actor | null;
-  /** the part that does the work: the service, else the API itself */
+  /** the part whose code reads or writes the database: the service, else the API itself */
   talker: Actor;
+  /** the parts whose code sends out and queues */
+  sends: Actor;
+  queues: Actor;
+}
+
+/** The part that says a step: the one whose code does it, else the service, else the API. */
+function sayer(plan: RequestPlan, api: Actor, service: Actor | null, deed: Deed): Actor {
+  const by = plan.doneBy?.[deed];
+  if (by === 'api') return api;
+  return service ?? api;
 }
 
 const isReading = (meaning: Meaning) => meaning.mode === 'list' || meaning.mode === 'one';
@@ -559,7 +579,9 @@ function requestCast(plan: RequestPlan, opt: Options): RequestCast {
     database: plan.database ? externalActor(plan.database) : null,
     sender: !reading && opt.sending && plan.sender ? externalActor(plan.sender) : null,
     queue: !reading && opt.queue && plan.queue ? externalActor(plan.queue) : null,
-    talker: service ?? api,
+    talker: sayer(plan, api, service, 'data'),
+    sends: sayer(plan, api, service, 'sends'),
+    queues: sayer(plan, api, service, 'queues'),
   };
 }
 
@@ -681,16 +703,16 @@ interface Handling {
  */
 function handlingSteps(
   plan: RequestPlan,
-  cast: Pick<RequestCast, 'api' | 'security' | 'service' | 'sender' | 'talker'>,
+  cast: Pick<RequestCast, 'api' | 'security' | 'service' | 'sender' | 'sends'>,
   h: Handling,
 ): Step[] {
-  const { api, security, service, sender, talker } = cast;
+  const { api, security, service, sender, sends } = cast;
   const steps: Step[] = [];
   if (security) steps.push(...guardSteps(api, security, h.check, h.pass, h.asks));
   if (service) steps.push(handWork(api, service));
   steps.push(...h.database);
   if (sender && plan.sender)
-    steps.push(sendOutside(talker, sender, plan.sender.kind, plan.facts?.subject ?? null));
+    steps.push(sendOutside(sends, sender, plan.sender.kind, plan.facts?.subject ?? null));
   if (h.queue) steps.push(h.queue);
   if (service) steps.push(returnResult(service, api));
   return steps;
@@ -699,7 +721,7 @@ function handlingSteps(
 function buildRequest(plan: RequestPlan, opt: Options): Flow {
   const cast = requestCast(plan, opt);
   const words = requestWords(plan, cast);
-  const { screen, api, security, service, database, sender, queue, talker } = cast;
+  const { screen, api, security, service, database, sender, queue, talker, queues } = cast;
   const guard = { S: security?.name ?? pair('', ''), P: api.name };
   const steps: Step[] = [
     ...askSteps(plan, cast, words),
@@ -708,7 +730,7 @@ function buildRequest(plan: RequestPlan, opt: Options): Flow {
       pass: write(guardPhrases.passesTo, guard),
       asks: storyTexts.allowedIn,
       database: database ? requestDatabaseSteps(plan, database, talker, words) : [],
-      queue: queue ? leaveTask(talker, queue, plan.facts?.task ?? null) : null,
+      queue: queue ? leaveTask(queues, queue, plan.facts?.task ?? null) : null,
     }),
     ...answerSteps(plan, cast, words),
   ];
@@ -860,6 +882,7 @@ interface JourneyCast {
   database: Actor | null;
   sender: Actor | null;
   talker: Actor;
+  sends: Actor;
 }
 
 function journeyCast(cand: JourneyCandidate, opt: { security: boolean; sending: boolean }) {
@@ -875,7 +898,8 @@ function journeyCast(cand: JourneyCandidate, opt: { security: boolean; sending: 
     database: plan.database ? externalActor(plan.database) : null,
     sender:
       !isReading(cand.meaning) && opt.sending && plan.sender ? externalActor(plan.sender) : null,
-    talker: service ?? api,
+    talker: sayer(plan, api, service, 'data'),
+    sends: sayer(plan, api, service, 'sends'),
   };
   return cast;
 }

@@ -5,7 +5,7 @@
 // This module picks the readers by a file's language; each family's rules are in its own.
 
 import { isTestPath } from '../fileChoice';
-import { handlerReader } from '../handlers';
+import { type HandlerRef, handlerReader } from '../handlers';
 import { languageOf, lineIndex, stripComments } from '../../text/text';
 import { callRoutes, expressMounts } from './express';
 import { goBuildIgnored, goMounts, goRoutes } from './go';
@@ -86,7 +86,14 @@ export function withHandlers(path: string, text: string, routes: RouteFound[]): 
   const named = handlerReader(kind, path, kind === 'py' ? blankTripleQuoted(clean) : clean);
   return routes.map((r) => {
     const handler = named(r.line, r.method, r.path);
-    return handler ? { ...r, handler } : r;
+    if (!handler) return r;
+    if (r.method !== 'ANY') return { ...r, handler };
+    const byMethod: Record<string, HandlerRef> = {};
+    for (const m of ['GET', 'POST', 'PUT', 'PATCH', 'DELETE']) {
+      const own = named(r.line, m, r.path);
+      if (own && own.inline !== undefined && own.inline !== handler.inline) byMethod[m] = own;
+    }
+    return Object.keys(byMethod).length > 0 ? { ...r, handler, byMethod } : { ...r, handler };
   });
 }
 

@@ -23,6 +23,8 @@ export interface RouteFound {
   written?: string;
   /** the handler the route names (function, method or controller action), where it names one */
   handler?: HandlerRef;
+  /** a route of any method whose class answers some methods with their own (`def post`) */
+  byMethod?: Record<string, HandlerRef>;
 }
 
 export interface RouteMount {
