@@ -235,21 +235,17 @@ function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFo
     goTexts.size === 0
       ? undefined
       : guard(() => goRepositoryConstants(goTexts), new Map<string, string>());
-  const models = sourcePaths.filter((path) => path.endsWith('.rb'));
+  const rubySources = sourcePaths
+    .filter((path) => path.endsWith('.rb'))
+    .map((path) => ({ path, text: analysed[path]! }));
   const devise =
-    models.length === 0
+    rubySources.length === 0
       ? undefined
-      : guard(
-          () => deviseModules(models.map((path) => ({ path, text: analysed[path]! }))),
-          new Map<string, DeviseModel>(),
-        );
+      : guard(() => deviseModules(rubySources), new Map<string, DeviseModel>());
   const engines =
-    models.length === 0
+    rubySources.length === 0
       ? undefined
-      : guard(
-          () => railsMountedEngines(models.map((path) => ({ path, text: analysed[path]! }))),
-          new Map<string, string>(),
-        );
+      : guard(() => railsMountedEngines(rubySources), new Map<string, string>());
   const jsSources = sourcePaths
     .filter((path) => languageOf(path) === 'js')
     .map((path) => ({ path, text: analysed[path]! }));
@@ -286,34 +282,20 @@ function mountedRoutes(ws: WorkingSets, resolver: Resolver): Map<string, RouteFo
   let pyConstants: Map<string, string> | null = null;
   const constants = () =>
     (pyConstants ??= guard(() => pythonTextConstants(sources), new Map<string, string>()));
-  for (const path of sourcePaths)
+  // The repository's text constants a file's route paths may name, by the file's language.
+  const constantsFor = (path: string) =>
+    path.endsWith('.py') ? constants() : languageOf(path) === 'jvm' ? jvmConstants : goConstants;
+  for (const path of sourcePaths) {
+    const text = analysed[path]!;
+    const found = guard(
+      () => readRoutes(path, text, constantsFor(path), devise, nestConstants(path), engines),
+      [],
+    );
     routes.set(
       path,
-      guard(
-        () =>
-          withHandlers(
-            path,
-            analysed[path]!,
-            guard(
-              () =>
-                readRoutes(
-                  path,
-                  analysed[path]!,
-                  path.endsWith('.py')
-                    ? constants()
-                    : languageOf(path) === 'jvm'
-                      ? jvmConstants
-                      : goConstants,
-                  devise,
-                  nestConstants(path),
-                  engines,
-                ),
-              [],
-            ),
-          ),
-        [],
-      ),
+      guard(() => withHandlers(path, text, found), []),
     );
+  }
   const mounted = new Map<string, { file: string; prefix: string }[]>();
   const read = (file: string): string | undefined => analysed[file];
   // A JavaScript route path written with a constant another module exports
