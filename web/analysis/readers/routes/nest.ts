@@ -311,6 +311,15 @@ interface SettingsScope {
   defaults: boolean;
   /** values already worked out, by file, depth and expression: an entry file may set many */
   known: Map<string, string | null>;
+  /** each file's text without comments, made once however many values are read in it */
+  cleaned: Map<string, string>;
+}
+
+/** A file's text without comments, cleaned once per scope. */
+function cleanIn(scope: SettingsScope, path: string, text: string): string {
+  let clean = scope.cleaned.get(path);
+  if (clean === undefined) scope.cleaned.set(path, (clean = stripComments(text, 'slash')));
+  return clean;
 }
 
 // Names followed from one value to the next: a constant bound to a settings read, a getter
@@ -333,7 +342,8 @@ function nestPrefixValue(
   from?: string,
   depth = 0,
 ): string | null {
-  const scope = 'defaults' in files ? files : { files, defaults: true, known: new Map() };
+  const scope =
+    'defaults' in files ? files : { files, defaults: true, known: new Map(), cleaned: new Map() };
   if (depth > valueDepth) return null;
   const key = `${from ?? ''}\n${depth}\n${expression}`;
   if (scope.known.has(key)) return scope.known.get(key) as string | null;
@@ -364,7 +374,7 @@ function prefixValueOf(
   const constant = textConstant(e.replace(/[$]/g, '\\$'));
   // A name the file itself binds is that binding, whatever other files bind it to.
   const own = from === undefined ? undefined : scope.files.find((f) => f.path === from);
-  const ownText = own === undefined ? null : stripComments(own.text, 'slash');
+  const ownText = own === undefined ? null : cleanIn(scope, own.path, own.text);
   const local = ownText === null ? null : constant.exec(ownText);
   if (local) return nestPrefixValue(local[1] as string, scope, from, depth + 1);
   const unpacked = ownText === null ? null : destructuredValue(e, ownText);
@@ -372,7 +382,7 @@ function prefixValueOf(
   let found: string | null = null;
   for (const { path, text } of scope.files) {
     if (languageOf(path) !== 'js' || !text.includes(e)) continue;
-    const m = constant.exec(stripComments(text, 'slash'));
+    const m = constant.exec(cleanIn(scope, path, text));
     const value = m ? textValue(m[1] as string, scope.defaults) : null;
     if (value === null) continue;
     if (found !== null && found !== value) return null;
@@ -419,7 +429,7 @@ function getterValue(name: string, scope: SettingsScope, depth: number): string 
   let found: string | null = null;
   for (const { path, text } of scope.files) {
     if (languageOf(path) !== 'js' || !text.includes(`get ${name}`)) continue;
-    const m = getter.exec(stripComments(text, 'slash'));
+    const m = getter.exec(cleanIn(scope, path, text));
     if (!m) continue;
     const value = nestPrefixValue(m[1] as string, scope, path, depth + 1);
     if (value === null || (found !== null && found !== value)) return null;
@@ -445,7 +455,7 @@ function settingsRead(key: string, rest: string | undefined, scope: SettingsScop
   );
   for (const { path, text } of scope.files) {
     if (languageOf(path) !== 'js' || !text.includes('registerAs')) continue;
-    const clean = stripComments(text, 'slash');
+    const clean = cleanIn(scope, path, text);
     if (namespaceOf.exec(clean)?.[2] !== key.slice(0, dot)) continue;
     const value = field.exec(clean);
     return (value ? textValue(value[1] as string, scope.defaults) : null) ?? given;
@@ -474,7 +484,7 @@ function loadedSetting(key: string, scope: SettingsScope): string | null | undef
     );
   for (const { path, text } of scope.files) {
     if (languageOf(path) !== 'js' || !text.includes('export')) continue;
-    const clean = stripComments(text, 'slash');
+    const clean = cleanIn(scope, path, text);
     for (const m of clean.matchAll(settingsFactory)) {
       if (m[1] !== undefined && !loads(m[1])) continue;
       const open = m.index + m[0].length - 1;
@@ -501,6 +511,7 @@ const settingsScope = (
   files,
   defaults: tree === undefined || !envFileCommitted(files, tree),
   known: new Map(),
+  cleaned: new Map(),
 });
 
 const configModuleRoot = /\bConfigModule\s*\.\s*forRoot\s*\(/g;
@@ -571,7 +582,7 @@ export function nestApplications(
     if (languageOf(path) !== 'js') continue;
     if (text.includes('@Controller')) controllers.push(path);
     if (!text.includes('setGlobalPrefix(') && !text.includes('enableVersioning(')) continue;
-    const clean = stripComments(text, 'slash');
+    const clean = cleanIn(scope, path, text);
     const serving: NestServing = { prefix: '', exclude: [], versioning: null };
     for (const m of clean.matchAll(globalPrefixStart)) {
       const args = callArguments(clean, m.index + m[0].length - 1);
