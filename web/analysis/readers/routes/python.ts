@@ -3,6 +3,7 @@
 // methods a Django view serves.
 
 import {
+  keptByText,
   matchingClose,
   matchingCloses,
   pythonCode,
@@ -370,6 +371,10 @@ function languagePrefixed(text: string): UrlSpan[] {
 const pythonReceiver =
   /^[ \t]*(?:@([A-Za-z_]\w*)\.(?:route|get|post|put|patch|delete)|([A-Za-z_]\w*)\.(?:add_url_rule|add_resource))\(/gm;
 
+// A Python text with its comments and docstrings blanked: the readers below ask for the same
+// file once per route, router and class they look up.
+const pythonClean = keptByText((text) => blankTripleQuoted(stripComments(text, 'hash')));
+
 /**
  * The routers a Python file's routes are declared on, each with the prefix its own file gives
  * it where the file makes it (`Blueprint(…, url_prefix=…)`), for routers made in one file of a
@@ -377,7 +382,7 @@ const pythonReceiver =
  */
 export function pythonRouteReceivers(text: string): string[] {
   if (!text.includes('@') && !text.includes('.add_')) return [];
-  const clean = blankTripleQuoted(stripComments(text, 'hash'));
+  const clean = pythonClean(text);
   return [...new Set([...clean.matchAll(pythonReceiver)].map((m) => (m[1] ?? m[2]) as string))];
 }
 
@@ -387,7 +392,7 @@ export function pythonOwnPrefix(
   name: string,
   constants?: ReadonlyMap<string, string>,
 ): string {
-  const made = pythonRouterPrefixes(blankTripleQuoted(stripComments(text, 'hash')), constants);
+  const made = pythonRouterPrefixes(pythonClean(text), constants);
   return normMountPrefix(made.find((r) => r.name === name)?.prefix ?? '');
 }
 
@@ -426,7 +431,7 @@ export function pythonClassRouterPrefix(
   constants?: ReadonlyMap<string, string>,
 ): string | null {
   if (!/^\w+$/.test(owner) || !text.includes(owner)) return null;
-  const clean = blankTripleQuoted(stripComments(text, 'hash'));
+  const clean = pythonClean(text);
   const head = new RegExp(`^([ \\t]*)class[ \\t]+${owner}\\b[^\\n]*`, 'm').exec(clean);
   if (!head) return null;
   const start = head.index + head[0].length;
@@ -1255,13 +1260,8 @@ interface PyDefinition {
 // web of classes each naming many others is not walked through every path.
 const maxVisits = 64;
 
-// The lines of the text last looked in: one view's classes are looked up in the same text.
-let linesOf: { text: string; lines: string[] } | null = null;
-function definitionLines(text: string): string[] {
-  if (linesOf?.text !== text)
-    linesOf = { text, lines: blankTripleQuoted(stripComments(text, 'hash')).split('\n') };
-  return linesOf.lines;
-}
+// The lines of a text: one view's classes are looked up in the same text.
+const definitionLines = keptByText((text) => pythonClean(text).split('\n'));
 
 function pyDefinition(text: string, name: string): PyDefinition | null {
   if (!/^\w+$/.test(name) || !text.includes(name)) return null;
