@@ -207,6 +207,17 @@ export function resolveMountFile(
   return null;
 }
 
+// A file's routes and mounts ask for their path names one after another: its text is cleaned
+// and its imports read once for all of them.
+let lastScript: { text: string; clean: string; imports: Map<string, ScriptImport> | null } | null =
+  null;
+
+function scriptOf(text: string): NonNullable<typeof lastScript> {
+  if (lastScript?.text !== text)
+    lastScript = { text, clean: stripComments(text, 'slash'), imports: null };
+  return lastScript;
+}
+
 /**
  * The path a JavaScript mount's path expression gives (`API_PREFIX`, `paths.users`,
  * `config.api.prefix`, `` `${API}/auth` ``), each name read from the file's own constants or
@@ -220,14 +231,14 @@ export function scriptMountPath(
   resolver: Resolver,
   read: (path: string) => string | undefined,
 ): string | null {
-  const clean = stripComments(text, 'slash');
-  let imports: Map<string, ScriptImport> | null = null;
+  const script = scriptOf(text);
+  const { clean } = script;
   return pathExpression(expr, (name) => {
     const own = ownConstant(clean, name);
     if (own !== null) return own;
     const [first, ...members] = name.split('.');
-    imports ??= scriptImports(clean);
-    const imported = imports.get(first as string);
+    script.imports ??= scriptImports(clean);
+    const imported = script.imports.get(first as string);
     if (imported === undefined) return null;
     // `paths.users` of `import * as paths` is the export "users".
     let exported = imported.name;
