@@ -1202,7 +1202,8 @@ export function goRepositoryConstants(files: ReadonlyMap<string, string>): Map<s
   for (const [path, text] of files) {
     if (!text.includes('"')) continue;
     const clean = stripComments(text, 'slash');
-    for (const [name, value] of goTextConstants(clean)) {
+    const own = goTextConstants(clean);
+    for (const [name, value] of own) {
       if (doubtful.has(name)) continue;
       const had = out.get(name);
       if (had === undefined) out.set(name, value);
@@ -1211,17 +1212,25 @@ export function goRepositoryConstants(files: ReadonlyMap<string, string>): Map<s
         doubtful.add(name);
       }
     }
-    for (const [type, fields] of goFieldRouters(clean)) {
+    for (const [type, fields] of goFieldRouters(clean, own)) {
       const key = fieldRoutersKey(folderOf(path), type);
       const known = fieldsOf.get(key) ?? new Map<string, string | null>();
       // A field set in two files is known to be a router whose prefix cannot be told.
-      for (const [field, prefix] of fields)
-        known.set(field, known.has(field) && known.get(field) !== prefix ? null : prefix);
+      for (const [field, prefix] of fields) keepPrefix(known, field, prefix);
       fieldsOf.set(key, known);
     }
   }
   for (const [key, fields] of fieldsOf) out.set(key, JSON.stringify([...fields]));
   return out;
+}
+
+/** Keeps a field's prefix; a field given two different prefixes is left unknown (null). */
+function keepPrefix(
+  fields: Map<string, string | null>,
+  field: string,
+  prefix: string | null,
+): void {
+  fields.set(field, fields.has(field) && fields.get(field) !== prefix ? null : prefix);
 }
 
 const fieldRoutersKey = (folder: string, type: string): string => `\u0002${folder}${type}`;
@@ -1272,18 +1281,20 @@ function groupMethods(
  * sets on its receiver or a function on a value of the type it makes (`s := &Server{…};
  * s.api = s.router.Group("/api/v1")`), and methods that return a group of one of the value's
  * routers (`func (s *Server) v1() *gin.RouterGroup`), kept as the field `v1()`. Prefixes are
- * read with the file's own constants; what cannot be read is null.
+ * read with the file's own constants, `names`; what cannot be read is null.
  */
-export function goFieldRouters(clean: string): Map<string, Map<string, string | null>> {
+function goFieldRouters(
+  clean: string,
+  names: ReadonlyMap<string, string>,
+): Map<string, Map<string, string | null>> {
   const out = new Map<string, Map<string, string | null>>();
   const keep = (type: string, field: string, prefix: string | null) => {
     const fields = out.get(type) ?? new Map<string, string | null>();
-    fields.set(field, fields.has(field) && fields.get(field) !== prefix ? null : prefix);
+    keepPrefix(fields, field, prefix);
     out.set(type, fields);
   };
   const hasGroup = clean.includes('.Group(');
   if (!hasGroup && !clean.includes('.Subrouter(')) return out;
-  const names = goTextConstants(clean);
   const prefixValue = (source: string) => goPathValue(source, names, true);
   const events = goEvents(clean, false).filter(
     (e) => (e.kind === 'group' || e.kind === 'gorillaSub') && (e.m[1] as string).includes('.'),
