@@ -712,14 +712,8 @@ export function goRoutes(
       else if (!methods.includes('ANY')) subMethods.set(m[1] as string, methods);
       else subMethods.delete(m[1] as string);
     } else if (e.kind === 'gorillaRoute') {
-      let path: string | null = null;
+      const path = matcherPath(m[2] as string, value);
       const methods = matcherMethods(m[2] as string);
-      for (const c of (m[2] as string).matchAll(gorillaCall)) {
-        if (c[1] === 'Methods') continue;
-        const v = value(c[2] as string);
-        path = v === null || !validGoPath(v) || path !== null ? null : v;
-        if (path === null) break;
-      }
       if (path !== null && path !== '') {
         // `.Methods(…)` may also follow the handler (`r.PathPrefix("/x").Handler(h).Methods("GET")`).
         const close = matchingClose(text, e.at + m[0].length - 1, e.at + m[0].length + 2000);
@@ -805,15 +799,21 @@ function gorillaSubPrefix(
 ): string | null {
   if (base === null) return null;
   if (!/\.\s*Path(?:Prefix)?\(/.test(matchers)) return base;
+  // A sub-router's prefix may be read at run time (a base path of the settings).
+  const path = matcherPath(matchers, prefixValue);
+  return path === null ? null : path === '' ? base : joinServed(base, path);
+}
+
+/** The one path a gorilla/mux chain of matchers gives, or null (none, two, or one not read). */
+function matcherPath(matchers: string, value: (source: string) => string | null): string | null {
   let path: string | null = null;
   for (const c of matchers.matchAll(gorillaCall)) {
     if (c[1] === 'Methods') continue;
-    // A sub-router's prefix may be read at run time (a base path of the settings).
-    const v = prefixValue(c[2] as string);
-    path = v === null || !validGoPath(v) || path !== null ? null : v;
-    if (path === null) return null;
+    const v = value(c[2] as string);
+    if (v === null || !validGoPath(v) || path !== null) return null;
+    path = v;
   }
-  return path === null ? null : path === '' ? base : joinServed(base, path);
+  return path;
 }
 
 /** The imports of a Go text: alias (or the last part of the path) to the import path. */
