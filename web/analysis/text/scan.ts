@@ -399,7 +399,6 @@ export const pythonCode: (text: string) => string = keptByText((text) => blankPy
 
 // Where a comment or a string may begin.
 const pythonSpecial = /[#'"]/g;
-const stringPrefix = /^[rRbBuUfF]{1,2}$/;
 // An f-string's expressions nest strings of their own; past this depth, deeper ones are read
 // as plain strings (a text nested that deep is not an application's code).
 const maxFormatDepth = 4;
@@ -425,19 +424,25 @@ function blankPythonLiterals(text: string): string {
       i = end;
       continue;
     }
-    let from = at;
-    while (from > at - 2 && from > 0 && /[rRbBuUfF]/.test(text[from - 1]!)) from--;
-    // A prefix is the whole word before the quote ("rb", not the end of "verb").
-    if (from > 0 && /\w/.test(text[from - 1]!)) from = at;
-    const prefix = text.slice(from, at);
-    const formatted = stringPrefix.test(prefix) && /[fF]/.test(prefix);
-    const end = pythonStringEnd(text, at, formatted, 0);
+    const from = prefixStart(text, at, 0);
+    const end = pythonStringEnd(text, at, /[fF]/.test(text.slice(from, at)), 0);
     blank(from, end);
     i = end;
   }
   if (copied === 0) return text;
   out.push(text.slice(copied));
   return out.join('');
+}
+
+/**
+ * Where the prefix letters of the string whose quote is at `at` begin (`at` when it has none),
+ * looking back no further than `floor`. A prefix is the whole word before the quote ("rb", not
+ * the end of "verb").
+ */
+function prefixStart(text: string, at: number, floor: number): number {
+  let from = at;
+  while (from > at - 2 && from > floor && /[rRbBuUfF]/.test(text[from - 1]!)) from--;
+  return from > floor && /\w/.test(text[from - 1]!) ? at : from;
 }
 
 /**
@@ -476,10 +481,7 @@ function formatExpressionEnd(text: string, from: number, triple: boolean, depth:
     const c = text[i]!;
     if (c === '\n' && !triple) return i;
     if (c === "'" || c === '"') {
-      let p = i;
-      while (p > i - 2 && p > from && /[rRbBuUfF]/.test(text[p - 1]!)) p--;
-      if (p > from && /\w/.test(text[p - 1]!)) p = i;
-      i = pythonStringEnd(text, i, /[fF]/.test(text.slice(p, i)), depth);
+      i = pythonStringEnd(text, i, /[fF]/.test(text.slice(prefixStart(text, i, from), i)), depth);
       continue;
     }
     if (c === '(' || c === '[' || c === '{') open++;
