@@ -415,6 +415,11 @@ function tableMounts(
   if (close < 0) return null;
   const key = (field: string, value: string) =>
     new RegExp(`(?:^|[\\s{,])${field.replace(/[$]/g, '\\$')}\\s*:\\s*${value}`);
+  // Object entries are read by their keys, the patterns made once for the whole table.
+  const byKey =
+    typeof pathAt === 'string' && typeof routerAt === 'string'
+      ? { path: key(pathAt, `(['"\`])([^'"\`\\n]*)\\1`), router: key(routerAt, '([\\w$.]+)') }
+      : null;
   const out: MountCall[] = [];
   for (const entry of text.slice(open + 1, close).matchAll(mountTableEntry)) {
     const e = entry[0];
@@ -425,10 +430,10 @@ function tableMounts(
       const items = splitTopLevel(e.slice(1, -1)).map((x) => x.trim());
       prefix = quotedPath.exec(items[pathAt] ?? '')?.[2];
       target = /^[\w$.]+$/.test(items[routerAt] ?? '') ? items[routerAt] : undefined;
-    } else if (typeof pathAt === 'string' && typeof routerAt === 'string') {
+    } else if (byKey !== null) {
       if (!e.startsWith('{')) continue;
-      prefix = key(pathAt, `(['"\`])([^'"\`\\n]*)\\1`).exec(e)?.[2];
-      target = key(routerAt, '([\\w$.]+)').exec(e)?.[1];
+      prefix = byKey.path.exec(e)?.[2];
+      target = byKey.router.exec(e)?.[1];
     }
     if (prefix === undefined || target === undefined || prefix.includes('${')) continue;
     out.push({
