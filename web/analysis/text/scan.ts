@@ -397,6 +397,9 @@ export function keptByText<T>(compute: (text: string) => T): (text: string) => T
  */
 export const pythonCode: (text: string) => string = keptByText((text) => blankPythonLiterals(text));
 
+/** `pythonCode` without keeping the answer: for a slice of a file, read once. */
+export const pythonCodeOnce = (text: string): string => blankPythonLiterals(text);
+
 // Where a comment or a string may begin.
 const pythonSpecial = /[#'"]/g;
 // An f-string's expressions nest strings of their own; past this depth, deeper ones are read

@@ -7,6 +7,7 @@ import {
   matchingClose,
   matchingCloses,
   pythonCode,
+  pythonCodeOnce,
   scan,
   stringEnd,
   wordStart,
@@ -728,7 +729,7 @@ function blockEnd(text: string, from: number, indent: number): number {
 /** `body` with each of `names` (outside strings, not an attribute) written as its value. */
 function withValues(body: string, values: ReadonlyMap<string, string>): string {
   if (values.size === 0) return body;
-  const code = pythonCode(body);
+  const code = pythonCodeOnce(body);
   const names = [...values.keys()].join('|');
   const out: string[] = [];
   let copied = 0;
@@ -1607,7 +1608,7 @@ function callArguments(args: string): { positional: string[]; named: Map<string,
   };
   // Split at the commas of the code (strings and comments blanked), each part taken from the text.
   let from = 0;
-  for (const part of splitTopLevel(pythonCode(args), ',')) {
+  for (const part of splitTopLevel(pythonCodeOnce(args), ',')) {
     take(args.slice(from, from + part.length));
     from += part.length + 1;
   }
